@@ -1,0 +1,32 @@
+// Time-outs and low-water marks of a connected or connecting socket.
+#pragma once
+
+#include "platform/net/Socket.h"
+
+class CSocketOptions
+{
+public:
+    // The socket stays the caller's.
+    explicit CSocketOptions(SOCKET socket) : m_socket(socket) {}
+
+    // Receive and send time-outs of 10 s, then receive and send low-water marks of 16 bytes.
+    void SetDefaults();
+    // Seconds below 3 become 2, seconds of 300 and more become 300.
+    void SetReceiveTimeout(unsigned nSeconds);
+    void SetSendTimeout(unsigned nSeconds);
+    // Sets the option and reads it back; the result is that of the read-back (0 or SOCKET_ERROR),
+    // because some systems refuse to set an option they can still report.
+    int SetOption(SocketOption option, int nValue);
+
+    int GetReceiveBufferSize();
+    int GetSendBufferSize();
+    int GetSocketOption(SocketOption option, void* pValue, int* pLength);
+    int SetSocketOption(SocketOption option, const void* pValue, int nLength);
+
+    static unsigned ClampTimeout(unsigned nSeconds);
+
+private:
+    int GetIntOption(SocketOption option);
+
+    SOCKET m_socket;
+};

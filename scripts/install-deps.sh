@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test. Idempotent: packages
+# already present are not fetched again. Runs as root, or through sudo.
+set -euo pipefail
+
+PACKAGES=(
+    # build and tests
+    build-essential cmake ninja-build pkg-config git
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # libraries
+    qt6-base-dev qt6-base-dev-tools
+    # tests run under a locale whose decimal separator is a comma
+    locales
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The locales the tests switch to.
+for wanted in de_DE.UTF-8 en_US.UTF-8; do
+    short=$(echo "$wanted" | sed 's/UTF-8/utf8/')
+    if ! locale -a 2>/dev/null | grep -qx "$short"; then
+        $SUDO sed -i "s/^# *\(${wanted} UTF-8\)/\1/" /etc/locale.gen
+        grep -qx "${wanted} UTF-8" /etc/locale.gen || echo "${wanted} UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+        $SUDO locale-gen >/dev/null
+    fi
+done
