@@ -48,6 +48,7 @@ BENCHMARK(FormatDouble);
 
 static void AnsiRoundTrip(benchmark::State& state)
 {
+    // One character in 41 needs the Windows-1252 table (the euro sign).
     const QString strText = QString::fromUtf16(u"Anmeldung fehlgeschlagen: Benutzer \u00C4rger \u20AC ").repeated(64);
     for (auto _ : state) {
         QByteArray ansi = ToAnsi(strText);
@@ -57,6 +58,18 @@ static void AnsiRoundTrip(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * strText.size());
 }
 BENCHMARK(AnsiRoundTrip);
+
+static void AnsiRoundTripLatin1Only(benchmark::State& state)
+{
+    const QString strText = QString::fromUtf16(u"Anmeldung fehlgeschlagen: Benutzer \u00C4rger ").repeated(64);
+    for (auto _ : state) {
+        QByteArray ansi = ToAnsi(strText);
+        QString back = FromAnsi(ansi);
+        benchmark::DoNotOptimize(back);
+    }
+    state.SetBytesProcessed(state.iterations() * strText.size());
+}
+BENCHMARK(AnsiRoundTripLatin1Only);
 
 static void Utf16ToLatin1QtBaseline(benchmark::State& state)
 {

@@ -33,3 +33,19 @@ TEST(AnsiCodePage, UnmappableCharactersBecomeQuestionMarks)
     EXPECT_EQ(ToAnsi(u"\u0080"), "?");              // C1 control without a code-page form
     EXPECT_EQ(ToAnsi(u"lone \xD800 high"), "lone ? high");
 }
+
+// Long texts are checked eight characters at a time; a special character in any lane counts.
+TEST(AnsiCodePage, SpecialCharactersAnywhereInLongTexts)
+{
+    for (qsizetype nAt = 0; nAt < 24; ++nAt) {
+        for (char16_t ch : {u'\u20AC', u'\u0081', u'\u0101'}) {
+            QString strText(24, u'a');
+            strText[nAt] = QChar(ch);
+            QByteArray expected(24, 'a');
+            expected[nAt] = ch == u'\u20AC' ? '\x80' : ch == u'\u0081' ? '\x81' : '?';
+            EXPECT_EQ(ToAnsi(strText), expected) << nAt;
+            if (ch != u'\u0101')
+                EXPECT_EQ(FromAnsi(expected), strText) << nAt;
+        }
+    }
+}
