@@ -44,8 +44,9 @@ TEST(AnsiCodePage, SpecialCharactersAnywhereInLongTexts)
             QByteArray expected(24, 'a');
             expected[nAt] = ch == u'\u20AC' ? '\x80' : ch == u'\u0081' ? '\x81' : '?';
             EXPECT_EQ(ToAnsi(strText), expected) << nAt;
-            if (ch != u'\u0101')
+            if (ch != u'\u0101') {
                 EXPECT_EQ(FromAnsi(expected), strText) << nAt;
+            }
         }
     }
 }
