@@ -1,8 +1,14 @@
 #include "platform/Locations.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <climits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +42,22 @@ QString XdgFolder(const char* pVariable, const QString& strFallback)
     if (strBase.isEmpty() || !QDir::isAbsolutePath(strBase))
         strBase = strFallback;
     return QDir::cleanPath(strBase + u'/' + PRODUCT_FOLDER);
+}
+
+// Whether the folder is a real folder (not a link) of this user that nobody else may enter; a
+// folder of ours with looser rights is closed first. Works on the opened folder, so the checked
+// folder is the one whose rights are changed.
+bool MakePrivateFolder(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    bool bPrivate = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    if (bPrivate && (st.st_mode & 077) != 0)
+        bPrivate = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return bPrivate;
 }
 
 } // namespace
@@ -84,6 +106,41 @@ QString TempFolder()
 {
     const QString strTemp = Variable("TMPDIR");
     return strTemp.isEmpty() ? QStringLiteral("/tmp") : QDir::cleanPath(strTemp);
+}
+
+QString UserTempFolder()
+{
+    const QString strPath = TempFolder() + QStringLiteral("/tarvex-") + QString::number(::getuid());
+    const QByteArray path = QFile::encodeName(strPath);
+    if ((::mkdir(path.constData(), 0700) == 0 || errno == EEXIST) && MakePrivateFolder(path))
+        return strPath;
+    QByteArray unique = path + "-XXXXXX";
+    if (::mkdtemp(unique.data()) != nullptr)
+        return QFile::decodeName(unique);
+    return {};
+}
+
+QString ProgramPath()
+{
+    char buffer[PATH_MAX];
+    const ssize_t nLength = ::readlink("/proc/self/exe", buffer, sizeof(buffer));
+    if (nLength > 0 && static_cast<size_t>(nLength) < sizeof(buffer))
+        return QFile::decodeName(QByteArray(buffer, nLength));
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+}
+
+QString SpecialFolder(int nFolder)
+{
+    switch (nFolder) {
+    case CSIDL_APPDATA:
+        return UserDataRoot();
+    case CSIDL_COMMON_APPDATA:
+        return MachineRoot();
+    case CSIDL_PERSONAL:
+        return DocumentsFolder();
+    default:
+        return {};
+    }
 }
 
 bool EnsureFolder(const QString& strPath)

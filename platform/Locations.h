@@ -8,6 +8,14 @@
 
 #include <QString>
 
+// The Windows special-folder ids that the programs ask for (SpecialFolder below maps them).
+enum : int
+{
+    CSIDL_PERSONAL = 0x0005,
+    CSIDL_APPDATA = 0x001A,
+    CSIDL_COMMON_APPDATA = 0x0023,
+};
+
 namespace Locations {
 
 // Machine-wide state: TARVEX_ROOT; else /var/lib/tarvex when this user may write there; else
@@ -30,6 +38,19 @@ QString DocumentsFolder();
 
 // The temporary folder (TMPDIR or /tmp).
 QString TempFolder();
+
+// The user's private temporary folder: "tarvex-<uid>" in the temporary folder, created with mode
+// 0700. An existing one is used only when it is a real folder of this user (then closed to
+// everyone else); a planted link or another user's folder is passed over for a fresh private
+// folder with a unique name. Empty when no folder can be made.
+QString UserTempFolder();
+
+// The full path of the running executable; empty when the system cannot tell.
+QString ProgramPath();
+
+// The place of a special folder: CSIDL_APPDATA the user's data root, CSIDL_COMMON_APPDATA the
+// machine root, CSIDL_PERSONAL the documents folder. Empty for any other id.
+QString SpecialFolder(int nFolder);
 
 // Creates the folder and its parents; true when it exists afterwards.
 bool EnsureFolder(const QString& strPath);

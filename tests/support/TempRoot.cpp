@@ -11,7 +11,7 @@ CTempRoot::CTempRoot() : m_dir(QDir::tempPath() + QStringLiteral("/tarvex-test-X
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary root");
     const QString strBase = m_dir.path();
-    for (const char* pSub : {"root", "config", "data", "cache", "runtime", "home"})
+    for (const char* pSub : {"root", "config", "data", "cache", "runtime", "home", "tmp"})
         QDir(strBase).mkpath(QString::fromLatin1(pSub));
     QFile::setPermissions(strBase + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -21,6 +21,7 @@ CTempRoot::CTempRoot() : m_dir(QDir::tempPath() + QStringLiteral("/tarvex-test-X
     SetVariable("XDG_CACHE_HOME", strBase + QStringLiteral("/cache"));
     SetVariable("XDG_RUNTIME_DIR", strBase + QStringLiteral("/runtime"));
     SetVariable("HOME", strBase + QStringLiteral("/home"));
+    SetVariable("TMPDIR", strBase + QStringLiteral("/tmp"));
 }
 
 CTempRoot::~CTempRoot()

@@ -1,5 +1,5 @@
-// A temporary machine-wide root: TARVEX_ROOT and the XDG folders point into a fresh folder
-// for as long as the object lives, and back to what they were afterwards.
+// A temporary machine-wide root: TARVEX_ROOT, the XDG folders, HOME and TMPDIR point into a
+// fresh folder for as long as the object lives, and back to what they were afterwards.
 #pragma once
 
 #include <QString>

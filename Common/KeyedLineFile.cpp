@@ -1,0 +1,65 @@
+#include "Common/KeyedLineFile.h"
+
+#include "Common/Format.h"
+#include "Common/TextFile.h"
+
+bool CKeyedLineFile::ReadFile(const QString& strPath, QStringList& astrLines)
+{
+    return CTextFile(strPath).ReadLines(astrLines, true);
+}
+
+bool CKeyedLineFile::WriteFile(const QString& strPath, const QStringList& astrLines,
+                               const QString& strContents, QString* pstrError)
+{
+    return CTextFile(strPath).WriteWithHeader(astrLines, strContents, pstrError);
+}
+
+void CKeyedLineFile::AddString(QStringList& astrLines, unsigned nField, const QString& strValue)
+{
+    astrLines.append(Format("%03u %s", nField, strValue));
+}
+
+void CKeyedLineFile::AddBool(QStringList& astrLines, unsigned nField, quint8 byValue)
+{
+    AddString(astrLines, nField, Format("%u", unsigned{byValue}));
+}
+
+void CKeyedLineFile::AddUInt(QStringList& astrLines, unsigned nField, quint32 nValue)
+{
+    AddString(astrLines, nField, Format("%u", nValue));
+}
+
+void CKeyedLineFile::AddDWord(QStringList& astrLines, unsigned nField, DWORD dwValue)
+{
+    AddString(astrLines, nField, Format("%u", dwValue));
+}
+
+void CKeyedLineFile::AddDouble(QStringList& astrLines, unsigned nField, double dValue)
+{
+    AddString(astrLines, nField, Format("%.20f", dValue));
+}
+
+void CKeyedLineFile::AddUIntArray(QStringList& astrLines, unsigned nField, const CUIntArray& anValues)
+{
+    QStringList astrValues;
+    astrValues.reserve(anValues.size());
+    for (const quint32 nValue : anValues)
+        astrValues.append(Format("%u", nValue));
+    AddStringArray(astrLines, nField, astrValues, u'\t');
+}
+
+void CKeyedLineFile::AddStringArray(QStringList& astrLines, unsigned nField, const QStringList& astrValues,
+                                    QChar chSeparator)
+{
+    AddString(astrLines, nField, astrValues.join(chSeparator));
+}
+
+int CKeyedLineFile::GetFieldNumber(QStringView strLine)
+{
+    return CStringEx::ToInt32(strLine.left(3));
+}
+
+QString CKeyedLineFile::GetFieldValue(const QString& strLine)
+{
+    return strLine.mid(4);
+}

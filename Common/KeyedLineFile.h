@@ -1,0 +1,45 @@
+// Definition files made of keyed lines: "%03u %s", a field number and its value, one field of a
+// record per line, with a line "-@-" after each record and the text file's "#" header block in
+// front. The record layouts belong to the definition lists that derive from this class.
+#pragma once
+
+#include "Common/StringEx.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QString>
+#include <QStringList>
+
+class CKeyedLineFile
+{
+public:
+    virtual ~CKeyedLineFile() = default;
+
+    // The line that ends a record.
+    static constexpr QStringView RECORD_END = u"-@-";
+
+    // The file's lines without the "#" lines; false for a missing or empty file.
+    static bool ReadFile(const QString& strPath, QStringList& astrLines);
+    // Writes the header block with strContents and the lines (see CTextFile::WriteWithHeader).
+    static bool WriteFile(const QString& strPath, const QStringList& astrLines, const QString& strContents,
+                          QString* pstrError = nullptr);
+
+    // Keyed-line builders. Numbers are written in the C locale: "%u", and "%.20f" for doubles
+    // (dates are stored as their day count).
+    static void AddString(QStringList& astrLines, unsigned nField, const QString& strValue);
+    static void AddBool(QStringList& astrLines, unsigned nField, quint8 byValue);
+    static void AddUInt(QStringList& astrLines, unsigned nField, quint32 nValue);
+    static void AddDWord(QStringList& astrLines, unsigned nField, DWORD dwValue);
+    static void AddDouble(QStringList& astrLines, unsigned nField, double dValue);
+    // The numbers joined by TAB.
+    static void AddUIntArray(QStringList& astrLines, unsigned nField, const CUIntArray& anValues);
+    // The texts joined by the separator; an empty list gives an empty value.
+    static void AddStringArray(QStringList& astrLines, unsigned nField, const QStringList& astrValues,
+                               QChar chSeparator);
+
+    // Reading a line that ReadFile returned: the record end; else the field number (the first
+    // three characters as a decimal number, 0 when they hold none, so a blank or malformed line
+    // names no field) and the value (from the fifth character on, empty for a shorter line).
+    static bool IsRecordEnd(QStringView strLine) { return strLine == RECORD_END; }
+    static int GetFieldNumber(QStringView strLine);
+    static QString GetFieldValue(const QString& strLine);
+};

@@ -1,0 +1,57 @@
+#include "Common/DateTimeFormat.h"
+
+#include "tests/support/FakeClock.h"
+#include "tests/support/LocaleScope.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+TEST(DateTimeFormat, TextsInTheUsersLocale)
+{
+    CTimeZoneScope zone("Europe/Berlin");
+    CFakeClock clock(QDateTime(QDate(2024, 5, 5), QTime(18, 7, 9, 640)));
+    const std::time_t tStored = 1714925229; // 2024-05-05 16:07:09 UTC, 18:07:09 in Berlin
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(tStored, Qt::UTC);
+    const COleDateTime newYearsEve(1999, 12, 31, 23, 59, 59);
+    const COleDateTime skipped(2024, 3, 31, 2, 30, 0); // a wall-clock time that Berlin skips
+
+    struct Case
+    {
+        const char* pszLocale;
+        const char* pszNow;
+        const char* pszNowNoSeconds;
+        const char* pszNowTime;
+        const char* pszShort;
+        const char* pszLong;
+        const char* pszSkipped;
+    };
+    const Case cases[] = {
+        {"en_US", "5/5/2024 6:07:09 PM", "5/5/2024 6:07 PM", "6:07:09 PM", "12/31/1999 11:59:59 PM",
+         "Friday, December 31, 1999 11:59:59 PM", "3/31/2024 2:30:00 AM"},
+        {"de_DE", "05.05.2024 18:07:09", "05.05.2024 18:07", "18:07:09", "31.12.1999 23:59:59",
+         "Freitag, 31. Dezember 1999 23:59:59", "31.03.2024 02:30:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszLocale);
+        CLocaleScope locale(QString::fromLatin1(c.pszLocale));
+        EXPECT_EQ(CDateTimeFormat::GetNow(), QString::fromUtf8(c.pszNow));
+        EXPECT_EQ(CDateTimeFormat::GetNowNoSeconds(), QString::fromUtf8(c.pszNowNoSeconds));
+        EXPECT_EQ(CDateTimeFormat::GetNowTime(), QString::fromUtf8(c.pszNowTime));
+        EXPECT_EQ(CDateTimeFormat::GetNowSortable(), "2024-05-05 18:07:09");
+        // A stored time and a point in time are written in local time, not UTC.
+        EXPECT_EQ(CDateTimeFormat(tStored).GetText(), QString::fromUtf8(c.pszNow));
+        EXPECT_EQ(CDateTimeFormat::FormatTime(utc), QString::fromUtf8(c.pszNow));
+        // A date-time is written as it stands.
+        EXPECT_EQ(CDateTimeFormat::FormatShort(newYearsEve), QString::fromUtf8(c.pszShort));
+        EXPECT_EQ(CDateTimeFormat::FormatLong(newYearsEve), QString::fromUtf8(c.pszLong));
+        EXPECT_EQ(CDateTimeFormat::FormatShort(skipped), QString::fromUtf8(c.pszSkipped));
+    }
+}
+
+TEST(DateTimeFormat, AnInvalidDateTimeGivesNoText)
+{
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    EXPECT_EQ(CDateTimeFormat::FormatShort(invalid), "");
+    EXPECT_EQ(CDateTimeFormat::FormatLong(invalid), "");
+}

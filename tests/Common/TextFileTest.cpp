@@ -1,0 +1,91 @@
+#include "Common/TextFile.h"
+
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TempRoot.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& strPath, const QByteArray& bytes)
+{
+    QFile file(strPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(TextFile, ReadsLinesWithAnyLineEnd)
+{
+    CTempRoot root;
+    const QString strPath = root.FilePath("lines.txt");
+    WriteBytes(strPath, "one\r\ntwo\nlone\rcr\r\n#comment\r\n\r\n\xE9t\xE9 \x80\r\nlast");
+
+    QStringList astrLines;
+    ASSERT_TRUE(CTextFile(strPath).ReadAll(astrLines));
+    EXPECT_EQ(astrLines,
+              (QStringList{"one", "two", "lone\rcr", "#comment", "", QString::fromUtf8("été €"), "last"}));
+    ASSERT_TRUE(CTextFile(strPath).ReadLines(astrLines, true));
+    EXPECT_EQ(astrLines, (QStringList{"one", "two", "lone\rcr", "", QString::fromUtf8("été €"), "last"}));
+}
+
+TEST(TextFile, AMissingOrEmptyFileGivesNoLines)
+{
+    CTempRoot root;
+    WriteBytes(root.FilePath("empty.txt"), "");
+    WriteBytes(root.FilePath("comments.txt"), "# only\r\n# comments\r\n");
+    for (const char* pszName : {"empty.txt", "missing.txt", "comments.txt"}) {
+        QStringList astrLines{"stale"};
+        EXPECT_FALSE(CTextFile(root.FilePath(pszName)).ReadLines(astrLines, true)) << pszName;
+        EXPECT_TRUE(astrLines.isEmpty()) << pszName;
+    }
+    QStringList astrLines;
+    EXPECT_TRUE(CTextFile(root.FilePath("comments.txt")).ReadAll(astrLines));
+}
+
+TEST(TextFile, ACharacterWithoutASingleByteFormIsReported)
+{
+    CTempRoot root;
+    const QString strPath = root.FilePath("out.txt");
+    const CTextFile file(strPath);
+    QString strError;
+    EXPECT_FALSE(
+        file.WriteLines({QString::fromUtf8("price 5 €"), QString::fromUtf8("中文 ok 中")}, &strError));
+    EXPECT_TRUE(strError.contains(QString::fromUtf8(": 中文"))) << strError.toStdString();
+    // Every line and every other character is still there.
+    EXPECT_EQ(ReadBytes(strPath), "price 5 \x80\r\n?? ok ?\r\n");
+
+    EXPECT_TRUE(file.WriteLines({QString::fromUtf8("café")}, &strError));
+    EXPECT_EQ(strError, "");
+    EXPECT_EQ(ReadBytes(strPath), "caf\xE9\r\n");
+}
+
+TEST(TextFile, AWriteThatFailsReachesTheCaller)
+{
+    CTempRoot root;
+    const CTextFile file(root.FilePath("missing folder/out.txt"));
+    QString strError;
+    EXPECT_FALSE(file.WriteLines({"a"}, &strError));
+    EXPECT_TRUE(strError.startsWith("Error writing file " + file.GetPath() + " - "))
+        << strError.toStdString();
+    EXPECT_FALSE(file.WriteLines({"a"}));
+}
+
+TEST(TextFile, DeleteRemovesTheFile)
+{
+    CTempRoot root;
+    const CTextFile file(root.FilePath("gone.txt"));
+    ASSERT_TRUE(file.WriteLines({"x"}));
+    file.Delete();
+    EXPECT_FALSE(QFile::exists(file.GetPath()));
+    file.Delete(); // a missing file is no error
+}

@@ -1,0 +1,36 @@
+#include "tests/support/QtPrinters.h"
+
+#include <iomanip>
+
+void PrintTo(const QString& str, std::ostream* pOut)
+{
+    *pOut << '"' << str.toStdString() << '"';
+}
+
+void PrintTo(const QStringList& astr, std::ostream* pOut)
+{
+    *pOut << '{';
+    for (qsizetype i = 0; i < astr.size(); ++i) {
+        if (i > 0)
+            *pOut << ", ";
+        PrintTo(astr[i], pOut);
+    }
+    *pOut << '}';
+}
+
+void PrintTo(const QByteArray& bytes, std::ostream* pOut)
+{
+    *pOut << '"';
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '\r')
+            *pOut << "\\r";
+        else if (ch == '\n')
+            *pOut << "\\n";
+        else if (byte >= 0x20 && byte < 0x7F && ch != '\\')
+            *pOut << ch;
+        else
+            *pOut << "\\x" << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte} << std::dec;
+    }
+    *pOut << '"';
+}

@@ -1,0 +1,14 @@
+// Readable failure messages for Qt values: GoogleTest finds these printers by argument-dependent
+// lookup, so a test only has to include this header.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+void PrintTo(const QString& str, std::ostream* pOut);
+void PrintTo(const QStringList& astr, std::ostream* pOut);
+// Bytes outside printable ASCII as \xNN, CR and LF as \r and \n.
+void PrintTo(const QByteArray& bytes, std::ostream* pOut);
