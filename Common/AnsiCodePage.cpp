@@ -102,20 +102,3 @@ QString FromAnsi(QByteArrayView bytes)
     }
     return text;
 }
-
-QByteArray ToAnsi(QStringView text, QString& strUnmapped)
-{
-    strUnmapped.clear();
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-    if (!NeedsCodePageTable(p, text.size()))
-        return text.toLatin1();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t ch = p[i];
-        if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF) || EncodeHigh(ch) != 0)
-            continue;
-        strUnmapped += QChar(ch);
-        if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && QChar::isLowSurrogate(p[i + 1]))
-            strUnmapped += QChar(p[++i]);
-    }
-    return ToAnsi(text);
-}

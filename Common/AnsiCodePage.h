@@ -11,11 +11,6 @@
 // becomes "?".
 QByteArray ToAnsi(QStringView text);
 
-// The same conversion; strUnmapped receives, in order, every character that became "?" because
-// Windows-1252 has no form for it (a surrogate pair as its two units). Empty when the text
-// converted exactly.
-QByteArray ToAnsi(QStringView text, QString& strUnmapped);
-
 // Every byte maps to one UTF-16 character; the five bytes that Windows-1252 leaves undefined
 // map to the control characters of the same number, as Windows does.
 QString FromAnsi(QByteArrayView bytes);

@@ -1,6 +1,5 @@
 #include "Common/TextFile.h"
 
-#include "Common/AnsiCodePage.h"
 #include "Common/DateTimeFormat.h"
 #include "Common/Format.h"
 #include "Common/StringEx.h"
@@ -13,6 +12,17 @@
 namespace {
 
 const QString HEADER_RULE(60, u'#');
+
+// Each character is stored as the byte of its code, so only codes 0 to 255 fit; every other
+// character is written as "?" and collected in strUnmapped (a surrogate pair as its two units).
+QByteArray ToSingleBytes(QStringView line, QString& strUnmapped)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i].unicode() > 0xFF)
+            strUnmapped += line[i];
+    }
+    return line.toLatin1();
+}
 
 // The characters in the order of their first appearance, each once.
 QString Distinct(const QString& strCharacters)
@@ -47,7 +57,7 @@ bool CTextFile::Read(QStringList& astrLines, bool bSkipComments) const
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // A read error ends the reading; the lines read until then are kept.
-    const QString strText = FromAnsi(file.readAll());
+    const QString strText = QString::fromLatin1(file.readAll());
     if (strText.isEmpty())
         return false;
 
@@ -75,11 +85,9 @@ bool CTextFile::WriteLines(const QStringList& astrLines, QString* pstrError) con
     QByteArray bytes;
     bytes.reserve(nSize);
     QString strUnmapped;
-    QString strLineUnmapped;
     for (const QString& strLine : astrLines) {
-        bytes += ToAnsi(strLine, strLineUnmapped);
+        bytes += ToSingleBytes(strLine, strUnmapped);
         bytes += "\r\n";
-        strUnmapped += strLineUnmapped;
     }
 
     QString strError;

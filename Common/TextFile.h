@@ -1,7 +1,7 @@
 // A whole file of text lines, as the programs keep their own definition files.
 //
-// One byte per character in the ANSI code page (Windows-1252), lines ended by CR LF, no byte
-// order mark. Reading also takes files with LF alone; a CR before the line end is dropped, one
+// One byte per character, the byte being the character's code (0 to 255), lines ended by CR LF,
+// no byte order mark. Reading also takes files with LF alone; a CR before the line end is dropped, one
 // elsewhere in a line stays. A write goes to a new file that replaces the old one only when it
 // is complete, so a failed write leaves the old file as it was.
 #pragma once

@@ -36,21 +36,6 @@ TEST(AnsiCodePage, UnmappableCharactersBecomeQuestionMarks)
     EXPECT_EQ(ToAnsi(u"lone \xD800 high"), "lone ? high");
 }
 
-TEST(AnsiCodePage, ReportsTheCharactersThatBecameQuestionMarks)
-{
-    const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"caf\u00E9 \u20AC 5 ?", u""}, // a "?" of the text itself is no loss
-        {u"\u4E2Dx\U0001F600y\u0080", u"\u4E2D\U0001F600\u0080"},
-        {u"plain", u""},
-    };
-    for (const auto& [pText, pUnmapped] : cases) {
-        QString strUnmapped = QStringLiteral("stale");
-        const QByteArray bytes = ToAnsi(QString::fromUtf16(pText), strUnmapped);
-        EXPECT_EQ(bytes, ToAnsi(QString::fromUtf16(pText)));
-        EXPECT_EQ(strUnmapped, QString::fromUtf16(pUnmapped));
-    }
-}
-
 // Long texts are checked eight characters at a time; a special character in any lane counts.
 TEST(AnsiCodePage, SpecialCharactersAnywhereInLongTexts)
 {

@@ -33,9 +33,9 @@ TEST(TextFile, ReadsLinesWithAnyLineEnd)
     QStringList astrLines;
     ASSERT_TRUE(CTextFile(strPath).ReadAll(astrLines));
     EXPECT_EQ(astrLines,
-              (QStringList{"one", "two", "lone\rcr", "#comment", "", QString::fromUtf8("été €"), "last"}));
+              (QStringList{"one", "two", "lone\rcr", "#comment", "", QString::fromUtf16(u"\u00E9t\u00E9 \u0080"), "last"}));
     ASSERT_TRUE(CTextFile(strPath).ReadLines(astrLines, true));
-    EXPECT_EQ(astrLines, (QStringList{"one", "two", "lone\rcr", "", QString::fromUtf8("été €"), "last"}));
+    EXPECT_EQ(astrLines, (QStringList{"one", "two", "lone\rcr", "", QString::fromUtf16(u"\u00E9t\u00E9 \u0080"), "last"}));
 }
 
 TEST(TextFile, AMissingOrEmptyFileGivesNoLines)
@@ -60,9 +60,9 @@ TEST(TextFile, ACharacterWithoutASingleByteFormIsReported)
     QString strError;
     EXPECT_FALSE(
         file.WriteLines({QString::fromUtf8("price 5 €"), QString::fromUtf8("中文 ok 中")}, &strError));
-    EXPECT_TRUE(strError.contains(QString::fromUtf8(": 中文"))) << strError.toStdString();
-    // Every line and every other character is still there.
-    EXPECT_EQ(ReadBytes(strPath), "price 5 \x80\r\n?? ok ?\r\n");
+    EXPECT_TRUE(strError.contains(QString::fromUtf8(": €中文"))) << strError.toStdString();
+    // Every line and every other character is still there; only codes 0 to 255 have a byte.
+    EXPECT_EQ(ReadBytes(strPath), "price 5 ?\r\n?? ok ?\r\n");
 
     EXPECT_TRUE(file.WriteLines({QString::fromUtf8("café")}, &strError));
     EXPECT_EQ(strError, "");
