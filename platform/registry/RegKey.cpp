@@ -344,9 +344,23 @@ struct OpenedHive
     bool bWritable = false;
 };
 
-// The hive's database for one operation. A missing hive is created when bCreate is set (with
-// its top keys); otherwise the result is ERROR_FILE_NOT_FOUND.
-DWORD AcquireHive(RegHive hive, const QString& strComputer, bool bCreate, OpenedHive& opened)
+// What to do when the hive file does not exist yet.
+enum class Missing
+{
+    Absent,          // ERROR_FILE_NOT_FOUND: as good as an empty hive
+    CreateIfAllowed, // create it (with its top keys) when this user may, else as Absent
+    Create,          // create it, or fail
+};
+
+// Readers see the top keys of a hive that nobody has written yet; a volatile hive only
+// appears when a volatile key is created.
+Missing ForReading(RegHive hive)
+{
+    return hive == RegHive::Volatile ? Missing::Absent : Missing::CreateIfAllowed;
+}
+
+// The hive's database for one operation.
+DWORD AcquireHive(RegHive hive, const QString& strComputer, Missing missing, OpenedHive& opened)
 {
     const QString strPath = Hive::Path(hive, strComputer);
     if (strPath.isEmpty())
@@ -358,10 +372,11 @@ DWORD AcquireHive(RegHive hive, const QString& strComputer, bool bCreate, Opened
         if (errno != ENOENT && errno != ENOTDIR)
             return Win32ErrorFromErrno(errno);
         t_connections.erase(strKey);
-        if (!bCreate)
+        if (missing == Missing::Absent)
             return ERROR_FILE_NOT_FOUND;
         if (const DWORD nError = CreateHiveFile(hive, strPath))
-            return nError;
+            return nError == ERROR_ACCESS_DENIED && missing == Missing::CreateIfAllowed ? ERROR_FILE_NOT_FOUND
+                                                                                        : nError;
         if (::stat(path.constData(), &st) != 0)
             return Win32ErrorFromErrno(errno);
     }
@@ -447,10 +462,10 @@ struct Probe
     bool bWritable = false;
 };
 
-Probe ProbeKey(RegHive hive, const QString& strComputer, const QStringList& astrPath, bool bCreateHive)
+Probe ProbeKey(RegHive hive, const QString& strComputer, const QStringList& astrPath, Missing missing)
 {
     OpenedHive opened;
-    const DWORD nError = AcquireHive(hive, strComputer, bCreateHive, opened);
+    const DWORD nError = AcquireHive(hive, strComputer, missing, opened);
     if (nError == ERROR_FILE_NOT_FOUND)
         return {astrPath.isEmpty(), false};
     if (nError != ERROR_SUCCESS)
@@ -524,7 +539,8 @@ namespace {
 // been deleted in the meantime.
 DWORD MissingBelow(RegHive hive, const QString& strComputer, const QStringList& astrParent)
 {
-    return ProbeKey(hive, strComputer, astrParent, false).bFound ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    return ProbeKey(hive, strComputer, astrParent, Missing::Absent).bFound ? ERROR_FILE_NOT_FOUND
+                                                                           : ERROR_KEY_DELETED;
 }
 
 bool WantsWrite(REGSAM nAccess)
@@ -543,9 +559,9 @@ DWORD CRegKey::Open(const CRegKey& parent, QStringView strSubKey, REGSAM nAccess
     try {
         RegHive hive = parent.m_hive;
         bool bWithVolatile = parent.m_bWithVolatile;
-        Probe probe = ProbeKey(hive, parent.m_strComputer, astrPath, hive != RegHive::Volatile);
+        Probe probe = ProbeKey(hive, parent.m_strComputer, astrPath, ForReading(hive));
         if (!probe.bFound && bWithVolatile) {
-            probe = ProbeKey(RegHive::Volatile, {}, astrPath, false);
+            probe = ProbeKey(RegHive::Volatile, {}, astrPath, Missing::Absent);
             hive = RegHive::Volatile;
             bWithVolatile = false;
         }
@@ -587,20 +603,20 @@ DWORD CRegKey::Create(const CRegKey& parent, QStringView strSubKey, DWORD nOptio
             QStringList astrPrefix = astrParent;
             for (qsizetype i = 0; !bVolatile && i < astrSub.size(); ++i) {
                 astrPrefix.append(astrSub[i]);
-                if (ProbeKey(RegHive::Machine, {}, astrPrefix, true).bFound)
+                if (ProbeKey(RegHive::Machine, {}, astrPrefix, Missing::CreateIfAllowed).bFound)
                     continue;
-                bVolatile = ProbeKey(RegHive::Volatile, {}, astrPrefix, false).bFound;
+                bVolatile = ProbeKey(RegHive::Volatile, {}, astrPrefix, Missing::Absent).bFound;
                 break;
             }
             if (bVolatile) {
-                if (!ProbeKey(RegHive::Machine, {}, astrParent, true).bFound)
+                if (!ProbeKey(RegHive::Machine, {}, astrParent, Missing::CreateIfAllowed).bFound)
                     return ERROR_KEY_DELETED;
                 hive = RegHive::Volatile;
                 bWithVolatile = false;
             }
         }
         OpenedHive opened;
-        if (const DWORD nError = AcquireHive(hive, parent.m_strComputer, true, opened))
+        if (const DWORD nError = AcquireHive(hive, parent.m_strComputer, Missing::Create, opened))
             return nError;
         if (!opened.bWritable)
             return ERROR_ACCESS_DENIED;
@@ -633,7 +649,7 @@ DWORD CRegKey::QueryValue(QStringView strName, RegValue& value) const
     try {
         const QStringList astrPath = SplitPath(m_strPath);
         OpenedHive opened;
-        const DWORD nError = AcquireHive(m_hive, m_strComputer, m_hive != RegHive::Volatile, opened);
+        const DWORD nError = AcquireHive(m_hive, m_strComputer, ForReading(m_hive), opened);
         if (nError == ERROR_FILE_NOT_FOUND)
             return astrPath.isEmpty() ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
         if (nError != ERROR_SUCCESS)
@@ -688,7 +704,7 @@ DWORD CRegKey::SetValue(QStringView strName, DWORD nType, QByteArrayView data)
         return ERROR_ACCESS_DENIED;
     try {
         OpenedHive opened;
-        if (const DWORD nError = AcquireHive(m_hive, m_strComputer, true, opened))
+        if (const DWORD nError = AcquireHive(m_hive, m_strComputer, Missing::Create, opened))
             return nError;
         if (!opened.bWritable)
             return ERROR_ACCESS_DENIED;
@@ -721,7 +737,7 @@ DWORD CRegKey::DeleteValue(QStringView strName)
         return ERROR_ACCESS_DENIED;
     try {
         OpenedHive opened;
-        if (const DWORD nError = AcquireHive(m_hive, m_strComputer, true, opened))
+        if (const DWORD nError = AcquireHive(m_hive, m_strComputer, Missing::Create, opened))
             return nError;
         if (!opened.bWritable)
             return ERROR_ACCESS_DENIED;
@@ -759,7 +775,7 @@ DWORD CRegKey::DeleteTree(QStringView strSubKey)
         bool bKeyExists = false;
         for (const RegHive hive : hives) {
             OpenedHive opened;
-            const DWORD nError = AcquireHive(hive, m_strComputer, hive != RegHive::Volatile, opened);
+            const DWORD nError = AcquireHive(hive, m_strComputer, ForReading(hive), opened);
             if (nError == ERROR_FILE_NOT_FOUND)
                 continue;
             if (nError != ERROR_SUCCESS)
@@ -799,7 +815,7 @@ DWORD CRegKey::EnumSubKeys(QStringList& astrNames) const
         bool bKeyExists = astrPath.isEmpty();
         for (const RegHive hive : hives) {
             OpenedHive opened;
-            const DWORD nError = AcquireHive(hive, m_strComputer, hive != RegHive::Volatile, opened);
+            const DWORD nError = AcquireHive(hive, m_strComputer, ForReading(hive), opened);
             if (nError == ERROR_FILE_NOT_FOUND)
                 continue;
             if (nError != ERROR_SUCCESS)
@@ -834,7 +850,7 @@ DWORD CRegKey::EnumValues(QList<RegValue>& values) const
     const QStringList astrPath = SplitPath(m_strPath);
     try {
         OpenedHive opened;
-        const DWORD nError = AcquireHive(m_hive, m_strComputer, m_hive != RegHive::Volatile, opened);
+        const DWORD nError = AcquireHive(m_hive, m_strComputer, ForReading(m_hive), opened);
         if (nError == ERROR_FILE_NOT_FOUND)
             return astrPath.isEmpty() ? ERROR_SUCCESS : ERROR_KEY_DELETED;
         if (nError != ERROR_SUCCESS)
