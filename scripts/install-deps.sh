@@ -9,6 +9,8 @@ PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
     qt6-base-dev qt6-base-dev-tools
+    # registry hives
+    libsqlite3-dev
     # tests run under a locale whose decimal separator is a comma
     locales
 )

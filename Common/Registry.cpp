@@ -1,0 +1,294 @@
+#include "Common/Registry.h"
+
+#include "Common/ActivityLog.h"
+#include "Common/AnsiCodePage.h"
+#include "Common/Win32Error.h"
+
+#include <utility>
+
+namespace {
+
+QString ErrorText(DWORD nError)
+{
+    return CWin32Error(nError).GetText();
+}
+
+} // namespace
+
+CRegistry::~CRegistry() = default;
+
+CRegistry* CRegistry::GetInstance()
+{
+    static CRegistry registry;
+    return &registry;
+}
+
+void CRegistry::Open(const CRegKey& root, const QString& strPath, const QString& strVolatileName)
+{
+    m_hMain.Close();
+    m_hVolatile.Close();
+    m_hRoot = root;
+    m_strPath = strPath;
+
+    // The first component must exist; the others are created when missing. Nothing is kept
+    // from a walk that stopped half way, so every access then fails as before Open.
+    const QStringList astrParts = strPath.split(u'\\', Qt::SkipEmptyParts);
+    CRegKey key;
+    DWORD nError = key.Open(root, astrParts.value(0), KEY_ALL_ACCESS);
+    for (qsizetype i = 1; nError == ERROR_SUCCESS && i < astrParts.size(); ++i) {
+        CRegKey next;
+        nError = next.Create(key, astrParts[i]);
+        key = next;
+    }
+    if (nError != ERROR_SUCCESS) {
+        ReportError("Error initialising registry path to %s  - %s", strPath, ErrorText(nError));
+        return;
+    }
+    m_hMain = key;
+    ReportMessage("Registry path set to HKEY_LOCAL_MACHINE\\%s", strPath);
+
+    if (strVolatileName.isEmpty())
+        return;
+    CRegKey whole;
+    if (whole.Open(root, strPath, KEY_ALL_ACCESS) != ERROR_SUCCESS)
+        return;
+    nError = m_hVolatile.Create(whole, strVolatileName, REG_OPTION_VOLATILE, KEY_ALL_ACCESS);
+    if (nError != ERROR_SUCCESS)
+        ReportError("Error initialising volatile registry path to %s\\%s  - %s", strPath, strVolatileName,
+                    ErrorText(nError));
+}
+
+// ---- Numbers ------------------------------------------------------------------------------
+
+DWORD CRegistry::ReadDWORD(const CRegKey& key, const QString& strName, DWORD nDefault, bool bVolatile)
+{
+    // Read into four bytes whatever the type: a longer value fails with ERROR_MORE_DATA.
+    DWORD nValue = 0;
+    DWORD cbValue = sizeof nValue;
+    const DWORD nError = key.QueryValue(strName, nullptr, &nValue, &cbValue);
+    if (nError == ERROR_SUCCESS)
+        return nValue;
+    if (nError != ERROR_FILE_NOT_FOUND) {
+        if (bVolatile)
+            ReportError("Error reading volatile registry value %s  - %s", strName, ErrorText(nError));
+        else
+            ReportError("Error reading registry value %s  - %s", strName, ErrorText(nError));
+    }
+    return nDefault;
+}
+
+BOOL CRegistry::WriteDWORD(CRegKey& key, const QString& strName, DWORD nValue, BOOL bQuiet, bool bVolatile)
+{
+    const DWORD nError = key.SetValue(strName, REG_DWORD, RegData::FromDword(nValue));
+    if (nError != ERROR_SUCCESS) {
+        if (bVolatile)
+            ReportError("Error setting volatile registry value %s to %u (%08X) - %s", strName, nValue, nValue,
+                        ErrorText(nError));
+        else
+            ReportError("Error setting registry value %s to %u (%08X) - %s", strName, nValue, nValue,
+                        ErrorText(nError));
+        return FALSE;
+    }
+    if (!bQuiet) {
+        if (bVolatile)
+            ReportMessage("Volatile registry value '%s' set to %u (0x%08X)", strName, nValue, nValue);
+        else
+            ReportMessage("Registry value '%s' set to %u (0x%08X)", strName, nValue, nValue);
+    }
+    return TRUE;
+}
+
+DWORD CRegistry::GetDWORD(const QString& strName, DWORD nDefault)
+{
+    return ReadDWORD(m_hMain, strName, nDefault, false);
+}
+
+BOOL CRegistry::SetDWORD(const QString& strName, DWORD nValue, BOOL bQuiet)
+{
+    return WriteDWORD(m_hMain, strName, nValue, bQuiet, false);
+}
+
+BOOL CRegistry::GetBool(const QString& strName, BOOL bDefault)
+{
+    return GetDWORD(strName, static_cast<DWORD>(bDefault)) == 1 ? TRUE : FALSE;
+}
+
+BOOL CRegistry::SetBool(const QString& strName, BOOL bValue, BOOL bQuiet)
+{
+    return SetDWORD(strName, static_cast<DWORD>(bValue), bQuiet);
+}
+
+DWORD CRegistry::GetVolatileDWORD(const QString& strName, DWORD nDefault)
+{
+    return ReadDWORD(m_hVolatile, strName, nDefault, true);
+}
+
+BOOL CRegistry::SetVolatileDWORD(const QString& strName, DWORD nValue, BOOL bQuiet)
+{
+    return WriteDWORD(m_hVolatile, strName, nValue, bQuiet, true);
+}
+
+// ---- Texts --------------------------------------------------------------------------------
+
+QString CRegistry::ReadString(const CRegKey& key, const QString& strName, const QString& strDefault)
+{
+    RegValue value;
+    const DWORD nError = key.QueryValue(strName, value);
+    if (nError == ERROR_SUCCESS)
+        return RegData::ToString(value.data); // up to the first NUL, never past the stored bytes
+    if (nError != ERROR_FILE_NOT_FOUND)
+        ReportError("Error reading registry value %s  - %s", strName, ErrorText(nError));
+    return strDefault;
+}
+
+BOOL CRegistry::WriteString(CRegKey& key, const QString& strName, const QString& strValue, BOOL bQuiet)
+{
+    const DWORD nError = key.SetValue(strName, REG_SZ, RegData::FromString(strValue));
+    // A secret is named, never shown.
+    const bool bSecret = IsSecretValueName(strName);
+    if (nError != ERROR_SUCCESS) {
+        if (bSecret)
+            ReportError("Error setting registry value %s - %s", strName, ErrorText(nError));
+        else
+            ReportError("Error setting registry value %s to %s - %s", strName, strValue, ErrorText(nError));
+        return FALSE;
+    }
+    if (!bQuiet) {
+        if (bSecret)
+            ReportMessage("Registry value '%s' set.", strName);
+        else
+            ReportMessage("Registry value '%s' set to '%s'", strName, strValue);
+    }
+    return TRUE;
+}
+
+QString CRegistry::GetString(const QString& strName, const QString& strDefault)
+{
+    return ReadString(m_hMain, strName, strDefault);
+}
+
+QString CRegistry::GetVolatileString(const QString& strName, const QString& strDefault)
+{
+    return ReadString(m_hVolatile, strName, strDefault);
+}
+
+BOOL CRegistry::SetString(const QString& strName, const QString& strValue, BOOL bQuiet)
+{
+    return WriteString(m_hMain, strName, strValue, bQuiet);
+}
+
+BOOL CRegistry::SetVolatileString(const QString& strName, const QString& strValue, BOOL bQuiet)
+{
+    return WriteString(m_hVolatile, strName, strValue, bQuiet);
+}
+
+// ---- Binary blocks ------------------------------------------------------------------------
+
+std::optional<QByteArray> CRegistry::GetBinary(const QString& strName)
+{
+    RegValue value;
+    const DWORD nError = m_hMain.QueryValue(strName, value);
+    if (nError == ERROR_SUCCESS)
+        return value.data;
+    if (nError != ERROR_FILE_NOT_FOUND)
+        ReportError("Error reading registry value %s  - %s", strName, ErrorText(nError));
+    return std::nullopt;
+}
+
+BOOL CRegistry::SetBinary(const QString& strName, QByteArrayView data, BOOL bQuiet)
+{
+    const DWORD nError = m_hMain.SetValue(strName, REG_BINARY, data);
+    if (nError != ERROR_SUCCESS) {
+        ReportError("Error setting registry value %s - %s", strName, ErrorText(nError));
+        return FALSE;
+    }
+    if (!bQuiet)
+        ReportMessage("Registry value '%s' set.", strName);
+    return TRUE;
+}
+
+QString CRegistry::GetString(const char* pName, const QString& strDefault)
+{
+    return GetString(FromAnsi(pName), strDefault);
+}
+
+BOOL CRegistry::SetString(const char* pName, const QString& strValue, BOOL bQuiet)
+{
+    return SetString(FromAnsi(pName), strValue, bQuiet);
+}
+
+std::optional<QByteArray> CRegistry::GetBinary(const char* pName)
+{
+    return GetBinary(FromAnsi(pName));
+}
+
+BOOL CRegistry::SetBinary(const char* pName, QByteArrayView data, BOOL bQuiet)
+{
+    return SetBinary(FromAnsi(pName), data, bQuiet);
+}
+
+bool CRegistry::IsSecretValueName(const QString& strName)
+{
+    return strName.compare(u"DSN Parameters", Qt::CaseInsensitive) == 0 ||
+           strName.contains(u"password", Qt::CaseInsensitive);
+}
+
+// ---- Lines --------------------------------------------------------------------------------
+
+void CRegistry::PassError(const QString& strText)
+{
+    if (m_bLogErrors)
+        CActivityLog::AddLine(LOG_ERROR, strText);
+    else
+        m_astrErrors.append(strText);
+}
+
+void CRegistry::PassMessage(const QString& strText)
+{
+    if (m_bLogMessages)
+        CActivityLog::AddLine(LOG_REGISTRY, strText);
+    else
+        m_astrMessages.append(strText);
+}
+
+void CRegistry::PassWarning(const QString& strText)
+{
+    if (m_warned.contains(strText))
+        return;
+    m_warned.insert(strText);
+    if (m_bLogErrors)
+        CActivityLog::AddLine(LOG_REGISTRY, QStringLiteral("Warning: ") + strText);
+    else
+        m_astrWarnings.append(strText);
+}
+
+void CRegistry::GetErrors(QStringList& astrErrors)
+{
+    astrErrors = std::exchange(m_astrErrors, {});
+}
+
+void CRegistry::GetMessages(QStringList& astrMessages)
+{
+    astrMessages = std::exchange(m_astrMessages, {});
+}
+
+void CRegistry::GetWarnings(QStringList& astrWarnings)
+{
+    astrWarnings = std::exchange(m_astrWarnings, {});
+}
+
+void CRegistry::ShowPendingInActivityLog(BOOL bLogMessages)
+{
+    QStringList astrErrors, astrMessages, astrWarnings;
+    GetErrors(astrErrors);
+    GetMessages(astrMessages);
+    GetWarnings(astrWarnings);
+    SetLogMessages(bLogMessages);
+    SetLogErrors(TRUE);
+    for (const QString& strText : std::as_const(astrMessages))
+        CActivityLog::AddLine(LOG_REGISTRY, strText);
+    for (const QString& strText : std::as_const(astrWarnings))
+        CActivityLog::AddLine(LOG_REGISTRY, QStringLiteral("Warning: ") + strText);
+    for (const QString& strText : std::as_const(astrErrors))
+        CActivityLog::AddLine(LOG_ERROR, strText);
+}

@@ -1,0 +1,113 @@
+// Typed access to one machine-wide registry key and its volatile subkey, with a text line for
+// every change made and every failure met. Reading never fails for the caller: a value that is
+// missing or unreadable gives the caller's default. The lines are kept in three lists until the
+// owner collects them, or go straight to the activity log once the owner has switched that on.
+#pragma once
+
+#include "Common/Format.h"
+#include "platform/registry/RegKey.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <type_traits>
+
+class CRegistry
+{
+public:
+    CRegistry() = default;
+    virtual ~CRegistry();
+    CRegistry(const CRegistry&) = delete;
+    CRegistry& operator=(const CRegistry&) = delete;
+
+    // The console's store on its product key, opened by the start-up code.
+    static CRegistry* GetInstance();
+
+    // Opens the path below the root (its first component must exist, the others are created)
+    // and, when a name is given, the volatile subkey below it.
+    void Open(const CRegKey& root, const QString& strPath, const QString& strVolatileName);
+
+    DWORD GetDWORD(const QString& strName, DWORD nDefault);
+    BOOL SetDWORD(const QString& strName, DWORD nValue, BOOL bQuiet = FALSE);
+    // TRUE exactly when the number is 1.
+    BOOL GetBool(const QString& strName, BOOL bDefault);
+    BOOL SetBool(const QString& strName, BOOL bValue, BOOL bQuiet = FALSE);
+    DWORD GetVolatileDWORD(const QString& strName, DWORD nDefault);
+    BOOL SetVolatileDWORD(const QString& strName, DWORD nValue, BOOL bQuiet = FALSE);
+
+    QString GetString(const QString& strName, const QString& strDefault = {});
+    QString GetVolatileString(const QString& strName, const QString& strDefault = {});
+    BOOL SetString(const QString& strName, const QString& strValue, BOOL bQuiet = FALSE);
+    BOOL SetVolatileString(const QString& strName, const QString& strValue, BOOL bQuiet = FALSE);
+
+    // The value's bytes, or nothing when it cannot be read.
+    std::optional<QByteArray> GetBinary(const QString& strName);
+    BOOL SetBinary(const QString& strName, QByteArrayView data, BOOL bQuiet = FALSE);
+
+    // The same, with the value name in the ANSI code page.
+    QString GetString(const char* pName, const QString& strDefault = {});
+    BOOL SetString(const char* pName, const QString& strValue, BOOL bQuiet = FALSE);
+    std::optional<QByteArray> GetBinary(const char* pName);
+    BOOL SetBinary(const char* pName, QByteArrayView data, BOOL bQuiet = FALSE);
+
+    template <typename... Args>
+    void ReportError(CFormatString<std::type_identity_t<Args>...> format, const Args&... args)
+    {
+        PassError(::Format<Args...>(format, args...));
+    }
+    template <typename... Args>
+    void ReportMessage(CFormatString<std::type_identity_t<Args>...> format, const Args&... args)
+    {
+        PassMessage(::Format<Args...>(format, args...));
+    }
+    // Each distinct warning text is passed on once.
+    template <typename... Args>
+    void ReportWarning(CFormatString<std::type_identity_t<Args>...> format, const Args&... args)
+    {
+        PassWarning(::Format<Args...>(format, args...));
+    }
+
+    // Hand the pending lines over (oldest first) and empty the store's list.
+    void GetErrors(QStringList& astrErrors);
+    void GetMessages(QStringList& astrMessages);
+    void GetWarnings(QStringList& astrWarnings);
+
+    // When set, errors (and warnings) go to the activity log instead of the lists.
+    void SetLogErrors(BOOL bLog) { m_bLogErrors = bLog; }
+    // When set, change messages go to the activity log instead of the message list.
+    void SetLogMessages(BOOL bLog) { m_bLogMessages = bLog; }
+
+    // What the main frame does once at start-up: writes the pending messages, warnings and
+    // errors to the activity log, in that order, and from then on lets errors go there at once
+    // and change messages when bLogMessages is set.
+    void ShowPendingInActivityLog(BOOL bLogMessages);
+
+    // Values whose data must never appear in a line: connection parameters and passwords.
+    static bool IsSecretValueName(const QString& strName);
+
+private:
+    void PassError(const QString& strText);
+    void PassMessage(const QString& strText);
+    void PassWarning(const QString& strText);
+
+    DWORD ReadDWORD(const CRegKey& key, const QString& strName, DWORD nDefault, bool bVolatile);
+    QString ReadString(const CRegKey& key, const QString& strName, const QString& strDefault);
+    BOOL WriteDWORD(CRegKey& key, const QString& strName, DWORD nValue, BOOL bQuiet, bool bVolatile);
+    BOOL WriteString(CRegKey& key, const QString& strName, const QString& strValue, BOOL bQuiet);
+
+    BOOL m_bLogErrors = FALSE;
+    BOOL m_bLogMessages = FALSE;
+    CRegKey m_hRoot;
+    CRegKey m_hMain;
+    CRegKey m_hVolatile;
+    QString m_strPath;
+    QStringList m_astrMessages;
+    QStringList m_astrWarnings;
+    QStringList m_astrErrors;
+    QSet<QString> m_warned;
+};

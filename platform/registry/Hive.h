@@ -1,0 +1,42 @@
+// Where the registry hives live. Every hive is one SQLite file; these functions are the one
+// place that names those files.
+//
+//   machine   <MachineRoot>/registry/machine.hive   HKEY_LOCAL_MACHINE of this machine
+//   volatile  <RuntimeRoot>/registry/volatile.hive  its volatile keys (gone with the runtime folder)
+//   user      <UserConfigRoot>/user.hive            HKEY_CURRENT_USER
+//   host      <MachineRoot>/hosts/<COMPUTER>/registry.hive
+//                                                   HKEY_LOCAL_MACHINE of one computer of the host model
+#pragma once
+
+#include "platform/win32/Win32Types.h"
+
+#include <QString>
+
+#include <optional>
+
+enum class RegHive
+{
+    Machine,
+    Volatile,
+    User,
+    Host,
+};
+
+// The product's admin group: members may write the machine-wide hives.
+inline constexpr const char* TARVEX_ADMIN_GROUP = "tarvex";
+
+namespace Hive {
+
+// A computer name as the host model files it (upper case), or nothing when the name could
+// leave the hosts folder or is not a computer name at all.
+std::optional<QString> ComputerFolderName(const QString& strComputer);
+
+// The folder of one computer of the host model: its hive, and later its event logs and services.
+// Empty when the name is not a valid computer name.
+QString HostFolder(const QString& strComputer);
+
+// The file of a hive; strComputer names the computer of a Host hive and is ignored otherwise.
+// Empty for a Host hive whose computer name is not valid.
+QString Path(RegHive hive, const QString& strComputer = {});
+
+} // namespace Hive

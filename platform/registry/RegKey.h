@@ -1,0 +1,137 @@
+// Registry keys over the hive files of Hive.h, with the behaviour the programs expect of the
+// Windows registry: typed values kept as raw bytes, key and value names compared without
+// regard to case, Win32 result codes, and several processes reading and writing one hive at
+// once. HKEY_LOCAL_MACHINE is the machine hive together with the volatile hive: a key created
+// with REG_OPTION_VOLATILE below it lives in the volatile hive under the same path, so it is
+// gone when the runtime folder is wiped (as at a reboot).
+//
+// A key handle names its hive and path; it holds no file open, so handles may be copied and
+// used from any thread. An operation on a key that has been deleted gives ERROR_KEY_DELETED.
+// Access follows the hive file's permission bits, read as an access list: a hive whose mode
+// grants this process no write permission refuses writes with ERROR_ACCESS_DENIED.
+#pragma once
+
+#include "platform/registry/Hive.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+using REGSAM = DWORD;
+
+// Value types.
+enum : DWORD
+{
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+    REG_MULTI_SZ = 7,
+};
+
+// Access rights asked for when a key is opened.
+enum : REGSAM
+{
+    KEY_QUERY_VALUE = 0x0001,
+    KEY_SET_VALUE = 0x0002,
+    KEY_CREATE_SUB_KEY = 0x0004,
+    KEY_ENUMERATE_SUB_KEYS = 0x0008,
+    KEY_READ = 0x20019,
+    KEY_WRITE = 0x20006,
+    KEY_ALL_ACCESS = 0xF003F,
+};
+
+// Options and dispositions of CRegKey::Create.
+enum : DWORD
+{
+    REG_OPTION_NON_VOLATILE = 0,
+    REG_OPTION_VOLATILE = 1,
+    REG_CREATED_NEW_KEY = 1,
+    REG_OPENED_EXISTING_KEY = 2,
+};
+
+// One value: its name, type and bytes as stored.
+struct RegValue
+{
+    QString strName;
+    DWORD nType = REG_NONE;
+    QByteArray data;
+};
+
+class CRegKey
+{
+public:
+    // A closed handle: every operation on it gives ERROR_INVALID_HANDLE.
+    CRegKey() = default;
+
+    // The predefined roots, always open.
+    static CRegKey LocalMachine();
+    static CRegKey CurrentUser();
+    // HKEY_LOCAL_MACHINE of a computer of the host model.
+    static CRegKey Computer(const QString& strComputer);
+    // The root of one hive file on its own (the machine hive without the volatile keys, or the
+    // volatile hive alone), for tools that look inside the files.
+    static CRegKey HiveRoot(RegHive hive, const QString& strComputer = {});
+
+    bool IsOpen() const { return m_bOpen; }
+    void Close();
+    // The path below the hive's root, components separated by a backslash.
+    const QString& Path() const { return m_strPath; }
+
+    // Opens an existing key below the parent; ERROR_FILE_NOT_FOUND when it does not exist,
+    // ERROR_ACCESS_DENIED when write access is asked for and the hive may not be written.
+    DWORD Open(const CRegKey& parent, QStringView strSubKey, REGSAM nAccess = KEY_READ);
+    // Opens the key, creating it and any missing key on the way. An existing key is opened as
+    // it is, whatever the options say. pnDisposition receives REG_CREATED_NEW_KEY or
+    // REG_OPENED_EXISTING_KEY.
+    DWORD Create(const CRegKey& parent, QStringView strSubKey, DWORD nOptions = REG_OPTION_NON_VOLATILE,
+                 REGSAM nAccess = KEY_ALL_ACCESS, DWORD* pnDisposition = nullptr);
+
+    // As RegQueryValueEx: with pData null only the size is given back; when *pcbData is too
+    // small the result is ERROR_MORE_DATA and *pcbData the size needed. pnType and pcbData may
+    // be null.
+    DWORD QueryValue(QStringView strName, DWORD* pnType, void* pData, DWORD* pcbData) const;
+    // The whole value in one read.
+    DWORD QueryValue(QStringView strName, RegValue& value) const;
+    DWORD SetValue(QStringView strName, DWORD nType, QByteArrayView data);
+    DWORD DeleteValue(QStringView strName);
+    // Deletes the subkey with everything below it; an empty name deletes everything below this
+    // key (its subkeys and values) and keeps the key.
+    DWORD DeleteTree(QStringView strSubKey);
+
+    // The names of the direct subkeys and the values, in the order they were created.
+    DWORD EnumSubKeys(QStringList& astrNames) const;
+    DWORD EnumValues(QList<RegValue>& values) const;
+
+private:
+    CRegKey(RegHive hive, const QString& strComputer, bool bWithVolatile);
+    bool MayWrite() const { return (m_nAccess & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0; }
+
+    bool m_bOpen = false;
+    RegHive m_hive = RegHive::Machine;
+    // A machine-hive key of HKEY_LOCAL_MACHINE: subkeys may also live in the volatile hive.
+    bool m_bWithVolatile = false;
+    QString m_strComputer;
+    QString m_strPath;
+    REGSAM m_nAccess = KEY_ALL_ACCESS;
+};
+
+// Text helpers for values: REG_SZ and REG_EXPAND_SZ are UTF-16 with a terminating NUL,
+// REG_MULTI_SZ one NUL after each string and one more at the end.
+namespace RegData {
+
+QByteArray FromDword(DWORD nValue);
+QByteArray FromString(QStringView str);
+QByteArray FromMultiString(const QStringList& astr);
+// The text up to its first NUL, never past the stored bytes (a missing terminator or an odd
+// size is tolerated).
+QString ToString(QByteArrayView data);
+// The strings of a multi-string up to its first empty string, never past the stored bytes.
+QStringList ToMultiString(QByteArrayView data);
+
+} // namespace RegData

@@ -1,0 +1,18 @@
+// Runs the project's command-line tools (build/bin/) as a second process, with the test's
+// environment (and so its temporary root).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct ToolResult
+{
+    int nExitCode = -1;
+    QString strOut;
+    QString strErr;
+};
+
+// The path of a program in build/bin/.
+QString ToolPath(const QString& strTool);
+// Runs the tool to its end (at most a minute) and gives its exit code and output.
+ToolResult RunTool(const QString& strTool, const QStringList& astrArgs);

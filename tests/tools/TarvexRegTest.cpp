@@ -1,0 +1,184 @@
+#include "platform/Locations.h"
+#include "platform/registry/RegKey.h"
+
+#include "tests/support/TempRoot.h"
+#include "tests/support/Tools.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString PRODUCT = QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane");
+
+ToolResult Reg(const QStringList& astrArgs)
+{
+    return RunTool("tarvex-reg", astrArgs);
+}
+
+class TarvexRegTest : public ::testing::Test
+{
+protected:
+    CTempRoot m_root;
+};
+
+} // namespace
+
+TEST_F(TarvexRegTest, ASecondProcessReadsWhatTheFirstWrote)
+{
+    CRegKey key;
+    ASSERT_EQ(key.Create(CRegKey::LocalMachine(), PRODUCT), ERROR_SUCCESS);
+    struct Case
+    {
+        const char* pName;
+        DWORD nType;
+        QByteArray data;
+        const char* pPrinted;
+    };
+    const Case cases[] = {
+        {"Hours", REG_DWORD, RegData::FromDword(4294967295u), "4294967295"},
+        {"Name", REG_SZ, RegData::FromString(u"Gr\u00FC\u00DFe"), "Gr\u00FC\u00DFe"},
+        {"Path", REG_EXPAND_SZ, RegData::FromString(u"%TEMP%"), "%TEMP%"},
+        {"Block", REG_BINARY, QByteArray("\x00\xAB", 2), "00ab"},
+        {"List", REG_MULTI_SZ, RegData::FromMultiString({"a", "b c"}), "a|b c"},
+        {"Short", REG_DWORD, QByteArray("\x01", 1), "01"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(key.SetValue(QString::fromLatin1(c.pName), c.nType, c.data), ERROR_SUCCESS);
+        const ToolResult result = Reg({"machine", "get", PRODUCT, QString::fromLatin1(c.pName).toLower()});
+        EXPECT_EQ(result.nExitCode, 0) << c.pName << " " << result.strErr.toStdString();
+        EXPECT_EQ(result.strOut, QString::fromUtf8(c.pPrinted) + "\n") << c.pName;
+    }
+    const ToolResult list = Reg({"machine", "list", "software\\tarvex ag"});
+    EXPECT_EQ(list.strOut, "Corvane\\\n");
+
+    // And the other way round: what the tool writes, this process reads.
+    const QString strAlarms = QStringLiteral("SOFTWARE\\Tarvex AG\\Alarms");
+    ASSERT_EQ(Reg({"machine", "set", strAlarms, "AlarmPort", "dword", "7261"}).nExitCode, 0);
+    ASSERT_EQ(Reg({"machine", "set", strAlarms, "AlarmAddress", "sz", "localhost"}).nExitCode, 0);
+    ASSERT_EQ(Reg({"machine", "set", strAlarms, "Mask", "dword", "0x10"}).nExitCode, 0);
+    ASSERT_EQ(Reg({"machine", "set", strAlarms, "Raw", "binary", "0aFF"}).nExitCode, 0);
+    ASSERT_EQ(Reg({"machine", "set", strAlarms, "Targets", "multi_sz", "x|y"}).nExitCode, 0);
+    ASSERT_EQ(key.Open(CRegKey::LocalMachine(), strAlarms), ERROR_SUCCESS);
+    QList<RegValue> values;
+    ASSERT_EQ(key.EnumValues(values), ERROR_SUCCESS);
+    ASSERT_EQ(values.size(), 5);
+    EXPECT_EQ(values[0].data, RegData::FromDword(7261));
+    EXPECT_EQ(values[1].data, RegData::FromString(u"localhost"));
+    EXPECT_EQ(values[2].data, RegData::FromDword(16));
+    EXPECT_EQ(values[3].data, QByteArray("\x0a\xff", 2));
+    EXPECT_EQ(values[4].data, RegData::FromMultiString({"x", "y"}));
+    EXPECT_EQ(Reg({"machine", "list", strAlarms}).strOut,
+              "AlarmPort\tdword\t7261\nAlarmAddress\tsz\tlocalhost\nMask\tdword\t16\nRaw\tbinary\t0aff\n"
+              "Targets\tmulti_sz\tx|y\n");
+
+    ASSERT_EQ(Reg({"machine", "delete", strAlarms, "Raw"}).nExitCode, 0);
+    ASSERT_EQ(Reg({"machine", "delete", strAlarms}).nExitCode, 0);
+    EXPECT_EQ(key.QueryValue(u"AlarmPort", values[0]), ERROR_KEY_DELETED);
+}
+
+TEST_F(TarvexRegTest, EachHiveIsReachable)
+{
+    ASSERT_TRUE(Locations::EnsureFolder(Hive::HostFolder("pc1")));
+    for (const char* pHive : {"user", "volatile", "host:pc1"}) {
+        ASSERT_EQ(Reg({pHive, "set", "Software\\X", "V", "sz", pHive}).nExitCode, 0) << pHive;
+        EXPECT_EQ(Reg({pHive, "get", "SOFTWARE\\X", "V"}).strOut, QString::fromLatin1(pHive) + "\n");
+    }
+    CRegKey key;
+    EXPECT_EQ(key.Open(CRegKey::CurrentUser(), u"Software\\X"), ERROR_SUCCESS);
+    EXPECT_EQ(key.Open(CRegKey::Computer("PC1"), u"Software\\X"), ERROR_SUCCESS);
+    EXPECT_EQ(key.Open(CRegKey::HiveRoot(RegHive::Volatile), u"Software\\X"), ERROR_SUCCESS);
+    EXPECT_EQ(key.Open(CRegKey::HiveRoot(RegHive::Machine), u"Software\\X"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(TarvexRegTest, FailuresEndWithTheWin32TextOrTheUsage)
+{
+    ASSERT_EQ(Reg({"machine", "set", PRODUCT, "Hours", "dword", "24"}).nExitCode, 0);
+    struct Case
+    {
+        QStringList astrArgs;
+        int nExitCode;
+        const char* pErr; // the whole error output, or null for the usage
+    };
+    const Case cases[] = {
+        {{"machine", "get", PRODUCT, "Missing"}, 1, "The system cannot find the file specified.\n"},
+        {{"machine", "get", PRODUCT + "\\Missing", "Hours"}, 1, "The system cannot find the file specified.\n"},
+        {{"machine", "delete", PRODUCT, "Missing"}, 1, "The system cannot find the file specified.\n"},
+        {{"host:nowhere", "list", ""}, 1, "The network path was not found.\n"},
+        {{"host:../x", "list", ""}, 1, "The format of the specified computer name is invalid.\n"},
+        {{"machine", "set", PRODUCT, "Hours", "dword", "24h"}, 2, "tarvex-reg: not a dword value: 24h\n"},
+        {{"machine", "set", PRODUCT, "Raw", "binary", "abc"}, 2, "tarvex-reg: not a binary value: abc\n"},
+        {{"machine", "set", PRODUCT, "Hours", "qword", "1"}, 2, nullptr},
+        {{"machine", "get", PRODUCT}, 2, nullptr},
+        {{"hklm", "list", ""}, 2, nullptr},
+        {{"machine", "rename", PRODUCT}, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        const ToolResult result = Reg(c.astrArgs);
+        const std::string strWhat = c.astrArgs.join(' ').toStdString();
+        EXPECT_EQ(result.nExitCode, c.nExitCode) << strWhat;
+        EXPECT_EQ(result.strOut, "") << strWhat;
+        if (c.pErr)
+            EXPECT_EQ(result.strErr, c.pErr) << strWhat;
+        else
+            EXPECT_TRUE(result.strErr.startsWith("usage: tarvex-reg")) << strWhat;
+    }
+
+    ASSERT_EQ(::chmod(QFile::encodeName(Hive::Path(RegHive::Machine)).constData(), 0444), 0);
+    const ToolResult denied = Reg({"machine", "set", PRODUCT, "Hours", "dword", "1"});
+    EXPECT_EQ(denied.nExitCode, 1);
+    EXPECT_EQ(denied.strErr, "Access is denied.\n");
+    EXPECT_EQ(Reg({"machine", "get", PRODUCT, "Hours"}).strOut, "24\n");
+}
+
+TEST_F(TarvexRegTest, ConcurrentWritersLoseNoWrite)
+{
+    // Several processes and threads write into one hive that none of them has created yet.
+    constexpr int PROCESSES = 6;
+    constexpr int PROCESS_WRITES = 15;
+    constexpr int THREADS = 2;
+    constexpr int THREAD_WRITES = 60;
+    const QString strKey = PRODUCT + "\\Concurrent";
+    const QString strLoop = QStringLiteral("i=0; while [ $i -lt %1 ]; do i=$((i+1)); "
+                                           "\"$0\" machine set \"$1\" \"P$2-$i\" dword $i || exit 1; done")
+                                .arg(PROCESS_WRITES);
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int p = 0; p < PROCESSES; ++p) {
+        auto pProcess = std::make_unique<QProcess>();
+        pProcess->start("/bin/sh", {"-c", strLoop, ToolPath("tarvex-reg"), strKey, QString::number(p)});
+        processes.push_back(std::move(pProcess));
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([t, strKey] {
+            for (int i = 1; i <= THREAD_WRITES; ++i) {
+                CRegKey key;
+                if (key.Create(CRegKey::LocalMachine(), strKey) == ERROR_SUCCESS)
+                    key.SetValue(QString("T%1-%2").arg(t).arg(i), REG_DWORD, RegData::FromDword(i));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& pProcess : processes) {
+        ASSERT_TRUE(pProcess->waitForFinished(120000));
+        EXPECT_EQ(pProcess->exitCode(), 0) << pProcess->readAllStandardError().constData();
+    }
+
+    CRegKey key;
+    ASSERT_EQ(key.Open(CRegKey::LocalMachine(), strKey), ERROR_SUCCESS);
+    QList<RegValue> values;
+    ASSERT_EQ(key.EnumValues(values), ERROR_SUCCESS);
+    EXPECT_EQ(values.size(), PROCESSES * PROCESS_WRITES + THREADS * THREAD_WRITES);
+    RegValue value;
+    ASSERT_EQ(key.QueryValue(u"P5-15", value), ERROR_SUCCESS);
+    EXPECT_EQ(value.data, RegData::FromDword(15));
+}

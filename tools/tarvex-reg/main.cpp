@@ -1,0 +1,231 @@
+// tarvex-reg: lists, reads, writes and deletes the values of the registry hives.
+//
+//     tarvex-reg HIVE list KEY
+//     tarvex-reg HIVE get KEY NAME
+//     tarvex-reg HIVE set KEY NAME TYPE DATA
+//     tarvex-reg HIVE delete KEY [NAME]
+//
+// HIVE is machine, volatile, user or host:COMPUTER; TYPE is dword, sz, expand_sz, binary (hex)
+// or multi_sz (parts separated by "|"). A failure of the registry ends with exit code 1 and the
+// Win32 error text; a wrong command line with exit code 2.
+#include "Common/Win32Error.h"
+#include "platform/registry/RegKey.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+const char* const USAGE = "usage: tarvex-reg HIVE list KEY\n"
+                          "       tarvex-reg HIVE get KEY NAME\n"
+                          "       tarvex-reg HIVE set KEY NAME TYPE DATA\n"
+                          "       tarvex-reg HIVE delete KEY [NAME]\n"
+                          "HIVE: machine, volatile, user or host:COMPUTER\n"
+                          "TYPE: dword, sz, expand_sz, binary (hex) or multi_sz (parts separated by |)\n";
+
+struct TypeName
+{
+    DWORD nType;
+    const char* pName;
+};
+
+const TypeName TYPE_NAMES[] = {
+    {REG_DWORD, "dword"},       {REG_SZ, "sz"},     {REG_EXPAND_SZ, "expand_sz"}, {REG_BINARY, "binary"},
+    {REG_MULTI_SZ, "multi_sz"}, {REG_NONE, "none"},
+};
+
+int Usage()
+{
+    std::fputs(USAGE, stderr);
+    return 2;
+}
+
+int Failed(DWORD nError)
+{
+    std::fprintf(stderr, "%s\n", CWin32Error(nError).GetText().trimmed().toUtf8().constData());
+    return 1;
+}
+
+void PrintLine(const QString& str)
+{
+    std::fprintf(stdout, "%s\n", str.toUtf8().constData());
+}
+
+std::optional<CRegKey> HiveRoot(const QString& strHive)
+{
+    if (strHive == u"machine")
+        return CRegKey::HiveRoot(RegHive::Machine);
+    if (strHive == u"volatile")
+        return CRegKey::HiveRoot(RegHive::Volatile);
+    if (strHive == u"user")
+        return CRegKey::HiveRoot(RegHive::User);
+    if (strHive.startsWith(u"host:") && strHive.size() > 5)
+        return CRegKey::HiveRoot(RegHive::Host, strHive.mid(5));
+    return std::nullopt;
+}
+
+QString TypeText(DWORD nType)
+{
+    for (const TypeName& name : TYPE_NAMES) {
+        if (name.nType == nType)
+            return QString::fromLatin1(name.pName);
+    }
+    return QStringLiteral("type") + QString::number(nType);
+}
+
+std::optional<DWORD> ParseType(const QString& strType)
+{
+    for (const TypeName& name : TYPE_NAMES) {
+        if (name.nType != REG_NONE && strType == QLatin1String(name.pName))
+            return name.nType;
+    }
+    return std::nullopt;
+}
+
+// The value's data on one line: a number in decimal, texts as they are, multi-strings joined
+// by "|", everything else in hex.
+QString DataText(const RegValue& value)
+{
+    switch (value.nType) {
+    case REG_DWORD:
+        if (value.data.size() == sizeof(DWORD)) {
+            DWORD n = 0;
+            std::memcpy(&n, value.data.constData(), sizeof n);
+            return QString::number(n);
+        }
+        break;
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+        return RegData::ToString(value.data);
+    case REG_MULTI_SZ:
+        return RegData::ToMultiString(value.data).join(u'|');
+    default:
+        break;
+    }
+    return QString::fromLatin1(value.data.toHex());
+}
+
+std::optional<QByteArray> ParseData(DWORD nType, const QString& strData)
+{
+    switch (nType) {
+    case REG_DWORD: {
+        bool bOk = false;
+        const DWORD n = strData.startsWith(u"0x", Qt::CaseInsensitive) ? strData.mid(2).toUInt(&bOk, 16)
+                                                                       : strData.toUInt(&bOk, 10);
+        return bOk ? std::optional(RegData::FromDword(n)) : std::nullopt;
+    }
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+        return RegData::FromString(strData);
+    case REG_MULTI_SZ:
+        return RegData::FromMultiString(strData.isEmpty() ? QStringList() : strData.split(u'|'));
+    case REG_BINARY: {
+        const QByteArray hex = strData.toLatin1();
+        for (const char ch : hex) {
+            if (!std::isxdigit(static_cast<unsigned char>(ch)))
+                return std::nullopt;
+        }
+        if (hex.size() % 2 != 0)
+            return std::nullopt;
+        return QByteArray::fromHex(hex);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+int List(const CRegKey& root, const QString& strKey)
+{
+    CRegKey key;
+    if (const DWORD nError = key.Open(root, strKey, KEY_READ))
+        return Failed(nError);
+    QStringList astrSubKeys;
+    if (const DWORD nError = key.EnumSubKeys(astrSubKeys))
+        return Failed(nError);
+    QList<RegValue> values;
+    if (const DWORD nError = key.EnumValues(values))
+        return Failed(nError);
+    for (const QString& strName : astrSubKeys)
+        PrintLine(strName + u'\\');
+    for (const RegValue& value : values)
+        PrintLine(value.strName + u'\t' + TypeText(value.nType) + u'\t' + DataText(value));
+    return 0;
+}
+
+int Get(const CRegKey& root, const QString& strKey, const QString& strName)
+{
+    CRegKey key;
+    if (const DWORD nError = key.Open(root, strKey, KEY_READ))
+        return Failed(nError);
+    RegValue value;
+    if (const DWORD nError = key.QueryValue(strName, value))
+        return Failed(nError);
+    PrintLine(DataText(value));
+    return 0;
+}
+
+int Set(const CRegKey& root, const QString& strKey, const QString& strName, const QString& strType,
+        const QString& strData)
+{
+    const std::optional<DWORD> nType = ParseType(strType);
+    if (!nType)
+        return Usage();
+    const std::optional<QByteArray> data = ParseData(*nType, strData);
+    if (!data) {
+        std::fprintf(stderr, "tarvex-reg: not a %s value: %s\n", strType.toUtf8().constData(),
+                     strData.toUtf8().constData());
+        return 2;
+    }
+    CRegKey key;
+    if (const DWORD nError = key.Create(root, strKey))
+        return Failed(nError);
+    if (const DWORD nError = key.SetValue(strName, *nType, *data))
+        return Failed(nError);
+    return 0;
+}
+
+int Delete(CRegKey root, const QString& strKey, const std::optional<QString>& strName)
+{
+    if (!strName) {
+        if (const DWORD nError = root.DeleteTree(strKey))
+            return Failed(nError);
+        return 0;
+    }
+    CRegKey key;
+    if (const DWORD nError = key.Open(root, strKey, KEY_ALL_ACCESS))
+        return Failed(nError);
+    if (const DWORD nError = key.DeleteValue(*strName))
+        return Failed(nError);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList astrArgs;
+    for (int i = 1; i < argc; ++i)
+        astrArgs.append(QString::fromLocal8Bit(argv[i]));
+    if (astrArgs.size() < 3)
+        return Usage();
+    const std::optional<CRegKey> root = HiveRoot(astrArgs[0]);
+    if (!root)
+        return Usage();
+    const QString& strCommand = astrArgs[1];
+    const QString& strKey = astrArgs[2];
+    const qsizetype nArgs = astrArgs.size();
+    if (strCommand == u"list" && nArgs == 3)
+        return List(*root, strKey);
+    if (strCommand == u"get" && nArgs == 4)
+        return Get(*root, strKey, astrArgs[3]);
+    if (strCommand == u"set" && nArgs == 6)
+        return Set(*root, strKey, astrArgs[3], astrArgs[4], astrArgs[5]);
+    if (strCommand == u"delete" && (nArgs == 3 || nArgs == 4))
+        return Delete(*root, strKey, nArgs == 4 ? std::optional(astrArgs[3]) : std::nullopt);
+    return Usage();
+}
