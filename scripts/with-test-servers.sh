@@ -44,13 +44,16 @@ if [ "$(id -u)" -eq 0 ]; then
     as_owner=(runuser -u postgres --)
 fi
 
+# Runs a server tool as the cluster's owner, from a folder that account may enter.
+as_server() { (cd "$work" && "${as_owner[@]}" "$@"); }
+
 data="$work/data"
 log="$work/server.log"
 started=""
 
 stop_servers() {
     if [ -n "$started" ]; then
-        "${as_owner[@]}" "$pg_bin/pg_ctl" stop -D "$data" -m immediate -s >/dev/null 2>&1 || true
+        as_server "$pg_bin/pg_ctl" stop -D "$data" -m immediate -s >/dev/null 2>&1 || true
     fi
     rm -rf "$work"
 }
@@ -58,7 +61,7 @@ trap stop_servers EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-"${as_owner[@]}" "$pg_bin/initdb" -D "$data" -U tarvex -A trust -E UTF8 --locale=C --no-sync \
+as_server "$pg_bin/initdb" -D "$data" -U tarvex -A trust -E UTF8 --locale=C --no-sync \
     >"$work/initdb.log" 2>&1 || {
     cat "$work/initdb.log" >&2
     echo "with-test-servers: initdb failed" >&2
@@ -74,7 +77,7 @@ for attempt in $(seq 1 20); do
     if port_in_use "$port"; then
         continue
     fi
-    if "${as_owner[@]}" "$pg_bin/pg_ctl" start -D "$data" -l "$log" -w -t 60 -s \
+    if as_server "$pg_bin/pg_ctl" start -D "$data" -l "$log" -w -t 60 -s \
         -o "-p $port -c listen_addresses=127.0.0.1 -k $work -c fsync=off -c full_page_writes=off -c max_connections=200" \
         >/dev/null 2>&1; then
         started=1

@@ -4,6 +4,9 @@
 
 #include <QList>
 
+#include <clocale>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -301,6 +304,22 @@ TEST_P(CRecordsetTest, ValuesTravelAsParametersNeverAsStatementText)
     rs.Open();
     EXPECT_EQ(rs.m_strLong, strHostile);
     EXPECT_EQ(rs.m_strShort, "[K]");
+}
+
+TEST_P(CRecordsetTest, StatementTextBeyondAsciiReachesTheDriverWhole)
+{
+    Add(1, 1, QStringLiteral("Grüß"));
+    // Under the C locale, where the driver manager would narrow a wide statement to ASCII.
+    const std::string strLocale = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    CDatabase db;
+    db.OpenEx(Connect(), CDatabase::noOdbcDialog);
+    CValues rs(&db);
+    rs.m_strFilter = QStringLiteral("[S] = 'Grüß'");
+    rs.Open();
+    std::setlocale(LC_CTYPE, strLocale.c_str());
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.m_nKey, 1);
 }
 
 TEST_P(CRecordsetTest, WritesOutsideTheirStateFail)
