@@ -350,4 +350,30 @@ TEST_P(CRecordsetTest, WritesOutsideTheirStateFail)
     EXPECT_THROW(rs.Edit(), CDBException); // no current row
 }
 
+TEST_P(CRecordsetTest, DialectTextsWorkOnTheDriver)
+{
+    Add(1, 1, "50%_x");
+    Add(2, 2, "50abx");
+    Add(3, 3, "Mixed");
+    const CSqlDialect& dialect = Db().GetDialect();
+    const auto keys = [&](const QString& strFilter, const QString& strSort = "[K]") {
+        CValues rs(&Db());
+        rs.m_strFilter = strFilter;
+        rs.m_strSort = strSort;
+        rs.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+        QList<int> anKeys;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            anKeys.append(rs.m_nKey);
+        return anKeys;
+    };
+    // "%" and "_" of a value are taken literally.
+    EXPECT_EQ(keys("[S] LIKE '%" + dialect.EscapeLike(u"%_") + "%'" + dialect.LikeEscapeClause()),
+              QList<int>({1}));
+    EXPECT_EQ(keys("[S] LIKE '50%'"), QList<int>({1, 2}));
+    EXPECT_EQ(keys(dialect.CaseInsensitiveLike(u"[S]", u"'mIX%'")), QList<int>({3}));
+    // The row limit goes at the end of the statement here.
+    ASSERT_EQ(dialect.GetRowLimitForm(), CSqlDialect::RowLimitForm::Limit);
+    EXPECT_EQ(keys("1=1", "[K] DESC " + dialect.RowLimit(2)), QList<int>({3, 2}));
+}
+
 TARVEX_INSTANTIATE_ODBC_TEST(CRecordsetTest);
