@@ -21,9 +21,10 @@ run: build
 		echo "VantrelConsole is not part of this build yet; see README.md for what can be run."; \
 	fi
 
-# Installs what the tests need, builds and runs every test.
+# Installs what the tests need, builds and runs every test, with a throwaway PostgreSQL server
+# that scripts/with-test-servers.sh starts before and stops after.
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && $(CURDIR)/scripts/with-test-servers.sh ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD_DIR)/bin/bench_strings

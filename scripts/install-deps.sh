@@ -11,6 +11,9 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools
     # registry hives
     libsqlite3-dev
+    # databases: the ODBC driver manager, the SQLite and PostgreSQL drivers, and the PostgreSQL
+    # server that the tests start a throwaway cluster of
+    unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
     # tests run under a locale whose decimal separator is a comma
     locales
 )

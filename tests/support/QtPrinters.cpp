@@ -1,5 +1,7 @@
 #include "tests/support/QtPrinters.h"
 
+#include <cstdio>
+
 #include <iomanip>
 
 void PrintTo(const QString& str, std::ostream* pOut)
@@ -33,4 +35,12 @@ void PrintTo(const QByteArray& bytes, std::ostream* pOut)
             *pOut << "\\x" << std::hex << std::setw(2) << std::setfill('0') << unsigned{byte} << std::dec;
     }
     *pOut << '"';
+}
+
+void PrintTo(const TIMESTAMP_STRUCT& ts, std::ostream* pOut)
+{
+    char szText[48];
+    std::snprintf(szText, sizeof(szText), "%04d-%02u-%02u %02u:%02u:%02u.%09u", ts.year, ts.month, ts.day, ts.hour,
+                  ts.minute, ts.second, ts.fraction);
+    *pOut << szText;
 }

@@ -2,6 +2,8 @@
 // lookup, so a test only has to include this header.
 #pragma once
 
+#include "platform/odbc/OdbcTypes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,3 +14,4 @@ void PrintTo(const QString& str, std::ostream* pOut);
 void PrintTo(const QStringList& astr, std::ostream* pOut);
 // Bytes outside printable ASCII as \xNN, CR and LF as \r and \n.
 void PrintTo(const QByteArray& bytes, std::ostream* pOut);
+void PrintTo(const TIMESTAMP_STRUCT& ts, std::ostream* pOut);

@@ -1,6 +1,7 @@
 // The main of every test program: each test process gets its own temporary root, so tests
 // never touch the real machine-wide state and can run in parallel.
 #include "tests/support/TempRoot.h"
+#include "tests/support/TestDataSources.h"
 
 #include <QCoreApplication>
 
@@ -14,8 +15,16 @@ namespace {
 class CTempRootEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { m_root = std::make_unique<CTempRoot>(); }
-    void TearDown() override { m_root.reset(); }
+    void SetUp() override
+    {
+        m_root = std::make_unique<CTempRoot>();
+        TestDataSources::Install(m_root->FilePath(QStringLiteral("odbc")));
+    }
+    void TearDown() override
+    {
+        TestDataSources::Uninstall();
+        m_root.reset();
+    }
 
 private:
     std::unique_ptr<CTempRoot> m_root;

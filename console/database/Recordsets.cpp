@@ -1,0 +1,57 @@
+#include "console/database/Recordsets.h"
+
+// One field-exchange call per bound column, in schema order.
+#define TARVEX_RFX_LONG(column, fieldLength) RFX_Long(pFX, QStringLiteral("[" #column "]"), m_##column);
+#define TARVEX_RFX_TEXT(column, fieldLength)                                                                 \
+    RFX_Text(pFX, QStringLiteral("[" #column "]"), m_##column, fieldLength, SQL_VARCHAR, 0);
+#define TARVEX_RFX_DATE(column, fieldLength) RFX_Date(pFX, QStringLiteral("[" #column "]"), m_##column);
+#define TARVEX_RFX_BINARY(column, fieldLength)                                                               \
+    RFX_Binary(pFX, QStringLiteral("[" #column "]"), m_##column, m_nBinaryMaxLength);
+#define TARVEX_RFX_NONE(column, fieldLength)
+#define TARVEX_COLUMN_RFX(condition, table, column, type, length, key, index, number, field, fieldLength)    \
+    TARVEX_RFX_##field(column, fieldLength)
+
+// The number of bound columns.
+#define TARVEX_COUNT_LONG 1
+#define TARVEX_COUNT_TEXT 1
+#define TARVEX_COUNT_DATE 1
+#define TARVEX_COUNT_BINARY 1
+#define TARVEX_COUNT_NONE 0
+#define TARVEX_COLUMN_COUNT(condition, table, column, type, length, key, index, number, field, fieldLength)  \
+    +TARVEX_COUNT_##field
+
+#define TARVEX_TABLE_RECORDSET(CLASS, TABLE)                                                                 \
+    CLASS::CLASS(CDatabase* pDatabase)                                                                       \
+        : CLogTableRecordset(pDatabase, TABLE, 0 TARVEX_##TABLE(TARVEX_COLUMN_COUNT))                        \
+    {                                                                                                        \
+    }                                                                                                        \
+    void CLASS::DoFieldExchange(CFieldExchange* pFX)                                                         \
+    {                                                                                                        \
+        pFX->SetFieldType(CFieldExchange::outputColumn);                                                     \
+        TARVEX_##TABLE(TARVEX_COLUMN_RFX)                                                                    \
+    }
+
+CLogTableRecordset::CLogTableRecordset(CDatabase* pDatabase, QStringView strTable, int nFields)
+    : CRecordset(pDatabase), m_strTable(u'[' + strTable.toString() + u']')
+{
+    m_nFields = nFields;
+    m_nDefaultType = snapshot;
+}
+
+QString CLogTableRecordset::GetDefaultConnect()
+{
+    return QStringLiteral("!");
+}
+
+QString CLogTableRecordset::GetDefaultSQL()
+{
+    return m_strTable;
+}
+
+TARVEX_TABLE_RECORDSET(CODBCOmbrixRecordALL, TAB_ALL_999)
+TARVEX_TABLE_RECORDSET(CODBCOmbrixRecordOpenVMS, TAB_VMS_001)
+TARVEX_TABLE_RECORDSET(CODBCOmbrixRecordOther, TAB_OTHER_004)
+TARVEX_TABLE_RECORDSET(CODBCOmbrixRecordSNMP, TAB_SNMP_001)
+TARVEX_TABLE_RECORDSET(CODBCOmbrixRecordSysAudit, TAB_SYS_AUDIT_006)
+TARVEX_TABLE_RECORDSET(CODBCOmbrixRecordSyslog, TAB_SYSLOG_001)
+TARVEX_TABLE_RECORDSET(CODBCOmbrixRecordWindows, TAB_WINDOWS_001)

@@ -1,0 +1,90 @@
+// One ODBC connection (the class library's CDatabase, on unixODBC's wide functions).
+//
+// Every failure throws CDBException. Without a window system there is never a dialog: a
+// connect string that lacks something fails instead of prompting.
+#pragma once
+
+#include "platform/odbc/DBException.h"
+#include "platform/odbc/OdbcTypes.h"
+#include "platform/odbc/SqlDialect.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QString>
+
+#include <vector>
+
+class CRecordset;
+
+class CDatabase
+{
+public:
+    enum DbOpenOptions : DWORD
+    {
+        openExclusive = 0x0001,
+        openReadOnly = 0x0002,
+        // Accepted and ignored: reads are forward-only statements, which every driver supports.
+        useCursorLib = 0x0004,
+        noOdbcDialog = 0x0008,
+        forceOdbcDialog = 0x0010,
+    };
+
+    CDatabase();
+    virtual ~CDatabase();
+    CDatabase(const CDatabase&) = delete;
+    CDatabase& operator=(const CDatabase&) = delete;
+
+    // Connects with a connect string ("DSN=x;UID=u;...", an "ODBC;" in front is dropped) within
+    // the login timeout. TRUE when connected; a connect string that only a dialog could complete
+    // gives FALSE; every other failure throws.
+    virtual BOOL OpenEx(const QString& strConnect, DWORD dwOptions = 0);
+    // Ends the connection; a transaction still open is rolled back. Harmless when closed.
+    virtual void Close();
+    BOOL IsOpen() const;
+
+    // Seconds; 0 waits as long as the driver does. Set them before OpenEx; the query timeout
+    // applies to every statement opened afterwards.
+    void SetLoginTimeout(DWORD nSeconds) { m_dwLoginTimeout = nSeconds; }
+    void SetQueryTimeout(DWORD nSeconds) { m_dwQueryTimeout = nSeconds; }
+    DWORD GetLoginTimeout() const { return m_dwLoginTimeout; }
+    DWORD GetQueryTimeout() const { return m_dwQueryTimeout; }
+
+    // The connect string given to OpenEx.
+    const QString& GetConnect() const { return m_strConnect; }
+    // SQL_DATABASE_NAME of the connection.
+    QString GetDatabaseName() const;
+    // A text answer of SQLGetInfo (SQL_DBMS_NAME, SQL_DRIVER_NAME ...); empty when there is
+    // none or the connection is closed.
+    QString GetInfoText(unsigned short nInfoType) const;
+    // The dialect of the connected system.
+    const CSqlDialect& GetDialect() const { return *m_pDialect; }
+
+    // Runs a statement that returns no rows.
+    void ExecuteSQL(const QString& strSQL);
+
+    // Transactions: autocommit off, then the statements, then CommitTrans or Rollback, which
+    // end the transaction and switch autocommit back on.
+    // The connection's autocommit attribute; FALSE when the driver refused it.
+    BOOL SetAutoCommit(bool bOn);
+    BOOL CanTransact() const;
+    BOOL BeginTrans();
+    // FALSE when the commit failed (the work is then rolled back by the server) or no
+    // connection is open.
+    BOOL CommitTrans();
+    BOOL Rollback();
+    bool IsInTransaction() const { return m_bInTransaction; }
+
+private:
+    friend class CRecordset;
+    friend class COdbcStatement;
+
+    void* m_hEnv = nullptr;
+    void* m_hDbc = nullptr;
+    bool m_bConnected = false;
+    bool m_bInTransaction = false;
+    DWORD m_dwLoginTimeout = 15;
+    DWORD m_dwQueryTimeout = 15;
+    QString m_strConnect;
+    const CSqlDialect* m_pDialect;
+    // Recordsets open on this connection; closing the connection closes them first.
+    std::vector<CRecordset*> m_apRecordsets;
+};

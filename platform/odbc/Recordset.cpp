@@ -1,0 +1,638 @@
+#include "platform/odbc/Recordset.h"
+
+#include "platform/odbc/Database.h"
+#include "platform/odbc/OdbcApi.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+using Odbc::FieldKind;
+using Odbc::FieldValue;
+
+namespace {
+
+// Binary columns are read in pieces of this size while their length is unknown.
+constexpr qsizetype BINARY_CHUNK = 1 << 20;
+
+bool IsSelect(const QString& strSQL)
+{
+    const QString strText = strSQL.trimmed();
+    return strText.startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive) &&
+           (strText.size() == 6 || strText[6].isSpace());
+}
+
+} // namespace
+
+struct CRecordset::Impl
+{
+    struct Field
+    {
+        FieldKind kind;
+        QString strName;
+        void* pValue;
+        qsizetype nMaxLength;
+        bool bNull = false;
+        std::vector<SQLWCHAR> buffer; // text fields: the read buffer, kept between rows
+    };
+
+    enum class Mode
+    {
+        None,
+        Add,
+        Edit,
+    };
+
+    std::vector<Field> aFields;
+    std::unique_ptr<COdbcStatement> pStatement;
+    QString strBaseSQL;
+    unsigned nOpenType = snapshot;
+    DWORD dwOptions = none;
+    bool bOpen = false;
+    bool bBOF = true;
+    bool bEOF = true;
+    bool bDeleted = false;
+    Mode mode = Mode::None;
+    // The fields before AddNew (restored by Update and CancelUpdate) or at Edit (to find what
+    // changed and the row's key).
+    std::vector<FieldValue> aSaved;
+
+    Field* Find(const void* pValue)
+    {
+        auto it = std::find_if(aFields.begin(), aFields.end(),
+                               [pValue](const Field& f) { return f.pValue == pValue; });
+        return it == aFields.end() ? nullptr : &*it;
+    }
+
+    static FieldValue Get(const Field& field)
+    {
+        FieldValue value;
+        value.kind = field.kind;
+        value.bNull = field.bNull;
+        switch (field.kind) {
+        case FieldKind::Long:
+            value.value = *static_cast<const int*>(field.pValue);
+            break;
+        case FieldKind::Double:
+            value.value = *static_cast<const double*>(field.pValue);
+            break;
+        case FieldKind::Text:
+            value.value = *static_cast<const QString*>(field.pValue);
+            break;
+        case FieldKind::Date:
+            value.value = *static_cast<const TIMESTAMP_STRUCT*>(field.pValue);
+            break;
+        case FieldKind::Binary:
+            value.value = *static_cast<const QByteArray*>(field.pValue);
+            break;
+        }
+        return value;
+    }
+
+    static void Set(Field& field, const FieldValue& value)
+    {
+        field.bNull = value.bNull;
+        switch (field.kind) {
+        case FieldKind::Long:
+            *static_cast<int*>(field.pValue) = std::get<int>(value.value);
+            break;
+        case FieldKind::Double:
+            *static_cast<double*>(field.pValue) = std::get<double>(value.value);
+            break;
+        case FieldKind::Text:
+            *static_cast<QString*>(field.pValue) = std::get<QString>(value.value);
+            break;
+        case FieldKind::Date:
+            *static_cast<TIMESTAMP_STRUCT*>(field.pValue) = std::get<TIMESTAMP_STRUCT>(value.value);
+            break;
+        case FieldKind::Binary:
+            *static_cast<QByteArray*>(field.pValue) = std::get<QByteArray>(value.value);
+            break;
+        }
+    }
+
+    static void Clear(Field& field, bool bNull)
+    {
+        field.bNull = bNull;
+        switch (field.kind) {
+        case FieldKind::Long:
+            *static_cast<int*>(field.pValue) = 0;
+            break;
+        case FieldKind::Double:
+            *static_cast<double*>(field.pValue) = 0.0;
+            break;
+        case FieldKind::Text:
+            static_cast<QString*>(field.pValue)->clear();
+            break;
+        case FieldKind::Date:
+            *static_cast<TIMESTAMP_STRUCT*>(field.pValue) = TIMESTAMP_STRUCT{};
+            break;
+        case FieldKind::Binary:
+            static_cast<QByteArray*>(field.pValue)->clear();
+            break;
+        }
+    }
+
+    // The value as a statement parameter: the all-zero timestamp is no date and goes as NULL.
+    static FieldValue Parameter(const Field& field)
+    {
+        FieldValue value = Get(field);
+        if (field.kind == FieldKind::Date && std::get<TIMESTAMP_STRUCT>(value.value) == TIMESTAMP_STRUCT{})
+            value.bNull = true;
+        return value;
+    }
+
+    void ClearAll(bool bNull)
+    {
+        for (Field& field : aFields)
+            Clear(field, bNull);
+    }
+
+    std::vector<FieldValue> Snapshot() const
+    {
+        std::vector<FieldValue> aValues;
+        aValues.reserve(aFields.size());
+        for (const Field& field : aFields)
+            aValues.push_back(Get(field));
+        return aValues;
+    }
+
+    void Restore(const std::vector<FieldValue>& aValues)
+    {
+        for (size_t i = 0; i < aFields.size() && i < aValues.size(); ++i)
+            Set(aFields[i], aValues[i]);
+    }
+
+    void ReadText(SQLHSTMT hStmt, SQLUSMALLINT nColumn, Field& field)
+    {
+        QString& strValue = *static_cast<QString*>(field.pValue);
+        const qsizetype nMax = std::max<qsizetype>(1, field.nMaxLength);
+        field.buffer.resize(size_t(nMax) + 1);
+        SQLLEN nIndicator = 0;
+        const SQLRETURN rc = SQLGetData(hStmt, nColumn, SQL_C_WCHAR, field.buffer.data(),
+                                        SQLLEN(field.buffer.size() * sizeof(SQLWCHAR)), &nIndicator);
+        if (rc == SQL_NO_DATA) {
+            Clear(field, false);
+            return;
+        }
+        Odbc::Check(rc, SQL_HANDLE_STMT, hStmt);
+        if (nIndicator == SQL_NULL_DATA) {
+            Clear(field, true);
+            return;
+        }
+        const bool bCut = nIndicator == SQL_NO_TOTAL || nIndicator / SQLLEN(sizeof(SQLWCHAR)) > nMax;
+        qsizetype nLength = bCut ? nMax : qsizetype(nIndicator / SQLLEN(sizeof(SQLWCHAR)));
+        // Never keep half of a surrogate pair.
+        if (bCut && QChar::isHighSurrogate(field.buffer[size_t(nLength) - 1]))
+            --nLength;
+        strValue = QString::fromUtf16(reinterpret_cast<const char16_t*>(field.buffer.data()), nLength);
+        field.bNull = false;
+    }
+
+    void ReadBinary(SQLHSTMT hStmt, SQLUSMALLINT nColumn, Field& field)
+    {
+        QByteArray& bytes = *static_cast<QByteArray*>(field.pValue);
+        const qsizetype nMax = std::max<qsizetype>(0, field.nMaxLength);
+        bytes.clear();
+        field.bNull = false;
+        qsizetype nRead = 0;
+        qsizetype nWant = std::min(nMax, BINARY_CHUNK);
+        while (nRead < nMax) {
+            bytes.resize(nRead + nWant);
+            SQLLEN nIndicator = 0;
+            const SQLRETURN rc =
+                SQLGetData(hStmt, nColumn, SQL_C_BINARY, bytes.data() + nRead, SQLLEN(nWant), &nIndicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            Odbc::Check(rc, SQL_HANDLE_STMT, hStmt);
+            if (nIndicator == SQL_NULL_DATA) {
+                field.bNull = true;
+                break;
+            }
+            if (rc == SQL_SUCCESS) {
+                nRead += std::min<qsizetype>(nIndicator, nWant);
+                break;
+            }
+            // The piece filled the buffer; the indicator tells how much was left before it.
+            nRead += nWant;
+            const qsizetype nLeft = nIndicator == SQL_NO_TOTAL ? BINARY_CHUNK : qsizetype(nIndicator) - nWant;
+            nWant = std::min(nLeft, nMax - nRead);
+            if (nWant <= 0)
+                break;
+        }
+        bytes.resize(field.bNull ? 0 : nRead);
+    }
+
+    void ReadRow()
+    {
+        const SQLHSTMT hStmt = pStatement->Handle();
+        for (size_t i = 0; i < aFields.size(); ++i) {
+            Field& field = aFields[i];
+            const auto nColumn = SQLUSMALLINT(i + 1);
+            SQLLEN nIndicator = 0;
+            SQLRETURN rc = SQL_SUCCESS;
+            switch (field.kind) {
+            case FieldKind::Long:
+                rc = SQLGetData(hStmt, nColumn, SQL_C_SLONG, field.pValue, sizeof(int), &nIndicator);
+                break;
+            case FieldKind::Double:
+                rc = SQLGetData(hStmt, nColumn, SQL_C_DOUBLE, field.pValue, sizeof(double), &nIndicator);
+                break;
+            case FieldKind::Date:
+                rc = SQLGetData(hStmt, nColumn, SQL_C_TYPE_TIMESTAMP, field.pValue, sizeof(TIMESTAMP_STRUCT),
+                                &nIndicator);
+                break;
+            case FieldKind::Text:
+                ReadText(hStmt, nColumn, field);
+                continue;
+            case FieldKind::Binary:
+                ReadBinary(hStmt, nColumn, field);
+                continue;
+            }
+            Odbc::Check(rc, SQL_HANDLE_STMT, hStmt);
+            if (nIndicator == SQL_NULL_DATA)
+                Clear(field, true);
+            else
+                field.bNull = false;
+        }
+    }
+};
+
+// The field-exchange functions only list the fields; the recordset moves the values.
+#define TARVEX_RFX_FIELD(kind, value, length)                                                                \
+    if (pFX->m_nFieldType == CFieldExchange::outputColumn)                                                   \
+    pFX->m_pRecordset->m_pImpl->aFields.push_back({kind, strName, &value, length, false, {}})
+
+void RFX_Long(CFieldExchange* pFX, const QString& strName, int& nValue)
+{
+    TARVEX_RFX_FIELD(FieldKind::Long, nValue, 0);
+}
+
+void RFX_Int(CFieldExchange* pFX, const QString& strName, int& nValue)
+{
+    TARVEX_RFX_FIELD(FieldKind::Long, nValue, 0);
+}
+
+void RFX_Text(CFieldExchange* pFX, const QString& strName, QString& strValue, int nMaxLength,
+              int /*nColumnType*/, short /*nScale*/)
+{
+    TARVEX_RFX_FIELD(FieldKind::Text, strValue, nMaxLength);
+}
+
+void RFX_Date(CFieldExchange* pFX, const QString& strName, TIMESTAMP_STRUCT& value)
+{
+    TARVEX_RFX_FIELD(FieldKind::Date, value, 0);
+}
+
+void RFX_Double(CFieldExchange* pFX, const QString& strName, double& dValue)
+{
+    TARVEX_RFX_FIELD(FieldKind::Double, dValue, 0);
+}
+
+void RFX_Binary(CFieldExchange* pFX, const QString& strName, QByteArray& value, int nMaxLength)
+{
+    TARVEX_RFX_FIELD(FieldKind::Binary, value, nMaxLength);
+}
+
+#undef TARVEX_RFX_FIELD
+
+CRecordset::CRecordset(CDatabase* pDatabase) : m_pDatabase(pDatabase), m_pImpl(std::make_unique<Impl>()) {}
+
+CRecordset::~CRecordset()
+{
+    CRecordset::Close();
+}
+
+QString CRecordset::GetDefaultConnect()
+{
+    return QStringLiteral("ODBC;");
+}
+
+QString CRecordset::GetDefaultSQL()
+{
+    return {};
+}
+
+void CRecordset::DoFieldExchange(CFieldExchange*) {}
+
+BOOL CRecordset::Open(unsigned nOpenType, const QString& strSQL, DWORD dwOptions)
+{
+    if (IsOpen())
+        Close();
+    if (!m_pDatabase || !m_pDatabase->IsOpen())
+        throw CDBException(CDBException::DB_ERROR_NO_CONNECTION,
+                           QStringLiteral("The recordset has no open connection"));
+    Impl& impl = *m_pImpl;
+    impl.nOpenType = nOpenType == USE_DEFAULT_TYPE ? m_nDefaultType : nOpenType;
+    impl.dwOptions = dwOptions;
+    impl.strBaseSQL = strSQL.isEmpty() ? GetDefaultSQL() : strSQL;
+    impl.mode = Impl::Mode::None;
+    DescribeFields();
+    impl.pStatement = std::make_unique<COdbcStatement>(*m_pDatabase);
+    impl.bOpen = true;
+    m_pDatabase->m_apRecordsets.push_back(this);
+    try {
+        Execute();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    return TRUE;
+}
+
+void CRecordset::Close()
+{
+    Impl& impl = *m_pImpl;
+    if (!impl.bOpen)
+        return;
+    impl.pStatement.reset();
+    impl.bOpen = false;
+    impl.bBOF = impl.bEOF = true;
+    impl.bDeleted = false;
+    impl.mode = Impl::Mode::None;
+    impl.aSaved.clear();
+    if (m_pDatabase) {
+        auto& apOpen = m_pDatabase->m_apRecordsets;
+        apOpen.erase(std::remove(apOpen.begin(), apOpen.end(), this), apOpen.end());
+    }
+}
+
+BOOL CRecordset::IsOpen() const
+{
+    return m_pImpl->bOpen;
+}
+
+BOOL CRecordset::Requery()
+{
+    RequireOpen();
+    Impl& impl = *m_pImpl;
+    impl.mode = Impl::Mode::None;
+    DescribeFields();
+    Execute();
+    return TRUE;
+}
+
+void CRecordset::DescribeFields()
+{
+    Impl& impl = *m_pImpl;
+    impl.aFields.clear();
+    CFieldExchange fx(this);
+    DoFieldExchange(&fx);
+    if (impl.aFields.size() != size_t(m_nFields)) {
+        const int nBound = int(impl.aFields.size());
+        impl.aFields.clear();
+        throw CDBException(
+            CDBException::DB_ERROR_FIELD_SCHEMA_MISMATCH,
+            QStringLiteral("The recordset binds %1 fields but declares %2").arg(nBound).arg(m_nFields));
+    }
+}
+
+void CRecordset::Execute()
+{
+    Impl& impl = *m_pImpl;
+    QString strSQL = impl.strBaseSQL.trimmed();
+    if (!IsSelect(strSQL)) {
+        QStringList astrNames;
+        for (const Impl::Field& field : impl.aFields)
+            astrNames.append(field.strName);
+        if (astrNames.isEmpty())
+            throw CDBException(CDBException::DB_ERROR_FIELD_SCHEMA_MISMATCH,
+                               QStringLiteral("The recordset binds no column to select"));
+        strSQL = QStringLiteral("SELECT ") + astrNames.join(u',') + QStringLiteral(" FROM ") + strSQL;
+    }
+    if (!m_strFilter.isEmpty())
+        strSQL += QStringLiteral(" WHERE ") + m_strFilter;
+    if (!m_strSort.isEmpty())
+        strSQL += QStringLiteral(" ORDER BY ") + m_strSort;
+    m_strSQL = strSQL;
+
+    impl.bBOF = impl.bEOF = true;
+    impl.bDeleted = false;
+    impl.ClearAll(true);
+    impl.pStatement->CloseCursor();
+    impl.pStatement->ExecDirect(strSQL);
+    impl.bBOF = impl.bEOF = false;
+    FetchRow();
+    if (impl.bEOF)
+        impl.bBOF = true;
+}
+
+void CRecordset::FetchRow()
+{
+    Impl& impl = *m_pImpl;
+    impl.bDeleted = false;
+    if (!impl.pStatement->Fetch()) {
+        impl.bEOF = true;
+        impl.ClearAll(true);
+        return;
+    }
+    impl.ReadRow();
+}
+
+BOOL CRecordset::IsBOF() const
+{
+    return m_pImpl->bBOF;
+}
+
+BOOL CRecordset::IsEOF() const
+{
+    return m_pImpl->bEOF;
+}
+
+BOOL CRecordset::IsDeleted() const
+{
+    return m_pImpl->bDeleted;
+}
+
+void CRecordset::MoveNext()
+{
+    RequireOpen();
+    Impl& impl = *m_pImpl;
+    if (impl.bEOF)
+        throw CDBException(CDBException::DB_ERROR_NO_DATA_FOUND, QStringLiteral("Moved past the last row"));
+    if (impl.mode != Impl::Mode::None)
+        CancelUpdate();
+    FetchRow();
+}
+
+void CRecordset::RequireOpen() const
+{
+    if (!m_pImpl->bOpen)
+        throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE, QStringLiteral("The recordset is not open"));
+}
+
+void CRecordset::RequireCurrentRow() const
+{
+    RequireOpen();
+    if (m_pImpl->bEOF || m_pImpl->bBOF || m_pImpl->bDeleted)
+        throw CDBException(CDBException::DB_ERROR_NO_CURRENT_RECORD,
+                           QStringLiteral("There is no current row"));
+}
+
+BOOL CRecordset::CanUpdate() const
+{
+    return m_pImpl->bOpen && !(m_pImpl->dwOptions & (readOnly | appendOnly));
+}
+
+BOOL CRecordset::CanAppend() const
+{
+    return m_pImpl->bOpen && !(m_pImpl->dwOptions & readOnly);
+}
+
+QString CRecordset::UpdateTable()
+{
+    const QString strTable = GetDefaultSQL().trimmed();
+    if (strTable.isEmpty() || IsSelect(strTable))
+        throw CDBException(CDBException::DB_ERROR_NOT_UPDATABLE,
+                           QStringLiteral("The recordset names no table to write to"));
+    return strTable;
+}
+
+void CRecordset::AddNew()
+{
+    RequireOpen();
+    if (!CanAppend())
+        throw CDBException(CDBException::DB_ERROR_RECORDSET_READONLY,
+                           QStringLiteral("The recordset is read-only"));
+    Impl& impl = *m_pImpl;
+    if (impl.mode != Impl::Mode::None)
+        CancelUpdate();
+    impl.aSaved = impl.Snapshot();
+    impl.ClearAll(false);
+    impl.mode = Impl::Mode::Add;
+}
+
+void CRecordset::Edit()
+{
+    RequireCurrentRow();
+    if (!CanUpdate())
+        throw CDBException(CDBException::DB_ERROR_RECORDSET_READONLY,
+                           QStringLiteral("The recordset is read-only"));
+    Impl& impl = *m_pImpl;
+    if (impl.mode != Impl::Mode::None)
+        CancelUpdate();
+    impl.aSaved = impl.Snapshot();
+    impl.mode = Impl::Mode::Edit;
+}
+
+namespace {
+
+void RunWrite(CDatabase& database, const QString& strSQL, const std::vector<FieldValue>& aParameters,
+              bool bOneRow)
+{
+    COdbcStatement statement(database);
+    statement.BindParameters(aParameters);
+    statement.ExecDirect(strSQL);
+    if (!bOneRow)
+        return;
+    const SQLLEN nRows = statement.RowCount();
+    if (nRows == 0)
+        throw CDBException(CDBException::DB_ERROR_NO_ROWS_AFFECTED,
+                           QStringLiteral("No row has the key any more"));
+    if (nRows > 1)
+        throw CDBException(CDBException::DB_ERROR_MULTIPLE_ROWS_AFFECTED,
+                           QStringLiteral("%1 rows have the key").arg(nRows));
+}
+
+} // namespace
+
+BOOL CRecordset::Update()
+{
+    RequireOpen();
+    Impl& impl = *m_pImpl;
+    const QString strTable = UpdateTable();
+    if (impl.mode == Impl::Mode::Add) {
+        QStringList astrNames, astrMarkers;
+        std::vector<FieldValue> aParameters;
+        for (const Impl::Field& field : impl.aFields) {
+            astrNames.append(field.strName);
+            astrMarkers.append(QStringLiteral("?"));
+            aParameters.push_back(Impl::Parameter(field));
+        }
+        RunWrite(*m_pDatabase,
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(strTable, astrNames.join(u','), astrMarkers.join(u',')),
+                 aParameters, false);
+        impl.Restore(impl.aSaved);
+        impl.aSaved.clear();
+        impl.mode = Impl::Mode::None;
+        return TRUE;
+    }
+    if (impl.mode == Impl::Mode::Edit) {
+        QStringList astrAssignments;
+        std::vector<FieldValue> aParameters;
+        for (size_t i = 0; i < impl.aFields.size(); ++i) {
+            // Only what changed: a text read cut to its field length must not overwrite the
+            // whole text that the row holds.
+            if (Impl::Get(impl.aFields[i]) == impl.aSaved[i])
+                continue;
+            astrAssignments.append(impl.aFields[i].strName + QStringLiteral(" = ?"));
+            aParameters.push_back(Impl::Parameter(impl.aFields[i]));
+        }
+        if (astrAssignments.isEmpty()) {
+            impl.mode = Impl::Mode::None;
+            return FALSE;
+        }
+        aParameters.push_back(impl.aSaved.front());
+        RunWrite(*m_pDatabase,
+                 QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                     .arg(strTable, astrAssignments.join(u','), impl.aFields.front().strName),
+                 aParameters, true);
+        impl.aSaved.clear();
+        impl.mode = Impl::Mode::None;
+        return TRUE;
+    }
+    throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE, QStringLiteral("Update without AddNew or Edit"));
+}
+
+void CRecordset::CancelUpdate()
+{
+    Impl& impl = *m_pImpl;
+    if (impl.mode != Impl::Mode::None)
+        impl.Restore(impl.aSaved);
+    impl.aSaved.clear();
+    impl.mode = Impl::Mode::None;
+}
+
+void CRecordset::Delete()
+{
+    RequireCurrentRow();
+    if (!CanUpdate())
+        throw CDBException(CDBException::DB_ERROR_RECORDSET_READONLY,
+                           QStringLiteral("The recordset is read-only"));
+    Impl& impl = *m_pImpl;
+    if (impl.mode != Impl::Mode::None)
+        CancelUpdate();
+    const QString strTable = UpdateTable();
+    RunWrite(*m_pDatabase,
+             QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(strTable, impl.aFields.front().strName),
+             {Impl::Get(impl.aFields.front())}, true);
+    impl.bDeleted = true;
+}
+
+BOOL CRecordset::IsFieldNull(const void* pField) const
+{
+    const Impl::Field* pFound = m_pImpl->Find(pField);
+    return pFound && pFound->bNull;
+}
+
+void CRecordset::SetFieldNull(void* pField, BOOL bNull)
+{
+    Impl& impl = *m_pImpl;
+    if (!pField) {
+        for (Impl::Field& field : impl.aFields) {
+            if (bNull)
+                Impl::Clear(field, true);
+            else
+                field.bNull = false;
+        }
+        return;
+    }
+    Impl::Field* pFound = impl.Find(pField);
+    if (!pFound)
+        return;
+    if (bNull)
+        Impl::Clear(*pFound, true);
+    else
+        pFound->bNull = false;
+}

@@ -1,0 +1,198 @@
+#include "platform/odbc/SqlDialect.h"
+
+namespace {
+
+constexpr CSqlDialect::Dbms ALL_DBMS[] = {CSqlDialect::Dbms::SqlServer, CSqlDialect::Dbms::Oracle,
+                                          CSqlDialect::Dbms::Access, CSqlDialect::Dbms::Sqlite,
+                                          CSqlDialect::Dbms::PostgreSql};
+
+bool IsPlainIdentifier(QStringView strName)
+{
+    if (strName.isEmpty() || strName[0].isDigit())
+        return false;
+    for (QChar ch : strName) {
+        if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != u'_')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const CSqlDialect& CSqlDialect::Get(Dbms dbms)
+{
+    static const CSqlDialect dialects[] = {CSqlDialect(ALL_DBMS[0]), CSqlDialect(ALL_DBMS[1]),
+                                           CSqlDialect(ALL_DBMS[2]), CSqlDialect(ALL_DBMS[3]),
+                                           CSqlDialect(ALL_DBMS[4])};
+    return dialects[static_cast<int>(dbms)];
+}
+
+const CSqlDialect& CSqlDialect::ForDbmsName(QStringView strDbmsName)
+{
+    const QString strName = strDbmsName.trimmed().toString().toLower();
+    if (strName.contains(u"oracle"))
+        return Get(Dbms::Oracle);
+    if (strName.contains(u"sqlite"))
+        return Get(Dbms::Sqlite);
+    if (strName.contains(u"postgres"))
+        return Get(Dbms::PostgreSql);
+    if (strName.contains(u"access"))
+        return Get(Dbms::Access);
+    return Get(Dbms::SqlServer);
+}
+
+QString CSqlDialect::TranslateSql(const QString& strSql) const
+{
+    if (m_dbms != Dbms::PostgreSql || !strSql.contains(u'['))
+        return strSql;
+    QString strOut;
+    strOut.reserve(strSql.size());
+    bool bInLiteral = false;
+    for (qsizetype i = 0; i < strSql.size(); ++i) {
+        const QChar ch = strSql[i];
+        if (ch == u'\'') {
+            bInLiteral = !bInLiteral; // a doubled quote leaves and re-enters at once
+        } else if (ch == u'[' && !bInLiteral) {
+            const qsizetype nClose = strSql.indexOf(u']', i + 1);
+            if (nClose > i) {
+                strOut += QuoteIdentifier(QStringView(strSql).sliced(i + 1, nClose - i - 1));
+                i = nClose;
+                continue;
+            }
+        }
+        strOut += ch;
+    }
+    return strOut;
+}
+
+QString CSqlDialect::QuoteIdentifier(QStringView strName) const
+{
+    switch (m_dbms) {
+    case Dbms::PostgreSql:
+        // Tables are created with plain names, which PostgreSQL folds to lower case; a quoted
+        // name would not fold and would miss them.
+        if (IsPlainIdentifier(strName))
+            return strName.toString();
+        return u'"' + strName.toString().replace(u'"', QStringLiteral("\"\"")) + u'"';
+    default:
+        return u'[' + strName.toString() + u']';
+    }
+}
+
+CSqlDialect::RowLimitForm CSqlDialect::GetRowLimitForm() const
+{
+    switch (m_dbms) {
+    case Dbms::Oracle:
+        return RowLimitForm::Rownum;
+    case Dbms::Sqlite:
+    case Dbms::PostgreSql:
+        return RowLimitForm::Limit;
+    default:
+        return RowLimitForm::Top;
+    }
+}
+
+QString CSqlDialect::RowLimit(unsigned nRows) const
+{
+    switch (GetRowLimitForm()) {
+    case RowLimitForm::Rownum:
+        return QStringLiteral("(ROWNUM < %1)").arg(nRows);
+    case RowLimitForm::Limit:
+        return QStringLiteral("LIMIT %1").arg(nRows);
+    default:
+        return QStringLiteral("TOP %1").arg(nRows);
+    }
+}
+
+QString CSqlDialect::TimestampLiteral(const TIMESTAMP_STRUCT& ts) const
+{
+    return QStringLiteral("{ ts '%1-%2-%3 %4:%5:%6' }")
+        .arg(int(ts.year), 4, 10, QChar(u'0'))
+        .arg(unsigned(ts.month), 2, 10, QChar(u'0'))
+        .arg(unsigned(ts.day), 2, 10, QChar(u'0'))
+        .arg(unsigned(ts.hour), 2, 10, QChar(u'0'))
+        .arg(unsigned(ts.minute), 2, 10, QChar(u'0'))
+        .arg(unsigned(ts.second), 2, 10, QChar(u'0'));
+}
+
+QString CSqlDialect::EscapeLike(QStringView strValue) const
+{
+    const bool bBrackets = m_dbms == Dbms::SqlServer || m_dbms == Dbms::Access;
+    QString strOut;
+    strOut.reserve(strValue.size() + 8);
+    for (QChar ch : strValue) {
+        if (bBrackets) {
+            if (ch == u'%' || ch == u'_' || ch == u'[') {
+                strOut += u'[';
+                strOut += ch;
+                strOut += u']';
+                continue;
+            }
+        } else if (ch == u'%' || ch == u'_' || ch == u'\\') {
+            strOut += u'\\';
+        }
+        strOut += ch;
+    }
+    return strOut;
+}
+
+QString CSqlDialect::LikeEscapeClause() const
+{
+    switch (m_dbms) {
+    case Dbms::Oracle:
+    case Dbms::Sqlite:
+        return QStringLiteral(" ESCAPE '\\'");
+    default:
+        // SQL Server and Access escape with brackets; PostgreSQL escapes with a backslash by
+        // default.
+        return {};
+    }
+}
+
+QString CSqlDialect::CaseInsensitiveLike(QStringView strColumn, QStringView strPattern) const
+{
+    switch (m_dbms) {
+    case Dbms::PostgreSql:
+        return strColumn.toString() + QStringLiteral(" ILIKE ") + strPattern.toString();
+    case Dbms::Oracle:
+        return QStringLiteral("UPPER(%1) LIKE UPPER(%2)").arg(strColumn, strPattern);
+    default:
+        // The default collations of SQL Server and Access, and SQLite's LIKE, ignore case.
+        return strColumn.toString() + QStringLiteral(" LIKE ") + strPattern.toString();
+    }
+}
+
+QString CSqlDialect::TypeName(short nSqlType, unsigned nLength) const
+{
+    struct Names
+    {
+        const char16_t* pInteger;
+        const char16_t* pVarchar;
+        const char16_t* pDateTime;
+        const char16_t* pLongText;
+        const char16_t* pLongBinary;
+    };
+    static constexpr Names NAMES[] = {
+        {u"int", u"varchar", u"datetime", u"text", u"image"},              // SQL Server
+        {u"NUMBER(10,0)", u"VARCHAR2", u"DATE", u"CLOB", u"BLOB"},         // Oracle
+        {u"INTEGER", u"VARCHAR", u"DATETIME", u"LONGCHAR", u"LONGBINARY"}, // Access
+        {u"INTEGER", u"VARCHAR", u"TIMESTAMP", u"TEXT", u"BLOB"},          // SQLite
+        {u"integer", u"varchar", u"timestamp", u"text", u"bytea"},         // PostgreSQL
+    };
+    const Names& names = NAMES[static_cast<int>(m_dbms)];
+    switch (nSqlType) {
+    case SQL_INTEGER:
+        return QString::fromUtf16(names.pInteger);
+    case SQL_VARCHAR:
+        return nLength ? QStringLiteral("%1(%2)").arg(QString::fromUtf16(names.pVarchar)).arg(nLength)
+                       : QString::fromUtf16(names.pVarchar);
+    case SQL_DATETIME:
+        return QString::fromUtf16(names.pDateTime);
+    case SQL_LONGVARCHAR:
+        return QString::fromUtf16(names.pLongText);
+    case SQL_LONGVARBINARY:
+        return QString::fromUtf16(names.pLongBinary);
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,76 @@
+// What differs in SQL between the database systems that hold log databases. The connection
+// picks one from the DBMS name that the driver reports (SQL_DBMS_NAME).
+//
+// SQL Server, Oracle and Access keep the texts that the programs always wrote for them; SQLite
+// (in place of the Access file database) and PostgreSQL (in place of SQL Server) are the systems
+// that run here.
+#pragma once
+
+#include "platform/odbc/OdbcTypes.h"
+
+#include <QString>
+#include <QStringView>
+
+class CSqlDialect
+{
+public:
+    enum class Dbms
+    {
+        SqlServer,
+        Oracle,
+        Access,
+        Sqlite,
+        PostgreSql,
+    };
+
+    // Where a row limit goes: "TOP n" after SELECT, "(ROWNUM < n)" as a condition (lets n - 1
+    // rows through), or "LIMIT n" at the end of the statement.
+    enum class RowLimitForm
+    {
+        Top,
+        Rownum,
+        Limit,
+    };
+
+    // The dialect of a DBMS name as a driver reports it: case and surrounding blanks do not
+    // matter; an unknown name gets the SQL Server dialect (the TOP form).
+    static const CSqlDialect& ForDbmsName(QStringView strDbmsName);
+    static const CSqlDialect& Get(Dbms dbms);
+
+    Dbms GetDbms() const { return m_dbms; }
+
+    // Statement text as this system takes it. Statements are written with identifiers in square
+    // brackets ("[TAB_ALL_999]"); PostgreSQL does not know them, so there a bracketed name
+    // becomes a plain identifier (or a quoted one when it is not a plain name). String literals
+    // are left alone.
+    QString TranslateSql(const QString& strSql) const;
+    // A column or table name as it is written in a statement for this system.
+    QString QuoteIdentifier(QStringView strName) const;
+
+    RowLimitForm GetRowLimitForm() const;
+    // "TOP %u", "(ROWNUM < %u)" or "LIMIT %u" with n.
+    QString RowLimit(unsigned nRows) const;
+
+    // A timestamp literal, "{ ts 'YYYY-MM-DD hh:mm:ss' }" (whole seconds) on every system: both
+    // drivers here understand the ODBC escape.
+    QString TimestampLiteral(const TIMESTAMP_STRUCT& ts) const;
+
+    // A value inside a LIKE pattern, with its "%", "_" and escape characters taken literally:
+    // "[%]", "[_]" and "[[]" on SQL Server and Access, a backslash before them elsewhere. Put
+    // LikeEscapeClause() after the pattern's closing quote.
+    QString EscapeLike(QStringView strValue) const;
+    // " ESCAPE '\'" where the system needs it named, else empty.
+    QString LikeEscapeClause() const;
+    // "column LIKE pattern" ignoring letter case; strPattern is the complete literal ('...').
+    QString CaseInsensitiveLike(QStringView strColumn, QStringView strPattern) const;
+
+    // The column type for a CREATE TABLE statement: a schema SQL type code (SQL_INTEGER,
+    // SQL_VARCHAR with its length, SQL_DATETIME, SQL_LONGVARCHAR, SQL_LONGVARBINARY) as this
+    // system names it. Empty for any other code.
+    QString TypeName(short nSqlType, unsigned nLength = 0) const;
+
+private:
+    explicit constexpr CSqlDialect(Dbms dbms) : m_dbms(dbms) {}
+
+    Dbms m_dbms;
+};

@@ -1,0 +1,379 @@
+#include "platform/odbc/Recordset.h"
+
+#include "tests/support/OdbcTest.h"
+
+#include <QList>
+
+#include <clocale>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A row of every field kind; S is read with 5 characters, L with 65536, B with m_nBinaryMax.
+class CValues : public CRecordset
+{
+public:
+    explicit CValues(CDatabase* pDatabase) : CRecordset(pDatabase) { m_nFields = 7; }
+
+    int m_nKey = 0;
+    int m_nNumber = 0;
+    QString m_strShort;
+    QString m_strLong;
+    TIMESTAMP_STRUCT m_date{};
+    double m_dValue = 0;
+    QByteArray m_bytes;
+    int m_nBinaryMax = 16 << 20;
+
+    QString GetDefaultSQL() override { return QStringLiteral("[T_VALUES]"); }
+
+protected:
+    void DoFieldExchange(CFieldExchange* pFX) override
+    {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        RFX_Long(pFX, QStringLiteral("[K]"), m_nKey);
+        RFX_Long(pFX, QStringLiteral("[N]"), m_nNumber);
+        RFX_Text(pFX, QStringLiteral("[S]"), m_strShort, 5);
+        RFX_Text(pFX, QStringLiteral("[L]"), m_strLong, 65536);
+        RFX_Date(pFX, QStringLiteral("[D]"), m_date);
+        RFX_Double(pFX, QStringLiteral("[F]"), m_dValue);
+        RFX_Binary(pFX, QStringLiteral("[B]"), m_bytes, m_nBinaryMax);
+    }
+};
+
+QByteArray Bytes(qsizetype nSize)
+{
+    QByteArray bytes(nSize, '\0');
+    for (qsizetype i = 0; i < nSize; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+QString LongText(qsizetype nLength)
+{
+    QString str;
+    str.reserve(nLength);
+    for (qsizetype i = 0; i < nLength; ++i)
+        str += QChar(char16_t(u'a' + i % 26));
+    return str;
+}
+
+} // namespace
+
+class CRecordsetTest : public COdbcTest
+{
+protected:
+    void SetUp() override
+    {
+        COdbcTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const CSqlDialect& dialect = Db().GetDialect();
+        Db().ExecuteSQL(
+            QStringLiteral("CREATE TABLE T_VALUES (K %1 PRIMARY KEY NOT NULL, N %1, S %2, L %3, D %4, "
+                           "F DOUBLE PRECISION, B %5)")
+                .arg(dialect.TypeName(SQL_INTEGER), dialect.TypeName(SQL_VARCHAR, 40),
+                     dialect.TypeName(SQL_LONGVARCHAR), dialect.TypeName(SQL_DATETIME),
+                     dialect.TypeName(SQL_LONGVARBINARY)));
+    }
+
+    void Add(int nKey, int nNumber, const QString& strShort = {}, const QString& strLong = {})
+    {
+        CValues rs(&Db());
+        rs.m_strFilter = "1=2";
+        rs.Open(CRecordset::dynaset);
+        rs.AddNew();
+        rs.m_nKey = nKey;
+        rs.m_nNumber = nNumber;
+        rs.m_strShort = strShort;
+        rs.m_strLong = strLong;
+        rs.m_date = TIMESTAMP_STRUCT{2024, 5, 1, 12, 0, 0, 0};
+        ASSERT_TRUE(rs.Update());
+    }
+};
+
+TEST_P(CRecordsetTest, EveryFieldKindRoundTrips)
+{
+    const QString strText = QStringLiteral("Grüße € 中 😀 'quoted' [K] ? %1");
+    const TIMESTAMP_STRUCT date{2024, 5, 1, 12, 30, 45, 0};
+    const QByteArray bytes = Bytes(3 << 20); // several pieces of a piecewise read, zero bytes included
+    {
+        CValues rs(&Db());
+        rs.m_strFilter = "1=2";
+        rs.Open(CRecordset::dynaset);
+        EXPECT_TRUE(rs.IsBOF() && rs.IsEOF());
+        rs.AddNew();
+        rs.m_nKey = 1;
+        rs.m_nNumber = -2147483647 - 1;
+        rs.m_strShort = "ab'c";
+        rs.m_strLong = strText;
+        rs.m_date = date;
+        rs.m_dValue = -1234.5625;
+        rs.m_bytes = bytes;
+        ASSERT_TRUE(rs.Update());
+        rs.AddNew();
+        rs.m_nKey = 2;
+        rs.m_nNumber = 2147483647;
+        ASSERT_TRUE(rs.Update());
+    }
+    CValues rs(&Db());
+    rs.m_strSort = "[K]";
+    rs.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.m_nKey, 1);
+    EXPECT_EQ(rs.m_nNumber, -2147483647 - 1);
+    EXPECT_EQ(rs.m_strShort, "ab'c");
+    EXPECT_EQ(rs.m_strLong, strText);
+    EXPECT_EQ(rs.m_date, date);
+    EXPECT_EQ(rs.m_dValue, -1234.5625);
+    EXPECT_EQ(rs.m_bytes, bytes);
+    rs.MoveNext();
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.m_nNumber, 2147483647);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_FALSE(rs.IsBOF());
+    EXPECT_THROW(rs.MoveNext(), CDBException);
+}
+
+TEST_P(CRecordsetTest, TextsAndBytesAreReadCutToTheirFieldLength)
+{
+    Add(1, 0, "abcdefgh", LongText(70000));
+    Add(2, 0, QStringLiteral("abcd😀")); // the cut falls inside the surrogate pair
+    Db().ExecuteSQL(QStringLiteral("UPDATE [T_VALUES] SET [F] = 0.5"));
+    {
+        CValues rs(&Db());
+        rs.m_strSort = "[K]";
+        rs.Open();
+        EXPECT_EQ(rs.m_strShort, "abcde");
+        EXPECT_EQ(rs.m_strLong, LongText(65536));
+        rs.MoveNext();
+        EXPECT_EQ(rs.m_strShort, "abcd");
+    }
+    const QByteArray bytes = Bytes(5000);
+    {
+        CValues rs(&Db());
+        rs.m_strFilter = "[K] = 1";
+        rs.Open();
+        rs.Edit();
+        rs.m_bytes = bytes;
+        ASSERT_TRUE(rs.Update());
+    }
+    CValues rs(&Db());
+    rs.m_strFilter = "[K] = 1";
+    rs.m_nBinaryMax = 1000;
+    rs.Open();
+    EXPECT_EQ(rs.m_bytes, bytes.left(1000));
+}
+
+TEST_P(CRecordsetTest, NullReadsAsTheClearedValueWithItsNullFlag)
+{
+    Db().ExecuteSQL("INSERT INTO [T_VALUES] ([K]) VALUES (1)");
+    {
+        // Written NULL: a field marked null, and the all-zero date.
+        CValues rs(&Db());
+        rs.m_strFilter = "1=2";
+        rs.Open();
+        rs.AddNew();
+        rs.m_nKey = 2;
+        rs.m_nNumber = 5;
+        rs.SetFieldNull(&rs.m_nNumber);
+        ASSERT_TRUE(rs.Update());
+    }
+    CValues rs(&Db());
+    rs.m_strSort = "[K]";
+    rs.Open();
+    // Row 1 holds nothing but its key.
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_FALSE(rs.IsFieldNull(&rs.m_nKey));
+    for (const void* pField : std::initializer_list<const void*>{&rs.m_nNumber, &rs.m_strLong, &rs.m_date,
+                                                                 &rs.m_dValue, &rs.m_bytes})
+        EXPECT_TRUE(rs.IsFieldNull(pField));
+    EXPECT_EQ(rs.m_nNumber, 0);
+    EXPECT_EQ(rs.m_strLong, "");
+    EXPECT_EQ(rs.m_date, TIMESTAMP_STRUCT{});
+    EXPECT_EQ(rs.m_dValue, 0.0);
+    EXPECT_TRUE(rs.m_bytes.isEmpty());
+    // Row 2: the field marked null and the zero date are NULL; empty values are values.
+    rs.MoveNext();
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_nNumber));
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_date));
+    EXPECT_FALSE(rs.IsFieldNull(&rs.m_strLong));
+    EXPECT_FALSE(rs.IsFieldNull(&rs.m_dValue));
+    rs.MoveNext();
+    // Past the last row every field is null.
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_nKey));
+}
+
+TEST_P(CRecordsetTest, DefaultStatementSelectsTheBoundNamesWithFilterAndSort)
+{
+    for (int nKey = 1; nKey <= 4; ++nKey)
+        Add(nKey, nKey * 10);
+    CValues rs(&Db());
+    rs.m_strFilter = "[N] > 10";
+    rs.m_strSort = "[N] DESC";
+    rs.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    EXPECT_EQ(rs.GetSQL(),
+              "SELECT [K],[N],[S],[L],[D],[F],[B] FROM [T_VALUES] WHERE [N] > 10 ORDER BY [N] DESC");
+    QList<int> anKeys;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        anKeys.append(rs.m_nKey);
+    EXPECT_EQ(anKeys, QList<int>({4, 3, 2}));
+
+    // A filter completes a given SELECT; Requery runs it again with the filter of the moment.
+    rs.m_strSort.clear();
+    rs.m_strFilter = "[K] = 2";
+    rs.Open(CRecordset::dynaset, "SELECT * FROM [T_VALUES]", CRecordset::readOnly);
+    EXPECT_EQ(rs.GetSQL(), "SELECT * FROM [T_VALUES] WHERE [K] = 2");
+    EXPECT_EQ(rs.m_nNumber, 20);
+    rs.m_strFilter = "[K] = 3";
+    rs.Requery();
+    EXPECT_EQ(rs.m_nNumber, 30);
+    rs.m_strFilter = "1=2";
+    rs.Requery();
+    EXPECT_TRUE(rs.IsBOF() && rs.IsEOF());
+}
+
+TEST_P(CRecordsetTest, EditWritesOnlyWhatChanged)
+{
+    Add(1, 10, "abc", LongText(70000));
+    CValues rs(&Db());
+    rs.Open();
+    rs.Edit();
+    EXPECT_FALSE(rs.Update()); // nothing changed, nothing written
+    rs.Edit();
+    rs.m_nNumber = 11;
+    EXPECT_TRUE(rs.Update());
+    rs.Close();
+
+    // The long text, read cut to 65536 characters, kept its whole length in the row.
+    CValues check(&Db());
+    check.m_nFields = 1;
+    class CLength : public CRecordset
+    {
+    public:
+        explicit CLength(CDatabase* p) : CRecordset(p) { m_nFields = 2; }
+        int m_nNumber = 0, m_nLength = 0;
+        void DoFieldExchange(CFieldExchange* pFX) override
+        {
+            pFX->SetFieldType(CFieldExchange::outputColumn);
+            RFX_Long(pFX, "n", m_nNumber);
+            RFX_Long(pFX, "l", m_nLength);
+        }
+    } length(&Db());
+    length.Open(CRecordset::snapshot, "SELECT [N], LENGTH([L]) FROM [T_VALUES]");
+    EXPECT_EQ(length.m_nNumber, 11);
+    EXPECT_EQ(length.m_nLength, 70000);
+    // A recordset whose field count does not match its fields refuses to open.
+    EXPECT_THROW(check.Open(), CDBException);
+}
+
+TEST_P(CRecordsetTest, RowsAreDeletedAtTheCursorInsideATransaction)
+{
+    for (int nKey = 1; nKey <= 5; ++nKey)
+        Add(nKey, nKey);
+    Db().SetAutoCommit(false);
+    Db().BeginTrans();
+    CValues rs(&Db());
+    rs.m_strFilter = "[N] <= 4";
+    rs.m_strSort = "[K]";
+    rs.Open();
+    int nDeleted = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        rs.Delete();
+        EXPECT_TRUE(rs.IsDeleted());
+        ++nDeleted;
+    }
+    EXPECT_EQ(nDeleted, 4);
+    EXPECT_TRUE(Db().CommitTrans());
+    rs.m_strFilter.clear();
+    rs.Requery();
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.m_nKey, 5);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+}
+
+TEST_P(CRecordsetTest, ValuesTravelAsParametersNeverAsStatementText)
+{
+    const QString strHostile = "x'); DROP TABLE T_VALUES; --";
+    Add(1, 1, "[K]", strHostile);
+    CValues rs(&Db());
+    rs.Open();
+    EXPECT_EQ(rs.m_strLong, strHostile);
+    EXPECT_EQ(rs.m_strShort, "[K]");
+}
+
+TEST_P(CRecordsetTest, StatementTextBeyondAsciiReachesTheDriverWhole)
+{
+    Add(1, 1, QStringLiteral("Grüß"));
+    // Under the C locale, where the driver manager would narrow a wide statement to ASCII.
+    const std::string strLocale = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    CDatabase db;
+    db.OpenEx(Connect(), CDatabase::noOdbcDialog);
+    CValues rs(&db);
+    rs.m_strFilter = QStringLiteral("[S] = 'Grüß'");
+    rs.Open();
+    std::setlocale(LC_CTYPE, strLocale.c_str());
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.m_nKey, 1);
+}
+
+TEST_P(CRecordsetTest, WritesOutsideTheirStateFail)
+{
+    Add(1, 1);
+    CValues rs(&Db());
+    rs.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    try {
+        rs.AddNew();
+        FAIL() << "a read-only recordset appended";
+    } catch (const CDBException& e) {
+        EXPECT_EQ(e.m_nRetCode, CDBException::DB_ERROR_RECORDSET_READONLY);
+    }
+    EXPECT_THROW(rs.Update(), CDBException);
+
+    // A row that went away after it was read.
+    rs.Open();
+    Db().ExecuteSQL("DELETE FROM [T_VALUES]");
+    rs.Edit();
+    rs.m_nNumber = 2;
+    try {
+        rs.Update();
+        FAIL() << "the update of a missing row succeeded";
+    } catch (const CDBException& e) {
+        EXPECT_EQ(e.m_nRetCode, CDBException::DB_ERROR_NO_ROWS_AFFECTED);
+    }
+    rs.MoveNext();
+    EXPECT_THROW(rs.Edit(), CDBException); // no current row
+}
+
+TEST_P(CRecordsetTest, DialectTextsWorkOnTheDriver)
+{
+    Add(1, 1, "50%_x");
+    Add(2, 2, "50abx");
+    Add(3, 3, "Mixed");
+    const CSqlDialect& dialect = Db().GetDialect();
+    const auto keys = [&](const QString& strFilter, const QString& strSort = "[K]") {
+        CValues rs(&Db());
+        rs.m_strFilter = strFilter;
+        rs.m_strSort = strSort;
+        rs.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+        QList<int> anKeys;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            anKeys.append(rs.m_nKey);
+        return anKeys;
+    };
+    // "%" and "_" of a value are taken literally.
+    EXPECT_EQ(keys("[S] LIKE '%" + dialect.EscapeLike(u"%_") + "%'" + dialect.LikeEscapeClause()),
+              QList<int>({1}));
+    EXPECT_EQ(keys("[S] LIKE '50%'"), QList<int>({1, 2}));
+    EXPECT_EQ(keys(dialect.CaseInsensitiveLike(u"[S]", u"'mIX%'")), QList<int>({3}));
+    // The row limit goes at the end of the statement here.
+    ASSERT_EQ(dialect.GetRowLimitForm(), CSqlDialect::RowLimitForm::Limit);
+    EXPECT_EQ(keys("1=1", "[K] DESC " + dialect.RowLimit(2)), QList<int>({3, 2}));
+}
+
+TARVEX_INSTANTIATE_ODBC_TEST(CRecordsetTest);
