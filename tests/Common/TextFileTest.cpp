@@ -1,28 +1,13 @@
 #include "Common/TextFile.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempRoot.h"
 
 #include <QFile>
 
+
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray ReadBytes(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& strPath, const QByteArray& bytes)
-{
-    QFile file(strPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 TEST(TextFile, ReadsLinesWithAnyLineEnd)
 {

@@ -1,11 +1,13 @@
 #include "platform/files/AtomicFile.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempRoot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
 
 #include <gtest/gtest.h>
 
@@ -15,19 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray ReadBytes(const QString& strPath)
-{
-    QFile file(strPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& strPath, const QByteArray& bytes)
-{
-    QFile file(strPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // Only the files that the test made itself: no temporary file may be left behind.
 QStringList FolderEntries(const QString& strFolder)
