@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 #include <gtest/gtest.h>
 
 #include <csignal>
