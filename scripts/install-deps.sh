@@ -9,6 +9,8 @@ PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
     qt6-base-dev qt6-base-dev-tools
+    # alarm actions: TLS for the mailer (STARTTLS), the speech engine and its voices
+    libssl-dev libespeak-ng-dev espeak-ng-data
     # tests run under a locale whose decimal separator is a comma
     locales
 )
