@@ -235,7 +235,11 @@ int CTlsChannel::Receive(void* pBuffer, int nLength)
         return 0;
     ERR_clear_error();
     errno = 0;
-    const int nResult = SSL_read(m_pImpl->pSsl, pBuffer, nLength);
+    int nResult;
+    {
+        CSigPipeGuard guard; // a read may have to answer the peer (key update)
+        nResult = SSL_read(m_pImpl->pSsl, pBuffer, nLength);
+    }
     if (nResult > 0)
         return nResult;
     return Fail(nResult);
