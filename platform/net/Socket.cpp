@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netdb.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -48,6 +50,30 @@ int Fail()
 {
     t_nLastSocketError = WsaErrorFromErrno(errno);
     return SOCKET_ERROR;
+}
+
+// A blocking socket whose time-out ran out reports EAGAIN; Windows reports WSAETIMEDOUT.
+int FailTransfer(SOCKET socket)
+{
+    const int nErrno = errno;
+    if (nErrno == EAGAIN || nErrno == EWOULDBLOCK) {
+        const int nFlags = ::fcntl(socket, F_GETFL);
+        if (nFlags >= 0 && (nFlags & O_NONBLOCK) == 0) {
+            t_nLastSocketError = 10060;
+            return SOCKET_ERROR;
+        }
+    }
+    t_nLastSocketError = WsaErrorFromErrno(nErrno);
+    return SOCKET_ERROR;
+}
+
+sockaddr_in MakeAddress(std::uint32_t nAddress, std::uint16_t nPort)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(nAddress);
+    address.sin_port = htons(nPort);
+    return address;
 }
 
 } // namespace
@@ -205,4 +231,168 @@ void CloseSocket(SOCKET socket)
 {
     if (socket >= 0)
         ::close(socket);
+}
+
+std::optional<std::uint32_t> ResolveIPv4(const std::string& strHost)
+{
+    in_addr dotted{};
+    if (::inet_pton(AF_INET, strHost.c_str(), &dotted) == 1)
+        return ntohl(dotted.s_addr);
+
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* pResult = nullptr;
+    const int nResult = ::getaddrinfo(strHost.c_str(), nullptr, &hints, &pResult);
+    if (nResult != 0) {
+        t_nLastSocketError = WsaErrorFromResolver(nResult);
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> address;
+    for (const addrinfo* p = pResult; p != nullptr && !address; p = p->ai_next) {
+        if (p->ai_family == AF_INET)
+            address = ntohl(reinterpret_cast<const sockaddr_in*>(p->ai_addr)->sin_addr.s_addr);
+    }
+    ::freeaddrinfo(pResult);
+    if (!address)
+        t_nLastSocketError = 11004; // the name exists, but has no IPv4 address
+    return address;
+}
+
+std::string IPv4ToText(std::uint32_t nAddress)
+{
+    in_addr address{};
+    address.s_addr = htonl(nAddress);
+    char szText[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address, szText, sizeof(szText));
+    return szText;
+}
+
+std::optional<std::uint16_t> GetServicePort(const std::string& strService)
+{
+    servent entry{};
+    servent* pEntry = nullptr;
+    char buffer[1024];
+    if (::getservbyname_r(strService.c_str(), "tcp", &entry, buffer, sizeof(buffer), &pEntry) != 0 ||
+        pEntry == nullptr)
+        return std::nullopt;
+    return ntohs(static_cast<std::uint16_t>(pEntry->s_port));
+}
+
+SOCKET CreateTcpSocket()
+{
+    const SOCKET socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (socket < 0) {
+        Fail();
+        return INVALID_SOCKET;
+    }
+    return socket;
+}
+
+int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort)
+{
+    const sockaddr_in address = MakeAddress(nAddress, nPort);
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        return Fail();
+    return 0;
+}
+
+int BindSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort)
+{
+    const sockaddr_in address = MakeAddress(nAddress, nPort);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        return Fail();
+    return 0;
+}
+
+int ListenSocket(SOCKET socket, int nBacklog)
+{
+    if (::listen(socket, nBacklog) != 0)
+        return Fail();
+    return 0;
+}
+
+SOCKET AcceptSocket(SOCKET socket, std::uint32_t* pnAddress, std::uint16_t* pnPort)
+{
+    sockaddr_in address{};
+    socklen_t nSize = sizeof(address);
+    const SOCKET accepted = ::accept4(socket, reinterpret_cast<sockaddr*>(&address), &nSize, SOCK_CLOEXEC);
+    if (accepted < 0) {
+        FailTransfer(socket);
+        return INVALID_SOCKET;
+    }
+    if (pnAddress)
+        *pnAddress = ntohl(address.sin_addr.s_addr);
+    if (pnPort)
+        *pnPort = ntohs(address.sin_port);
+    return accepted;
+}
+
+std::optional<std::uint16_t> GetLocalPort(SOCKET socket)
+{
+    sockaddr_in address{};
+    socklen_t nSize = sizeof(address);
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &nSize) != 0) {
+        Fail();
+        return std::nullopt;
+    }
+    return ntohs(address.sin_port);
+}
+
+int SendSocket(SOCKET socket, const void* pData, int nLength)
+{
+    if (nLength < 0) {
+        t_nLastSocketError = 10022;
+        return SOCKET_ERROR;
+    }
+    ssize_t nSent;
+    do {
+        nSent = ::send(socket, pData, static_cast<size_t>(nLength), MSG_NOSIGNAL);
+    } while (nSent < 0 && errno == EINTR);
+    if (nSent < 0)
+        return FailTransfer(socket);
+    return static_cast<int>(nSent);
+}
+
+int ReceiveSocket(SOCKET socket, void* pBuffer, int nLength)
+{
+    if (nLength < 0) {
+        t_nLastSocketError = 10022;
+        return SOCKET_ERROR;
+    }
+    ssize_t nReceived;
+    do {
+        nReceived = ::recv(socket, pBuffer, static_cast<size_t>(nLength), 0);
+    } while (nReceived < 0 && errno == EINTR);
+    if (nReceived < 0)
+        return FailTransfer(socket);
+    return static_cast<int>(nReceived);
+}
+
+int ShutdownSocket(SOCKET socket, SocketShutdown how)
+{
+    const int nHow = how == SocketShutdown::Receive ? SHUT_RD
+                     : how == SocketShutdown::Send  ? SHUT_WR
+                                                    : SHUT_RDWR;
+    if (::shutdown(socket, nHow) != 0)
+        return Fail();
+    return 0;
+}
+
+int WaitForSocket(SOCKET socket, bool bWrite, int nTimeoutMs)
+{
+    pollfd entry{};
+    entry.fd = socket;
+    entry.events = bWrite ? POLLOUT : POLLIN;
+    int nResult;
+    do {
+        nResult = ::poll(&entry, 1, nTimeoutMs < 0 ? -1 : nTimeoutMs);
+    } while (nResult < 0 && errno == EINTR);
+    if (nResult < 0)
+        return Fail();
+    if (nResult > 0 && (entry.revents & POLLNVAL)) {
+        t_nLastSocketError = 10038;
+        return SOCKET_ERROR;
+    }
+    return nResult > 0 ? 1 : 0;
 }

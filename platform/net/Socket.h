@@ -1,6 +1,16 @@
 // Sockets as the programs use them: a handle, Winsock error codes, and socket-level options
 // with Winsock's units (time-outs in milliseconds as a 4-byte value).
+//
+// The TCP calls below are the small set that the clients (mailer, alarm sender, agents) and the
+// servers (alarms listener, test peers) need. Each returns SOCKET_ERROR (or INVALID_SOCKET, or
+// false) on failure and leaves a Winsock code in WSAGetLastError, so callers report failures
+// with CSocketError as on Windows. Sockets are blocking and close-on-exec; nothing here raises
+// SIGPIPE.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 using SOCKET = int;
 inline constexpr SOCKET INVALID_SOCKET = -1;
@@ -38,3 +48,42 @@ int WsaErrorFromResolver(int nResult);
 // A connected pair of TCP sockets on the loopback address.
 bool CreateLoopbackPair(SOCKET& a, SOCKET& b);
 void CloseSocket(SOCKET socket);
+
+// IPv4 addresses in host byte order (127.0.0.1 is 0x7F000001).
+inline constexpr std::uint32_t IPV4_ANY = 0;
+inline constexpr std::uint32_t IPV4_LOOPBACK = 0x7F000001u;
+
+// A dotted IPv4 address as it stands, else the first IPv4 address of a host look-up.
+std::optional<std::uint32_t> ResolveIPv4(const std::string& strHost);
+// The dotted form of an address.
+std::string IPv4ToText(std::uint32_t nAddress);
+// The TCP port of a service in the system's services database ("mail" is 25), if listed.
+std::optional<std::uint16_t> GetServicePort(const std::string& strService);
+
+// A new blocking IPv4 TCP socket.
+SOCKET CreateTcpSocket();
+int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort);
+int BindSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort);
+int ListenSocket(SOCKET socket, int nBacklog);
+// The peer's address and port go to the pointers that are given.
+SOCKET AcceptSocket(SOCKET socket, std::uint32_t* pnAddress = nullptr, std::uint16_t* pnPort = nullptr);
+// The local port of a bound socket (the one the system chose for port 0).
+std::optional<std::uint16_t> GetLocalPort(SOCKET socket);
+
+// The bytes sent or received, or SOCKET_ERROR. A receive gives 0 when the peer has closed its
+// side. When the socket's time-out runs out the code is 10060 (WSAETIMEDOUT), as on Windows;
+// a non-blocking socket without data gives 10035 (WSAEWOULDBLOCK).
+int SendSocket(SOCKET socket, const void* pData, int nLength);
+int ReceiveSocket(SOCKET socket, void* pBuffer, int nLength);
+
+enum class SocketShutdown
+{
+    Receive,
+    Send,
+    Both,
+};
+int ShutdownSocket(SOCKET socket, SocketShutdown how);
+
+// Waits until the socket can be read (or accepted on), or written: 1 when it can, 0 when the
+// time ran out, SOCKET_ERROR on failure. A negative time waits without limit.
+int WaitForSocket(SOCKET socket, bool bWrite, int nTimeoutMs);

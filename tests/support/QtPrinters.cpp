@@ -44,3 +44,13 @@ void PrintTo(const TIMESTAMP_STRUCT& ts, std::ostream* pOut)
                   ts.minute, ts.second, ts.fraction);
     *pOut << szText;
 }
+
+void PrintTo(const QList<QByteArray>& aBytes, std::ostream* pOut)
+{
+    *pOut << '{';
+    for (qsizetype i = 0; i < aBytes.size(); ++i) {
+        *pOut << (i ? ", " : "");
+        PrintTo(aBytes[i], pOut);
+    }
+    *pOut << '}';
+}

@@ -14,4 +14,5 @@ void PrintTo(const QString& str, std::ostream* pOut);
 void PrintTo(const QStringList& astr, std::ostream* pOut);
 // Bytes outside printable ASCII as \xNN, CR and LF as \r and \n.
 void PrintTo(const QByteArray& bytes, std::ostream* pOut);
+void PrintTo(const QList<QByteArray>& aBytes, std::ostream* pOut);
 void PrintTo(const TIMESTAMP_STRUCT& ts, std::ostream* pOut);

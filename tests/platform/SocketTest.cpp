@@ -1,0 +1,103 @@
+#include "platform/net/Socket.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// A listening socket on a free loopback port.
+class LoopbackSockets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_listener = CreateTcpSocket();
+        ASSERT_NE(m_listener, INVALID_SOCKET);
+        ASSERT_EQ(BindSocket(m_listener, IPV4_LOOPBACK, 0), 0) << WSAGetLastError();
+        ASSERT_EQ(ListenSocket(m_listener, 2), 0);
+        m_nPort = GetLocalPort(m_listener).value_or(0);
+        ASSERT_NE(m_nPort, 0);
+    }
+    void TearDown() override
+    {
+        for (SOCKET socket : {m_listener, m_client, m_server})
+            CloseSocket(socket);
+    }
+    void Connect()
+    {
+        m_client = CreateTcpSocket();
+        ASSERT_EQ(ConnectSocket(m_client, IPV4_LOOPBACK, m_nPort), 0) << WSAGetLastError();
+        std::uint32_t nPeer = 0;
+        m_server = AcceptSocket(m_listener, &nPeer);
+        ASSERT_NE(m_server, INVALID_SOCKET);
+        EXPECT_EQ(nPeer, IPV4_LOOPBACK);
+    }
+
+    SOCKET m_listener = INVALID_SOCKET;
+    SOCKET m_client = INVALID_SOCKET;
+    SOCKET m_server = INVALID_SOCKET;
+    std::uint16_t m_nPort = 0;
+};
+
+} // namespace
+
+TEST(Socket, ResolvesDottedAddressesAndNames)
+{
+    EXPECT_EQ(ResolveIPv4("127.0.0.1"), IPV4_LOOPBACK);
+    EXPECT_EQ(ResolveIPv4("10.1.2.3"), 0x0A010203u);
+    EXPECT_EQ(ResolveIPv4("localhost"), IPV4_LOOPBACK);
+    EXPECT_EQ(IPv4ToText(0xC0A80001u), "192.168.0.1");
+
+    EXPECT_FALSE(ResolveIPv4("no-such-host.invalid").has_value());
+    EXPECT_NE(WSAGetLastError(), 0); // 11001 "host not found", or 11002 without a name server
+
+    EXPECT_FALSE(GetServicePort("no-such-service-here").has_value());
+    if (QFile::exists(QStringLiteral("/etc/services"))) {
+        EXPECT_EQ(GetServicePort("mail"), std::uint16_t{25});
+    }
+}
+
+TEST_F(LoopbackSockets, DataTravelsBothWaysAndShutdownEndsTheStream)
+{
+    Connect();
+    EXPECT_EQ(WaitForSocket(m_server, false, 0), 0);
+    EXPECT_EQ(SendSocket(m_client, "hello", 5), 5);
+    EXPECT_EQ(WaitForSocket(m_server, false, -1), 1);
+    char buffer[16] = {};
+    EXPECT_EQ(ReceiveSocket(m_server, buffer, sizeof(buffer)), 5);
+    EXPECT_EQ(std::memcmp(buffer, "hello", 5), 0);
+
+    EXPECT_EQ(ShutdownSocket(m_client, SocketShutdown::Send), 0);
+    EXPECT_EQ(ReceiveSocket(m_server, buffer, sizeof(buffer)), 0);
+}
+
+TEST_F(LoopbackSockets, FailuresCarryWinsockCodes)
+{
+    Connect();
+    // A receive whose time-out runs out reports WSAETIMEDOUT, as Windows does.
+    const int nTimeoutMs = 100;
+    ASSERT_EQ(SetSocketOption(m_server, SocketOption::ReceiveTimeout, &nTimeoutMs, sizeof(nTimeoutMs)), 0);
+    char buffer[16];
+    EXPECT_EQ(ReceiveSocket(m_server, buffer, sizeof(buffer)), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), 10060);
+
+    // Sending to a peer that has gone fails with a code, not with SIGPIPE.
+    CloseSocket(m_server);
+    m_server = INVALID_SOCKET;
+    int nResult = 0;
+    for (int i = 0; i < 100 && nResult != SOCKET_ERROR; ++i)
+        nResult = SendSocket(m_client, "x", 1);
+    EXPECT_EQ(nResult, SOCKET_ERROR);
+    EXPECT_TRUE(WSAGetLastError() == 10054 || WSAGetLastError() == 10058) << WSAGetLastError();
+
+    // Nobody listens any more.
+    CloseSocket(m_listener);
+    m_listener = INVALID_SOCKET;
+    const SOCKET socket = CreateTcpSocket();
+    EXPECT_EQ(ConnectSocket(socket, IPV4_LOOPBACK, m_nPort), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), 10061);
+    CloseSocket(socket);
+}
