@@ -71,13 +71,15 @@ DWORD EnsureFolder(const QString& strFolder, FileScope scope)
     return ERROR_SUCCESS;
 }
 
-DWORD CreateFile(const QString& strPath, FileScope scope)
+DWORD CreateFile(const QString& strPath, FileScope scope, bool bMustBeNew)
 {
     const CreateMode mode = ModeFor(scope);
     const QByteArray path = QFile::encodeName(strPath);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode.nFile);
     if (fd < 0)
-        return errno == EEXIST ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+        return errno != EEXIST ? Win32ErrorFromErrno(errno)
+               : bMustBeNew    ? ERROR_ALREADY_EXISTS
+                               : ERROR_SUCCESS;
     mode_t nMode = mode.nFile;
     if (mode.group && ::fchown(fd, static_cast<uid_t>(-1), *mode.group) != 0)
         nMode = 0644;

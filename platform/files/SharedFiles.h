@@ -20,9 +20,9 @@ namespace SharedFiles {
 
 // Creates the folder with the scope's mode when it is missing (its parents as usual folders).
 DWORD EnsureFolder(const QString& strFolder, FileScope scope);
-// Creates an empty file exclusively with the scope's mode; ERROR_SUCCESS when it exists already.
-// The folder must exist.
-DWORD CreateFile(const QString& strPath, FileScope scope);
+// Creates an empty file exclusively with the scope's mode, never through a link; when the name
+// is taken, ERROR_ALREADY_EXISTS with bMustBeNew, else ERROR_SUCCESS. The folder must exist.
+DWORD CreateFile(const QString& strPath, FileScope scope, bool bMustBeNew = false);
 // Whether the bits of a file grant this process reading (or writing).
 bool Grants(const struct stat& st, bool bWrite);
 

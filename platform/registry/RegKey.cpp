@@ -311,12 +311,15 @@ CRegKey CRegKey::CurrentUser()
 
 CRegKey CRegKey::Computer(const QString& strComputer)
 {
+    if (Hive::Resolve(RegHive::Host, strComputer) == RegHive::Machine)
+        return LocalMachine();
     return CRegKey(RegHive::Host, strComputer, false);
 }
 
 CRegKey CRegKey::HiveRoot(RegHive hive, const QString& strComputer)
 {
-    return CRegKey(hive, strComputer, false);
+    const RegHive resolved = Hive::Resolve(hive, strComputer);
+    return CRegKey(resolved, resolved == RegHive::Host ? strComputer : QString(), false);
 }
 
 void CRegKey::Close()

@@ -75,8 +75,9 @@ CStatement& CStatement::Bind(int nIndex, qint64 nValue)
 
 CStatement& CStatement::Bind(int nIndex, QStringView str)
 {
-    Sqlite::Check(m_pDb, sqlite3_bind_text16(m_pStmt, nIndex, str.utf16(), static_cast<int>(str.size() * 2),
-                                             SQLITE_TRANSIENT));
+    // A null text (a default-constructed QString) is an empty text too, never NULL.
+    Sqlite::Check(m_pDb, sqlite3_bind_text16(m_pStmt, nIndex, str.utf16() ? str.utf16() : u"",
+                                             static_cast<int>(str.size() * 2), SQLITE_TRANSIENT));
     return *this;
 }
 
