@@ -1,6 +1,7 @@
 #include "platform/registry/Hive.h"
 
 #include "platform/Locations.h"
+#include "platform/hosts/HostModel.h"
 
 namespace {
 
@@ -29,15 +30,20 @@ std::optional<QString> ComputerFolderName(const QString& strComputer)
 
 QString HostFolder(const QString& strComputer)
 {
-    const std::optional<QString> strName = ComputerFolderName(strComputer);
+    const std::optional<QString> strName = Hosts::CanonicalName(strComputer);
     if (!strName)
         return {};
     return Locations::MachineRoot() + QStringLiteral("/hosts/") + *strName;
 }
 
+RegHive Resolve(RegHive hive, const QString& strComputer)
+{
+    return hive == RegHive::Host && Hosts::IsLocalComputer(strComputer) ? RegHive::Machine : hive;
+}
+
 QString Path(RegHive hive, const QString& strComputer)
 {
-    switch (hive) {
+    switch (Resolve(hive, strComputer)) {
     case RegHive::Machine:
         return Locations::MachineRoot() + QStringLiteral("/registry/machine.hive");
     case RegHive::Volatile:

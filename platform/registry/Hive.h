@@ -5,7 +5,8 @@
 //   volatile  <RuntimeRoot>/registry/volatile.hive  its volatile keys (gone with the runtime folder)
 //   user      <UserConfigRoot>/user.hive            HKEY_CURRENT_USER
 //   host      <MachineRoot>/hosts/<COMPUTER>/registry.hive
-//                                                   HKEY_LOCAL_MACHINE of one computer of the host model
+//                                                   HKEY_LOCAL_MACHINE of one computer of the host model;
+//                                                   for the local computer, the machine hive
 #pragma once
 
 #include "platform/win32/Win32Types.h"
@@ -31,9 +32,14 @@ namespace Hive {
 // leave the hosts folder or is not a computer name at all.
 std::optional<QString> ComputerFolderName(const QString& strComputer);
 
-// The folder of one computer of the host model: its hive, and later its event logs and services.
-// Empty when the name is not a valid computer name.
+// The folder of one computer of the host model (platform/hosts/HostModel.h): its hive, its event
+// logs and its files. Empty when the name is not a valid computer name; ".", an empty name and
+// leading backslashes are taken as the host model takes them.
 QString HostFolder(const QString& strComputer);
+
+// The hive that holds a hive's keys: the machine hive for the Host hive of the local computer,
+// else the hive itself. The one place that decides it.
+RegHive Resolve(RegHive hive, const QString& strComputer);
 
 // The file of a hive; strComputer names the computer of a Host hive and is ignored otherwise.
 // Empty for a Host hive whose computer name is not valid.

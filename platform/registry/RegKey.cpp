@@ -1,17 +1,13 @@
 #include "platform/registry/RegKey.h"
 
-#include "platform/Locations.h"
+#include "platform/files/SharedFiles.h"
+#include "platform/sqlite/SqliteDb.h"
 #include "platform/win32/LastError.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
-#include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -29,225 +25,26 @@ constexpr int BUSY_TIMEOUT_MS = 30000;
 constexpr int SCHEMA_VERSION = 1;
 constexpr qint64 ROOT_ID = 1;
 
-// Thrown inside this file only; every public operation turns it into its result code.
-struct CHiveError
+using CHiveError = CSqliteError;
+using Sqlite::Exec;
+using Sqlite::UserVersion;
+
+FileScope ScopeOf(RegHive hive)
 {
-    DWORD nCode;
-};
-
-DWORD FromSqlite(sqlite3* pDb, int nResult)
-{
-    switch (nResult & 0xFF) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
-        return ERROR_SUCCESS;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return ERROR_BUSY;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return ERROR_ACCESS_DENIED;
-    case SQLITE_NOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case SQLITE_FULL:
-        return ERROR_DISK_FULL;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_SCHEMA:
-        return ERROR_BADDB;
-    case SQLITE_CANTOPEN:
-    case SQLITE_IOERR: {
-        const int nErrno = pDb ? sqlite3_system_errno(pDb) : 0;
-        if (nErrno != 0)
-            return Win32ErrorFromErrno(nErrno);
-        return (nResult & 0xFF) == SQLITE_CANTOPEN ? ERROR_CANTOPEN : ERROR_CANTWRITE;
-    }
-    default:
-        return ERROR_BADDB;
-    }
-}
-
-void Check(sqlite3* pDb, int nResult)
-{
-    if (nResult != SQLITE_OK && nResult != SQLITE_ROW && nResult != SQLITE_DONE)
-        throw CHiveError{FromSqlite(pDb, nResult)};
-}
-
-void Exec(sqlite3* pDb, const char* pSql)
-{
-    Check(pDb, sqlite3_exec(pDb, pSql, nullptr, nullptr, nullptr));
-}
-
-class CStatement
-{
-public:
-    CStatement(sqlite3* pDb, const char* pSql) : m_pDb(pDb)
-    {
-        Check(pDb, sqlite3_prepare_v2(pDb, pSql, -1, &m_pStmt, nullptr));
-    }
-    ~CStatement() { sqlite3_finalize(m_pStmt); }
-    CStatement(const CStatement&) = delete;
-    CStatement& operator=(const CStatement&) = delete;
-
-    CStatement& Bind(int nIndex, qint64 nValue)
-    {
-        Check(m_pDb, sqlite3_bind_int64(m_pStmt, nIndex, nValue));
-        return *this;
-    }
-    CStatement& Bind(int nIndex, QStringView str)
-    {
-        Check(m_pDb, sqlite3_bind_text16(m_pStmt, nIndex, str.utf16(), static_cast<int>(str.size() * 2),
-                                         SQLITE_TRANSIENT));
-        return *this;
-    }
-    CStatement& Bind(int nIndex, QByteArrayView data)
-    {
-        // A zero-length value is a blob too, never NULL.
-        Check(m_pDb, sqlite3_bind_blob(m_pStmt, nIndex, data.isEmpty() ? "" : data.data(),
-                                       static_cast<int>(data.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-
-    // True while there is a row.
-    bool Step()
-    {
-        const int nResult = sqlite3_step(m_pStmt);
-        Check(m_pDb, nResult);
-        return nResult == SQLITE_ROW;
-    }
-
-    qint64 Int(int nColumn) const { return sqlite3_column_int64(m_pStmt, nColumn); }
-    QString Text(int nColumn) const
-    {
-        const void* p = sqlite3_column_text16(m_pStmt, nColumn);
-        const int nBytes = sqlite3_column_bytes16(m_pStmt, nColumn);
-        return p ? QString::fromUtf16(static_cast<const char16_t*>(p), nBytes / 2) : QString();
-    }
-    QByteArray Blob(int nColumn) const
-    {
-        const void* p = sqlite3_column_blob(m_pStmt, nColumn);
-        const int nBytes = sqlite3_column_bytes(m_pStmt, nColumn);
-        return p ? QByteArray(static_cast<const char*>(p), nBytes) : QByteArray();
-    }
-
-private:
-    sqlite3* m_pDb;
-    sqlite3_stmt* m_pStmt = nullptr;
-};
-
-class CTransaction
-{
-public:
-    // A writer takes the write lock at once, so that two writers never deadlock on an upgrade.
-    CTransaction(sqlite3* pDb, bool bWrite) : m_pDb(pDb)
-    {
-        Exec(pDb, bWrite ? "BEGIN IMMEDIATE" : "BEGIN");
-        m_bOpen = true;
-    }
-    ~CTransaction()
-    {
-        if (m_bOpen)
-            sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    CTransaction(const CTransaction&) = delete;
-    CTransaction& operator=(const CTransaction&) = delete;
-
-    void Commit()
-    {
-        Exec(m_pDb, "COMMIT");
-        m_bOpen = false;
-    }
-
-private:
-    sqlite3* m_pDb;
-    bool m_bOpen = false;
-};
-
-// ---- Permissions: the hive file's mode bits are its access list, root included ------------
-
-bool InGroup(gid_t nGroup)
-{
-    if (::getegid() == nGroup)
-        return true;
-    const int nCount = ::getgroups(0, nullptr);
-    if (nCount <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<size_t>(nCount));
-    const int nGot = ::getgroups(nCount, groups.data());
-    for (int i = 0; i < nGot; ++i) {
-        if (groups[static_cast<size_t>(i)] == nGroup)
-            return true;
-    }
-    return false;
-}
-
-bool Grants(const struct stat& st, mode_t nUser, mode_t nGroup, mode_t nOther)
-{
-    if (st.st_uid == ::geteuid())
-        return (st.st_mode & nUser) != 0;
-    if (InGroup(st.st_gid))
-        return (st.st_mode & nGroup) != 0;
-    return (st.st_mode & nOther) != 0;
-}
-
-struct CreateMode
-{
-    mode_t nFile;
-    mode_t nFolder;
-    std::optional<gid_t> group;
-};
-
-// The per-user hive is the user's alone. The machine-wide hives may be written by the product's
-// admin group when the system has one, else by their owner only; everybody may read them.
-CreateMode ModeFor(RegHive hive)
-{
-    if (hive == RegHive::User)
-        return {0600, 0700, std::nullopt};
-    if (const struct group* pGroup = ::getgrnam(TARVEX_ADMIN_GROUP))
-        return {0664, 02775, pGroup->gr_gid};
-    return {0644, 0755, std::nullopt};
-}
-
-DWORD EnsureHiveFolder(const QString& strFolder, const CreateMode& mode)
-{
-    const QByteArray folder = QFile::encodeName(strFolder);
-    struct stat st;
-    if (::stat(folder.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? ERROR_SUCCESS : ERROR_DIRECTORY;
-    Locations::EnsureFolder(QFileInfo(strFolder).absolutePath());
-    if (::mkdir(folder.constData(), mode.nFolder) != 0)
-        return errno == EEXIST ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
-    // mkdir's mode is filtered by the umask; set it exactly, and the group where there is one.
-    if (mode.group && ::chown(folder.constData(), static_cast<uid_t>(-1), *mode.group) != 0)
-        ::chmod(folder.constData(), 0755);
-    else
-        ::chmod(folder.constData(), mode.nFolder);
-    return ERROR_SUCCESS;
+    return hive == RegHive::User ? FileScope::User : FileScope::Machine;
 }
 
 DWORD CreateHiveFile(RegHive hive, const QString& strPath)
 {
-    const CreateMode mode = ModeFor(hive);
     const QString strFolder = QFileInfo(strPath).absolutePath();
     if (hive == RegHive::Host) {
         // A computer exists in the host model when its folder does; no folder is made up here.
         if (!QFileInfo(strFolder).isDir())
             return ERROR_BAD_NETPATH;
-    } else if (const DWORD nError = EnsureHiveFolder(strFolder, mode)) {
+    } else if (const DWORD nError = SharedFiles::EnsureFolder(strFolder, ScopeOf(hive))) {
         return nError;
     }
-    const QByteArray path = QFile::encodeName(strPath);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode.nFile);
-    if (fd < 0)
-        return errno == EEXIST ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
-    mode_t nMode = mode.nFile;
-    if (mode.group && ::fchown(fd, static_cast<uid_t>(-1), *mode.group) != 0)
-        nMode = 0644;
-    ::fchmod(fd, nMode);
-    ::close(fd);
-    return ERROR_SUCCESS;
+    return SharedFiles::CreateFile(strPath, ScopeOf(hive));
 }
 
 // ---- Connections: one per hive file and thread, reopened when the file was replaced --------
@@ -304,18 +101,12 @@ void CreateSchema(sqlite3* pDb, RegHive hive)
     Exec(pDb, "PRAGMA user_version = 1");
 }
 
-int UserVersion(sqlite3* pDb)
-{
-    CStatement statement(pDb, "PRAGMA user_version");
-    return statement.Step() ? static_cast<int>(statement.Int(0)) : 0;
-}
-
 void OpenConnection(const QByteArray& path, RegHive hive, bool bWritable, CConnection& connection)
 {
     const int nResult = sqlite3_open_v2(path.constData(), &connection.pDb,
                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (nResult != SQLITE_OK) {
-        const DWORD nError = FromSqlite(connection.pDb, nResult);
+        const DWORD nError = Sqlite::ToWin32(connection.pDb, nResult);
         throw CHiveError{nError == ERROR_SUCCESS ? ERROR_CANTOPEN : nError};
     }
     sqlite3* pDb = connection.pDb;
@@ -380,9 +171,9 @@ DWORD AcquireHive(RegHive hive, const QString& strComputer, Missing missing, Ope
         if (::stat(path.constData(), &st) != 0)
             return Win32ErrorFromErrno(errno);
     }
-    if (!Grants(st, S_IRUSR, S_IRGRP, S_IROTH))
+    if (!SharedFiles::Grants(st, false))
         return ERROR_ACCESS_DENIED;
-    const bool bWritable = Grants(st, S_IWUSR, S_IWGRP, S_IWOTH);
+    const bool bWritable = SharedFiles::Grants(st, true);
 
     std::unique_ptr<CConnection>& pConnection = t_connections[strKey];
     // A hive that was deleted and made anew (the runtime folder wiped) is a different file.
@@ -520,12 +311,15 @@ CRegKey CRegKey::CurrentUser()
 
 CRegKey CRegKey::Computer(const QString& strComputer)
 {
+    if (Hive::Resolve(RegHive::Host, strComputer) == RegHive::Machine)
+        return LocalMachine();
     return CRegKey(RegHive::Host, strComputer, false);
 }
 
 CRegKey CRegKey::HiveRoot(RegHive hive, const QString& strComputer)
 {
-    return CRegKey(hive, strComputer, false);
+    const RegHive resolved = Hive::Resolve(hive, strComputer);
+    return CRegKey(resolved, resolved == RegHive::Host ? strComputer : QString(), false);
 }
 
 void CRegKey::Close()

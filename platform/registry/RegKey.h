@@ -72,7 +72,7 @@ public:
     // The predefined roots, always open.
     static CRegKey LocalMachine();
     static CRegKey CurrentUser();
-    // HKEY_LOCAL_MACHINE of a computer of the host model.
+    // HKEY_LOCAL_MACHINE of a computer of the host model; LocalMachine() for the local computer.
     static CRegKey Computer(const QString& strComputer);
     // The root of one hive file on its own (the machine hive without the volatile keys, or the
     // volatile hive alone), for tools that look inside the files.

@@ -81,6 +81,11 @@ TEST_F(RegKeyTest, ValuesKeepTheirTypeAndBytes)
         EXPECT_EQ(stored[i].nType, value.nType) << value.strName.toStdString();
         EXPECT_EQ(stored[i].data, value.data) << value.strName.toStdString();
     }
+    // A null name is the default value as well.
+    ASSERT_EQ(key.SetValue(QString(), REG_SZ, RegData::FromString(u"by a null name")), ERROR_SUCCESS);
+    RegValue value;
+    ASSERT_EQ(key.QueryValue(QString(), value), ERROR_SUCCESS);
+    EXPECT_EQ(value.data, RegData::FromString(u"by a null name"));
 }
 
 TEST_F(RegKeyTest, NamesIgnoreCaseAndKeepTheirFirstSpelling)

@@ -1,0 +1,209 @@
+// tarvex-eventlog: lists a computer's event logs, dumps a log's entries and writes an entry.
+//
+//     tarvex-eventlog COMPUTER list
+//     tarvex-eventlog COMPUTER LOG dump
+//     tarvex-eventlog COMPUTER LOG write SOURCE TYPE EVENTID TEXT...
+//
+// COMPUTER is a computer of the host model; "." is the local computer. "list" prints each log
+// with its number of records; "dump" one line per entry: record number, time written (local
+// "yyyy-MM-dd HH:mm:ss"), type, event id, source and the insertion strings, separated by tabs
+// (a tab, line end or backslash inside a text is written as \t, \n, \r or \\). "write" makes the
+// log when it is missing and prints the new entry's record number. TYPE is error, warning,
+// information, success, audit_success, audit_failure or a number; EVENTID is decimal or 0x hex.
+// A failure of the event log ends with exit code 1 and the Win32 error text; a wrong command
+// line with exit code 2.
+#include "Common/Win32Error.h"
+#include "platform/eventlog/EventLog.h"
+#include "platform/hosts/HostModel.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+const char* const USAGE =
+    "usage: tarvex-eventlog COMPUTER list\n"
+    "       tarvex-eventlog COMPUTER LOG dump\n"
+    "       tarvex-eventlog COMPUTER LOG write SOURCE TYPE EVENTID TEXT...\n"
+    "COMPUTER: a computer of the host model, . for this one\n"
+    "TYPE: error, warning, information, success, audit_success, audit_failure or a number\n";
+
+struct TypeName
+{
+    WORD nType;
+    const char* pOption;
+    const char* pShown;
+};
+
+const TypeName TYPE_NAMES[] = {
+    {EVENTLOG_ERROR_TYPE, "error", "Error"},
+    {EVENTLOG_WARNING_TYPE, "warning", "Warning"},
+    {EVENTLOG_INFORMATION_TYPE, "information", "Information"},
+    {EVENTLOG_SUCCESS, "success", "Success"},
+    {EVENTLOG_AUDIT_SUCCESS, "audit_success", "Audit Success"},
+    {EVENTLOG_AUDIT_FAILURE, "audit_failure", "Audit Failure"},
+};
+
+// Reads go in pieces of this size, as the console's readers do.
+constexpr DWORD READ_BUFFER_BYTES = 65536;
+
+int Usage()
+{
+    std::fputs(USAGE, stderr);
+    return 2;
+}
+
+int Failed(DWORD nError)
+{
+    std::fprintf(stderr, "%s\n", CWin32Error(nError).GetText().trimmed().toUtf8().constData());
+    return 1;
+}
+
+void PrintLine(const QString& str)
+{
+    std::fprintf(stdout, "%s\n", str.toUtf8().constData());
+}
+
+QString TypeText(WORD nType)
+{
+    for (const TypeName& name : TYPE_NAMES) {
+        if (name.nType == nType)
+            return QString::fromLatin1(name.pShown);
+    }
+    return QString::number(nType);
+}
+
+std::optional<WORD> ParseType(const QString& strType)
+{
+    for (const TypeName& name : TYPE_NAMES) {
+        if (strType.compare(QLatin1String(name.pOption), Qt::CaseInsensitive) == 0)
+            return name.nType;
+    }
+    bool bOk = false;
+    const uint nType = strType.toUInt(&bOk, 0);
+    if (!bOk || nType > 0xFFFF)
+        return std::nullopt;
+    return static_cast<WORD>(nType);
+}
+
+QString Escaped(const QString& strText)
+{
+    QString strOut;
+    strOut.reserve(strText.size());
+    for (const QChar ch : strText) {
+        if (ch == u'\\')
+            strOut += QStringLiteral("\\\\");
+        else if (ch == u'\t')
+            strOut += QStringLiteral("\\t");
+        else if (ch == u'\n')
+            strOut += QStringLiteral("\\n");
+        else if (ch == u'\r')
+            strOut += QStringLiteral("\\r");
+        else
+            strOut += ch;
+    }
+    return strOut;
+}
+
+int List(const QString& strComputer)
+{
+    QStringList astrLogs;
+    if (const DWORD nError = EventLogs::GetLogNames(strComputer, astrLogs))
+        return Failed(nError);
+    for (const QString& strLog : astrLogs) {
+        CEventLog log;
+        DWORD nCount = 0;
+        if (log.Open(strComputer, strLog) == ERROR_SUCCESS)
+            log.GetNumberOfRecords(nCount);
+        PrintLine(strLog + u'\t' + QString::number(nCount));
+    }
+    return 0;
+}
+
+int Dump(const QString& strComputer, const QString& strLog)
+{
+    CEventLog log;
+    if (const DWORD nError = log.Open(strComputer, strLog))
+        return Failed(nError);
+    for (;;) {
+        std::vector<EventLogRecord> records;
+        DWORD cbNeeded = 0;
+        DWORD nError = log.Read(EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, READ_BUFFER_BYTES,
+                                records, cbNeeded);
+        if (nError == ERROR_INSUFFICIENT_BUFFER)
+            nError =
+                log.Read(EVENTLOG_SEQUENTIAL_READ | EVENTLOG_FORWARDS_READ, 0, cbNeeded, records, cbNeeded);
+        if (nError == ERROR_HANDLE_EOF)
+            return 0;
+        if (nError != ERROR_SUCCESS)
+            return Failed(nError);
+        for (const EventLogRecord& record : records) {
+            QStringList astrFields{
+                QString::number(record.nRecordNumber),
+                QDateTime::fromSecsSinceEpoch(record.tTimeWritten)
+                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                TypeText(record.nEventType),
+                QString::number(record.nEventId),
+                Escaped(record.strSource),
+            };
+            for (const QString& strText : record.astrStrings)
+                astrFields.append(Escaped(strText));
+            PrintLine(astrFields.join(u'\t'));
+        }
+    }
+}
+
+int Write(const QString& strComputer, const QString& strLog, const QString& strSource, const QString& strType,
+          const QString& strEventId, const QStringList& astrTexts)
+{
+    const std::optional<WORD> nType = ParseType(strType);
+    bool bId = false;
+    const DWORD nEventId = strEventId.toUInt(&bId, 0);
+    if (!nType || !bId)
+        return Usage();
+    const std::optional<QString> strName = Hosts::CanonicalName(strComputer);
+    if (!strName)
+        return Failed(ERROR_INVALID_COMPUTERNAME);
+    CEventLog log;
+    DWORD nError = log.Open(strComputer, strLog);
+    if (nError == ERROR_FILE_NOT_FOUND) {
+        if (const DWORD nCreate = EventLogs::CreateLog(strComputer, strLog))
+            return Failed(nCreate);
+        nError = log.Open(strComputer, strLog);
+    }
+    if (nError != ERROR_SUCCESS)
+        return Failed(nError);
+    EventLogRecord record;
+    record.tTimeGenerated = static_cast<DWORD>(QDateTime::currentSecsSinceEpoch());
+    record.nEventId = nEventId;
+    record.nEventType = *nType;
+    record.strSource = strSource;
+    record.strComputer = *strName;
+    record.strUser = Hosts::CurrentUserName();
+    record.astrStrings = astrTexts;
+    if (const DWORD nReport = log.Report(record))
+        return Failed(nReport);
+    PrintLine(QString::number(record.nRecordNumber));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList astrArgs;
+    for (int i = 1; i < argc; ++i)
+        astrArgs.append(QString::fromLocal8Bit(argv[i]));
+    const qsizetype nArgs = astrArgs.size();
+    if (nArgs == 2 && astrArgs[1] == u"list")
+        return List(astrArgs[0]);
+    if (nArgs == 3 && astrArgs[2] == u"dump")
+        return Dump(astrArgs[0], astrArgs[1]);
+    if (nArgs >= 6 && astrArgs[2] == u"write")
+        return Write(astrArgs[0], astrArgs[1], astrArgs[3], astrArgs[4], astrArgs[5], astrArgs.mid(6));
+    return Usage();
+}
