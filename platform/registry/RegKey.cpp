@@ -490,37 +490,54 @@ DWORD CRegKey::QueryValue(QStringView strName, DWORD* pnType, void* pData, DWORD
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Runs one change of a key's values inside a write transaction of its hive. The change gets the
+// database and the key's row and returns the result code; the transaction is committed only
+// when that code is ERROR_SUCCESS or ERROR_FILE_NOT_FOUND (nothing to delete is no failure of
+// the hive).
+template <typename Change>
+DWORD ChangeKeyValues(RegHive hive, const QString& strComputer, const QString& strPath, Change change)
+{
+    try {
+        OpenedHive opened;
+        if (const DWORD nError = AcquireHive(hive, strComputer, Missing::Create, opened))
+            return nError;
+        if (!opened.bWritable)
+            return ERROR_ACCESS_DENIED;
+        CTransaction transaction(opened.pDb, true);
+        const std::optional<qint64> nKey = FindKey(opened.pDb, SplitPath(strPath));
+        if (!nKey)
+            return ERROR_KEY_DELETED;
+        const DWORD nResult = change(opened.pDb, *nKey);
+        if (nResult == ERROR_SUCCESS || nResult == ERROR_FILE_NOT_FOUND)
+            transaction.Commit();
+        return nResult;
+    } catch (const CHiveError& error) {
+        return error.nCode;
+    }
+}
+
+} // namespace
+
 DWORD CRegKey::SetValue(QStringView strName, DWORD nType, QByteArrayView data)
 {
     if (!m_bOpen)
         return ERROR_INVALID_HANDLE;
     if (!MayWrite())
         return ERROR_ACCESS_DENIED;
-    try {
-        OpenedHive opened;
-        if (const DWORD nError = AcquireHive(m_hive, m_strComputer, Missing::Create, opened))
-            return nError;
-        if (!opened.bWritable)
-            return ERROR_ACCESS_DENIED;
-        CTransaction transaction(opened.pDb, true);
-        const std::optional<qint64> nKey = FindKey(opened.pDb, SplitPath(m_strPath));
-        if (!nKey)
-            return ERROR_KEY_DELETED;
+    return ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](sqlite3* pDb, qint64 nKey) {
         // An existing value keeps its name's spelling and its place in the enumeration.
-        CStatement(opened.pDb,
-                   "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                   " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data")
-            .Bind(1, *nKey)
+        CStatement(pDb, "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                        " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data")
+            .Bind(1, nKey)
             .Bind(2, strName.toString().toUpper())
             .Bind(3, strName)
             .Bind(4, static_cast<qint64>(nType))
             .Bind(5, data)
             .Step();
-        transaction.Commit();
-        return ERROR_SUCCESS;
-    } catch (const CHiveError& error) {
-        return error.nCode;
-    }
+        return DWORD(ERROR_SUCCESS);
+    });
 }
 
 DWORD CRegKey::DeleteValue(QStringView strName)
@@ -529,26 +546,13 @@ DWORD CRegKey::DeleteValue(QStringView strName)
         return ERROR_INVALID_HANDLE;
     if (!MayWrite())
         return ERROR_ACCESS_DENIED;
-    try {
-        OpenedHive opened;
-        if (const DWORD nError = AcquireHive(m_hive, m_strComputer, Missing::Create, opened))
-            return nError;
-        if (!opened.bWritable)
-            return ERROR_ACCESS_DENIED;
-        CTransaction transaction(opened.pDb, true);
-        const std::optional<qint64> nKey = FindKey(opened.pDb, SplitPath(m_strPath));
-        if (!nKey)
-            return ERROR_KEY_DELETED;
-        CStatement(opened.pDb, "DELETE FROM vals WHERE key = ?1 AND fold = ?2")
-            .Bind(1, *nKey)
+    return ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](sqlite3* pDb, qint64 nKey) {
+        CStatement(pDb, "DELETE FROM vals WHERE key = ?1 AND fold = ?2")
+            .Bind(1, nKey)
             .Bind(2, strName.toString().toUpper())
             .Step();
-        const bool bDeleted = sqlite3_changes(opened.pDb) > 0;
-        transaction.Commit();
-        return bDeleted ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-    } catch (const CHiveError& error) {
-        return error.nCode;
-    }
+        return sqlite3_changes(pDb) > 0 ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_FILE_NOT_FOUND);
+    });
 }
 
 DWORD CRegKey::DeleteTree(QStringView strSubKey)
