@@ -14,6 +14,8 @@ PACKAGES=(
     # databases: the ODBC driver manager, the SQLite and PostgreSQL drivers, and the PostgreSQL
     # server that the tests start a throwaway cluster of
     unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
+    # protected values (AES-256-GCM in libcrypto)
+    libssl-dev
     # tests run under a locale whose decimal separator is a comma
     locales
 )

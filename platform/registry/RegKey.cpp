@@ -1,5 +1,6 @@
 #include "platform/registry/RegKey.h"
 
+#include "platform/AdminGroup.h"
 #include "platform/Locations.h"
 #include "platform/win32/LastError.h"
 
@@ -205,8 +206,8 @@ CreateMode ModeFor(RegHive hive)
 {
     if (hive == RegHive::User)
         return {0600, 0700, std::nullopt};
-    if (const struct group* pGroup = ::getgrnam(TARVEX_ADMIN_GROUP))
-        return {0664, 02775, pGroup->gr_gid};
+    if (const std::optional<gid_t> group = AdminGroupId())
+        return {0664, 02775, *group};
     return {0644, 0755, std::nullopt};
 }
 
