@@ -62,6 +62,16 @@ BOOL CLogDatabase::CreateSystemDSN(const QString& strDsn, const QString& strDesc
                  strDsn, static_cast<int>(ConnectString::MAX_DSN_LENGTH));
         return FALSE;
     }
+    // The driver manager's ini files ignore case: a name that differs from an existing one only
+    // in case would replace that data source's definition.
+    if (const std::optional<QStringList> astrNames = OdbcInstaller::DataSourceNames()) {
+        for (const QString& strName : *astrNames) {
+            if (strName != strDsn && strName.compare(strDsn, Qt::CaseInsensitive) == 0) {
+                LogError("ODBC DSN \"%s\" exists as \"%s\" and is not replaced.", strDsn, strName);
+                return FALSE;
+            }
+        }
+    }
     const QString strDriver = FindEmbeddedDriver();
     if (strDriver.isEmpty()) {
         LogError("SQLite3 ODBC Driver not found.");

@@ -180,7 +180,8 @@ public:
     static bool IsDSN(const QString& strDsn) { return DSNExists(strDsn) != FALSE; }
     // Creates a system data source of the name on the embedded SQLite driver, with its database
     // file in the common data folder when that file does not exist yet, and logs the block of
-    // what it made. TRUE when the driver manager took the data source.
+    // what it made. TRUE when the driver manager took the data source. Refuses a name that is not
+    // valid, and one that differs from an existing data source only in case.
     BOOL CreateSystemDSN(const QString& strDsn, const QString& strDescription);
     // The file of the database that CreateSystemDSN makes for a data source: "<name>.sqlite" in
     // the common data folder (created when needed). Empty for a name that is not valid or a

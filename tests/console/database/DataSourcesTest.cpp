@@ -114,6 +114,14 @@ TEST_F(DataSourcesSqlite, ExistingDataSourcesAreFoundByExactNameUserOnesToo)
     EXPECT_TRUE(CLogDatabase::DSNExists(strSystem));
     EXPECT_FALSE(CLogDatabase::DSNExists("casename"));
     EXPECT_FALSE(CLogDatabase::IsDSN("CaseNam"));
+    // Creating the other spelling would overwrite the existing definition, which the driver
+    // manager finds whatever the case.
+    const QString strIni = SystemIni();
+    CLogDatabase other;
+    EXPECT_FALSE(other.CreateSystemDSN("casename", "Test database"));
+    EXPECT_EQ(other.GetMessageLog().value(1),
+              "Error ODBC DSN \"casename\" exists as \"CaseName\" and is not replaced.");
+    EXPECT_EQ(SystemIni(), strIni);
 
     // A user data source counts: opening it creates nothing.
     ASSERT_TRUE(OdbcInstaller::ConfigDataSource(
