@@ -14,7 +14,8 @@ PACKAGES=(
     # databases: the ODBC driver manager, the SQLite and PostgreSQL drivers, and the PostgreSQL
     # server that the tests start a throwaway cluster of
     unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
-    # alarm actions: TLS for the mailer (STARTTLS), the speech engine and its voices
+    # TLS for the mailer (STARTTLS) and the protected values (libcrypto); the speech engine and
+    # its voices
     libssl-dev libespeak-ng-dev espeak-ng-data
     # tests run under a locale whose decimal separator is a comma
     locales

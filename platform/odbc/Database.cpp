@@ -87,6 +87,15 @@ BOOL CDatabase::IsOpen() const
     return m_bConnected;
 }
 
+bool CDatabase::IsConnectionDead() const
+{
+    if (!m_bConnected)
+        return false;
+    SQLUINTEGER nDead = SQL_CD_FALSE;
+    const SQLRETURN rc = SQLGetConnectAttrW(m_hDbc, SQL_ATTR_CONNECTION_DEAD, &nDead, 0, nullptr);
+    return SQL_SUCCEEDED(rc) && nDead == SQL_CD_TRUE;
+}
+
 QString CDatabase::GetDatabaseName() const
 {
     return GetInfoText(SQL_DATABASE_NAME);

@@ -40,6 +40,9 @@ public:
     // Ends the connection; a transaction still open is rolled back. Harmless when closed.
     virtual void Close();
     BOOL IsOpen() const;
+    // Whether the driver knows the open connection to be lost (the server ended it, the network
+    // went away); only a statement that failed tells it so. FALSE when closed.
+    bool IsConnectionDead() const;
 
     // Seconds; 0 waits as long as the driver does. Set them before OpenEx; the query timeout
     // applies to every statement opened afterwards.

@@ -143,4 +143,18 @@ QString Add(Backend backend, const QString& strName)
     return strDsn;
 }
 
+QString AddUnreachable(const QString& strName)
+{
+    if (g_strFolder.isEmpty())
+        throw std::runtime_error("the test ODBC configuration is not installed");
+    ++g_nSources;
+    const QString strDsn =
+        strName.isEmpty() ? QStringLiteral("TarvexUnreachable%1").arg(g_nSources) : strName;
+    Write(g_strFolder + QStringLiteral("/odbc.ini"),
+          QStringLiteral("[%1]\nDriver=%2\nDatabase=%3/missing-folder/%1.sqlite\nNoCreat=1\n\n")
+              .arg(strDsn, QString::fromLatin1(SQLITE_DRIVER), g_strFolder),
+          true);
+    return strDsn;
+}
+
 } // namespace TestDataSources

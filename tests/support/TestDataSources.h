@@ -43,6 +43,10 @@ bool PgServerConfigured();
 // made (no PostgreSQL test server configured, or it refuses).
 QString Add(Backend backend, const QString& strName = {});
 
+// Adds a data source that exists but never opens (an SQLite database in a folder that does not
+// exist): every connect to it fails at once. Returns its name, made up as by Add when not given.
+QString AddUnreachable(const QString& strName = {});
+
 // The SQLite database file of a data source that Add made.
 QString SqliteFile(const QString& strName);
 

@@ -16,3 +16,8 @@ struct ToolResult
 QString ToolPath(const QString& strTool);
 // Runs the tool to its end (at most a minute) and gives its exit code and output.
 ToolResult RunTool(const QString& strTool, const QStringList& astrArgs);
+
+// The path of a helper program that only the tests build (build/tests/).
+QString TestHelperPath(const QString& strHelper);
+// Runs a program to its end (at most a minute) and gives its exit code and output.
+ToolResult RunProgram(const QString& strPath, const QStringList& astrArgs);

@@ -1,0 +1,229 @@
+// The database object: one piece of database work (a query, a count, an add, a purge, a structure
+// check) over one ODBC data source. It holds at most one connection with the table recordsets of
+// the six data kinds, the texts that describe the last connection, and a message log whose every
+// line also goes to the activity log.
+//
+// Opening runs up to five passes and logs each failure as a block. A data source that does not
+// exist is first created on the embedded SQLite driver, its database file in the common data
+// folder. A connection that the server drops (SQLSTATE class 08) is opened again once by the
+// operation that met the loss (RunReconnecting).
+#pragma once
+
+#include "Common/ActivityLog.h"
+#include "Common/Format.h"
+#include "console/database/CompanionRecordsets.h"
+#include "console/database/Recordsets.h"
+#include "platform/odbc/Database.h"
+#include "platform/oledate/OleDateTime.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <type_traits>
+
+// Opens a connection for CLogDatabase::OpenDatabase. Tests install one that fails on purpose.
+class CDatabaseOpener
+{
+public:
+    virtual ~CDatabaseOpener() = default;
+    // As CDatabase::OpenEx: TRUE when open, FALSE when it did not open, CDBException on failure.
+    virtual BOOL Open(CDatabase& database, const QString& strConnect, DWORD dwOptions) = 0;
+};
+
+class CLogDatabase
+{
+public:
+    // How a connection is opened. The defaults are the product's; tests shorten them.
+    struct OPEN_SETTINGS
+    {
+        DWORD nLoginTimeout = 120;  // seconds
+        DWORD nQueryTimeout = 3600; // seconds
+        DWORD nPauseMs = 0;         // between two passes
+    };
+    static constexpr int OPEN_PASSES = 5;
+    // The description of the data sources that the console creates.
+    static constexpr const char16_t* DSN_DESCRIPTION = u"Tarvex corvane database";
+    // The message log keeps the most recent lines of a long-lived object (a report view keeps
+    // one for its whole life); the activity log has them all.
+    static constexpr qsizetype MAX_MESSAGE_LOG_LINES = 10000;
+
+    CLogDatabase();
+    virtual ~CLogDatabase();
+    CLogDatabase(const CLogDatabase&) = delete;
+    CLogDatabase& operator=(const CLogDatabase&) = delete;
+
+    // Process-wide: what every open uses from now on.
+    static void SetOpenSettings(const OPEN_SETTINGS& settings);
+    static OPEN_SETTINGS GetOpenSettings();
+    // Process-wide; null restores CDatabase::OpenEx. The caller keeps the opener alive.
+    static void SetOpener(CDatabaseOpener* pOpener);
+
+    // ---- Connection and lifetime --------------------------------------------------------------
+
+    // Makes sure that the object has an open connection to the data source and the six table
+    // recordsets; an open connection to the same data source is reused as it is. The current data
+    // source is then that data source; after a failure it is empty, so that no later call takes
+    // the failed connection for a good one.
+    BOOL Connect(const QString& strDsn, BOOL bCursorLib = FALSE);
+    // Opens the connection (not open) in up to five passes; strDsn is a data-source name or a
+    // complete connect string (one that holds "DSN="). A data source that does not exist is
+    // created first.
+    BOOL OpenDatabase(CDatabase& database, const QString& strDsn, BOOL bCursorLib);
+    // Closes and deletes every recordset, in member order. Returns TRUE.
+    BOOL CloseRecordsets();
+    // Closes and deletes the connection.
+    void CloseDatabase();
+    BOOL CloseALL() { return CloseRecordsets(); }
+    BOOL CloseOpenVMS() { return CloseRecordsets(); }
+    BOOL CloseWindows() { return CloseRecordsets(); }
+    BOOL CloseSyslog() { return CloseRecordsets(); }
+    BOOL CloseSNMP() { return CloseRecordsets(); }
+    BOOL CloseOther() { return CloseRecordsets(); }
+
+    // The data source that the object's connection is open to; empty when none.
+    QString& GetDataSource() { return m_strDataSource; }
+    // The error text of the last failed open.
+    const QString& GetErrorText() const { return m_strLastError; }
+    // The connect string of the last open attempt, passwords included: never log it as it is
+    // (ConnectString::MaskPasswords).
+    const QString& GetConnectString() const { return m_strConnect; }
+    QString& GetDBMSName() { return m_strDBMSName; }
+    const QString& GetDriver() const { return m_strDriverName; }
+    const QString& GetUserName() const { return m_strUserName; }
+    const QString& GetLastSQL() const { return m_strLastSelect; }
+    BOOL GetOpenResult() const { return m_bOpenResult; }
+    // The object's connection; null before the first Connect.
+    CDatabase* GetDatabase() { return m_pDatabase.get(); }
+    // Every line of the message log with its prefix ("OK ", "Error ", "Warning "), oldest first.
+    const QStringList& GetMessageLog() const { return m_astrMessageLog; }
+
+    static BOOL IsOracleVarchar2Build() { return TRUE; }
+
+    // The file that OpenDao opens: an embedded database's file.
+    QString& GetDaoDatabaseName() { return m_strDaoDatabaseName; }
+    // Opens the database file named by GetDaoDatabaseName on the embedded driver, read-only when
+    // asked. On failure logs "Error opening database: %s" and gives FALSE.
+    BOOL OpenDao(CDatabase& database, BOOL bReadOnly);
+
+    // ---- A dropped connection -----------------------------------------------------------------
+
+    // Whether the failure means that the object's connection is gone: SQLSTATE class 08, a session
+    // that the server ended (57P01, 57P02), or the driver reports the connection dead.
+    bool IsConnectionLost(const CDBException& e) const;
+    // After a failure on the object's connection: when it was lost, logs a warning and connects
+    // to the current data source again. TRUE when the connection is open again.
+    BOOL ReopenAfterDrop(const CDBException& e);
+    // Runs the work; when it fails because the connection was lost, reopens the connection once
+    // and runs the work once more. Any other failure, and a second one, reach the caller. The work
+    // must take its recordsets afresh (through Connect), since reopening makes new ones.
+    template <typename Work> auto RunReconnecting(Work&& work) -> decltype(work())
+    {
+        try {
+            return work();
+        } catch (const CDBException& e) {
+            if (!ReopenAfterDrop(e))
+                throw;
+        }
+        return work();
+    }
+
+    // ---- Message log ---------------------------------------------------------------------------
+
+    template <typename... Args>
+    void LogOK(CFormatString<std::type_identity_t<Args>...> format, const Args&... args)
+    {
+        AddLogLine(LOG_INFO, u"OK ", ::Format<Args...>(format, args...));
+    }
+    template <typename... Args>
+    void LogError(CFormatString<std::type_identity_t<Args>...> format, const Args&... args)
+    {
+        AddLogLine(LOG_ERROR, u"Error ", ::Format<Args...>(format, args...));
+    }
+    template <typename... Args>
+    void LogWarning(CFormatString<std::type_identity_t<Args>...> format, const Args&... args)
+    {
+        AddLogLine(LOG_WARNING, u"Warning ", ::Format<Args...>(format, args...));
+    }
+    // The error block of a failed operation; empty texts and a null exception are left out. A DSN
+    // that is a connect string is shown with its passwords masked. The exception is not deleted.
+    void LogException(const QString& strAction, const QString& strDsn, const QString& strTable,
+                      const CDBException* pException);
+    // One OK line per pair, the names padded with dots to one width: "name ...: value".
+    void LogAttributes(const QStringList& astrNames, const QStringList& astrValues);
+
+    // ---- Hooks of the add operations: called with the filled row just before Update ------------
+
+    void BeforeUpdateALL(CODBCOmbrixRecordALL* pRecordset);
+    void BeforeUpdateSNMP(CODBCOmbrixRecordSNMP* pRecordset);
+    // The message is stored with its first 3999 characters.
+    void BeforeUpdateSyslog(CODBCOmbrixRecordSyslog* pRecordset);
+    void BeforeUpdateOpenVMS(CODBCOmbrixRecordOpenVMS* pRecordset);
+    // The event text is stored with its first 3999 characters.
+    void BeforeUpdateWindows(CODBCOmbrixRecordWindows* pRecordset);
+
+    // ---- Field conversions ---------------------------------------------------------------------
+
+    // Year to second of the date, fraction 0.
+    static TIMESTAMP_STRUCT& ToTimestamp(TIMESTAMP_STRUCT& timestamp, const COleDateTime& date);
+    // The text in the ANSI code page, at most nMaxBytes of it, at the start of the array; the rest
+    // of what the array held before is zeroed. nCount receives the number of bytes copied.
+    static void CopyTextToBytes(QByteArray& bytes, int& nCount, int nMaxBytes, const QString& strText);
+
+    // ---- Data sources and driver information ----------------------------------------------------
+
+    // Whether the driver manager lists a data source (user or system) of exactly this name.
+    static BOOL DSNExists(const QString& strDsn);
+    static bool IsDSN(const QString& strDsn) { return DSNExists(strDsn) != FALSE; }
+    // Creates a system data source of the name on the embedded SQLite driver, with its database
+    // file in the common data folder when that file does not exist yet, and logs the block of
+    // what it made. TRUE when the driver manager took the data source. Refuses a name that is not
+    // valid, and one that differs from an existing data source only in case.
+    BOOL CreateSystemDSN(const QString& strDsn, const QString& strDescription);
+    // The file of the database that CreateSystemDSN makes for a data source: "<name>.sqlite" in
+    // the common data folder (created when needed). Empty for a name that is not valid or a
+    // folder that cannot be had.
+    static QString GetDatabaseFilePath(const QString& strDsn);
+    // A text answer of SQLGetInfo on the connection; empty when there is none.
+    static QString GetInfoText(const CDatabase& database, unsigned short nInfoType);
+    // The same on the object's connection; empty without one.
+    QString GetInfoString(unsigned short nInfoType) const;
+
+protected:
+    void AddLogLine(LogType nType, const char16_t* pszPrefix, const QString& strText);
+    // Makes the missing table recordsets on the connection, in the order given.
+    void MakeTableRecordsets(bool bOpenVMSBeforeWindows);
+
+    BOOL m_bAlarms = TRUE;
+    BOOL m_bOpenResult = FALSE;
+    QString m_strLastError;
+    QString m_strConnect;
+    QString m_strDBMSName;
+    QString m_strDriverName;
+    QString m_strDaoDatabaseName;
+    QString m_strDataSource;
+    QString m_strLastSelect;
+    QString m_strUserName;
+    QStringList m_astrMessageLog;
+    std::unique_ptr<CDatabase> m_pDatabase;
+    std::unique_ptr<CODBCOmbrixRecordALL> m_pRecordsetALL;
+    std::unique_ptr<CODBCOmbrixRecordALLModify> m_pModifyALL;
+    std::unique_ptr<CODBCOmbrixRecordOther> m_pRecordsetOther;
+    std::unique_ptr<CODBCOmbrixRecordOtherModify> m_pModifyOther;
+    std::unique_ptr<CODBCOmbrixRecordSNMP> m_pRecordsetSNMP;
+    std::unique_ptr<CODBCOmbrixRecordSNMPModify> m_pModifySNMP;
+    std::unique_ptr<CODBCOmbrixRecordSyslog> m_pRecordsetSyslog;
+    std::unique_ptr<CODBCOmbrixRecordSyslogModify> m_pModifySyslog;
+    std::unique_ptr<CODBCOmbrixRecordOpenVMS> m_pRecordsetOpenVMS;
+    std::unique_ptr<CODBCOmbrixRecordOpenVMSModify> m_pModifyOpenVMS;
+    std::unique_ptr<CODBCOmbrixRecordWindows> m_pRecordsetWindows;
+    std::unique_ptr<CODBCOmbrixRecordWindowsModify> m_pModifyWindows;
+    CDatabase m_embeddedDatabase;
+    std::unique_ptr<CODBCOmbrixRecordSysAudit> m_pSysAuditCache;
+    QHash<short, QString> m_typeMap;
+    // The cursor-library flag of the last Connect, for reopening a dropped connection.
+    BOOL m_bCursorLib = FALSE;
+};
