@@ -5,7 +5,7 @@
 #include "Common/AppPaths.h"
 #include "Common/Clock.h"
 #include "console/database/ConnectString.h"
-#include "platform/AdminGroup.h"
+#include "platform/files/SharedFiles.h"
 #include "platform/odbc/OdbcInstaller.h"
 
 #include <QDir>
@@ -95,7 +95,7 @@ BOOL CLogDatabase::CreateSystemDSN(const QString& strDsn, const QString& strDesc
     }
     if (!file.exists()) {
         // An empty file is an empty SQLite database; the driver lays it out on first use.
-        if (AdminGroup::CreateNewFile(strPath, AdminGroup::Access::ReadWrite) == ERROR_SUCCESS)
+        if (SharedFiles::CreateNewFile(strPath, FileScope::AdminReadWrite, {}) == ERROR_SUCCESS)
             LogOK("Database file created ..: %s", strPath);
         else
             LogOK("Database file not created ..: %s", strPath);

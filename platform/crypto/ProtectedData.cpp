@@ -1,6 +1,6 @@
 #include "platform/crypto/ProtectedData.h"
 
-#include "platform/AdminGroup.h"
+#include "platform/files/SharedFiles.h"
 #include "platform/Locations.h"
 #include "platform/win32/LastError.h"
 
@@ -87,7 +87,7 @@ DWORD ReadOrMakeKey(CKey& key)
 
     const QString strKey = ProtectedData::KeyPath();
     if (const DWORD nFolder =
-            AdminGroup::EnsureFolder(QFileInfo(strKey).absolutePath(), AdminGroup::Access::Read))
+            SharedFiles::EnsureFolder(QFileInfo(strKey).absolutePath(), FileScope::AdminRead))
         return nFolder;
     CKey fresh;
     if (RAND_bytes(fresh.Data(), KEY_BYTES) != 1)
@@ -96,7 +96,7 @@ DWORD ReadOrMakeKey(CKey& key)
                                          .arg(static_cast<qint64>(::getpid()))
                                          .arg(static_cast<qulonglong>(QRandomGenerator::system()->generate()),
                                               8, 16, QChar(u'0'));
-    nError = AdminGroup::CreateNewFile(strTemp, AdminGroup::Access::Read, fresh.Bytes());
+    nError = SharedFiles::CreateNewFile(strTemp, FileScope::AdminRead, fresh.Bytes());
     if (nError != ERROR_SUCCESS)
         return nError;
     const QByteArray temp = QFile::encodeName(strTemp);

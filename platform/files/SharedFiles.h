@@ -1,19 +1,37 @@
-// Files kept for the whole machine (registry hives, event logs, the host model) or for one user
-// alone, and who may use them. A file's permission bits are read as its access list, for root
-// too, so that a store made read-only refuses writes to everybody. Used inside platform/ only.
+// Files kept for the whole machine (registry hives, event logs, the host model, the machine key,
+// the embedded databases) or for one user alone, and who may use them. The product's admin group
+// shares the machine-wide files; where the system has no such group, they are their owner's.
+// A file's permission bits are read as its access list, for root too, so that a store made
+// read-only refuses writes to everybody.
 #pragma once
 
 #include "platform/win32/Win32Types.h"
 
 #include <QString>
 
-#include <sys/stat.h>
+#include <QByteArrayView>
 
+#include <optional>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// The product's admin group: its members administer the machine-wide files.
+inline constexpr const char* TARVEX_ADMIN_GROUP = "tarvex";
+
+// The group id of the admin group, or nothing when the system has no such group.
+std::optional<gid_t> AdminGroupId();
+
+// Who may use a file, and the modes that say so. Folders get the setgid bit with the group, so
+// that files made inside belong to the group too. Without the group, the owner alone writes.
 enum class FileScope
 {
-    User,    // the user's alone: 0600, folders 0700
-    Machine, // written by the product's admin group when the system has one (0664, folders
-             // 2775), else by the owner only (0644, 0755); read by everybody
+    User,           // the user's alone: 0600, folders 0700
+    Machine,        // read by everybody, written by the admin group: 0664, folders 2775
+                    // (without the group 0644, 0755)
+    AdminRead,      // read by the admin group, nobody else: 0640, folders 2750 (else 0600, 0700)
+    AdminReadWrite, // read and written by the admin group, nobody else: 0660, folders 2770
+                    // (else 0600, 0700)
 };
 
 namespace SharedFiles {
@@ -23,6 +41,10 @@ DWORD EnsureFolder(const QString& strFolder, FileScope scope);
 // Creates an empty file exclusively with the scope's mode, never through a link; when the name
 // is taken, ERROR_ALREADY_EXISTS with bMustBeNew, else ERROR_SUCCESS. The folder must exist.
 DWORD CreateFile(const QString& strPath, FileScope scope, bool bMustBeNew = false);
+// Creates a new file holding the bytes with the scope's mode, never replacing or following
+// anything at the name (ERROR_FILE_EXISTS when it is taken); written through to the disk. On a
+// failure nothing is left at the name.
+DWORD CreateNewFile(const QString& strPath, FileScope scope, QByteArrayView bytes);
 // Whether the bits of a file grant this process reading (or writing).
 bool Grants(const struct stat& st, bool bWrite);
 

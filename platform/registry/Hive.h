@@ -23,9 +23,6 @@ enum class RegHive
     Host,
 };
 
-// The product's admin group: members may write the machine-wide hives.
-inline constexpr const char* TARVEX_ADMIN_GROUP = "tarvex";
-
 namespace Hive {
 
 // A computer name as the host model files it (upper case), or nothing when the name could

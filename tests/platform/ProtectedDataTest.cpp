@@ -1,6 +1,6 @@
 #include "platform/crypto/ProtectedData.h"
 
-#include "platform/AdminGroup.h"
+#include "platform/files/SharedFiles.h"
 #include "platform/win32/LastError.h"
 #include "tests/support/QtPrinters.h"
 

@@ -1,6 +1,7 @@
 #include "platform/registry/RegKey.h"
 
 #include "platform/Locations.h"
+#include "platform/files/SharedFiles.h"
 
 #include "tests/support/TempRoot.h"
 
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -208,7 +208,7 @@ TEST_F(RegKeyTest, HiveFilesAreCreatedForTheirWriters)
     EXPECT_EQ(Hive::Path(RegHive::User), Locations::UserConfigRoot() + "/user.hive");
 
     // Only the admin group (or, without one, the owner) may write the machine-wide hives.
-    const bool bGroup = ::getgrnam(TARVEX_ADMIN_GROUP) != nullptr;
+    const bool bGroup = AdminGroupId().has_value();
     for (const QString& strPath : {strMachine, Hive::Path(RegHive::Volatile)}) {
         EXPECT_EQ(Mode(strPath), bGroup ? 0664u : 0644u) << strPath.toStdString();
         EXPECT_EQ(Mode(QFileInfo(strPath).absolutePath()), bGroup ? 02775u : 0755u);
