@@ -157,17 +157,23 @@ TEST_F(TarvexRegTest, ConcurrentWritersLoseNoWrite)
         processes.push_back(std::move(pProcess));
     }
     std::vector<std::thread> threads;
+    std::vector<std::vector<DWORD>> threadFailures(THREADS);
     for (int t = 0; t < THREADS; ++t) {
-        threads.emplace_back([t, strKey] {
+        threads.emplace_back([t, strKey, &failures = threadFailures[t]] {
             for (int i = 1; i <= THREAD_WRITES; ++i) {
                 CRegKey key;
-                if (key.Create(CRegKey::LocalMachine(), strKey) == ERROR_SUCCESS)
-                    key.SetValue(QString("T%1-%2").arg(t).arg(i), REG_DWORD, RegData::FromDword(i));
+                DWORD nResult = key.Create(CRegKey::LocalMachine(), strKey);
+                if (nResult == ERROR_SUCCESS)
+                    nResult = key.SetValue(QString("T%1-%2").arg(t).arg(i), REG_DWORD, RegData::FromDword(i));
+                if (nResult != ERROR_SUCCESS)
+                    failures.push_back(nResult);
             }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
+    for (const std::vector<DWORD>& failures : threadFailures)
+        EXPECT_TRUE(failures.empty()) << "first failure: " << failures.front() << " of " << failures.size();
     for (const auto& pProcess : processes) {
         ASSERT_TRUE(pProcess->waitForFinished(120000));
         EXPECT_EQ(pProcess->exitCode(), 0) << pProcess->readAllStandardError().constData();
