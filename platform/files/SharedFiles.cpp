@@ -1,6 +1,5 @@
 #include "platform/files/SharedFiles.h"
 
-#include "platform/Locations.h"
 #include "platform/win32/LastError.h"
 
 #include <QFile>
@@ -89,7 +88,13 @@ DWORD EnsureFolder(const QString& strFolder, FileScope scope)
     struct stat st;
     if (::stat(folder.constData(), &st) == 0)
         return S_ISDIR(st.st_mode) ? ERROR_SUCCESS : ERROR_DIRECTORY;
-    Locations::EnsureFolder(QFileInfo(strFolder).absolutePath());
+    // Missing parents get exact modes too (not the umask's): the user's alone for a user folder,
+    // else readable by everybody, so that no folder on the way lets others replace what is below.
+    const QString strParent = QFileInfo(strFolder).path();
+    if (strParent != strFolder) {
+        if (const DWORD nError = EnsureFolder(strParent, scope == FileScope::User ? FileScope::User : FileScope::Machine))
+            return nError;
+    }
     if (::mkdir(folder.constData(), mode.nFolder) != 0)
         return errno == EEXIST ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
     // mkdir's mode is filtered by the umask; set it exactly, and the group where there is one.

@@ -36,7 +36,8 @@ enum class FileScope
 
 namespace SharedFiles {
 
-// Creates the folder with the scope's mode when it is missing (its parents as usual folders).
+// Creates the folder with the scope's mode when it is missing; missing parents get the user's
+// folder mode for a user folder, else the machine-wide folder mode.
 DWORD EnsureFolder(const QString& strFolder, FileScope scope);
 // Creates an empty file exclusively with the scope's mode, never through a link; when the name
 // is taken, ERROR_ALREADY_EXISTS with bMustBeNew, else ERROR_SUCCESS. The folder must exist.

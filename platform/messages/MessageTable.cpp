@@ -68,6 +68,11 @@ const CMessageTable& CMessageTable::System()
             {ERROR_SERVICE_NOT_ACTIVE, "The service has not been started."},
             {ERROR_SERVICE_MARKED_FOR_DELETE, "The specified service has been marked for deletion."},
             {ERROR_SERVICE_EXISTS, "The specified service already exists."},
+            {ERROR_SERVICE_DISABLED, "The service cannot be started, either because it is disabled or because it "
+                                     "has no enabled devices associated with it."},
+            {ERROR_FAILED_SERVICE_CONTROLLER_CONNECT,
+             "The service process could not connect to the service controller."},
+            {ERROR_PROCESS_ABORTED, "The process terminated unexpectedly."},
             {ERROR_INVALID_COMPUTERNAME, "The format of the specified computer name is invalid."},
             {ERROR_NO_SYSTEM_RESOURCES, "Insufficient system resources exist to complete the requested service."},
             {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},

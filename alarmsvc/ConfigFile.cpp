@@ -1,0 +1,63 @@
+#include "alarmsvc/ConfigFile.h"
+
+#include "Common/AnsiCodePage.h"
+#include "Common/AppPaths.h"
+#include "alarmsvc/ServiceFolders.h"
+#include "alarmsvc/ServiceLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+CConfigFile::CConfigFile()
+    : m_strPath(ServiceFolders::DataFile(
+          FileNameFor(QFileInfo(CAppPaths::GetInstance().GetProgramPath()).fileName())))
+{
+}
+
+QString CConfigFile::FileNameFor(const QString& strProgramName)
+{
+    const qsizetype nDot = strProgramName.lastIndexOf(u'.');
+    return (nDot < 0 ? strProgramName : strProgramName.left(nDot)) + QStringLiteral(".cfg");
+}
+
+bool CConfigFile::Load()
+{
+    CServiceLog& log = CServiceLog::GetInstance();
+    log.Trace(9, "Config file: %s", m_strPath);
+    log.Trace(9, "");
+    QFile file(m_strPath);
+    if (!ServiceFolders::MayRead(m_strPath, QStringLiteral("configuration file ") + m_strPath) ||
+        !file.open(QIODevice::ReadOnly)) {
+        log.Trace(9, "Can't open configuration file.");
+        log.Trace(9, "");
+        return false;
+    }
+    while (!file.atEnd()) {
+        // At most 511 characters at a time; the rest of a longer line reads as a line of its own.
+        QString strLine = FromAnsi(file.readLine(MAX_LINE + 1));
+        if (strLine.endsWith(u'\n'))
+            strLine.chop(1);
+        log.Trace(9, "Config: %s", strLine);
+        while (!strLine.isEmpty() && strLine.back().isSpace())
+            strLine.chop(1);
+        if (strLine.isEmpty() || strLine.startsWith(u'#'))
+            continue;
+        const qsizetype nSeparator = strLine.indexOf(QStringLiteral(" = "));
+        if (nSeparator < 0)
+            continue;
+        QString strKey = strLine.left(nSeparator);
+        while (!strKey.isEmpty() && strKey.back().isSpace())
+            strKey.chop(1);
+        strKey = strKey.toLower();
+        const QString strValue = strLine.mid(nSeparator + 3);
+        m_values.insert(strKey, strValue);
+        log.Trace(9, "Token [%s] = [%s]", strKey, strValue);
+    }
+    log.Trace(9, "");
+    return true;
+}
+
+QString CConfigFile::GetValue(const QString& strKey, const QString& strDefault) const
+{
+    return m_values.value(strKey.toLower(), strDefault);
+}

@@ -1,0 +1,137 @@
+#include "alarmsvc/ProgramMain.h"
+
+#include "Common/ActivityLog.h"
+#include "Common/AppPaths.h"
+#include "Common/Clock.h"
+#include "Common/Registry.h"
+#include "Common/VersionInfo.h"
+#include "alarmsvc/AlarmMonitor.h"
+#include "alarmsvc/GlobalLocks.h"
+#include "alarmsvc/ServiceFolders.h"
+#include "alarmsvc/ServiceLog.h"
+#include "platform/files/TrustedFile.h"
+#include "platform/registry/Hive.h"
+#include "platform/services/ServiceControl.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The service shows no activity log: the registry store's lines are formatted and dropped.
+class CDiscardingSink : public CActivityLogSink
+{
+public:
+    void AddLine(LogType, const QString&) override {}
+};
+
+// What is wrong with the hives that hold the alarms key, or nothing. A hive that does not exist
+// yet is made by the registry layer with the admin group's modes.
+QString HiveProblem()
+{
+    for (const RegHive hive : {RegHive::Machine, RegHive::Volatile}) {
+        QString strProblem;
+        if (TrustedFile::Check(Hive::Path(hive), strProblem) == ERROR_ACCESS_DENIED)
+            return strProblem;
+    }
+    return {};
+}
+
+QString Name(const char16_t* psz)
+{
+    return QString::fromUtf16(psz);
+}
+
+} // namespace
+
+QString ServiceNotice()
+{
+    return CVersionInfo().GetLegalCopyright();
+}
+
+void ProgramMain(int argc, char** argv)
+{
+    // The process-wide objects exist before anything else, so they outlive the exit handler.
+    GetGlobalLocks().Init();
+    CServiceLog& log = CServiceLog::GetInstance();
+    CRegistry& registry = *CRegistry::GetInstance();
+    CAppPaths& paths = CAppPaths::GetInstance();
+    static CDiscardingSink s_discard;
+    CActivityLog::Connect(&s_discard);
+
+    registry.SetLogErrors(TRUE);
+    registry.SetLogMessages(TRUE);
+    const QString strHiveProblem = HiveProblem();
+    if (strHiveProblem.isEmpty())
+        registry.Open(CRegKey::LocalMachine(), Name(ALARMS_KEY), Name(ALARMS_VOLATILE_KEY));
+
+    const QString strStartup = CClock::Get().Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    registry.SetDWORD(QStringLiteral("RestartService"), 0, TRUE);
+    registry.SetVolatileString(QStringLiteral("ServiceStartup"), strStartup, TRUE);
+
+    bool bConsole = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]).mid(1).compare(u"debug", Qt::CaseInsensitive) == 0)
+            bConsole = true;
+    }
+
+    ServiceFolders::CreateDataFolder();
+    log.Open(bConsole, true, false, {}, QStringLiteral("SentrovaLogfile"), QStringLiteral(".txt"));
+    log.SetTraceFilter(0);
+
+    const QString strNotice = ServiceNotice();
+    log.Log("");
+    log.Log("##############################");
+    log.Log("# %s", SERVICE_DISPLAY_NAME);
+    log.Log("# %s", strNotice);
+    log.Log("# Startup: %s", strStartup);
+    log.Log("##############################");
+    log.Log("");
+    if (!strHiveProblem.isEmpty())
+        log.Log("Refusing the registry key %s: %s", ALARMS_KEY, strHiveProblem);
+
+    // The password of "-install" never reaches the log.
+    QStringList astrArgs;
+    for (int i = 0; i < argc; ++i)
+        astrArgs.append(QString::fromLocal8Bit(argv[i]));
+    const QString strCommandLine = astrArgs.join(u' ');
+    for (int i = 0; i < argc; ++i)
+        log.Log("Executable argument %d = '%s'", i, CServiceBase::HidePassword(astrArgs[i], strCommandLine));
+    log.Log("");
+
+    registry.SetVolatileString(QStringLiteral("ServiceLogfile"), log.GetFilePath(), TRUE);
+
+    paths.CreateCommonDataFolder();
+    paths.CreateUserDataFolder();
+
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    CAlarmMonitor monitor(Name(SERVICE_NAME), Name(SERVICE_DISPLAY_NAME), Name(SERVICE_DESCRIPTION),
+                          strNotice);
+    monitor.Start();
+    // The exit handler runs here, as the process ends, rather than from atexit: by then the
+    // thread's registry connections (thread-local) would be gone already.
+    ExitHandler();
+    std::exit(0);
+}
+
+void ExitHandler()
+{
+    CServiceLog& log = CServiceLog::GetInstance();
+    CRegistry& registry = *CRegistry::GetInstance();
+    log.Log("Exit function");
+    if (registry.GetDWORD(QStringLiteral("RestartService"), 0) != 1)
+        return;
+    registry.SetDWORD(QStringLiteral("RestartService"), 0, TRUE);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    log.Log("Restarting: net start %s", SERVICE_NAME);
+    log.Log("Closing logfile, good-bye");
+    log.Close();
+    registry.SetDWORD(QStringLiteral("RestartNowait"), 1, TRUE);
+    // Started through the service table directly: no command interpreter, no command text.
+    std::unique_ptr<CServiceManager> pManager;
+    if (CServiceManager::OpenLocal(false, pManager) == ERROR_SUCCESS)
+        pManager->StartService(Name(SERVICE_NAME));
+}
