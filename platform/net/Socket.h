@@ -63,6 +63,9 @@ std::optional<std::uint16_t> GetServicePort(const std::string& strService);
 // A new blocking IPv4 TCP socket.
 SOCKET CreateTcpSocket();
 int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort);
+// The same with a time limit: the connection is made without blocking and waited for at most
+// nTimeoutMs; when the time runs out the code is 10060 (WSAETIMEDOUT). The socket stays blocking.
+int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort, int nTimeoutMs);
 int BindSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort);
 int ListenSocket(SOCKET socket, int nBacklog);
 // The peer's address and port go to the pointers that are given.

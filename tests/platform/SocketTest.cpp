@@ -101,3 +101,37 @@ TEST_F(LoopbackSockets, FailuresCarryWinsockCodes)
     EXPECT_EQ(WSAGetLastError(), 10061);
     CloseSocket(socket);
 }
+
+TEST_F(LoopbackSockets, ConnectingWithATimeLimit)
+{
+    const SOCKET client = CreateTcpSocket();
+    ASSERT_EQ(ConnectSocket(client, IPV4_LOOPBACK, m_nPort, 5000), 0) << WSAGetLastError();
+    // The socket is blocking again: a receive waits for its time-out, not "would block".
+    const int nTimeoutMs = 50;
+    ASSERT_EQ(SetSocketOption(client, SocketOption::ReceiveTimeout, &nTimeoutMs, sizeof(nTimeoutMs)), 0);
+    char buffer[4];
+    EXPECT_EQ(ReceiveSocket(client, buffer, sizeof(buffer)), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), 10060);
+    CloseSocket(client);
+
+    // A listener whose queue is full drops the request: the limit ends the wait.
+    const SOCKET full = CreateTcpSocket();
+    ASSERT_EQ(BindSocket(full, IPV4_LOOPBACK, 0), 0);
+    ASSERT_EQ(ListenSocket(full, 0), 0);
+    const std::uint16_t nFullPort = GetLocalPort(full).value_or(0);
+    const SOCKET queued = CreateTcpSocket();
+    ASSERT_EQ(ConnectSocket(queued, IPV4_LOOPBACK, nFullPort, 5000), 0);
+    const SOCKET waiting = CreateTcpSocket();
+    EXPECT_EQ(ConnectSocket(waiting, IPV4_LOOPBACK, nFullPort, 200), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), 10060);
+    for (SOCKET socket : {full, queued, waiting})
+        CloseSocket(socket);
+
+    // Nobody listens.
+    CloseSocket(m_listener);
+    m_listener = INVALID_SOCKET;
+    const SOCKET refused = CreateTcpSocket();
+    EXPECT_EQ(ConnectSocket(refused, IPV4_LOOPBACK, m_nPort, 5000), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), 10061);
+    CloseSocket(refused);
+}

@@ -1,0 +1,335 @@
+#include "console/admin/alarms/AlarmSender.h"
+
+#include "Common/Format.h"
+#include "Common/Registry.h"
+#include "platform/registry/RegKey.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/FakeAlarmListener.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/LocaleScope.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+const QString ALARMS_KEY = QString::fromUtf16(CAlarmSender::ALARMS_KEY);
+
+// The frame as the alarms service expects it, built byte by byte from the lines.
+QByteArray ExpectedFrame(const QStringList& astrLines)
+{
+    auto put16 = [](QByteArray& bytes, char16_t c) {
+        bytes.append(static_cast<char>(c & 0xFF));
+        bytes.append(static_cast<char>(c >> 8));
+    };
+    auto put32 = [](QByteArray& bytes, std::uint32_t n) {
+        for (int i = 0; i < 4; ++i)
+            bytes.append(static_cast<char>((n >> (8 * i)) & 0xFF));
+    };
+    QByteArray text;
+    for (const QString& strLine : astrLines) {
+        for (const QChar c : strLine)
+            put16(text, c.unicode());
+        put16(text, 0);
+    }
+    put16(text, 0);
+
+    QByteArray frame("\xC0\xDE\xFE\xED\xC0\xDE\xFE\xED", 8);
+    put32(frame, static_cast<std::uint32_t>(text.size() + 60));
+    put32(frame, 0); // checksum, below
+    put32(frame, 20);
+    put32(frame, 1); // UTF-16 text
+    put32(frame, 0);
+    frame += text;
+    frame += "End Of Record";
+    frame.append(19, '\0');
+    std::uint32_t nSum = 0;
+    for (const char c : frame)
+        nSum += static_cast<std::uint8_t>(c);
+    QByteArray checksum;
+    put32(checksum, nSum);
+    frame.replace(12, 4, checksum);
+    return frame;
+}
+
+class AlarmSenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CAlarmSender::ResetConnection();
+        m_registry.Open(CRegKey::LocalMachine(), ALARMS_KEY, QStringLiteral("Volatile"));
+        CRegKey key;
+        ASSERT_EQ(key.Open(CRegKey::LocalMachine(), ALARMS_KEY, KEY_ALL_ACCESS), ERROR_SUCCESS);
+        key.DeleteValue(u"AlarmAddress");
+        key.DeleteValue(u"AlarmPort");
+    }
+    void TearDown() override { CAlarmSender::ResetConnection(); }
+
+    void SetPort(std::uint16_t nPort) { SetPortText(Format("%u", nPort)); }
+    void SetPortText(const QString& strPort) { m_registry.SetString("AlarmPort", strPort, TRUE); }
+
+    // One Syslog record with a single field.
+    static void SendOne(const QString& strValue = QStringLiteral("disk full"))
+    {
+        CAlarmSender sender(ALARM_CLASS_SYSLOG);
+        sender.AddField(QStringLiteral("FLD_MESSAGE"), strValue);
+        sender.Send();
+    }
+
+    QStringList Established(std::uint16_t nPort,
+                            const QString& strAddress = QStringLiteral("localhost")) const
+    {
+        return {Format("Alarms service connection with %s:%u established", strAddress, nPort), "---"};
+    }
+
+    CFakeClock m_clock;
+    CCapturedLog m_log;
+    CRegistry m_registry;
+};
+
+} // namespace
+
+TEST_F(AlarmSenderTest, FrameCarriesTheRecordLinesAndTheConnectionIsKept)
+{
+    const CLocaleScope locale(QStringLiteral("en_US"));
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    SetPort(listener.Port());
+
+    {
+        CAlarmSender sender(ALARM_CLASS_SYSLOG);
+        sender.SetFieldCount(4);
+        sender.AddField(QStringLiteral("FLD_PRIME_KEY"), DWORD{42});
+        sender.AddField(QStringLiteral("FLD_MESSAGE"), QStringLiteral("Plattenplatz knapp: 3 % übrig"));
+        sender.AddField(QStringLiteral("FLD_TIMESTAMP"), TIMESTAMP_STRUCT{2024, 5, 5, 18, 7, 9, 0});
+        sender.AddField(QStringLiteral("FLD_TIME_WRITTEN"), TIMESTAMP_STRUCT{}); // NULL in the row
+        sender.Send();
+    }
+    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
+    for (const LoggedLine& line : m_log.Lines())
+        EXPECT_EQ(line.nType, LOG_ALARM);
+
+    const QStringList astrExpected{
+        "#++",
+        "#",
+        "#   Following data will be sent to the alarms service",
+        "#   for futher processing.",
+        "#",
+        "#   Alarms class = 'Corvane: Syslog'",
+        "#",
+        "#--",
+        "CLASS=1",
+        "FROM=Tarvex Test Console version 2.5.1 build 4711, Copyright © 2026 Tarvex AG",
+        Format("TIME=%u", static_cast<unsigned>(m_clock.Now().toSecsSinceEpoch())),
+        "FIELD=FLD_PRIME_KEY",
+        "VALUE=42",
+        "FIELD=FLD_MESSAGE",
+        "VALUE=Plattenplatz knapp: 3 % übrig",
+        "FIELD=FLD_TIMESTAMP",
+        "VALUE=5/5/2024 6:07:09 PM",
+        "FIELD=FLD_TIME_WRITTEN",
+        "VALUE=",
+        "EOR",
+    };
+    ASSERT_EQ(listener.Frames().size(), 1);
+    EXPECT_EQ(listener.Frames()[0], ExpectedFrame(astrExpected));
+
+    // The next record goes over the same connection; OpenVMS has no class name.
+    m_clock.AdvanceSeconds(5);
+    CAlarmSender vms(ALARM_CLASS_OPENVMS);
+    vms.AddField(QStringLiteral("FLD_NODENAME"), QStringLiteral("VAX01"));
+    vms.Send();
+    ASSERT_EQ(listener.Frames().size(), 2);
+    const QStringList astrVms = listener.Records()[1];
+    EXPECT_EQ(astrVms.mid(5, 1), QStringList{"#   Alarms class = ''"});
+    EXPECT_EQ(astrVms.mid(8),
+              (QStringList{"CLASS=4", astrExpected[9],
+                           Format("TIME=%u", static_cast<unsigned>(m_clock.Now().toSecsSinceEpoch())),
+                           "FIELD=FLD_NODENAME", "VALUE=VAX01", "EOR"}));
+    EXPECT_EQ(listener.Connections(), 1);
+    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
+}
+
+TEST_F(AlarmSenderTest, FrameLargerThanOneSendIsAcknowledgedAsOneMessage)
+{
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    listener.SetAnswer(CFakeAlarmListener::Answer::SplitAck); // the acknowledgement takes two reads
+    SetPort(listener.Port());
+
+    const QString strBig = QString(100000, u'x') + QStringLiteral("Ω end");
+    SendOne(strBig);
+
+    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
+    ASSERT_EQ(listener.Frames().size(), 1);
+    const QByteArray frame = listener.Frames()[0];
+    EXPECT_GT(frame.size(), CAlarmSender::MAX_SEND_CHUNK * 6);
+    const QStringList astrLines = CFakeAlarmListener::RecordLines(frame);
+    EXPECT_EQ(astrLines.mid(astrLines.size() - 2), (QStringList{"VALUE=" + strBig, "EOR"}));
+    EXPECT_EQ(frame, ExpectedFrame(astrLines));
+
+    // Still connected: the next record goes the same way.
+    SendOne();
+    EXPECT_EQ(listener.Frames().size(), 2);
+    EXPECT_EQ(listener.Connections(), 1);
+}
+
+TEST_F(AlarmSenderTest, NoAttemptFor120SecondsAfterAFailedOne)
+{
+    const std::uint16_t nPort = CFakeAlarmListener::UnusedPort();
+    ASSERT_NE(nPort, 0);
+    SetPort(nPort);
+
+    SendOne(); // the one attempt: refused
+    EXPECT_FALSE(CAlarmSender::IsConnected());
+
+    // The service comes up, but the hold-off keeps the sender away from it.
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start(nPort));
+    m_clock.AdvanceSeconds(60);
+    SendOne();
+    m_clock.AdvanceSeconds(59);
+    SendOne();
+    EXPECT_EQ(listener.Connections(), 0);
+    EXPECT_TRUE(m_log.Texts().isEmpty());
+
+    // 120 seconds after the failed attempt: the dropped records are reported once, then the
+    // record goes through.
+    m_clock.AdvanceSeconds(1);
+    SendOne(QStringLiteral("after the hold-off"));
+    const QStringList astrExpected =
+        QStringList{"3 alarm records were dropped: the alarms service could not be reached -",
+                    Format("Error connecting to localhost port %u - Connection refused.", nPort), "---"} +
+        Established(nPort);
+    EXPECT_EQ(m_log.Texts(), astrExpected);
+    ASSERT_EQ(listener.Frames().size(), 1);
+    EXPECT_TRUE(listener.Records()[0].contains("VALUE=after the hold-off"));
+}
+
+TEST_F(AlarmSenderTest, PortBeyondTheTcpRangeIsNotCutToAnotherPort)
+{
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    const unsigned nWrapped = listener.Port() + 65536u; // would be the listener's port in 16 bits
+    SetPortText(Format("%u", nWrapped));
+
+    SendOne();
+    EXPECT_EQ(listener.Connections(), 0);
+    EXPECT_TRUE(m_log.Texts().isEmpty());
+
+    m_clock.AdvanceSeconds(CAlarmSender::HOLD_OFF_SECONDS);
+    SendOne();
+    EXPECT_EQ(listener.Connections(), 0);
+    EXPECT_EQ(m_log.Texts().value(1),
+              Format("Error connecting to localhost port %u - Cannot assign requested address.", nWrapped));
+}
+
+TEST_F(AlarmSenderTest, PeerThatClosesWithoutAFullAckEndsTheConnection)
+{
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    SetPort(listener.Port());
+    m_registry.SetString("AlarmAddress", QStringLiteral("127.0.0.1"), TRUE);
+    const QString strAt = Format("127.0.0.1:%u", listener.Port());
+
+    SendOne();
+    SendOne();
+    struct
+    {
+        CFakeAlarmListener::Answer answer;
+        unsigned nSentBefore;
+    } const CASES[] = {
+        {CFakeAlarmListener::Answer::Close, 2},    // reads the frame and closes
+        {CFakeAlarmListener::Answer::ShortAck, 1}, // 12 bytes of the acknowledgement, then closes
+    };
+    int nConnections = 1;
+    for (const auto& c : CASES) {
+        m_log.Clear();
+        listener.SetAnswer(c.answer);
+        SendOne();
+        EXPECT_EQ(m_log.Texts(), (QStringList{Format("Error sending alarm to %s -", strAt),
+                                              "Error reading ACK from alarms service", "---",
+                                              Format("Alarms service connection with %s closed -", strAt),
+                                              Format("%u records were sent.", c.nSentBefore), "---"}));
+        EXPECT_FALSE(CAlarmSender::IsConnected());
+
+        // A closed connection starts no hold-off: the next record connects again at once.
+        m_log.Clear();
+        listener.SetAnswer(CFakeAlarmListener::Answer::Ack);
+        SendOne();
+        EXPECT_EQ(m_log.Texts(), Established(listener.Port(), QStringLiteral("127.0.0.1")));
+        EXPECT_EQ(listener.Connections(), ++nConnections);
+    }
+}
+
+TEST_F(AlarmSenderTest, SendFailureIsReportedWithoutReadingAnAck)
+{
+    CFakeAlarmListener listener;
+    listener.SetReceiveBuffer(4096);
+    ASSERT_TRUE(listener.Start());
+    listener.SetAnswer(CFakeAlarmListener::Answer::ResetOnArrival);
+    SetPort(listener.Port());
+
+    // More than 64 sends of 32,768 bytes carry: the send fails either when the peer's reset
+    // arrives or at the call limit. Both close the connection, so no acknowledgement is read.
+    SendOne(QString(1100000, u'y'));
+    const QStringList astrLines = m_log.Texts();
+    ASSERT_EQ(astrLines.size(), 5) << astrLines.join('\n').toStdString();
+    EXPECT_EQ(astrLines.mid(0, 3), Established(listener.Port())
+                                       << Format("Error sending alarm to localhost:%u -", listener.Port()));
+    EXPECT_TRUE(astrLines[3].startsWith("Error sending 32768 bytes - ") ||
+                astrLines[3].startsWith("Failed to send "))
+        << astrLines[3].toStdString();
+    EXPECT_EQ(astrLines[4], "---");
+    EXPECT_FALSE(CAlarmSender::IsConnected());
+
+    m_log.Clear();
+    listener.SetAnswer(CFakeAlarmListener::Answer::Ack);
+    SendOne();
+    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
+}
+
+TEST_F(AlarmSenderTest, FrameThatSixtyFourSendsCannotCarryIsDropped)
+{
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    SetPort(listener.Port());
+
+    const QString strValue(CAlarmSender::MAX_SEND_CHUNK * CAlarmSender::MAX_SEND_CALLS / 2, u'z');
+    const qsizetype nLength =
+        CAlarmSender::BuildFrame(CAlarmSender::ToMultiString(CAlarmSender::BuildRecordLines(
+                                     ALARM_CLASS_SYSLOG, {"FLD_MESSAGE"}, {strValue})))
+            .size();
+    SendOne(strValue);
+    const QStringList astrLines = m_log.Texts();
+    ASSERT_EQ(astrLines.size(), 5) << astrLines.join('\n').toStdString();
+    EXPECT_TRUE(
+        astrLines[3].startsWith(Format("Failed to send %d bytes to socket ", static_cast<int>(nLength))))
+        << astrLines[3].toStdString();
+    EXPECT_FALSE(CAlarmSender::IsConnected());
+    EXPECT_TRUE(listener.Frames().isEmpty());
+}
+
+TEST_F(AlarmSenderTest, ChangedPortTakesEffectWhenTheConnectionIsNextOpened)
+{
+    CFakeAlarmListener first;
+    CFakeAlarmListener second;
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+    SetPort(first.Port());
+    SendOne();
+
+    SetPort(second.Port());
+    SendOne();
+    EXPECT_EQ(first.Frames().size(), 2);
+
+    first.SetAnswer(CFakeAlarmListener::Answer::Close);
+    SendOne();
+    SendOne();
+    EXPECT_EQ(first.Frames().size(), 3);
+    EXPECT_EQ(second.Frames().size(), 1);
+    EXPECT_EQ(m_log.Texts().mid(m_log.Texts().size() - 2), Established(second.Port()));
+}

@@ -1,0 +1,76 @@
+// An alarms-service stand-in on a loopback port for tests. It accepts one connection after the
+// other, reads framed messages by the length in their header (in chunks of at most 32,768 bytes,
+// as the service does), records every frame and answers each one as the test says: with the
+// acknowledgement, or not. Runs on its own thread.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class CFakeAlarmListener
+{
+public:
+    enum class Answer
+    {
+        Ack,            // the 20-byte acknowledgement
+        SplitAck,       // the acknowledgement in two pieces of 10 bytes, a moment apart
+        ShortAck,       // 12 bytes of it, then the connection is closed
+        Close,          // the frame is read, then the connection is closed without a word
+        ResetOnArrival, // closed as soon as a frame begins to arrive, unread (the peer sees a reset)
+    };
+
+    CFakeAlarmListener() = default;
+    ~CFakeAlarmListener();
+    CFakeAlarmListener(const CFakeAlarmListener&) = delete;
+    CFakeAlarmListener& operator=(const CFakeAlarmListener&) = delete;
+
+    // Set before Start: the receive buffer of the connections, so that a sender cannot hand
+    // the whole of a large frame to the system before the listener answers.
+    void SetReceiveBuffer(int nBytes) { m_nReceiveBuffer = nBytes; }
+
+    // Listens on 127.0.0.1, on the given port or (0) a free one.
+    bool Start(std::uint16_t nPort = 0);
+    // Stops listening and drops the connection being served.
+    void Stop();
+    std::uint16_t Port() const { return m_nPort; }
+
+    // How the frames from now on are answered; Ack until set.
+    void SetAnswer(Answer answer) { m_answer = answer; }
+
+    // Every frame read, whole, in order.
+    QList<QByteArray> Frames() const;
+    // The text lines of each frame: the UTF-16LE multi-string at offset 28, up to its empty string.
+    QList<QStringList> Records() const;
+    // Connections accepted so far.
+    int Connections() const;
+    // Waits until that many frames have been read (at most a generous guard time).
+    bool WaitForFrames(int nCount);
+
+    // A loopback port that nobody listens on right now.
+    static std::uint16_t UnusedPort();
+    // The lines of a text frame's multi-string.
+    static QStringList RecordLines(const QByteArray& frame);
+
+private:
+    void Run();
+    void Serve(int nSocket);
+
+    int m_nReceiveBuffer = 0;
+    int m_nListener = -1;
+    std::uint16_t m_nPort = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<Answer> m_answer{Answer::Ack};
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_frameRead;
+    QList<QByteArray> m_frames;
+    int m_nConnections = 0;
+};
