@@ -21,16 +21,6 @@ constexpr qsizetype MAX_STORED_TEXT = 3999;
 // The width of an exception message, as the class library's buffer held it.
 constexpr int MAX_ERROR_MESSAGE = 512;
 
-BOOL OpenWith(CDatabase& database, const QString& strConnect, DWORD dwOptions)
-{
-    CDatabaseOpener* pOpener = nullptr;
-    {
-        const std::lock_guard lock(g_settingsLock);
-        pOpener = g_pOpener;
-    }
-    return pOpener ? pOpener->Open(database, strConnect, dwOptions) : database.OpenEx(strConnect, dwOptions);
-}
-
 template <typename Recordset> void MakeRecordset(std::unique_ptr<Recordset>& pRecordset, CDatabase* pDatabase)
 {
     if (!pRecordset)
@@ -77,6 +67,16 @@ void CLogDatabase::SetOpener(CDatabaseOpener* pOpener)
 {
     const std::lock_guard lock(g_settingsLock);
     g_pOpener = pOpener;
+}
+
+BOOL CLogDatabase::OpenWithOpener(CDatabase& database, const QString& strConnect, DWORD dwOptions)
+{
+    CDatabaseOpener* pOpener = nullptr;
+    {
+        const std::lock_guard lock(g_settingsLock);
+        pOpener = g_pOpener;
+    }
+    return pOpener ? pOpener->Open(database, strConnect, dwOptions) : database.OpenEx(strConnect, dwOptions);
 }
 
 // ---- Connection and lifetime ------------------------------------------------------------------
@@ -141,7 +141,7 @@ BOOL CLogDatabase::OpenDatabase(CDatabase& database, const QString& strDsn, BOOL
             }
             database.SetLoginTimeout(settings.nLoginTimeout);
             database.SetQueryTimeout(settings.nQueryTimeout);
-            m_bOpenResult = OpenWith(database, m_strConnect, dwOptions);
+            m_bOpenResult = OpenWithOpener(database, m_strConnect, dwOptions);
             if (m_bOpenResult && database.IsOpen()) {
                 m_strDBMSName = GetInfoText(database, SQL_DBMS_NAME);
                 m_strDriverName = GetInfoText(database, SQL_DRIVER_NAME);

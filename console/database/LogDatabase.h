@@ -12,6 +12,7 @@
 #include "Common/ActivityLog.h"
 #include "Common/Format.h"
 #include "console/database/CompanionRecordsets.h"
+#include "console/database/LogSchema.h"
 #include "console/database/Recordsets.h"
 #include "platform/odbc/Database.h"
 #include "platform/oledate/OleDateTime.h"
@@ -22,7 +23,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <type_traits>
 
 // Opens a connection for CLogDatabase::OpenDatabase. Tests install one that fails on purpose.
@@ -192,7 +196,68 @@ public:
     // The same on the object's connection; empty without one.
     QString GetInfoString(unsigned short nInfoType) const;
 
+    // ---- Structure of the log tables (DatabaseStructure.cpp) ------------------------------------
+
+    // How a missing table is made: the log databases' way, or the alarms service's for its own
+    // table.
+    struct TABLE_RULES
+    {
+        // TRUE: "Table %s not defined -" and "Database provider [%s]."; FALSE: "Table %s not defined".
+        bool bProviderLine;
+        // Tries of a statement that fails, STATEMENT_RETRY_SECONDS apart.
+        int nTries;
+        // The number in an index name: the row's index number, or its position in the schema.
+        bool bIndexNumberFromPosition;
+    };
+    static constexpr TABLE_RULES LOG_TABLE_RULES{true, 3, false};
+    static constexpr TABLE_RULES ALARMS_TABLE_RULES{false, 1, true};
+    static constexpr int STATEMENT_RETRY_SECONDS = 5;
+
+    // What waits between two tries of a statement. Process-wide; empty restores waiting on the
+    // calling thread. Tests install one that only records the wait.
+    using RetryPause = std::function<void(int nSeconds)>;
+    static void SetRetryPause(RetryPause pause);
+
+    // Creates every log table that the data source lacks, with its indexes; tables that exist are
+    // left as they are. A data source that does not exist is created first. TRUE when the
+    // database opened and every statement succeeded; otherwise an error line says why.
+    BOOL CheckDatabaseStructure(const QString& strDsn);
+    // Runs the index statements of the whole schema again (a warning for each index that fails,
+    // usually because it exists), then "Finished". Returns TRUE.
+    BOOL ApplyAllIndices(const QString& strDsn);
+    // Creates the log table when the connection's catalog does not list it (in any letter case),
+    // with the columns that hold for the connected system, then its indexes; each statement is
+    // tried up to three times. Needs the type map of the connection (BuildTypeMap). FALSE when a
+    // statement failed every time; a failure of the catalog throws CDBException.
+    BOOL CreateTable(CDatabase& database, QStringView strTable);
+    // The same for a table of another schema (the alarms service's table), by the rules given.
+    BOOL CreateTable(CDatabase& database, QStringView strTable, std::span<const SchemaRow> schema,
+                     const TABLE_RULES& rules);
+    // Runs one statement; FALSE when the connection is not open or the statement fails. A failure
+    // is logged unless quiet.
+    BOOL ExecuteSQL(CDatabase& database, const QString& strSQL, const QString& strAction, BOOL bQuiet);
+
+    // ---- SQL type map (SqlTypeMap.h) --------------------------------------------------------------
+
+    // Fills the type map from the connection's type information (nothing happens without a
+    // connection). A failure of the driver throws CDBException.
+    void BuildTypeMap(CDatabase* pDatabase);
+    static void AdjustTypeName(const QString& strDriver, short nSqlType, const QString& strCreateParams,
+                               QString& strTypeName);
+    static std::optional<QString> OverrideTypeName(const QString& strDriver, short nSqlType);
+    // SQL type code -> type name, as the last BuildTypeMap left it.
+    const QHash<short, QString>& GetTypeMap() const { return m_typeMap; }
+
 protected:
+    // Opens through the installed opener (SetOpener), else CDatabase::OpenEx.
+    static BOOL OpenWithOpener(CDatabase& database, const QString& strConnect, DWORD dwOptions);
+    // One pass with the open settings' timeouts, never a dialog: TRUE when open.
+    static BOOL OpenOnce(CDatabase& database, const QString& strConnect);
+    // The connect string of the structure operations: "DSN=%s", or "DSN=%s;%s" with the data
+    // source's connection parameters.
+    static QString StructureConnectString(const QString& strDsn);
+    // The error lines of a structure operation whose database did not open.
+    void LogOpenFailure(const QString& strConnect, const CDBException& e);
     void AddLogLine(LogType nType, const char16_t* pszPrefix, const QString& strText);
     // Makes the missing table recordsets on the connection, in the order given.
     void MakeTableRecordsets(bool bOpenVMSBeforeWindows);

@@ -1,5 +1,8 @@
 #include "console/database/LogSchema.h"
 
+#include "Common/Format.h"
+#include "console/database/SqlTypeMap.h"
+
 bool SchemaRow::AppliesTo(QStringView strDbms) const
 {
     if (strCondition.isEmpty())
@@ -8,3 +11,63 @@ bool SchemaRow::AppliesTo(QStringView strDbms) const
         return strCondition.sliced(1) != strDbms;
     return strCondition == strDbms;
 }
+
+namespace LogSchema {
+
+QString IndexName(QStringView strTable, unsigned nIndexNumber)
+{
+    return Format("%s_IDX_%03d", strTable, static_cast<int>(nIndexNumber));
+}
+
+QString CreateIndexStatement(QStringView strTable, unsigned nIndexNumber, QStringView strColumn)
+{
+    return Format("CREATE INDEX %s ON %s (%s)", IndexName(strTable, nIndexNumber), strTable, strColumn);
+}
+
+QString ColumnDefinition(const SchemaRow& row, const QString& strTypeName)
+{
+    QString strColumn = row.nLength != 0 ? Format("%s %s(%u)", row.strColumn, strTypeName, row.nLength)
+                                         : Format("%s %s", row.strColumn, strTypeName);
+    if (row.bKey)
+        strColumn += QStringLiteral(" PRIMARY KEY NOT NULL");
+    return strColumn;
+}
+
+QString CreateTableStatement(QStringView strTable, const QStringList& astrColumns)
+{
+    return Format("CREATE TABLE %s(%s)", strTable, astrColumns.join(u','));
+}
+
+QStringList TableNames()
+{
+    QStringList astrNames;
+    for (const SchemaRow& row : LOG_SCHEMA) {
+        if (!astrNames.contains(row.strTable))
+            astrNames.append(row.strTable.toString());
+    }
+    return astrNames;
+}
+
+QList<TABLE_STATEMENT> CreateStatements(std::span<const SchemaRow> schema, QStringView strTable,
+                                        QStringView strDbms, const QHash<short, QString>& typeMap,
+                                        bool bIndexNumberFromPosition)
+{
+    QStringList astrColumns;
+    QList<TABLE_STATEMENT> statements;
+    for (size_t i = 0; i < schema.size(); ++i) {
+        const SchemaRow& row = schema[i];
+        if (row.strTable != strTable || !row.AppliesTo(strDbms))
+            continue;
+        astrColumns.append(
+            ColumnDefinition(row, SqlTypeMap::ColumnTypeName(typeMap.value(row.nSqlType), row.nLength)));
+        if (row.bIndex) {
+            const unsigned nNumber = bIndexNumberFromPosition ? static_cast<unsigned>(i) : row.nIndexNumber;
+            statements.append(
+                {CreateIndexStatement(strTable, nNumber, row.strColumn), QStringLiteral("Create Index")});
+        }
+    }
+    statements.prepend({CreateTableStatement(strTable, astrColumns), QStringLiteral("Create Table")});
+    return statements;
+}
+
+} // namespace LogSchema

@@ -14,10 +14,15 @@
 
 #include "platform/odbc/OdbcTypes.h"
 
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstddef>
 #include <iterator>
+#include <span>
 
 // clang-format off
 #define TARVEX_TAB_ALL_999(X) \
@@ -271,3 +276,40 @@ inline constexpr SchemaRow LOG_SCHEMA[] = {TARVEX_LOG_SCHEMA(TARVEX_SCHEMA_ROW)}
 inline constexpr std::size_t LOG_SCHEMA_ROWS = std::size(LOG_SCHEMA);
 
 #undef TARVEX_SCHEMA_ROW
+
+// The tables in the order that the structure check creates them.
+inline constexpr QStringView LOG_TABLES_CREATION_ORDER[] = {
+    TAB_ALL_999,       TAB_OTHER_004,   TAB_SNMP_001, TAB_SYSLOG_001,
+    TAB_SYS_AUDIT_006, TAB_VERSION_001, TAB_VMS_001,  TAB_WINDOWS_001,
+};
+
+// The statements of a schema. They hold nothing but schema names and numbers.
+namespace LogSchema {
+
+// "%s_IDX_%03d" with the table and the index number.
+QString IndexName(QStringView strTable, unsigned nIndexNumber);
+// "CREATE INDEX %s_IDX_%03d ON %s (%s)": the index of a column.
+QString CreateIndexStatement(QStringView strTable, unsigned nIndexNumber, QStringView strColumn);
+// One column of a CREATE TABLE statement: "%s %s(%u)" with column, type name and length, or
+// "%s %s" for a column without a length; the key column ends in " PRIMARY KEY NOT NULL".
+QString ColumnDefinition(const SchemaRow& row, const QString& strTypeName);
+// "CREATE TABLE %s(%s)" with the column definitions joined by ",".
+QString CreateTableStatement(QStringView strTable, const QStringList& astrColumns);
+// The names of the tables, in schema order.
+QStringList TableNames();
+
+struct TABLE_STATEMENT
+{
+    QString strSQL;
+    QString strAction; // "Create Table" or "Create Index"
+};
+
+// The statements that make a table of the schema on a database system (its DBMS name in lower
+// case): "CREATE TABLE" with the rows of the table that hold for the system, in schema order, then
+// one "CREATE INDEX" per indexed row. Type names come from the SQL type map (SqlTypeMap.h); the
+// number in an index name is the row's index number, or its position in the schema.
+QList<TABLE_STATEMENT> CreateStatements(std::span<const SchemaRow> schema, QStringView strTable,
+                                        QStringView strDbms, const QHash<short, QString>& typeMap,
+                                        bool bIndexNumberFromPosition);
+
+} // namespace LogSchema

@@ -101,6 +101,15 @@ QString CDatabase::GetDatabaseName() const
     return GetInfoText(SQL_DATABASE_NAME);
 }
 
+BOOL CDatabase::SupportsFunction(unsigned short nFunctionId) const
+{
+    if (!m_bConnected)
+        return FALSE;
+    SQLUSMALLINT nSupported = SQL_FALSE;
+    const SQLRETURN rc = SQLGetFunctions(m_hDbc, nFunctionId, &nSupported);
+    return SQL_SUCCEEDED(rc) && nSupported == SQL_TRUE ? TRUE : FALSE;
+}
+
 QString CDatabase::GetInfoText(unsigned short nInfoType) const
 {
     if (!m_bConnected)

@@ -58,6 +58,9 @@ public:
     // A text answer of SQLGetInfo (SQL_DBMS_NAME, SQL_DRIVER_NAME ...); empty when there is
     // none or the connection is closed.
     QString GetInfoText(unsigned short nInfoType) const;
+    // Whether the driver has an ODBC function (SQLGetFunctions, with the function's SQL_API_
+    // number); FALSE when the question fails or the connection is closed.
+    BOOL SupportsFunction(unsigned short nFunctionId) const;
     // The dialect of the connected system.
     const CSqlDialect& GetDialect() const { return *m_pDialect; }
 

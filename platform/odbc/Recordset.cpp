@@ -387,7 +387,7 @@ void CRecordset::DescribeFields()
     }
 }
 
-void CRecordset::Execute()
+void CRecordset::ExecuteStatement(COdbcStatement& statement)
 {
     Impl& impl = *m_pImpl;
     QString strSQL = impl.strBaseSQL.trimmed();
@@ -405,12 +405,17 @@ void CRecordset::Execute()
     if (!m_strSort.isEmpty())
         strSQL += QStringLiteral(" ORDER BY ") + m_strSort;
     m_strSQL = strSQL;
+    statement.ExecDirect(strSQL);
+}
 
+void CRecordset::Execute()
+{
+    Impl& impl = *m_pImpl;
     impl.bBOF = impl.bEOF = true;
     impl.bDeleted = false;
     impl.ClearAll(true);
     impl.pStatement->CloseCursor();
-    impl.pStatement->ExecDirect(strSQL);
+    ExecuteStatement(*impl.pStatement);
     impl.bBOF = impl.bEOF = false;
     FetchRow();
     if (impl.bEOF)

@@ -22,6 +22,7 @@
 #include <memory>
 
 class CDatabase;
+class COdbcStatement;
 class CRecordset;
 
 class CFieldExchange
@@ -135,6 +136,10 @@ public:
 
 protected:
     virtual void DoFieldExchange(CFieldExchange* pFX);
+    // Runs the recordset's statement on a statement whose earlier result is closed. The default
+    // runs the SELECT made from the SQL of Open, m_strFilter and m_strSort; the catalog recordsets
+    // (OdbcCatalog.h) call a catalog function of the driver instead.
+    virtual void ExecuteStatement(COdbcStatement& statement);
 
 private:
     friend class CDatabase;

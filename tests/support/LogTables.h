@@ -2,6 +2,8 @@
 // system's type names, so that tests of the database layer have real tables to work on.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -10,9 +12,16 @@ class CDatabase;
 
 namespace LogTables {
 
-// "CREATE TABLE T (column type [PRIMARY KEY NOT NULL],...)" for the connected system.
+// "CREATE TABLE T(column type [PRIMARY KEY NOT NULL],...)" with the connected system's type names
+// (CSqlDialect::TypeName); no indexes.
 QString CreateStatement(const CDatabase& db, QStringView strTable);
 // Creates the tables (every log table when none is named).
 void Create(CDatabase& db, const QStringList& astrTables = {});
+
+// What the database keeps of a table (SQLite or PostgreSQL), names and types in lower case:
+// the columns in their order with their declared types ("timestamp", "timestamp with time zone",
+// "character varying" ...), and the names of the indexes on it, sorted.
+QList<QPair<QString, QString>> Columns(CDatabase& db, QStringView strTable);
+QStringList Indexes(CDatabase& db, QStringView strTable);
 
 } // namespace LogTables

@@ -1,0 +1,49 @@
+// tarvex-dbcheck: checks and completes the structure of a log database, as the console does at
+// start-up, and prints the database object's message log.
+//
+//     tarvex-dbcheck DSN
+//
+// Every log table that the data source lacks is created with its indexes; existing tables are left
+// as they are. A data source that does not exist is created on the embedded SQLite driver, as the
+// console would. The connection parameters stored for the data source ("DSN Parameters") are used.
+// Exit code 0 when the structure is correct, 1 when the database did not open or a table or index
+// could not be made, 2 for a wrong command line.
+#include "Common/Registry.h"
+#include "console/database/DSNParameters.h"
+#include "console/database/LogDatabase.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdio>
+
+namespace {
+
+const char* const USAGE =
+    "usage: tarvex-dbcheck DSN\n"
+    "Checks the log tables of the ODBC data source, creates the missing ones and prints "
+    "what it did.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2 || argv[1][0] == '\0') {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    const QString strDsn = QString::fromLocal8Bit(argv[1]);
+
+    // The console's product key, where the connection parameters are kept; without any stored the
+    // data source is opened by its name alone.
+    CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane"),
+                                   QStringLiteral("Volatile"));
+    CDSNParameters::Get()->Load();
+
+    CLogDatabase database;
+    const BOOL bCorrect = database.CheckDatabaseStructure(strDsn);
+    for (const QString& strLine : database.GetMessageLog())
+        std::fprintf(stdout, "%s\n", strLine.toUtf8().constData());
+    return bCorrect ? 0 : 1;
+}
