@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+struct ALARM_ACTION_SETTINGS;
+
 // The class of an alarm record, a numbering of its own.
 enum AlarmClass : int
 {
@@ -190,6 +192,17 @@ public:
     // The repeat guard: TRUE when the repeat interval has passed since the last alarm.
     BOOL CanRepeat() const;
     void SetLastAlarmTime();
+
+    // The actions (AlarmActions.cpp), in list order, for one record: its FROM and TIME texts, its
+    // field names and values, and the criteria lines that matched. Each action's block of lines
+    // is appended to astrOutput and written to the service log. A failing action does not stop
+    // the ones after it. The first form takes the settings from the configuration file.
+    void RunActions(const QString& strFrom, const QString& strTime, const QStringList& astrFields,
+                    const QStringList& astrValues, const QStringList& astrMatched,
+                    QStringList& astrOutput) const;
+    void RunActions(const QString& strFrom, const QString& strTime, const QStringList& astrFields,
+                    const QStringList& astrValues, const QStringList& astrMatched, QStringList& astrOutput,
+                    const ALARM_ACTION_SETTINGS& settings) const;
 
     BOOL m_bActive = TRUE;
     unsigned m_nRepeatInterval = 0; // seconds

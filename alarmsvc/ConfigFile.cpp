@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 CConfigFile::CConfigFile()
     : m_strPath(ServiceFolders::DataFile(
@@ -60,4 +61,21 @@ bool CConfigFile::Load()
 QString CConfigFile::GetValue(const QString& strKey, const QString& strDefault) const
 {
     return m_values.value(strKey.toLower(), strDefault);
+}
+
+QString CConfigFile::GetValue(const CONFIG_KEY& key) const
+{
+    return GetValue(key.strKey.toString(), key.strDefault.toString());
+}
+
+QStringList CConfigFile::GetCommand(const CONFIG_KEY& key) const
+{
+    return QProcess::splitCommand(GetValue(key));
+}
+
+unsigned CConfigFile::GetNumber(const CONFIG_KEY& key, unsigned nMinimum) const
+{
+    bool bOk = false;
+    const unsigned nValue = GetValue(key).trimmed().toUInt(&bOk);
+    return bOk && nValue >= nMinimum ? nValue : key.strDefault.toString().toUInt();
 }

@@ -1,12 +1,42 @@
 // The alarms service's configuration file: "<program name>.cfg" in the service's data folder
 // (Sentrova.cfg). Lines "KEY = value": the key is folded to lower case and split from the value at
 // the first " = " (blank, equals sign, blank); "#" lines, empty lines and lines without " = " are
-// skipped; a later line with the same key wins. The one key the service uses is MESSAGE_PORT,
-// the listener's TCP port (default "7261").
+// skipped; a later line with the same key wins. The keys the service uses are below, each with
+// the value that applies when the file does not set it.
 #pragma once
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
+
+struct CONFIG_KEY
+{
+    QStringView strKey;
+    QStringView strDefault;
+};
+
+// The listener's TCP port.
+inline constexpr CONFIG_KEY CONFIG_MESSAGE_PORT{u"MESSAGE_PORT", u"7261"};
+// The programs of the actions: a command and its arguments, split at blanks (double quotes keep
+// an argument with blanks together) and started without a shell. The Script action adds the
+// script file, the Sound action the sound file, the Net Send action the recipient and the
+// message, each as one more argument. Empty: the action reports that it has no program.
+inline constexpr CONFIG_KEY CONFIG_SCRIPT_HOST{u"SCRIPT_HOST", u""};
+inline constexpr CONFIG_KEY CONFIG_SOUND_PLAYER{u"SOUND_PLAYER", u"aplay -q"};
+inline constexpr CONFIG_KEY CONFIG_NETSEND_COMMAND{u"NETSEND_COMMAND", u""};
+// Time limits in seconds: a program still running then is killed, so that it cannot hold up
+// the alarms behind it or the service's stop. A value that is no number above 0 gives the default.
+inline constexpr CONFIG_KEY CONFIG_SCRIPT_TIMEOUT{u"SCRIPT_TIMEOUT", u"60"};
+inline constexpr CONFIG_KEY CONFIG_SOUND_TIMEOUT{u"SOUND_TIMEOUT", u"60"};
+inline constexpr CONFIG_KEY CONFIG_NETSEND_TIMEOUT{u"NETSEND_TIMEOUT", u"30"};
+inline constexpr CONFIG_KEY CONFIG_SPEECH_TIMEOUT{u"SPEECH_TIMEOUT", u"60"};
+// The mail server's port (0: the "mail" service's port, else 25); 1 lets the user name and
+// password go over a connection without TLS; a PEM file of certificates to trust besides the
+// system's (a server with a certificate of its own CA).
+inline constexpr CONFIG_KEY CONFIG_SMTP_PORT{u"SMTP_PORT", u"0"};
+inline constexpr CONFIG_KEY CONFIG_SMTP_ALLOW_UNENCRYPTED_AUTH{u"SMTP_ALLOW_UNENCRYPTED_AUTH", u"0"};
+inline constexpr CONFIG_KEY CONFIG_SMTP_CA_FILE{u"SMTP_CA_FILE", u""};
 
 class CConfigFile
 {
@@ -21,6 +51,11 @@ public:
     bool Load();
     // The value of the key (folded to lower case first), or the default.
     QString GetValue(const QString& strKey, const QString& strDefault) const;
+    QString GetValue(const CONFIG_KEY& key) const;
+    // A command value split into the program and its arguments.
+    QStringList GetCommand(const CONFIG_KEY& key) const;
+    // A number value (decimal); the default when the value is no number of at least nMinimum.
+    unsigned GetNumber(const CONFIG_KEY& key, unsigned nMinimum) const;
 
     const QString& GetPath() const { return m_strPath; }
 

@@ -144,13 +144,15 @@ DWORD RunChildProcess(const CHILD_PROCESS_RUN& run, CHILD_PROCESS_RESULT& result
     sigemptyset(&defaults);
     for (const int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGCHLD})
         sigaddset(&defaults, nSignal);
-    posix_spawnattr_setflags(&setup.m_attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&setup.m_attr,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&setup.m_attr, 0);
     posix_spawnattr_setsigmask(&setup.m_attr, &none);
     posix_spawnattr_setsigdefault(&setup.m_attr, &defaults);
 
     pid_t nPid = -1;
-    const int nSpawnError = ::posix_spawnp(&nPid, argv[0], &setup.m_actions, &setup.m_attr, argv.data(), environ);
+    const int nSpawnError =
+        ::posix_spawnp(&nPid, argv[0], &setup.m_actions, &setup.m_attr, argv.data(), environ);
     if (nSpawnError != 0)
         return Win32ErrorFromErrno(nSpawnError);
     outWrite.Close();

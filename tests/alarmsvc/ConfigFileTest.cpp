@@ -112,3 +112,27 @@ TEST(ConfigFile, TracesShowTheFileAndEveryTokenAtLevel9)
                                "TRACE (9) : ",
                            }));
 }
+
+TEST(ConfigFile, ActionKeysGiveCommandsAndNumbersWithTheirDefaults)
+{
+    CConfigFile config(WriteConfig("SOUND_PLAYER = \"/opt/my player/play\" -q --volume=\"8 0\"\n"
+                                   "SCRIPT_TIMEOUT = 5\n"
+                                   "SOUND_TIMEOUT = 0\n"
+                                   "NETSEND_TIMEOUT = soon\n"
+                                   "SMTP_PORT = 587\n"));
+    ASSERT_TRUE(config.Load());
+    EXPECT_EQ(config.GetCommand(CONFIG_SOUND_PLAYER),
+              (QStringList{"/opt/my player/play", "-q", "--volume=8 0"}));
+    EXPECT_EQ(config.GetCommand(CONFIG_SCRIPT_HOST), QStringList());
+    EXPECT_EQ(config.GetNumber(CONFIG_SCRIPT_TIMEOUT, 1), 5u);
+    // No limit at all is no choice: 0 and texts give the default.
+    EXPECT_EQ(config.GetNumber(CONFIG_SOUND_TIMEOUT, 1), 60u);
+    EXPECT_EQ(config.GetNumber(CONFIG_NETSEND_TIMEOUT, 1), 30u);
+    EXPECT_EQ(config.GetNumber(CONFIG_SMTP_PORT, 0), 587u);
+
+    CConfigFile empty{QString()};
+    EXPECT_EQ(empty.GetCommand(CONFIG_SOUND_PLAYER), (QStringList{"aplay", "-q"}));
+    EXPECT_EQ(empty.GetValue(CONFIG_MESSAGE_PORT), DEFAULT_PORT);
+    EXPECT_EQ(empty.GetNumber(CONFIG_SPEECH_TIMEOUT, 1), 60u);
+    EXPECT_EQ(empty.GetNumber(CONFIG_SMTP_ALLOW_UNENCRYPTED_AUTH, 0), 0u);
+}

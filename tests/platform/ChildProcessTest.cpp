@@ -57,7 +57,8 @@ TEST(ChildProcess, OutputErrorsAndExitCode)
     };
     for (const Case& c : cases) {
         CHILD_PROCESS_RESULT result;
-        ASSERT_EQ(RunChildProcess(Shell(QString::fromUtf8(c.pScript), 60000, c.bMerge), result), ERROR_SUCCESS);
+        ASSERT_EQ(RunChildProcess(Shell(QString::fromUtf8(c.pScript), 60000, c.bMerge), result),
+                  ERROR_SUCCESS);
         EXPECT_EQ(result.output, QByteArray(c.pOutput)) << c.pScript;
         EXPECT_EQ(result.errors, QByteArray(c.pErrors)) << c.pScript;
         EXPECT_EQ(result.nExitCode, c.nExitCode) << c.pScript;
@@ -108,7 +109,8 @@ TEST(ChildProcess, AHangingProgramAndItsHelpersAreKilledAtTheLimit)
 {
     // The helper holds the output pipe open and would outlive the shell.
     CHILD_PROCESS_RESULT result;
-    ASSERT_EQ(RunChildProcess(Shell(QStringLiteral("sleep 600 & echo $!; wait"), 500), result), ERROR_SUCCESS);
+    ASSERT_EQ(RunChildProcess(Shell(QStringLiteral("sleep 600 & echo $!; wait"), 500), result),
+              ERROR_SUCCESS);
     EXPECT_TRUE(result.bTimedOut);
     EXPECT_EQ(result.nSignal, SIGKILL);
     const pid_t nHelper = static_cast<pid_t>(result.output.trimmed().toInt());

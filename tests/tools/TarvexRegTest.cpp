@@ -1,4 +1,5 @@
 #include "platform/Locations.h"
+#include "platform/crypto/ProtectedData.h"
 #include "platform/registry/RegKey.h"
 
 #include "tests/support/TempRoot.h"
@@ -110,7 +111,9 @@ TEST_F(TarvexRegTest, FailuresEndWithTheWin32TextOrTheUsage)
     };
     const Case cases[] = {
         {{"machine", "get", PRODUCT, "Missing"}, 1, "The system cannot find the file specified.\n"},
-        {{"machine", "get", PRODUCT + "\\Missing", "Hours"}, 1, "The system cannot find the file specified.\n"},
+        {{"machine", "get", PRODUCT + "\\Missing", "Hours"},
+         1,
+         "The system cannot find the file specified.\n"},
         {{"machine", "delete", PRODUCT, "Missing"}, 1, "The system cannot find the file specified.\n"},
         {{"host:nowhere", "list", ""}, 1, "The network path was not found.\n"},
         {{"host:../x", "list", ""}, 1, "The format of the specified computer name is invalid.\n"},
@@ -187,4 +190,34 @@ TEST_F(TarvexRegTest, ConcurrentWritersLoseNoWrite)
     RegValue value;
     ASSERT_EQ(key.QueryValue(u"P5-15", value), ERROR_SUCCESS);
     EXPECT_EQ(value.data, RegData::FromDword(15));
+}
+
+TEST_F(TarvexRegTest, AProtectedValueComesFromStandardInputAndIsStoredProtected)
+{
+    const QString ALARMS = QStringLiteral("SOFTWARE\\Tarvex AG\\Alarms");
+    QProcess process;
+    process.start(ToolPath("tarvex-reg"),
+                  {"machine", "set", ALARMS, "COptions::SMTP_Password", "protected", "-"});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write("s3cret word\r\nnot read\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+
+    CRegKey key;
+    ASSERT_EQ(key.Open(CRegKey::LocalMachine(), ALARMS, KEY_READ), ERROR_SUCCESS);
+    RegValue value;
+    ASSERT_EQ(key.QueryValue(QStringLiteral("COptions::SMTP_Password"), value), ERROR_SUCCESS);
+    EXPECT_EQ(value.nType, DWORD{REG_BINARY});
+    EXPECT_FALSE(value.data.contains("s3cret"));
+    QByteArray plain;
+    ASSERT_TRUE(
+        CryptUnprotectData(value.data, CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, plain));
+    EXPECT_EQ(plain, QByteArray("s3cret word"));
+
+    // The secret never goes on the command line.
+    const ToolResult result =
+        Reg({"machine", "set", ALARMS, "COptions::SMTP_Password", "protected", "s3cret"});
+    EXPECT_EQ(result.nExitCode, 2);
+    EXPECT_TRUE(result.strErr.startsWith("usage: tarvex-reg"));
 }

@@ -8,16 +8,23 @@
 // HIVE is machine, volatile, user or host:COMPUTER; TYPE is dword, sz, expand_sz, binary (hex)
 // or multi_sz (parts separated by "|"). A failure of the registry ends with exit code 1 and the
 // Win32 error text; a wrong command line with exit code 2.
+//
+// TYPE protected with DATA "-" reads one line from standard input and stores it protected with the
+// machine key (REG_BINARY), so that a secret is never on a command line.
 #include "Common/Win32Error.h"
+#include "platform/crypto/ProtectedData.h"
 #include "platform/registry/RegKey.h"
+#include "platform/win32/LastError.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -26,7 +33,8 @@ const char* const USAGE = "usage: tarvex-reg HIVE list KEY\n"
                           "       tarvex-reg HIVE set KEY NAME TYPE DATA\n"
                           "       tarvex-reg HIVE delete KEY [NAME]\n"
                           "HIVE: machine, volatile, user or host:COMPUTER\n"
-                          "TYPE: dword, sz, expand_sz, binary (hex) or multi_sz (parts separated by |)\n";
+                          "TYPE: dword, sz, expand_sz, binary (hex) or multi_sz (parts separated by |)\n"
+                          "      protected, with DATA -: a line of standard input, stored protected\n";
 
 struct TypeName
 {
@@ -169,9 +177,37 @@ int Get(const CRegKey& root, const QString& strKey, const QString& strName)
     return 0;
 }
 
+// A secret from standard input (its first line, without the line end), protected with the
+// machine key.
+int SetProtected(const CRegKey& root, const QString& strKey, const QString& strName, const QString& strData)
+{
+    if (strData != u"-")
+        return Usage();
+    std::string strLine;
+    for (int ch = std::getchar(); ch != EOF && ch != '\n'; ch = std::getchar())
+        strLine += static_cast<char>(ch);
+    if (!strLine.empty() && strLine.back() == '\r')
+        strLine.pop_back();
+    QByteArray protectedData;
+    const BOOL bProtected =
+        CryptProtectData(QByteArrayView(strLine.data(), static_cast<qsizetype>(strLine.size())),
+                         CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, protectedData);
+    std::fill(strLine.begin(), strLine.end(), '\0');
+    if (!bProtected)
+        return Failed(GetLastError());
+    CRegKey key;
+    if (const DWORD nError = key.Create(root, strKey))
+        return Failed(nError);
+    if (const DWORD nError = key.SetValue(strName, REG_BINARY, protectedData))
+        return Failed(nError);
+    return 0;
+}
+
 int Set(const CRegKey& root, const QString& strKey, const QString& strName, const QString& strType,
         const QString& strData)
 {
+    if (strType == u"protected")
+        return SetProtected(root, strKey, strName, strData);
     const std::optional<DWORD> nType = ParseType(strType);
     if (!nType)
         return Usage();

@@ -1,0 +1,396 @@
+#include "alarmsvc/AlarmActions.h"
+
+#include "Common/AnsiCodePage.h"
+#include "Common/DateTimeFormat.h"
+#include "Common/Registry.h"
+#include "alarmsvc/AlarmDefinitions.h"
+#include "alarmsvc/AlarmScripts.h"
+#include "alarmsvc/ConfigFile.h"
+#include "alarmsvc/ProgramMain.h"
+#include "alarmsvc/ServiceFolders.h"
+#include "alarmsvc/SmsModem.h"
+
+#include "tests/alarmsvc/FakeActionProgram.h"
+#include "tests/alarmsvc/LogCapture.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeModem.h"
+#include "tests/support/FakeSmtpServer.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestCertificate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const QString FRAME = QStringLiteral("-+-+-");
+// 2026-01-15 12:00:00 UTC
+const QString RECORD_TIME = QStringLiteral("1768478400");
+const QString FROM = QStringLiteral("Corvane 1.0 build 7");
+
+class AlarmActions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
+                        QString::fromUtf16(ALARMS_VOLATILE_KEY));
+        ASSERT_TRUE(ServiceFolders::CreateDataFolder());
+        m_definition.m_nClass = ALARM_CLASS_WINDOWS;
+        m_definition.m_strTitle = QStringLiteral("Disk full");
+        m_definition.m_strDescription = QStringLiteral("The disk is full");
+    }
+
+    void SetOption(const char* pName, const QString& strValue)
+    {
+        m_registry.SetString(pName, strValue, TRUE);
+    }
+    void SetMailOptions(const QString& strServer)
+    {
+        SetOption(CAlarmOptions::SMTP_SERVER, strServer);
+        SetOption(CAlarmOptions::SMTP_SENDER_NAME, QStringLiteral("Alarm Service"));
+        SetOption(CAlarmOptions::SMTP_SENDER_EMAIL, QStringLiteral("alarms@example.net"));
+    }
+
+    QStringList Run(const QStringList& astrActions)
+    {
+        m_definition.m_astrActions = astrActions;
+        QStringList astrOutput{QStringLiteral("kept")};
+        m_definition.RunActions(FROM, RECORD_TIME, m_astrFields, m_astrValues, m_astrMatched, astrOutput,
+                                m_settings);
+        EXPECT_EQ(astrOutput.value(0), QStringLiteral("kept")) << "the lines are appended";
+        return astrOutput.mid(1);
+    }
+
+    // The three lines that open an action's block.
+    static QStringList Header(const QString& strName)
+    {
+        return {QStringLiteral("Action .....: ") + strName,
+                QStringLiteral("Date/time ..: ") + CDateTimeFormat::GetNow(), QStringLiteral("-+-+-")};
+    }
+
+    static QString RecordTimeText() { return CDateTimeFormat(RECORD_TIME.toLongLong()).GetText(); }
+
+    CFakeClock m_clock{QDateTime(QDate(2026, 1, 15), QTime(12, 34, 56))};
+    CLogCapture m_log;
+    CRegistry& m_registry = *CRegistry::GetInstance();
+    CAlarmDefinition m_definition;
+    // The configuration file's defaults.
+    ALARM_ACTION_SETTINGS m_settings = ALARM_ACTION_SETTINGS::FromConfig(CConfigFile(QString()));
+    QStringList m_astrFields{"FLD_RECEIVED_NAME", "FLD_EVENT_ID", "FLD_NOT_IN_THE_TABLE", "FLD_TEXT"};
+    QStringList m_astrValues{"WEB01", "4625", "unseen", "An account failed to log on."};
+    QStringList m_astrMatched{"ID = 4625", "Text contains failed"};
+};
+
+struct SpokenSamples
+{
+    std::vector<std::int16_t> samples;
+    CTextToSpeech::SampleSink Sink()
+    {
+        return [this](const std::int16_t* p, int n) { samples.insert(samples.end(), p, p + n); };
+    }
+};
+
+} // namespace
+
+TEST_F(AlarmActions, EveryActionTextGivesItsBlockOfLines)
+{
+    SetMailOptions(QStringLiteral("mail.example.net"));
+    const QStringList astrLines = Run({"no colon here", "9:anything", "0:", "1:+4912345678",
+                                       "2:/nonexistent/alarm.wav", "3:bob hello", "5:No such script"});
+    QStringList astrExpected{"Unknown action: no colon here"};
+    astrExpected << Header({}) << FRAME;
+    astrExpected << Header("E-Mail") << "At least one mandatory field is not defined -"
+                 << "Sender ..: alarms@example.net"
+                 << "Server ..: mail.example.net"
+                 << "To ......: "
+                 << "Use the Options window to define SMTP fields." << FRAME;
+    astrExpected << Header("SMS") << "At least one mandatory field is not defined -"
+                 << "Use the Options window to define SMS fields." << FRAME;
+    astrExpected << Header("Sound") << "Playing: /nonexistent/alarm.wav"
+                 << "File: not found" << FRAME;
+    astrExpected << Header("Net Send")
+                 << "No notification command: the configuration file does not set NETSEND_COMMAND" << FRAME;
+    astrExpected << Header("Script") << "Script: No such script"
+                 << ""
+                 << "Script: NOT FOUND" << FRAME;
+    EXPECT_EQ(astrLines, astrExpected);
+    // Every line goes to the service log as well.
+    EXPECT_EQ(m_log.Texts(), astrExpected);
+}
+
+TEST_F(AlarmActions, MailGoesOverStartTlsWithTheProtectedPasswordAndTheTranscript)
+{
+    QTemporaryDir folder;
+    const CTestCertificate certificate = CTestCertificate::Create(folder.path());
+    ASSERT_TRUE(certificate.IsValid());
+    CFakeSmtpServer server;
+    server.SetStartTls(certificate.strCertificateFile, certificate.strKeyFile);
+    ASSERT_TRUE(server.Start());
+    m_settings.nSmtpPort = server.Port();
+    m_settings.strSmtpCaFile = certificate.strCertificateFile;
+    SetMailOptions(QStringLiteral("localhost"));
+    SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
+    QString strError;
+    ASSERT_TRUE(CAlarmOptions::GetInstance().SetSmtpPassword(QStringLiteral("pass w\u00f6rd"), strError))
+        << strError.toStdString();
+    // The registry holds no plain text of it.
+    const QByteArray stored = m_registry.GetBinary(CAlarmOptions::SMTP_PASSWORD).value_or(QByteArray());
+    EXPECT_FALSE(stored.contains("pass")) << stored.toHex().constData();
+
+    const QStringList astrLines =
+        Run({QStringLiteral("0: ops@example.net; oncall@example.net,boss@example.net \t")});
+    ASSERT_TRUE(server.WaitForSessions(1));
+
+    EXPECT_EQ(server.AuthUser(), QByteArray("alarm-user"));
+    EXPECT_EQ(server.AuthPassword(), ToAnsi(QStringLiteral("pass w\u00f6rd")));
+    EXPECT_GE(server.TlsStartLine(), 0);
+    const QList<QByteArray> astrCommands = server.Lines();
+    EXPECT_TRUE(astrCommands.contains("MAIL FROM: <alarms@example.net>"));
+    QList<QByteArray> astrRecipients;
+    for (const QByteArray& strCommand : astrCommands) {
+        if (strCommand.startsWith("RCPT TO:"))
+            astrRecipients.append(strCommand);
+    }
+    EXPECT_EQ(astrRecipients,
+              (QList<QByteArray>{"RCPT TO: <ops@example.net>", "RCPT TO: <oncall@example.net>",
+                                 "RCPT TO: <boss@example.net>"}));
+    ASSERT_EQ(server.Messages().size(), 1);
+    const QByteArray strMessage = server.Messages().at(0);
+    EXPECT_TRUE(strMessage.contains("From: Alarm Service <alarms@example.net>\r\n"));
+    EXPECT_TRUE(strMessage.contains("To: <ops@example.net>,<oncall@example.net>,<boss@example.net>\r\n"));
+    EXPECT_TRUE(strMessage.contains("Subject: [Tarvex Alarm] Disk full (WEB01)\r\n"));
+    const QByteArray strBody =
+        ToAnsi(QStringLiteral("\r\n\r\n[From]\r\nCorvane 1.0 build 7\r\n\r\n[Time]\r\n") + RecordTimeText() +
+               QStringLiteral("\r\n\r\n[Alarm]\r\nDisk full\r\n\r\n[Description]\r\n"
+                              "The disk is full\r\n\r\n[Trigger]\r\nID = 4625\r\n"
+                              "Text contains failed\r\n\r\n[Fields]\r\nFrom = WEB01\r\n"
+                              "ID = 4625\r\nText = An account failed to log on.\r\n"));
+    EXPECT_TRUE(strMessage.endsWith(strBody)) << strMessage.constData();
+
+    // The block: the header, the transcript line by line (its last line end gives an empty line).
+    ASSERT_GT(astrLines.size(), 6);
+    EXPECT_EQ(astrLines.mid(0, 3), Header("E-Mail"));
+    EXPECT_EQ(astrLines.at(3), QStringLiteral("  <= 220 fake.smtp ESMTP ready"));
+    EXPECT_EQ(astrLines.at(4), QStringLiteral("=>   EHLO localhost"));
+    EXPECT_EQ(astrLines.mid(astrLines.size() - 2), (QStringList{"", FRAME}));
+    EXPECT_EQ(astrLines.count(QStringLiteral("=>   ***")), 2);
+    EXPECT_TRUE(astrLines.contains(QStringLiteral("=>   QUIT")));
+    const QString strAll = astrLines.join(u'\n');
+    for (const char* pSecret : {"pass", "YWxhcm0tdXNlcg", "cGFzcyB3"})
+        EXPECT_FALSE(strAll.contains(QLatin1String(pSecret))) << pSecret;
+    EXPECT_FALSE(strAll.contains(QStringLiteral("Mail not sent")));
+}
+
+TEST_F(AlarmActions, MailFailuresAreReportedAndNothingIsSentWithoutTls)
+{
+    CFakeSmtpServer server;
+    ASSERT_TRUE(server.Start());
+    m_settings.nSmtpPort = server.Port();
+    SetMailOptions(QStringLiteral("127.0.0.1"));
+
+    // Two semicolons give no recipient: the transaction never starts.
+    QStringList astrLines = Run({QStringLiteral("0:;;")});
+    ASSERT_TRUE(server.WaitForSessions(1));
+    EXPECT_EQ(server.Lines(), (QList<QByteArray>{"EHLO 127.0.0.1", "QUIT"}));
+    EXPECT_EQ(astrLines.mid(astrLines.size() - 2),
+              (QStringList{"Mail not sent: Failed to format message header", FRAME}));
+
+    // A user name without TLS: the credentials stay here unless the setting allows them.
+    SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
+    astrLines = Run({QStringLiteral("0:ops@example.net")});
+    ASSERT_TRUE(server.WaitForSessions(2));
+    EXPECT_FALSE(server.Lines().contains("AUTH LOGIN"));
+    EXPECT_TRUE(astrLines.contains(
+        QStringLiteral("  <= AUTH LOGIN not sent: the connection to the server is not encrypted")));
+    EXPECT_TRUE(astrLines.contains(
+        QStringLiteral("Mail not sent: AUTH LOGIN not sent: the connection to the server is not encrypted")));
+    EXPECT_TRUE(server.Messages().isEmpty());
+
+    m_settings.bSmtpAllowUnencryptedAuth = true;
+    astrLines = Run({QStringLiteral("0:ops@example.net")});
+    ASSERT_TRUE(server.WaitForSessions(3));
+    EXPECT_EQ(server.AuthUser(), QByteArray("alarm-user"));
+    EXPECT_EQ(server.Messages().size(), 1);
+    EXPECT_FALSE(astrLines.join(u'\n').contains(QStringLiteral("Mail not sent")));
+
+    // A password kept as plain text is refused, and the server never hears of it.
+    m_registry.SetString(CAlarmOptions::SMTP_PASSWORD, QStringLiteral("plain"), TRUE);
+    astrLines = Run({QStringLiteral("0:ops@example.net")});
+    ASSERT_EQ(astrLines.size(), 5);
+    EXPECT_TRUE(
+        astrLines.at(3).startsWith(QStringLiteral("Mail not sent: the SMTP password cannot be read - "
+                                                  "COptions::SMTP_Password is not a protected value")))
+        << astrLines.at(3).toStdString();
+    EXPECT_EQ(server.Lines().count("QUIT"), 3);
+}
+
+TEST_F(AlarmActions, SmsTextGoesToTheModemAndARefusalIsReported)
+{
+    CFakeModem modem;
+    ASSERT_FALSE(modem.PortPath().isEmpty());
+    SetOption(CAlarmOptions::SMS_COM_PORT, modem.PortPath());
+    QStringList astrLines = Run({QStringLiteral("1:+4912345678")});
+
+    const QString strText = QStringLiteral("[Alarm] Disk full (WEB01) [Time] ") + RecordTimeText() +
+                            QStringLiteral("  [Description] The disk is full  [Trigger] ID = 4625, "
+                                           "Text contains failed.");
+    ASSERT_EQ(modem.Pdus().size(), 1);
+    const QByteArray strPdu = modem.Pdus().at(0);
+    // The reference number is the modem's business; everything else is the text for this number.
+    const qsizetype nHeader = strPdu.indexOf("050003");
+    ASSERT_GT(nHeader, 0);
+    const auto nReference = static_cast<std::uint8_t>(strPdu.mid(nHeader + 6, 2).toUInt(nullptr, 16));
+    bool bAllMapped = false;
+    EXPECT_EQ(strPdu,
+              CSmsModem::BuildPdu7Bit(QStringLiteral("+4912345678"),
+                                      CSmsModem::MapToGsmAlphabet(strText, bAllMapped), nReference, 1, 1));
+    EXPECT_TRUE(bAllMapped);
+    EXPECT_EQ(astrLines.mid(0, 3), Header("SMS"));
+    EXPECT_EQ(astrLines.at(3), QStringLiteral("Connected to ") + modem.PortPath());
+    EXPECT_EQ(astrLines.last(), FRAME);
+    EXPECT_FALSE(astrLines.contains(QStringLiteral("SMS not sent")));
+
+    // A refused message is reported as not sent.
+    CFakeModem refusing;
+    refusing.SetAnswer("AT+CMGS", "\r\nERROR\r\n");
+    SetOption(CAlarmOptions::SMS_COM_PORT, refusing.PortPath());
+    astrLines = Run({QStringLiteral("1:+4912345678")});
+    EXPECT_TRUE(refusing.Pdus().isEmpty());
+    EXPECT_EQ(astrLines.mid(astrLines.size() - 2), (QStringList{"SMS not sent", FRAME}));
+}
+
+TEST_F(AlarmActions, SoundAndNetSendStartTheirProgramsWithArgumentsOnly)
+{
+    const QString strSound = qEnvironmentVariable("TARVEX_ROOT") + QStringLiteral("/alarm sound.wav");
+    QFile file(strSound);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    CFakeActionProgram player(QStringLiteral("player"));
+    CFakeActionProgram notifier(QStringLiteral("notifier"));
+    m_settings.soundPlayer = player.Program(QStringLiteral("sound player"));
+    m_settings.netSend =
+        notifier.Program(QStringLiteral("notification command"),
+                         {"--print", "Message sent", "--error", "bob is not logged on", "--exit", "3"});
+
+    const QStringList astrLines = Run({"2:" + strSound, "3:  bob   Disk full; $(reboot) `x` now "});
+    EXPECT_EQ(player.Recorded(), (QStringList{strSound, "--"}));
+    EXPECT_EQ(notifier.Recorded(), (QStringList{"bob", "Disk full; $(reboot) `x` now", "--"}));
+    QStringList astrExpected = Header("Sound");
+    astrExpected << "Playing: " + strSound << FRAME;
+    astrExpected << Header("Net Send") << "Message sent"
+                 << "bob is not logged on"
+                 << "The notification command ended with exit code 3" << FRAME;
+    EXPECT_EQ(astrLines, astrExpected);
+}
+
+TEST_F(AlarmActions, AHangingOrFailingActionDoesNotStopTheOnesAfterIt)
+{
+    const QString strSound = qEnvironmentVariable("TARVEX_ROOT") + QStringLiteral("/alarm.wav");
+    QFile file(strSound);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    CFakeActionProgram player(QStringLiteral("player"));
+    CFakeActionProgram notifier(QStringLiteral("notifier"));
+    // A player that never ends, stopped at its (short) limit.
+    m_settings.soundPlayer = player.Program(QStringLiteral("sound player"), {"--hang"}, 1);
+    m_settings.netSend = notifier.Program(QStringLiteral("notification command"));
+    SetMailOptions(QStringLiteral("127.0.0.1"));
+    m_settings.nSmtpPort = 1; // nobody listens there
+    SetOption(CAlarmOptions::SMS_COM_PORT, QStringLiteral("/nonexistent/ttyUSB9"));
+
+    const QStringList astrLines =
+        Run({"0:ops@example.net", "1:+4912345678", "2:" + strSound, "3:bob after all"});
+    EXPECT_EQ(notifier.Recorded(), (QStringList{"bob", "after all", "--"}));
+    EXPECT_EQ(astrLines.count(FRAME), 8);
+    EXPECT_TRUE(astrLines.filter(QStringLiteral("Mail not sent: Invalid socket - 127.0.0.1")).size() == 1)
+        << astrLines.join(u'\n').toStdString();
+    EXPECT_TRUE(astrLines.contains(QStringLiteral("SMS not sent")));
+    EXPECT_TRUE(
+        astrLines.contains(QStringLiteral("The sound player was stopped after its time limit of 1 seconds")));
+    EXPECT_EQ(astrLines.mid(astrLines.size() - 4), Header("Net Send") << FRAME);
+}
+
+TEST_F(AlarmActions, SpeechSpeaksTheLowerCasedTextWithTheAlarmTitle)
+{
+    SpokenSamples spoken;
+    m_settings.speechSink = spoken.Sink();
+    const QStringList astrLines = Run({QStringLiteral("4:Alert: {TITLE} NOW")});
+    EXPECT_EQ(astrLines, Header("Speech") << "Speaking: alert: Disk full (WEB01) now" << FRAME);
+    EXPECT_FALSE(spoken.samples.empty());
+}
+
+TEST_F(AlarmActions, ARecordValueInTheSpokenTitleIsNoMarkup)
+{
+    // As markup the value would make a minute of silence; as text it is spoken in a few seconds.
+    m_astrValues[0] = QStringLiteral("<break time=\"60s\"/>");
+    SpokenSamples spoken;
+    m_settings.speechSink = spoken.Sink();
+    int nRate = 0;
+    {
+        CTextToSpeech probe(spoken.Sink());
+        ASSERT_TRUE(probe.HasVoice()) << probe.GetErrorText().toStdString();
+        nRate = probe.GetSampleRate();
+    }
+    const QStringList astrLines = Run({QStringLiteral("4:{title}")});
+    EXPECT_EQ(astrLines.at(3), QStringLiteral("Speaking: Disk full (<break time=\"60s\"/>)"));
+    ASSERT_FALSE(spoken.samples.empty());
+    EXPECT_LT(spoken.samples.size(), static_cast<size_t>(nRate) * 30);
+}
+
+TEST_F(AlarmActions, TheScriptRunsWithTheRecordsValuesFilledIn)
+{
+    // A Syslog record: its "From" fills the constant of the Windows row's id (102), not 207.
+    m_definition.m_nClass = ALARM_CLASS_SYSLOG;
+    m_astrFields = QStringList{"FLD_RECEIVED_NAME", "FLD_MESSAGE"};
+    m_astrValues = QStringList{"router1", "link \"eth0\" down\nWScript.Quit 1"};
+    QStringList astrFile;
+    CKeyedLineFile::AddString(astrFile, 100, QStringLiteral("Report"));
+    CKeyedLineFile::AddString(
+        astrFile, 101,
+        CAlarmScripts::EscapeText(
+            QStringLiteral("' {{CLASS_VARIABLES\r\nConst str102 = \"\"\r\nConst str207 = \"\"\r\n"
+                           "Const str201 = \"\"\r\n' }}CLASS_VARIABLES\r\nWScript.Echo str201"),
+            true));
+    astrFile.append(QStringLiteral("@EOR@"));
+    ASSERT_TRUE(
+        CKeyedLineFile::WriteFile(CAlarmScripts::DefaultPath(), astrFile, QStringLiteral("Alarm scripts")));
+    CFakeActionProgram host(QStringLiteral("host"));
+    m_settings.scriptHost = host.Program(QStringLiteral("script host"), {"--cat"});
+
+    const QStringList astrLines = Run({QStringLiteral("5:Report")});
+    QStringList astrExpected = Header("Script");
+    astrExpected << "Script: Report"
+                 << ""
+                 << "' {{CLASS_VARIABLES"
+                 << "Const str102 = \"router1\""
+                 << "Const str207 = \"\""
+                 << "Const str201 = \"link \" & Chr(34) & \"eth0\" & Chr(34) & \" down\" & Chr(10) & "
+                    "\"WScript.Quit 1\""
+                 << "' }}CLASS_VARIABLES"
+                 << "WScript.Echo str201" << FRAME;
+    EXPECT_EQ(astrLines, astrExpected);
+    EXPECT_EQ(host.Recorded().size(), 2);
+}
+
+TEST_F(AlarmActions, TheSettingsComeFromTheConfigurationFile)
+{
+    CFakeActionProgram notifier(QStringLiteral("notifier"));
+    CConfigFile config;
+    QFile file(config.GetPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("NETSEND_COMMAND = " + notifier.CommandText({"--print", "done"}) + "\nNETSEND_TIMEOUT = 5\n")
+                   .toUtf8());
+    file.close();
+    ASSERT_TRUE(QFile::setPermissions(config.GetPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    m_definition.m_astrActions = QStringList{QStringLiteral("3:bob configured")};
+    QStringList astrOutput;
+    m_definition.RunActions(FROM, RECORD_TIME, m_astrFields, m_astrValues, m_astrMatched, astrOutput);
+    EXPECT_EQ(notifier.Recorded(), (QStringList{"bob", "configured", "--"}));
+    EXPECT_EQ(astrOutput, Header("Net Send") << "done" << FRAME);
+}
