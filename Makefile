@@ -28,6 +28,7 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/bin/bench_strings
+	$(BUILD_DIR)/bin/bench_alarm_path
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -11,7 +11,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitFor.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,8 @@ protected:
         m_pListener = std::make_unique<CAlarmListener>(*m_pQueue, m_settings);
         ASSERT_TRUE(m_pListener->Start());
         ASSERT_NE(m_pListener->GetPort(), 0);
+        // The listener thread logs this line after it has told Start that it listens.
+        ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Listening...")); }));
     }
     bool Connect(CAlarmTestClient& client) { return client.Connect(m_pListener->GetPort()); }
     bool LogHas(const QString& strLine) const { return m_log.Texts().contains(strLine); }
@@ -111,7 +114,6 @@ TEST_F(AlarmListenerTest, APortOfZeroListensOnAFreePortAndOneLinkServesEveryMess
     Start();
     EXPECT_TRUE(LogHas(QStringLiteral("Initialising listener on port 0")));
     EXPECT_TRUE(LogHas(QStringLiteral("Bound to 0.0.0.0 port %1").arg(m_pListener->GetPort())));
-    EXPECT_TRUE(LogHas(QStringLiteral("Listening...")));
 
     CAlarmTestClient client;
     ASSERT_TRUE(Connect(client));
@@ -240,30 +242,48 @@ TEST_F(AlarmListenerTest, PeersOutsideTheAllowListAndBeyondTheLinkLimitAreRefuse
 TEST_F(AlarmListenerTest, AnAcceptThatFailsForWantOfDescriptorsDoesNotEndListening)
 {
     Start();
-    CAlarmTestClient client;
-    const qint64 nLogSize = QFileInfo(m_log.Path()).size();
+    // Read through a descriptor opened beforehand: none can be opened meanwhile.
+    QFile log(m_log.Path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const auto logHas = [&](const QByteArray& text) {
+        log.seek(0);
+        return log.readAll().contains(text);
+    };
+
     rlimit previous{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
-    // Descriptors are taken lowest first: with the limit just above the lowest free one, the
-    // client's socket gets it and the listener finds none for the connection.
-    const int nLowestFree = ::dup(2);
-    ASSERT_GE(nLowestFree, 0);
-    ::close(nLowestFree);
     rlimit tight = previous;
-    tight.rlim_cur = static_cast<rlim_t>(nLowestFree) + 1;
+    tight.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    const bool bConnected = Connect(client);
-    // The log file is open already; its growth is seen without opening anything.
+    // Every descriptor below the limit taken but one, which the first client's socket gets. The
+    // listener's pending accept holds a descriptor of its own already and takes that connection;
+    // its next accept finds none.
+    std::vector<int> anFillers;
+    for (int nFd = ::dup(2); nFd >= 0; nFd = ::dup(2))
+        anFillers.push_back(nFd);
+    if (!anFillers.empty()) {
+        ::close(anFillers.back());
+        anFillers.pop_back();
+    }
+    CAlarmTestClient first;
+    const bool bConnected = Connect(first);
     const bool bFailureLogged =
-        bConnected && WaitFor([&] { return QFileInfo(m_log.Path()).size() > nLogSize; });
+        WaitFor([&] { return logHas("WSAError : ::accept() failure - still listening"); });
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &previous), 0);
+    for (const int nFd : anFillers)
+        ::close(nFd);
     ASSERT_TRUE(bConnected);
-    ASSERT_TRUE(bFailureLogged);
-
-    ASSERT_TRUE(client.Send(CAlarmTestClient::RecordFrame(RECORD)));
-    EXPECT_TRUE(client.ReadAck());
-    EXPECT_TRUE(LogHas(QStringLiteral("WSAError : ::accept() failure - still listening")));
+    ASSERT_TRUE(bFailureLogged) << m_log.Texts().join(u'\n').toStdString();
     EXPECT_TRUE(LogHas(QStringLiteral("WSAError : Error code = 10024")));
+
+    // Both the connection that was taken and a new one are served.
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    ASSERT_TRUE(first.Send(record));
+    EXPECT_TRUE(first.ReadAck());
+    CAlarmTestClient second;
+    ASSERT_TRUE(Connect(second));
+    ASSERT_TRUE(second.Send(record));
+    EXPECT_TRUE(second.ReadAck());
     EXPECT_TRUE(m_pListener->IsListening());
 }
 

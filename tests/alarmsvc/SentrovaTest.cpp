@@ -17,6 +17,7 @@
 #include "tests/support/AlarmTestClient.h"
 #include "tests/support/FakeSmtpServer.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/SentrovaRun.h"
 #include "tests/support/Tools.h"
 #include "tests/support/WaitFor.h"
 
@@ -34,35 +35,6 @@
 namespace {
 
 const QString SERVICE = QStringLiteral("TarvexSentrova");
-
-QString DataFolder()
-{
-    return qEnvironmentVariable("TARVEX_ROOT") + QStringLiteral("/Sentrova");
-}
-
-// The texts of every line of the service logs so far, without their times.
-QStringList LogTexts()
-{
-    static const QRegularExpression TIME(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d> "));
-    QStringList astrTexts;
-    const QDir folder(DataFolder());
-    for (const QString& strName : folder.entryList({QStringLiteral("SentrovaLogfile-*.txt")}, QDir::Files)) {
-        QFile file(folder.filePath(strName));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (QByteArray line : file.readAll().split('\n')) {
-            if (line.endsWith('\r'))
-                line.chop(1);
-            astrTexts.append(FromAnsi(line).remove(TIME).trimmed());
-        }
-    }
-    return astrTexts;
-}
-
-bool LogContains(const QString& strText)
-{
-    return LogTexts().contains(strText);
-}
 
 // Writes Sentrova.cfg. Every run listens on a free port, so that tests can run side by side.
 void WriteConfig(const QStringList& astrLines = {})
@@ -112,7 +84,7 @@ protected:
              {"# Tarvex Central Alarms Service", "Executable argument 1 = '-debug'",
               "Setting service status to Stop Pending", "Setting service status to Stopped", "Exit function"})
             EXPECT_TRUE(strOut.contains(QString::fromUtf8(pLine))) << pLine << "\n" << strOut.toStdString();
-        EXPECT_TRUE(LogTexts().contains(QStringLiteral("Setting service status to Stopped")));
+        EXPECT_TRUE(SentrovaLogTexts().contains(QStringLiteral("Setting service status to Stopped")));
     }
 };
 
@@ -123,7 +95,7 @@ TEST_F(SentrovaTest, UsageGoesToTheLogAfterTheBanner)
     const ToolResult result = RunTool(QStringLiteral("Sentrova"), {QStringLiteral("-?")});
     ASSERT_EQ(result.nExitCode, 0) << result.strErr.toStdString();
     EXPECT_TRUE(result.strOut.isEmpty()) << result.strOut.toStdString();
-    const QStringList astrTexts = LogTexts();
+    const QStringList astrTexts = SentrovaLogTexts();
     const qsizetype nBanner = astrTexts.indexOf(QStringLiteral("##############################"));
     ASSERT_GE(nBanner, 0) << astrTexts.join(u'\n').toStdString();
     EXPECT_EQ(astrTexts[nBanner + 1], QStringLiteral("# Tarvex Central Alarms Service"));
@@ -158,8 +130,9 @@ TEST_F(SentrovaTest, InstalledItRunsAsAServiceUntilRemoved)
         RunTool(QStringLiteral("Sentrova"), {QStringLiteral("-install"), QStringLiteral("Manual"),
                                              QStringLiteral("alice"), QStringLiteral("s3cret")});
     ASSERT_EQ(result.nExitCode, 0) << result.strErr.toStdString();
-    EXPECT_TRUE(LogTexts().contains("Executable   = \"" + ToolPath(QStringLiteral("Sentrova")) + "\""));
-    EXPECT_TRUE(LogTexts().contains(QStringLiteral("Executable argument 4 = '********'")));
+    EXPECT_TRUE(
+        SentrovaLogTexts().contains("Executable   = \"" + ToolPath(QStringLiteral("Sentrova")) + "\""));
+    EXPECT_TRUE(SentrovaLogTexts().contains(QStringLiteral("Executable argument 4 = '********'")));
 
     result = RunTool(QStringLiteral("tarvex-svc"), {QStringLiteral("start"), SERVICE});
     ASSERT_EQ(result.nExitCode, 0) << result.strErr.toStdString();
@@ -170,11 +143,12 @@ TEST_F(SentrovaTest, InstalledItRunsAsAServiceUntilRemoved)
         ServiceTable::ReadProcess(*ServiceTable::ServiceFolder(SERVICE));
     ASSERT_TRUE(record);
     ASSERT_TRUE(WaitFor([] {
-        return LogTexts().contains(QStringLiteral("Command line = ") + ToolPath(QStringLiteral("Sentrova")));
+        return SentrovaLogTexts().contains(QStringLiteral("Command line = ") +
+                                           ToolPath(QStringLiteral("Sentrova")));
     }));
     // Past the start delay: the listener runs.
-    ASSERT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Listening...")); }));
-    EXPECT_TRUE(LogTexts().contains(QStringLiteral("Tarvex Central Alarmsr Service")));
+    ASSERT_TRUE(WaitFor([] { return SentrovaLogContains(QStringLiteral("Listening...")); }));
+    EXPECT_TRUE(SentrovaLogTexts().contains(QStringLiteral("Tarvex Central Alarmsr Service")));
 
     result = RunTool(QStringLiteral("Sentrova"), {QStringLiteral("-remove")});
     ASSERT_EQ(result.nExitCode, 0) << result.strErr.toStdString();
@@ -183,7 +157,7 @@ TEST_F(SentrovaTest, InstalledItRunsAsAServiceUntilRemoved)
     EXPECT_EQ(result.nExitCode, 1);
     EXPECT_EQ(result.strErr,
               QStringLiteral("The specified service does not exist as an installed service.\n"));
-    EXPECT_TRUE(LogTexts().contains(QStringLiteral("Setting service status to Stopped")));
+    EXPECT_TRUE(SentrovaLogTexts().contains(QStringLiteral("Setting service status to Stopped")));
 
     // The password went nowhere.
     QDirIterator files(qEnvironmentVariable("TARVEX_ROOT"), QDir::Files, QDirIterator::Subdirectories);
@@ -209,51 +183,6 @@ CRegistry& AlarmsKey()
     registry.Open(CRegKey::LocalMachine(), Name(ALARMS_KEY), Name(ALARMS_VOLATILE_KEY));
     return registry;
 }
-
-// Runs "Sentrova -debug -nowait" as a program of its own, in the test's temporary root.
-class CSentrovaRun
-{
-public:
-    ~CSentrovaRun()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    // Starts it and waits until it listens; gives the port it chose.
-    std::uint16_t Start()
-    {
-        // Its log is read from the file; the terminal copy goes nowhere, so it never blocks.
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(ToolPath(QStringLiteral("Sentrova")),
-                        {QStringLiteral("-debug"), QStringLiteral("-nowait")});
-        if (!m_process.waitForStarted())
-            return 0;
-        static const QRegularExpression BOUND(QStringLiteral("^Bound to 0\\.0\\.0\\.0 port (\\d+)$"));
-        std::uint16_t nPort = 0;
-        WaitFor([&] {
-            for (const QString& strText : LogTexts()) {
-                const QRegularExpressionMatch match = BOUND.match(strText);
-                if (match.hasMatch())
-                    nPort = static_cast<std::uint16_t>(match.captured(1).toUInt());
-            }
-            return nPort != 0 && LogContains(QStringLiteral("Listening..."));
-        });
-        return nPort;
-    }
-    // Stops it as the terminal's Ctrl+C would; true when it ended cleanly.
-    bool Stop()
-    {
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGINT);
-        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 0;
-    }
-
-private:
-    QProcess m_process;
-};
 
 // Every stored alarm as "title/status".
 QStringList StoredAlarms()
@@ -296,10 +225,10 @@ TEST_F(SentrovaTest, RecordsSentByTheConsoleAreAcknowledgedMatchedMailedAndStore
 
     CSentrovaRun service;
     const std::uint16_t nPort = service.Start();
-    ASSERT_NE(nPort, 0) << LogTexts().join(u'\n').toStdString();
-    EXPECT_TRUE(
-        LogContains(QStringLiteral("Info:  System DSN \"Tarvex Alarms Database\" successfully added.")));
-    EXPECT_TRUE(LogContains(QStringLiteral("Info:  Database structure is correct")));
+    ASSERT_NE(nPort, 0) << SentrovaLogTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(SentrovaLogContains(
+        QStringLiteral("Info:  System DSN \"Tarvex Alarms Database\" successfully added.")));
+    EXPECT_TRUE(SentrovaLogContains(QStringLiteral("Info:  Database structure is correct")));
     registry.SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
     registry.SetString(QStringLiteral("AlarmPort"), QString::number(nPort), TRUE);
 
@@ -314,9 +243,10 @@ TEST_F(SentrovaTest, RecordsSentByTheConsoleAreAcknowledgedMatchedMailedAndStore
                                        "---"}));
     EXPECT_TRUE(CAlarmSender::IsConnected());
 
-    ASSERT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Alarm added: Logon failure")); }))
-        << LogTexts().join(u'\n').toStdString();
-    EXPECT_EQ(LogTexts().filter(QRegularExpression(QStringLiteral("^Alarm '.*' matched at "))).size(), 1);
+    ASSERT_TRUE(WaitFor([] { return SentrovaLogContains(QStringLiteral("Alarm added: Logon failure")); }))
+        << SentrovaLogTexts().join(u'\n').toStdString();
+    EXPECT_EQ(SentrovaLogTexts().filter(QRegularExpression(QStringLiteral("^Alarm '.*' matched at "))).size(),
+              1);
     EXPECT_EQ(StoredAlarms(), QStringList{"Logon failure/Open"});
     ASSERT_TRUE(smtp.WaitForSessions(1));
     ASSERT_EQ(smtp.Messages().size(), 1);
@@ -352,7 +282,7 @@ TEST_F(SentrovaTest, RecordsSentByTheConsoleAreAcknowledgedMatchedMailedAndStore
     EXPECT_TRUE(service.Stop());
     EXPECT_EQ(AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0), 5u);
     EXPECT_EQ(AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmMessageCount"), 0), 4u);
-    EXPECT_TRUE(LogContains(QStringLiteral("Setting service status to Stopped")));
+    EXPECT_TRUE(SentrovaLogContains(QStringLiteral("Setting service status to Stopped")));
 }
 
 TEST_F(SentrovaTest, AStopDuringTheStartDelayEndsTheServiceAtOnce)
@@ -362,11 +292,12 @@ TEST_F(SentrovaTest, AStopDuringTheStartDelayEndsTheServiceAtOnce)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(ToolPath(QStringLiteral("Sentrova")), {QStringLiteral("-debug")});
     ASSERT_TRUE(process.waitForStarted());
-    ASSERT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Waiting 300 seconds before starting")); }));
+    ASSERT_TRUE(
+        WaitFor([] { return SentrovaLogContains(QStringLiteral("Waiting 300 seconds before starting")); }));
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0);
-    const QStringList astrTexts = LogTexts();
+    const QStringList astrTexts = SentrovaLogTexts();
     EXPECT_EQ(
         astrTexts.filter(QRegularExpression(QStringLiteral("^Service stopped after \\d+ seconds$"))).size(),
         1);
