@@ -117,8 +117,12 @@ void OpenConnection(const QByteArray& path, RegHive hive, bool bWritable, CConne
     sqlite3_file_control(pDb, "main", SQLITE_FCNTL_PERSIST_WAL, &nPersist);
     // ... but cut back to nothing whenever it has been written back into the hive.
     Exec(pDb, "PRAGMA journal_size_limit = 0");
-    if (UserVersion(pDb) >= SCHEMA_VERSION)
+    if (UserVersion(pDb) >= SCHEMA_VERSION) {
+        // A setting of the connection, not of the file: without it every commit of a later
+        // connection waits for the disk (the hive stays consistent either way in WAL mode).
+        Exec(pDb, "PRAGMA synchronous = NORMAL");
         return;
+    }
     if (!bWritable)
         throw CHiveError{ERROR_FILE_NOT_FOUND}; // not set up yet: as good as no hive
     Exec(pDb, "PRAGMA journal_mode = WAL");
