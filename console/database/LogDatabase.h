@@ -28,6 +28,16 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <vector>
+
+class CLogRecordALL;
+class CLogRecordOpenVMS;
+class CLogRecordOther;
+class CLogRecordSNMP;
+class CLogRecordSysAudit;
+class CLogRecordSyslog;
+class CLogRecordWindows;
+class CProgress;
 
 // Opens a connection for CLogDatabase::OpenDatabase. Tests install one that fails on purpose.
 class CDatabaseOpener
@@ -247,6 +257,123 @@ public:
     static std::optional<QString> OverrideTypeName(const QString& strDriver, short nSqlType);
     // SQL type code -> type name, as the last BuildTypeMap left it.
     const QHash<short, QString>& GetTypeMap() const { return m_typeMap; }
+
+    // ---- Queries and reading rows (LogDatabaseQueries.cpp) --------------------------------------
+    //
+    // One query per data kind, then one read per row while the reads return TRUE, then the kind's
+    // close. The query takes a query definition's condition (without WHERE), order (a column list
+    // without ORDER BY) and row limit (0: none); either text may be empty. It connects to the data
+    // source (another one than before closes every recordset first) and stands on the first row:
+    // TRUE when there is one; FALSE when there is none (nothing logged, nothing left open) or on a
+    // failure (logged). A read clears the record, and unless the rows are at their end (or reading
+    // fails, logged) copies the current row into it, steps on and returns TRUE. Date-times are
+    // read to the second.
+
+    BOOL QueryALL(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                  unsigned nMaxRecords);
+    BOOL QueryOpenVMS(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                      unsigned nMaxRecords);
+    BOOL QueryWindows(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                      unsigned nMaxRecords);
+    BOOL QuerySyslog(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                     unsigned nMaxRecords);
+    BOOL QuerySNMP(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                   unsigned nMaxRecords);
+    BOOL QueryOther(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                    unsigned nMaxRecords);
+    BOOL ReadALL(CLogRecordALL& record);
+    BOOL ReadOpenVMS(CLogRecordOpenVMS& record);
+    BOOL ReadWindows(CLogRecordWindows& record);
+    // Also fills the facility and severity names when the message as received begins with "<".
+    BOOL ReadSyslog(CLogRecordSyslog& record);
+    BOOL ReadSNMP(CLogRecordSNMP& record);
+    BOOL ReadOther(CLogRecordOther& record);
+
+    // The system-audit results over the caller's connection (not open yet), which the query
+    // opens. The query makes the recordset and hands it over before anything can fail; the caller
+    // keeps it (and its connection) until after the close. The object's own connection and current
+    // data source stay as they are.
+    BOOL QuerySysAudit(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                       unsigned nMaxRecords, CDatabase& database,
+                       std::unique_ptr<CODBCOmbrixRecordSysAudit>& pRecordset);
+    // Every column but the compression flag and the binary data.
+    BOOL ReadSysAudit(CLogRecordSysAudit& record, CDatabase& database, CODBCOmbrixRecordSysAudit* pRecordset);
+    // Closes the recordset and the connection when they are open. Returns TRUE.
+    BOOL CloseSysAudit(CDatabase& database, CODBCOmbrixRecordSysAudit* pRecordset);
+    // The same for the five summary columns (key, title, category, system name and platform); no
+    // row limit on Oracle.
+    BOOL QuerySysAuditSummary(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                              unsigned nMaxRecords, CDatabase& database,
+                              std::unique_ptr<CODBCOmbrixRecordSysAuditSummary>& pRecordset);
+    BOOL ReadSysAuditSummary(CLogRecordSysAudit& record, CDatabase& database,
+                             CODBCOmbrixRecordSysAuditSummary* pRecordset);
+    BOOL CloseSysAuditSummary(CDatabase& database, CODBCOmbrixRecordSysAuditSummary* pRecordset);
+    // The one stored result with the key, over a connection of its own: every column but the
+    // detail number (the record is not cleared first), the binary data into the byte array.
+    BOOL ReadSysAuditByKey(const QString& strDsn, unsigned nKey, CLogRecordSysAudit& record,
+                           QByteArray& data);
+    // The same over the embedded connection and a recordset that stay open after a successful
+    // read, so that the entries of a report are read without reconnecting; another data source
+    // opens the connection again. A missing key drops both.
+    BOOL ReadSysAuditByKeyCached(const QString& strDsn, unsigned nKey, CLogRecordSysAudit& record,
+                                 QByteArray& data);
+    // Closes the cached recordset and the embedded connection. Returns TRUE.
+    BOOL CloseSysAuditCache();
+
+    // The SELECT of a query for the DBMS named (as the driver reports it): "SELECT TOP n * FROM
+    // [T] WHERE ... ORDER BY ..." on SQL Server and Access; on Oracle the limit applies to the
+    // ordered rows, "SELECT * FROM (SELECT * FROM [T] WHERE (...) ORDER BY ...) WHERE (ROWNUM <
+    // n)"; on SQLite and PostgreSQL "LIMIT n" at the end. Empty parts leave their blanks.
+    static QString BuildSelect(const QString& strDbmsName, QStringView strTable, const QString& strOrderBy,
+                               const QString& strWhere, unsigned nMaxRecords);
+    // The SELECT of the system-audit summary (no row limit on Oracle).
+    static QString BuildSysAuditSummarySelect(const QString& strDbmsName, const QString& strOrderBy,
+                                              const QString& strWhere, unsigned nMaxRecords);
+    // The names of Syslog facility and severity numbers; "Invalid" for a number without one.
+    static QString GetSyslogFacilityName(int nFacility);
+    static QString GetSyslogSeverityName(int nSeverity);
+
+    // ---- Record counts and record-number lookup (LogDatabaseCounts.cpp) -----------------------
+    //
+    // The number of rows of a kind's table that the filter (a condition without WHERE; empty:
+    // every row) selects, over the object's connection to the data source. 0 on failure (logged);
+    // the Ex forms also give the driver's error text (empty when the connection failed).
+
+    int GetRecordCountALL(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountOpenVMS(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountSNMP(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountSyslog(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountWindows(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountOther(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountALLEx(const QString& strDsn, const QString& strFilter, QString& strError);
+    int GetRecordCountOpenVMSEx(const QString& strDsn, const QString& strFilter, QString& strError);
+    int GetRecordCountSNMPEx(const QString& strDsn, const QString& strFilter, QString& strError);
+    int GetRecordCountSyslogEx(const QString& strDsn, const QString& strFilter, QString& strError);
+    int GetRecordCountWindowsEx(const QString& strDsn, const QString& strFilter, QString& strError);
+    int GetRecordCountOtherEx(const QString& strDsn, const QString& strFilter, QString& strError);
+
+    // The record numbers, ascending, of the Windows rows stored for one computer (received name)
+    // and event log from the first number on, read over a connection of its own. The computer
+    // and log names travel as statement parameters. The progress (may be null) moves on from its
+    // position at the start by one per row, every 100 rows and at the end. FALSE on failure
+    // (logged), with the numbers read until then.
+    BOOL GetWindowsRecordNumbers(const QString& strDsn, const QString& strReceivedName,
+                                 const QString& strLogfile, DWORD nFirst, std::vector<DWORD>& anNumbers,
+                                 CProgress* pProgress);
+
+protected:
+    // Opens the kind's table recordset on the query's SELECT (LogDatabaseQueries.cpp).
+    template <typename TRecordset>
+    BOOL OpenTableQuery(std::unique_ptr<TRecordset>& pRecordset, QStringView strTable, const QString& strDsn,
+                        const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords);
+    // Opens the caller's connection and a new system-audit (or summary) recordset on it.
+    template <typename TRecordset>
+    BOOL OpenSysAuditQuery(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                           unsigned nMaxRecords, CDatabase& database,
+                           std::unique_ptr<TRecordset>& pRecordset);
+
+    // The data source that the embedded connection of the cached system-audit read is open to.
+    QString m_strSysAuditCacheDsn;
 
 protected:
     // Opens through the installed opener (SetOpener), else CDatabase::OpenEx.

@@ -44,6 +44,9 @@ struct CRecordset::Impl
     };
 
     std::vector<Field> aFields;
+    // The parameters in marker order, and their values as bound for the statement that runs.
+    std::vector<Field> aParams;
+    std::vector<FieldValue> aParamValues;
     std::unique_ptr<COdbcStatement> pStatement;
     QString strBaseSQL;
     unsigned nOpenType = snapshot;
@@ -260,8 +263,12 @@ struct CRecordset::Impl
 
 // The field-exchange functions only list the fields; the recordset moves the values.
 #define TARVEX_RFX_FIELD(kind, value, length)                                                                \
-    if (pFX->m_nFieldType == CFieldExchange::outputColumn)                                                   \
-    pFX->m_pRecordset->m_pImpl->aFields.push_back({kind, strName, &value, length, false, {}})
+    do {                                                                                                     \
+        if (pFX->m_nFieldType == CFieldExchange::outputColumn)                                               \
+            pFX->m_pRecordset->m_pImpl->aFields.push_back({kind, strName, &value, length, false, {}});       \
+        else if (pFX->m_nFieldType == CFieldExchange::param)                                                 \
+            pFX->m_pRecordset->m_pImpl->aParams.push_back({kind, strName, &value, length, false, {}});       \
+    } while (false)
 
 void RFX_Long(CFieldExchange* pFX, const QString& strName, int& nValue)
 {
@@ -376,6 +383,7 @@ void CRecordset::DescribeFields()
 {
     Impl& impl = *m_pImpl;
     impl.aFields.clear();
+    impl.aParams.clear();
     CFieldExchange fx(this);
     DoFieldExchange(&fx);
     if (impl.aFields.size() != size_t(m_nFields)) {
@@ -384,6 +392,13 @@ void CRecordset::DescribeFields()
         throw CDBException(
             CDBException::DB_ERROR_FIELD_SCHEMA_MISMATCH,
             QStringLiteral("The recordset binds %1 fields but declares %2").arg(nBound).arg(m_nFields));
+    }
+    if (impl.aParams.size() != size_t(m_nParams)) {
+        const int nBound = int(impl.aParams.size());
+        impl.aParams.clear();
+        throw CDBException(
+            CDBException::DB_ERROR_FIELD_SCHEMA_MISMATCH,
+            QStringLiteral("The recordset binds %1 parameters but declares %2").arg(nBound).arg(m_nParams));
     }
 }
 
@@ -415,6 +430,12 @@ void CRecordset::Execute()
     impl.bDeleted = false;
     impl.ClearAll(true);
     impl.pStatement->CloseCursor();
+    if (!impl.aParams.empty()) {
+        impl.aParamValues.clear();
+        for (const Impl::Field& param : impl.aParams)
+            impl.aParamValues.push_back(Impl::Parameter(param));
+        impl.pStatement->BindParameters(impl.aParamValues);
+    }
     ExecuteStatement(*impl.pStatement);
     impl.bBOF = impl.bEOF = false;
     FetchRow();
