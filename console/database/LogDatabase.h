@@ -296,8 +296,8 @@ protected:
     //
     // A batch: begin for each kind on one data source, begin transaction, add each row under the
     // keys begin + 1, begin + 2 ..., commit, end. Keys are the table's largest key plus one, with
-    // no lock; every row stored is handed to the alarms service (CAlarmSender) and its key is
-    // written to "<data source>::<kind>::PrimeKey" in the product key.
+    // no lock; every row stored is handed to the alarms service (CAlarmSender), and the last key
+    // stored of each kind is written to "<data source>::<kind>::PrimeKey" in the product key.
 public:
     // Connects to the data source (after closing a connection to another one), reads the
     // table's largest key and opens the table for appending. Returns the largest key (0 for an
@@ -319,12 +319,13 @@ public:
     template <typename Record> int AddSyslog(Record& record, int nKey);
     template <typename Record> int AddWindows(Record& record, int nKey);
     template <typename Record> int AddOpenVMS(Record& record, int nKey);
-    // Close every recordset of the object; the connection stays open.
-    void EndAddALL() { CloseRecordsets(); }
-    void EndAddSNMP() { CloseRecordsets(); }
-    void EndAddSyslog() { CloseRecordsets(); }
-    void EndAddWindows() { CloseRecordsets(); }
-    void EndAddOpenVMS() { CloseRecordsets(); }
+    // Close every recordset of the object; the connection stays open. The last-key values of
+    // the batch are written now.
+    void EndAddALL() { EndAdd(); }
+    void EndAddSNMP() { EndAdd(); }
+    void EndAddSyslog() { EndAdd(); }
+    void EndAddWindows() { EndAdd(); }
+    void EndAddOpenVMS() { EndAdd(); }
     // Autocommit off, then a transaction on the connection: it covers the rows of every kind.
     void BeginTransALL() { BeginTransaction(); }
     void BeginTransSNMP() { BeginTransaction(); }
@@ -395,8 +396,28 @@ public:
     void CloseModifyOther() { CloseRecordsets(); }
 
 protected:
+    // The last keys added, written to the registry when a batch ends (commit, end, the object's
+    // end) rather than after every row: one registry write costs as much as many inserts.
+    class CLastKeyValues
+    {
+    public:
+        CLastKeyValues() = default;
+        ~CLastKeyValues() { Write(); }
+        CLastKeyValues(const CLastKeyValues&) = delete;
+        CLastKeyValues& operator=(const CLastKeyValues&) = delete;
+        void Set(const QString& strName, DWORD nKey);
+        // Writes the values set since the last write, quietly (a failure leaves a line in the
+        // registry store's error list).
+        void Write();
+
+    private:
+        QList<QPair<QString, DWORD>> m_values;
+    };
+
     void BeginTransaction();
+    // Commits, then writes the last-key values.
     BOOL CommitTransaction();
+    void EndAdd();
     // The add of one kind: a new row that fill sets from the record, then the key, the alarm,
     // the hook, storing (with a fresh key when the key is taken), the last-key value.
     int AddRowALL(int nKey, const std::function<void(CODBCOmbrixRecordALL&)>& fill);
@@ -413,6 +434,8 @@ protected:
     template <typename ReadMarks>
     BOOL OpenReadMarks(std::unique_ptr<ReadMarks>& pReadMarks, const QString& strDsn);
     template <typename ReadMarks> void MarkRow(ReadMarks* pReadMarks, int nKey, int nMode);
+
+    CLastKeyValues m_lastKeys;
 };
 
 #include "console/database/LogDatabaseAdd.h"

@@ -406,7 +406,35 @@ BOOL CLogDatabase::CommitTransaction()
 {
     if (!m_pDatabase || !m_pDatabase->IsOpen())
         return FALSE;
-    return m_pDatabase->CommitTrans();
+    const BOOL bCommitted = m_pDatabase->CommitTrans();
+    m_lastKeys.Write();
+    return bCommitted;
+}
+
+void CLogDatabase::EndAdd()
+{
+    m_lastKeys.Write();
+    CloseRecordsets();
+}
+
+// ---- Last-key values ----------------------------------------------------------------------------------
+
+void CLogDatabase::CLastKeyValues::Set(const QString& strName, DWORD nKey)
+{
+    for (QPair<QString, DWORD>& value : m_values) {
+        if (value.first == strName) {
+            value.second = nKey;
+            return;
+        }
+    }
+    m_values.append({strName, nKey});
+}
+
+void CLogDatabase::CLastKeyValues::Write()
+{
+    for (const auto& [strName, nKey] : std::as_const(m_values))
+        CRegistry::GetInstance()->SetDWORD(strName, nKey, TRUE);
+    m_values.clear();
 }
 
 // ---- Begin ----------------------------------------------------------------------------------------------
@@ -525,8 +553,7 @@ int CLogDatabase::AddRow(Recordset* pRecordset, int nKey, const std::function<vo
         const int nStored = StoreRow(*pRecordset, nKey);
 
         // Only a row that was stored is reported, under the key it was stored with.
-        CRegistry::GetInstance()->SetDWORD(m_strDataSource + Kind::KEY_VALUE_SUFFIX.toString(),
-                                           static_cast<DWORD>(nStored), TRUE);
+        m_lastKeys.Set(m_strDataSource + Kind::KEY_VALUE_SUFFIX.toString(), static_cast<DWORD>(nStored));
         if (m_bAlarms)
             SendAlarm(Kind::ALARM_CLASS, alarm, nStored);
         return nStored;

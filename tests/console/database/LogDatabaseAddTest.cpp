@@ -12,117 +12,13 @@
 #include "tests/support/LogTables.h"
 #include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
 namespace {
-
-// Records with the accessors of the record model's classes, which the add operations read.
-#define TEST_FIELD(type, name)                                                                               \
-    type m_##name{};                                                                                         \
-    type& Get##name()                                                                                        \
-    {                                                                                                        \
-        return m_##name;                                                                                     \
-    }
-
-struct CTestRecordALL
-{
-    TEST_FIELD(COleDateTime, Timestamp)
-    TEST_FIELD(long, Flags)
-    TEST_FIELD(long, Read)
-    TEST_FIELD(long, PrimeKey)
-    TEST_FIELD(QString, ReceivedAddress)
-    TEST_FIELD(QString, ReceivedName)
-    TEST_FIELD(QString, Severity)
-    TEST_FIELD(QString, RecordType)
-    TEST_FIELD(QString, RecordLink)
-    TEST_FIELD(QString, RecordText)
-};
-
-struct CTestRecordSNMP
-{
-    TEST_FIELD(COleDateTime, TimeWritten)
-    TEST_FIELD(long, Flags)
-    TEST_FIELD(long, Read)
-    TEST_FIELD(long, PrimeKey)
-    TEST_FIELD(QString, ReceivedAddress)
-    TEST_FIELD(QString, ReceivedName)
-    TEST_FIELD(QString, Trap)
-    TEST_FIELD(QString, Community)
-    TEST_FIELD(QString, Enterprise)
-    TEST_FIELD(QString, SenderName)
-    TEST_FIELD(QString, SenderDescription)
-    TEST_FIELD(QString, SenderContact)
-    TEST_FIELD(QString, SenderLocation)
-    TEST_FIELD(QString, AgentAddress)
-    TEST_FIELD(QString, Timestamp)
-    TEST_FIELD(QString, VarOid)
-    TEST_FIELD(QString, VarString)
-    TEST_FIELD(QString, VarValue)
-};
-
-struct CTestRecordSyslog
-{
-    TEST_FIELD(COleDateTime, Timestamp)
-    TEST_FIELD(COleDateTime, TimeWritten)
-    TEST_FIELD(long, Flags)
-    TEST_FIELD(long, Read)
-    TEST_FIELD(long, PrimeKey)
-    TEST_FIELD(long, Facility)
-    TEST_FIELD(long, Severity)
-    TEST_FIELD(QString, Hostname)
-    TEST_FIELD(QString, Process)
-    TEST_FIELD(QString, Message)
-    TEST_FIELD(QString, Original)
-    TEST_FIELD(QString, ReceivedAddress)
-    TEST_FIELD(QString, ReceivedName)
-};
-
-struct CTestRecordWindows
-{
-    TEST_FIELD(COleDateTime, Archived)
-    TEST_FIELD(COleDateTime, TimeGenerated)
-    TEST_FIELD(COleDateTime, TimeWritten)
-    TEST_FIELD(long, Flags)
-    TEST_FIELD(long, Read)
-    TEST_FIELD(long, RecordNumber)
-    TEST_FIELD(long, EventID)
-    TEST_FIELD(long, EventType)
-    TEST_FIELD(long, PrimeKey)
-    TEST_FIELD(QString, Logfile)
-    TEST_FIELD(QString, MachineName)
-    TEST_FIELD(QString, EventCategory)
-    TEST_FIELD(QString, SourceName)
-    TEST_FIELD(QString, HostComputerName)
-    TEST_FIELD(QString, HostDescription)
-    TEST_FIELD(QString, Username)
-    TEST_FIELD(QString, ReceivedAddress)
-    TEST_FIELD(QString, ReceivedName)
-    TEST_FIELD(QString, Data)
-    TEST_FIELD(QString, Text)
-};
-
-struct CTestRecordOpenVMS
-{
-    TEST_FIELD(COleDateTime, Timestamp)
-    TEST_FIELD(COleDateTime, TimeWritten)
-    TEST_FIELD(long, Flags)
-    TEST_FIELD(long, Read)
-    TEST_FIELD(long, PrimeKey)
-    TEST_FIELD(QString, Event)
-    TEST_FIELD(QString, Information)
-    TEST_FIELD(QString, Message)
-    TEST_FIELD(QString, Nodename)
-    TEST_FIELD(QString, Subtype)
-    TEST_FIELD(QString, Type)
-    TEST_FIELD(QString, Username)
-    TEST_FIELD(QString, ReceivedAddress)
-    TEST_FIELD(QString, ReceivedName)
-};
-
-#undef TEST_FIELD
 
 const COleDateTime WHEN(2024, 5, 5, 18, 7, 9);
 const COleDateTime LATER(2024, 5, 6, 9, 30, 0);
