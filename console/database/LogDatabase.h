@@ -418,4 +418,151 @@ protected:
     QHash<short, QString> m_typeMap;
     // The cursor-library flag of the last Connect, for reopening a dropped connection.
     BOOL m_bCursorLib = FALSE;
+
+    // ---- Adding records (LogDatabaseAdd.cpp, LogDatabaseAdd.h) ----------------------------------
+    //
+    // A batch: begin for each kind on one data source, begin transaction, add each row under the
+    // keys begin + 1, begin + 2 ..., commit, end. Keys are the table's largest key plus one, with
+    // no lock; every row stored is handed to the alarms service (CAlarmSender), and the last key
+    // stored of each kind is written to "<data source>::<kind>::PrimeKey" in the product key.
+public:
+    // Connects to the data source (after closing a connection to another one), reads the
+    // table's largest key and opens the table for appending. Returns the largest key (0 for an
+    // empty table); 0 when the data source cannot be connected; nDefault when the largest key
+    // cannot be read: that is logged and the table is left closed, so that no row is stored
+    // under a key made up from nothing.
+    int BeginAddALL(const QString& strDsn, int nDefault = 0);
+    int BeginAddSNMP(const QString& strDsn, int nDefault = 0);
+    int BeginAddSyslog(const QString& strDsn, int nDefault = 0);
+    int BeginAddWindows(const QString& strDsn, int nDefault = 0);
+    int BeginAddOpenVMS(const QString& strDsn, int nDefault = 0);
+    // Adds one row from the record (the record classes of the record model, or anything with
+    // their accessors) under the key. When another writer has taken the key meanwhile, the row
+    // goes under the table's largest key plus one. Returns the key the row was stored under; 0
+    // when it was not stored (logged). Only a stored row is passed to the alarms service, with
+    // its texts whole; the Syslog message and the Windows text are stored with 3999 characters.
+    template <typename Record> int AddALL(Record& record, int nKey);
+    template <typename Record> int AddSNMP(Record& record, int nKey);
+    template <typename Record> int AddSyslog(Record& record, int nKey);
+    template <typename Record> int AddWindows(Record& record, int nKey);
+    template <typename Record> int AddOpenVMS(Record& record, int nKey);
+    // Close every recordset of the object; the connection stays open. The last-key values of
+    // the batch are written now.
+    void EndAddALL() { EndAdd(); }
+    void EndAddSNMP() { EndAdd(); }
+    void EndAddSyslog() { EndAdd(); }
+    void EndAddWindows() { EndAdd(); }
+    void EndAddOpenVMS() { EndAdd(); }
+    // Autocommit off, then a transaction on the connection: it covers the rows of every kind.
+    void BeginTransALL() { BeginTransaction(); }
+    void BeginTransSNMP() { BeginTransaction(); }
+    void BeginTransSyslog() { BeginTransaction(); }
+    void BeginTransWindows() { BeginTransaction(); }
+    void BeginTransOpenVMS() { BeginTransaction(); }
+    // Commits and switches autocommit on again; FALSE when the commit failed or nothing is open.
+    BOOL CommitTransALL() { return CommitTransaction(); }
+    BOOL CommitTransSNMP() { return CommitTransaction(); }
+    BOOL CommitTransSyslog() { return CommitTransaction(); }
+    BOOL CommitTransWindows() { return CommitTransaction(); }
+    BOOL CommitTransOpenVMS() { return CommitTransaction(); }
+    // Begin, add under the largest key plus one, end. Returns the key used, stored or not.
+    template <typename Record> int AddRecordALL(const QString& strDsn, Record& record);
+    template <typename Record> int AddRecordSNMP(const QString& strDsn, Record& record);
+    template <typename Record> int AddRecordSyslog(const QString& strDsn, Record& record);
+    template <typename Record> int AddRecordWindows(const QString& strDsn, Record& record);
+    template <typename Record> int AddRecordOpenVMS(const QString& strDsn, Record& record);
+
+    // The texts that alarm records carry for numbers of a row.
+    static QString SyslogFacilityName(int nFacility);
+    static QString SyslogSeverityName(int nSeverity);
+    static QString WindowsEventTypeName(int nEventType);
+
+    // How often a row is tried under a fresh key when other writers keep taking it.
+    static constexpr int ADD_KEY_TRIES = 5;
+
+    // ---- Read marks (LogDatabaseReadMarks.cpp) ---------------------------------------------------
+    //
+    // A batch: open, begin transaction, mark each row by its key, commit, close.
+
+    // Modes of the Modify operations; any other mode changes nothing.
+    static constexpr int MARK_READ = 0;
+    static constexpr int MARK_UNREAD = 1;
+
+    // Connects and opens the kind's read-mark recordset; FALSE when that failed (logged).
+    BOOL OpenModifyALL(const QString& strDsn);
+    BOOL OpenModifySNMP(const QString& strDsn);
+    BOOL OpenModifySyslog(const QString& strDsn);
+    BOOL OpenModifyWindows(const QString& strDsn);
+    BOOL OpenModifyOpenVMS(const QString& strDsn);
+    BOOL OpenModifyOther(const QString& strDsn);
+    void BeginTransModifyALL() { BeginTransaction(); }
+    void BeginTransModifySNMP() { BeginTransaction(); }
+    void BeginTransModifySyslog() { BeginTransaction(); }
+    void BeginTransModifyWindows() { BeginTransaction(); }
+    void BeginTransModifyOpenVMS() { BeginTransaction(); }
+    void BeginTransModifyOther() { BeginTransaction(); }
+    // Sets FLD_READ of the row with the key by the mode; a key without a row changes nothing.
+    // A failure is logged ("Error modifying record: %s").
+    void ModifyALL(int nKey, int nMode);
+    void ModifySNMP(int nKey, int nMode);
+    void ModifySyslog(int nKey, int nMode);
+    void ModifyWindows(int nKey, int nMode);
+    void ModifyOpenVMS(int nKey, int nMode);
+    void ModifyOther(int nKey, int nMode);
+    BOOL CommitTransModifyALL() { return CommitTransaction(); }
+    BOOL CommitTransModifySNMP() { return CommitTransaction(); }
+    BOOL CommitTransModifySyslog() { return CommitTransaction(); }
+    BOOL CommitTransModifyWindows() { return CommitTransaction(); }
+    BOOL CommitTransModifyOpenVMS() { return CommitTransaction(); }
+    BOOL CommitTransModifyOther() { return CommitTransaction(); }
+    void CloseModifyALL() { CloseRecordsets(); }
+    void CloseModifySNMP() { CloseRecordsets(); }
+    void CloseModifySyslog() { CloseRecordsets(); }
+    void CloseModifyWindows() { CloseRecordsets(); }
+    void CloseModifyOpenVMS() { CloseRecordsets(); }
+    void CloseModifyOther() { CloseRecordsets(); }
+
+protected:
+    // The last keys added, written to the registry when a batch ends (commit, end, the object's
+    // end) rather than after every row: one registry write costs as much as many inserts.
+    class CLastKeyValues
+    {
+    public:
+        CLastKeyValues() = default;
+        ~CLastKeyValues() { Write(); }
+        CLastKeyValues(const CLastKeyValues&) = delete;
+        CLastKeyValues& operator=(const CLastKeyValues&) = delete;
+        void Set(const QString& strName, DWORD nKey);
+        // Writes the values set since the last write, quietly (a failure leaves a line in the
+        // registry store's error list).
+        void Write();
+
+    private:
+        QList<QPair<QString, DWORD>> m_values;
+    };
+
+    void BeginTransaction();
+    // Commits, then writes the last-key values.
+    BOOL CommitTransaction();
+    void EndAdd();
+    // The add of one kind: a new row that fill sets from the record, then the key, the alarm,
+    // the hook, storing (with a fresh key when the key is taken), the last-key value.
+    int AddRowALL(int nKey, const std::function<void(CODBCOmbrixRecordALL&)>& fill);
+    int AddRowSNMP(int nKey, const std::function<void(CODBCOmbrixRecordSNMP&)>& fill);
+    int AddRowSyslog(int nKey, const std::function<void(CODBCOmbrixRecordSyslog&)>& fill);
+    int AddRowWindows(int nKey, const std::function<void(CODBCOmbrixRecordWindows&)>& fill);
+    int AddRowOpenVMS(int nKey, const std::function<void(CODBCOmbrixRecordOpenVMS&)>& fill);
+    // The kind-independent halves, instantiated in LogDatabaseAdd.cpp and LogDatabaseReadMarks.cpp.
+    template <typename Recordset>
+    int BeginAdd(std::unique_ptr<Recordset>& pRecordset, const QString& strDsn, int nDefault);
+    template <typename Recordset>
+    int AddRow(Recordset* pRecordset, int nKey, const std::function<void(Recordset&)>& fill);
+    template <typename Recordset> int StoreRow(Recordset& recordset, int nKey);
+    template <typename ReadMarks>
+    BOOL OpenReadMarks(std::unique_ptr<ReadMarks>& pReadMarks, const QString& strDsn);
+    template <typename ReadMarks> void MarkRow(ReadMarks* pReadMarks, int nKey, int nMode);
+
+    CLastKeyValues m_lastKeys;
 };
+
+#include "console/database/LogDatabaseAdd.h"
