@@ -332,6 +332,9 @@ public:
     // The names of Syslog facility and severity numbers; "Invalid" for a number without one.
     static QString GetSyslogFacilityName(int nFacility);
     static QString GetSyslogSeverityName(int nSeverity);
+    // The same names, or nothing for a number without one.
+    static std::optional<QString> FindSyslogFacilityName(int nFacility);
+    static std::optional<QString> FindSyslogSeverityName(int nSeverity);
 
     // ---- Record counts and record-number lookup (LogDatabaseCounts.cpp) -----------------------
     //

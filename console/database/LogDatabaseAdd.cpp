@@ -331,45 +331,13 @@ const QString ADD_FILTER = QStringLiteral("1=2");
 
 QString CLogDatabase::SyslogFacilityName(int nFacility)
 {
-    static const char16_t* const FACILITIES[] = {
-        u"Kernel",
-        u"User-level",
-        u"Mail system",
-        u"System daemons",
-        u"Security/authorization",
-        u"Internal syslogd",
-        u"Line printer subsystem",
-        u"Network news subsystem",
-        u"UUCP subsystem",
-        u"Clock daemon",
-        u"Security/authorization",
-        u"FTP daemon",
-        u"NTP subsystem",
-        u"Log audit",
-        u"Log alert",
-        u"Clock daemon",
-        u"Local 0",
-        u"Local 1",
-        u"Local 2",
-        u"Local 3",
-        u"Local 4",
-        u"Local 5",
-        u"Local 6",
-        u"Local 7",
-    };
-    if (nFacility >= 0 && nFacility < static_cast<int>(std::size(FACILITIES)))
-        return QString::fromUtf16(FACILITIES[nFacility]);
-    return Format("Unknown (%u)", static_cast<unsigned>(nFacility));
+    // The names the reading side gives, with the number where there is none.
+    return FindSyslogFacilityName(nFacility).value_or(Format("Unknown (%u)", static_cast<unsigned>(nFacility)));
 }
 
 QString CLogDatabase::SyslogSeverityName(int nSeverity)
 {
-    static const char16_t* const SEVERITIES[] = {
-        u"Emergency", u"Alert", u"Critical", u"Error", u"Warning", u"Notice", u"Information", u"Debug",
-    };
-    if (nSeverity >= 0 && nSeverity < static_cast<int>(std::size(SEVERITIES)))
-        return QString::fromUtf16(SEVERITIES[nSeverity]);
-    return Format("Unknown (%u)", static_cast<unsigned>(nSeverity));
+    return FindSyslogSeverityName(nSeverity).value_or(Format("Unknown (%u)", static_cast<unsigned>(nSeverity)));
 }
 
 QString CLogDatabase::WindowsEventTypeName(int nEventType)

@@ -175,18 +175,28 @@ QString CLogDatabase::BuildSysAuditSummarySelect(const QString& strDbmsName, con
                   OrderKeyword(strOrderBy), strOrderBy, strLimit);
 }
 
-QString CLogDatabase::GetSyslogFacilityName(int nFacility)
+std::optional<QString> CLogDatabase::FindSyslogFacilityName(int nFacility)
 {
     if (nFacility < 0 || nFacility >= int(std::size(FACILITY_NAMES)))
-        return QStringLiteral("Invalid");
+        return std::nullopt;
     return FACILITY_NAMES[nFacility];
+}
+
+std::optional<QString> CLogDatabase::FindSyslogSeverityName(int nSeverity)
+{
+    if (nSeverity < 0 || nSeverity >= int(std::size(SEVERITY_NAMES)))
+        return std::nullopt;
+    return SEVERITY_NAMES[nSeverity];
+}
+
+QString CLogDatabase::GetSyslogFacilityName(int nFacility)
+{
+    return FindSyslogFacilityName(nFacility).value_or(QStringLiteral("Invalid"));
 }
 
 QString CLogDatabase::GetSyslogSeverityName(int nSeverity)
 {
-    if (nSeverity < 0 || nSeverity >= int(std::size(SEVERITY_NAMES)))
-        return QStringLiteral("Invalid");
-    return SEVERITY_NAMES[nSeverity];
+    return FindSyslogSeverityName(nSeverity).value_or(QStringLiteral("Invalid"));
 }
 
 // ---- The six data kinds ---------------------------------------------------------------------------
