@@ -213,8 +213,8 @@ struct CRecordset::Impl
             if (bytes.size() < nRead + nWant + 1)
                 bytes.resize(nRead + nWant + 1);
             SQLLEN nIndicator = 0;
-            const SQLRETURN rc = SQLGetData(hStmt, nColumn, SQL_C_CHAR, bytes.data() + nRead, SQLLEN(nWant + 1),
-                                            &nIndicator);
+            const SQLRETURN rc =
+                SQLGetData(hStmt, nColumn, SQL_C_CHAR, bytes.data() + nRead, SQLLEN(nWant + 1), &nIndicator);
             if (rc == SQL_NO_DATA) {
                 if (nRead == 0) {
                     Clear(field, false);
