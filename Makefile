@@ -28,6 +28,7 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/bin/bench_strings
+	./scripts/with-test-servers.sh $(BUILD_DIR)/bin/bench_records
 	./scripts/with-test-servers.sh $(BUILD_DIR)/bin/bench_add_records
 
 clean:

@@ -94,14 +94,29 @@ void CopySysAuditSummary(const CODBCOmbrixRecordSysAuditSummary& rs, CLogRecordS
     record.GetSysPlatform() = rs.m_FLD_SYS_AUDIT_SYS_PLATFORM;
 }
 
+// How a row fills a record: every date of the record from its column, or only some fields.
+enum class RowFills
+{
+    EveryDate,
+    SomeFields,
+};
+
 // One read: clears the record; at the end of the rows FALSE, else the row into the record and
 // on to the next. strSource names the data source in the error line.
 template <typename TRecordset, typename TRecord, typename TCopy>
-BOOL ReadRow(CLogDatabase& db, const QString& strSource, TRecordset* pRecordset, TRecord& record, TCopy copy)
+BOOL ReadRow(CLogDatabase& db, const QString& strSource, TRecordset* pRecordset, TRecord& record, TCopy copy,
+             RowFills fills = RowFills::EveryDate)
 {
-    record.Clear();
-    if (!pRecordset || !pRecordset->IsOpen() || pRecordset->IsEOF())
+    if (!pRecordset || !pRecordset->IsOpen() || pRecordset->IsEOF()) {
+        record.Clear();
         return FALSE;
+    }
+    // The time that clearing gives the dates is never seen when the row fills every date; the
+    // clock, which costs a time-zone look-up, is then not read for every row.
+    if (fills == RowFills::EveryDate)
+        record.Clear(COleDateTime());
+    else
+        record.Clear();
     try {
         copy(*pRecordset, record);
         pRecordset->MoveNext();
@@ -328,7 +343,8 @@ BOOL CLogDatabase::QuerySysAuditSummary(const QString& strDsn, const QString& st
 BOOL CLogDatabase::ReadSysAuditSummary(CLogRecordSysAudit& record, CDatabase& /*database*/,
                                        CODBCOmbrixRecordSysAuditSummary* pRecordset)
 {
-    return ReadRow(*this, TAB_SYS_AUDIT_006.toString(), pRecordset, record, CopySysAuditSummary);
+    return ReadRow(*this, TAB_SYS_AUDIT_006.toString(), pRecordset, record, CopySysAuditSummary,
+                   RowFills::SomeFields);
 }
 
 BOOL CLogDatabase::CloseSysAuditSummary(CDatabase& database, CODBCOmbrixRecordSysAuditSummary* pRecordset)

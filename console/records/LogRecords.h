@@ -278,7 +278,12 @@ public:                                                                         
     VIRTUAL ~CLASS() = default;                                                                              \
     void Clear()                                                                                             \
     {                                                                                                        \
-        const COleDateTime now = LogRecordNow();                                                             \
+        Clear(LogRecordNow());                                                                               \
+    }                                                                                                        \
+    /* As Clear, with the time given as now: a reader that fills every date from a row needs */              \
+    /* no clock reading per row. */                                                                          \
+    void Clear(const COleDateTime& now)                                                                      \
+    {                                                                                                        \
         FIELDS(TARVEX_RECORD_CLEAR)                                                                          \
         AfterClear();                                                                                        \
     }                                                                                                        \

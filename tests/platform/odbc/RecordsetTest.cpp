@@ -141,6 +141,11 @@ TEST_P(CRecordsetTest, TextsAndBytesAreReadCutToTheirFieldLength)
 {
     Add(1, 0, "abcdefgh", LongText(70000));
     Add(2, 0, QStringLiteral("abcd😀")); // the cut falls inside the surrogate pair
+    // Characters of two, three and four bytes in UTF-8, across the pieces a long text is read in.
+    QString strMixed;
+    for (int i = 0; i < 3000; ++i)
+        strMixed += QStringLiteral("é€😀x");
+    Add(3, 0, QStringLiteral("ÄÖÜ€😀"), strMixed);
     Db().ExecuteSQL(QStringLiteral("UPDATE [T_VALUES] SET [F] = 0.5"));
     {
         CValues rs(&Db());
@@ -150,6 +155,9 @@ TEST_P(CRecordsetTest, TextsAndBytesAreReadCutToTheirFieldLength)
         EXPECT_EQ(rs.m_strLong, LongText(65536));
         rs.MoveNext();
         EXPECT_EQ(rs.m_strShort, "abcd");
+        rs.MoveNext();
+        EXPECT_EQ(rs.m_strShort, QStringLiteral("ÄÖÜ€"));
+        EXPECT_EQ(rs.m_strLong, strMixed);
     }
     const QByteArray bytes = Bytes(5000);
     {
