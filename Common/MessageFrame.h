@@ -54,9 +54,10 @@ inline constexpr std::size_t TEXT_FORM_OFFSET = 20;
 inline constexpr std::size_t RESULT_OFFSET = 24;
 inline constexpr std::size_t TEXT_OFFSET = 28;
 
-// The largest frame a receiver accepts. The senders' frames are far smaller; the bound keeps a
-// peer's length field from making the receiver allocate without limit.
-inline constexpr std::uint32_t MAX_FRAME_LENGTH = 64u * 1024u * 1024u;
+// The largest frame a receiver accepts (16 MiB). The senders' frames are far smaller (an alarm
+// record is a few kilobytes); the bound keeps a peer's length field from making the receiver
+// allocate without limit.
+inline constexpr std::uint32_t MAX_FRAME_LENGTH = 16u * 1024u * 1024u;
 
 // Byte sum of the frame (each byte unsigned), wrapping at 2^32.
 std::uint32_t Checksum(QByteArrayView frame);

@@ -6,6 +6,7 @@
 // The four fixed tables give classes, fields, operators and actions their numbers and names.
 #pragma once
 
+#include "Common/AlarmClass.h"
 #include "Common/KeyedLineFile.h"
 #include "platform/win32/Win32Types.h"
 
@@ -19,16 +20,6 @@
 #include <vector>
 
 struct ALARM_ACTION_SETTINGS;
-
-// The class of an alarm record, a numbering of its own.
-enum AlarmClass : int
-{
-    ALARM_CLASS_WINDOWS = 0,
-    ALARM_CLASS_SYSLOG = 1,
-    ALARM_CLASS_SNMP = 2,
-    ALARM_CLASS_ALL = 3,
-    ALARM_CLASS_OPENVMS = 4,
-};
 
 // Criterion operators.
 enum AlarmOperator : unsigned

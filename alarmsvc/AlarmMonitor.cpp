@@ -1,18 +1,157 @@
 #include "alarmsvc/AlarmMonitor.h"
 
+#include "Common/Clock.h"
+#include "Common/DateTimeFormat.h"
+#include "Common/EventSource.h"
+#include "Common/Format.h"
 #include "Common/Registry.h"
+#include "Common/StringEx.h"
+#include "Common/VersionInfo.h"
+#include "Common/Win32Error.h"
+#include "alarmsvc/AlarmListener.h"
+#include "alarmsvc/AlarmsDatabase.h"
+#include "alarmsvc/ConfigFile.h"
 #include "alarmsvc/ServiceLog.h"
+#include "platform/process/Thread.h"
+#include "platform/win32/LastError.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The service's start-up entry in the Application event log.
+constexpr WORD STARTUP_CATEGORY = 1;
+constexpr DWORD STARTUP_EVENT_ID = 9;
+
+QString Name(const char16_t* psz)
+{
+    return QString::fromUtf16(psz);
+}
+
+CServiceLog& Log()
+{
+    return CServiceLog::GetInstance();
+}
+
+CRegistry& Registry()
+{
+    return *CRegistry::GetInstance();
+}
+
+void IncrementVolatile(const char16_t* pszName)
+{
+    const QString strName = Name(pszName);
+    Registry().SetVolatileDWORD(strName, Registry().GetVolatileDWORD(strName, 0) + 1, TRUE);
+}
+
+// The rest of a line after its key, when the line begins with the key in any case.
+bool TakeValue(const QString& strLine, QStringView strKey, QString& strValue)
+{
+    if (!strLine.startsWith(strKey, Qt::CaseInsensitive))
+        return false;
+    strValue = strLine.mid(strKey.size());
+    return true;
+}
+
+} // namespace
+
+// ---- The record parser ---------------------------------------------------------------------------
+
+ALARM_RECORD ALARM_RECORD::Parse(const QStringList& astrLines)
+{
+    ALARM_RECORD record;
+    QString strValue;
+    for (const QString& strLine : astrLines) {
+        if (TakeValue(strLine, u"class=", strValue))
+            record.strClass = strValue;
+        else if (TakeValue(strLine, u"from=", strValue))
+            record.strFrom = strValue;
+        else if (TakeValue(strLine, u"time=", strValue))
+            record.strTime = strValue;
+        else if (TakeValue(strLine, u"field=", strValue))
+            record.astrFields.append(strValue);
+        else if (TakeValue(strLine, u"value=", strValue))
+            record.astrValues.append(strValue);
+        // "EOR" and the comment block change nothing.
+    }
+    return record;
+}
+
+bool ALARM_RECORD::IsComplete() const
+{
+    return !strClass.isEmpty() && !strFrom.isEmpty() && !strTime.isEmpty() && !astrFields.isEmpty() &&
+           astrFields.size() == astrValues.size();
+}
+
+int ALARM_RECORD::GetClass() const
+{
+    return CStringEx::ToInt32(strClass);
+}
+
+long long ALARM_RECORD::GetTime() const
+{
+    // "TIME=%u": an unsigned number of seconds, which may pass the largest signed 32-bit value.
+    long long nTime = 0;
+    for (qsizetype i = 0;
+         i < strTime.size() && strTime[i] >= u'0' && strTime[i] <= u'9' && nTime < (1LL << 40); ++i)
+        nTime = nTime * 10 + (strTime[i].unicode() - u'0');
+    return nTime;
+}
+
+// ---- The worker ------------------------------------------------------------------------------------
 
 CAlarmMonitor::CAlarmMonitor(const QString& strServiceName, const QString& strDisplayName,
-                             const QString& strDescription, const QString& strNotice)
-    : CServiceBase(strServiceName, strDisplayName, strDescription, strNotice)
+                             const QString& strDescription, const QString& strNotice,
+                             const ALARM_QUEUE_LIMITS& queueLimits)
+    : CServiceBase(strServiceName, strDisplayName, strDescription, strNotice),
+      m_queue(GetStopEvent(), queueLimits)
 {
     m_definitions.Load();
 }
 
+CAlarmQueue::Result CAlarmMonitor::QueueMessage(QStringView multiString)
+{
+    return m_queue.QueueMessage(multiString);
+}
+
+void CAlarmMonitor::SetThreadPriority(DWORD nThreadId, const QString& strName, int nPriority)
+{
+    if (nThreadId == 0)
+        return;
+    if (::SetThreadPriority(nThreadId, nPriority))
+        Log().Log("Set %s thread (%08X) priority to %d", strName, nThreadId, nPriority);
+    else
+        Log().Log("Error setting thread %08X priority to %d - %s", nThreadId, nPriority,
+                  CWin32Error(GetLastError()).GetText());
+}
+
+unsigned CAlarmMonitor::StartDelay()
+{
+    const unsigned nDelay = Registry().GetDWORD(Name(SERVICE_WAIT_SECS_VALUE), 1);
+    bool bNoWait = false;
+    const QStringList astrArguments = GetArguments();
+    for (qsizetype i = 0; i < astrArguments.size(); ++i) {
+        Log().Log("Service argument %d = %s", static_cast<int>(i), astrArguments[i]);
+        if (astrArguments[i].compare(u"-nowait", Qt::CaseInsensitive) == 0)
+            bNoWait = true;
+    }
+    // The option also counts as the command line's last word.
+    if ((ProcessCommandLine() + u' ').indexOf(QStringLiteral(" -nowait "), 1) >= 0)
+        bNoWait = true;
+    if (Registry().GetDWORD(Name(RESTART_NOWAIT_VALUE), 0) == 1) {
+        Log().Log("Registry nowait flag set");
+        bNoWait = true;
+    }
+    Registry().SetDWORD(Name(RESTART_NOWAIT_VALUE), 0, TRUE);
+    Log().Log("");
+    return bNoWait ? 0 : nDelay;
+}
+
 void CAlarmMonitor::Run()
 {
-    CServiceLog& log = CServiceLog::GetInstance();
+    CServiceLog& log = Log();
     SetStatus(SERVICE_START_PENDING, 300000);
     // A stop requested before this point is forgotten.
     ResetRequestedState();
@@ -20,16 +159,150 @@ void CAlarmMonitor::Run()
     const QString strCommandLine = ProcessCommandLine();
     log.Log("Command line = %s", HidePassword(strCommandLine, strCommandLine));
 
-    while (!IsStopRequested())
+    const unsigned nDelay = StartDelay();
+    if (nDelay > 0) {
+        log.Log("Waiting %d seconds before starting", static_cast<int>(nDelay));
+        for (unsigned nSlept = 1; nSlept <= nDelay; ++nSlept) {
+            GetStopEvent().Wait(1000);
+            if (IsStopRequested()) {
+                log.Log("Service stopped after %d seconds", static_cast<int>(nSlept));
+                SetStatus(SERVICE_STOPPED);
+                return;
+            }
+        }
+    } else {
+        log.Log("Starting immediately");
+    }
+    log.Log("");
+
+    CAlarmsDatabase::LoadDSNParameters();
+    {
+        CAlarmsDatabase database;
+        database.CheckStructure(GetAlarmDatabaseDsn());
+    }
+
+    CConfigFile config;
+    config.Load();
+    auto pListener = std::make_unique<CAlarmListener>(m_queue, LISTENER_SETTINGS::FromConfig(config));
+    pListener->Start();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    SetThreadPriority(pListener->GetThreadId(), QStringLiteral("Alarms Listener"),
+                      THREAD_PRIORITY_ABOVE_NORMAL);
+
+    {
+        CEventSource source;
+        QString strError;
+        source.Report(EVENTLOG_INFORMATION_TYPE, STARTUP_CATEGORY, STARTUP_EVENT_ID,
+                      Format("Startup at %s", CDateTimeFormat::GetNowSortable()), strError);
+    }
+
+    while (!IsStopRequested()) {
+        AnalyseQueue();
+        if (IsStopRequested())
+            break;
         GetStopEvent().Wait(WAKE_UP_MS);
+    }
 
     log.Log("");
     log.Log("Closing");
     log.Log("");
     log.Log("Setting service status to Stop Pending");
     SetStatus(SERVICE_STOP_PENDING, 60000);
-    CRegistry::GetInstance()->SetDWORD(QStringLiteral("RestartService"), 0, TRUE);
+    // Links waiting for room in a full queue give up at once.
+    m_queue.Close();
+    log.Log("Closing Windows listener socket");
+    pListener->CloseSocket();
+    log.Log("Deleting threads");
+    log.Log("Ending Windows...");
+    pListener->Close();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    log.Log("Deleting Windows...");
+    pListener.reset();
+    Registry().SetDWORD(QStringLiteral("RestartService"), 0, TRUE);
     log.Log("Setting service status to Stopped");
     SetStatus(SERVICE_STOPPED);
     log.Log(".");
+}
+
+void CAlarmMonitor::AnalyseQueue()
+{
+    const std::vector<CStringArrayEx> records = m_queue.TakeAll();
+    if (records.empty())
+        return;
+
+    const DWORD nRevision = Registry().GetVolatileDWORD(Name(DEFINITIONS_REVISION_VALUE), 0);
+    if (static_cast<qint64>(nRevision) != m_nRevision) {
+        Log().Log("Reloading alarms definitions, revision = %d", static_cast<int>(nRevision));
+        m_definitions.Load();
+        m_nRevision = nRevision;
+        for (int i = 0; i < m_definitions.GetCount(); ++i) {
+            const CAlarmDefinition& definition = *m_definitions.GetAt(i);
+            Log().Log("Alarm %d, active %d, title %s", i, definition.m_bActive ? 1 : 0,
+                      definition.m_strTitle);
+        }
+        Log().Log("---");
+    }
+
+    // Without definitions the batch is dropped unexamined.
+    if (m_definitions.GetCount() == 0)
+        return;
+    for (const CStringArrayEx& astrLines : records) {
+        const ALARM_RECORD record = ALARM_RECORD::Parse(astrLines);
+        if (record.IsComplete())
+            AnalyseRecord(record);
+    }
+}
+
+void CAlarmMonitor::AnalyseRecord(const ALARM_RECORD& record)
+{
+    CServiceLog& log = Log();
+    const int nClass = record.GetClass();
+    IncrementVolatile(ANALYSED_VALUE);
+
+    for (int i = 0; i < m_definitions.GetCount(); ++i) {
+        CAlarmDefinition& definition = *m_definitions.GetAt(i);
+        if (!definition.m_bActive || definition.m_nClass != nClass)
+            continue;
+        log.Trace(9, "Testing alarm: [class=%d] %s", nClass, definition.m_strTitle);
+        QStringList astrMatched;
+        QString strResult;
+        if (!definition.TestCriteria(record.astrFields, record.astrValues, astrMatched, strResult))
+            continue;
+        log.Log("Alarm '%s' matched at %s", definition.m_strTitle,
+                CDateTimeFormat(static_cast<std::time_t>(record.GetTime())).GetText());
+
+        if (definition.m_nThresholdCount != 0) {
+            definition.AddMatchTime();
+            if (!definition.IsThresholdReached()) {
+                log.Log("Threshold '%u matches in %u seconds' not reached", definition.m_nThresholdCount,
+                        definition.m_nThresholdSeconds);
+                continue;
+            }
+        }
+        if (!definition.CanRepeat()) {
+            log.Log("Cannot repeat alarm within %u seconds", definition.m_nRepeatInterval);
+            continue;
+        }
+
+        definition.SetLastAlarmTime();
+        QStringList astrLog;
+        astrLog.append(Format("Created ....: %s", CDateTimeFormat::FormatTime(CClock::Get().Now())));
+        astrLog.append(Format("By .........: %s", CVersionInfo().GetProductName()));
+        astrLog.append(Format("Alarm ......: %s", definition.m_strTitle));
+        astrLog.append(Format("Class ......: %s", GetAlarmClassName(definition.m_nClass)));
+        astrLog.append(QString());
+        definition.RunActions(record.strFrom, record.strTime, record.astrFields, record.astrValues,
+                              astrMatched, astrLog);
+
+        // The actions have run whatever happens to the row.
+        CAlarmsDatabase database;
+        if (database.AddAlarm(definition, record.astrFields, record.astrValues, astrLog,
+                              Name(ALARM_STATUS_OPEN)))
+            log.Log("Alarm added: %s", definition.m_strTitle);
+        else
+            log.Log("Alarm not added: %s", definition.m_strTitle);
+        log.Log("---");
+        IncrementVolatile(MESSAGE_COUNT_VALUE);
+        Registry().SetVolatileString(Name(LAST_MESSAGE_VALUE), CDateTimeFormat::GetNowSortable(), TRUE);
+    }
 }

@@ -16,8 +16,16 @@ struct CONFIG_KEY
     QStringView strDefault;
 };
 
-// The listener's TCP port.
+// The listener's TCP port; 0 lets the system choose a free one (the log names it).
 inline constexpr CONFIG_KEY CONFIG_MESSAGE_PORT{u"MESSAGE_PORT", u"7261"};
+// The local IPv4 address the listener binds (a dotted address or a host name); all by default.
+inline constexpr CONFIG_KEY CONFIG_LISTEN_ADDRESS{u"LISTEN_ADDRESS", u"0.0.0.0"};
+// The peers whose connections are accepted: dotted IPv4 addresses and ranges "address/bits",
+// separated by blanks, commas or semicolons. Only this computer by default; a console on another
+// computer needs its address here.
+inline constexpr CONFIG_KEY CONFIG_ALLOWED_PEERS{u"ALLOWED_PEERS", u"127.0.0.0/8"};
+// The connections served at one time; a connection beyond them is closed at once.
+inline constexpr CONFIG_KEY CONFIG_MAX_LINKS{u"MAX_LINKS", u"64"};
 // The programs of the actions: a command and its arguments, split at blanks (double quotes keep
 // an argument with blanks together) and started without a shell. The Script action adds the
 // script file, the Sound action the sound file, the Net Send action the recipient and the

@@ -3,6 +3,7 @@
 #include "Common/ActivityLog.h"
 #include "Common/AppPaths.h"
 #include "Common/Clock.h"
+#include "Common/EventSource.h"
 #include "Common/Registry.h"
 #include "Common/VersionInfo.h"
 #include "alarmsvc/AlarmMonitor.h"
@@ -60,6 +61,7 @@ void ProgramMain(int argc, char** argv)
     CAppPaths& paths = CAppPaths::GetInstance();
     static CDiscardingSink s_discard;
     CActivityLog::Connect(&s_discard);
+    CEventSource::SetProgramSource(QString::fromUtf16(EVENT_SOURCE_ALARMS));
 
     registry.SetLogErrors(TRUE);
     registry.SetLogMessages(TRUE);

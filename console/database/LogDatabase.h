@@ -388,7 +388,8 @@ protected:
     static QString StructureConnectString(const QString& strDsn);
     // The error lines of a structure operation whose database did not open.
     void LogOpenFailure(const QString& strConnect, const CDBException& e);
-    void AddLogLine(LogType nType, const char16_t* pszPrefix, const QString& strText);
+    // Every message line goes through here; the alarms service also writes them to its log.
+    virtual void AddLogLine(LogType nType, const char16_t* pszPrefix, const QString& strText);
     // Makes the missing table recordsets on the connection, in the order given.
     void MakeTableRecordsets(bool bOpenVMSBeforeWindows);
 

@@ -2,9 +2,20 @@
 // a service installed, started through the service table and removed. Everything stays inside
 // the test's temporary root.
 #include "Common/AnsiCodePage.h"
+#include "Common/KeyedLineFile.h"
+#include "Common/MessageFrame.h"
+#include "Common/Registry.h"
+#include "alarmsvc/AlarmActions.h"
+#include "alarmsvc/AlarmDefinitions.h"
+#include "alarmsvc/AlarmsDatabase.h"
+#include "alarmsvc/ProgramMain.h"
+#include "alarmsvc/ServiceFolders.h"
+#include "console/admin/alarms/AlarmSender.h"
 #include "platform/services/ServiceControl.h"
 #include "platform/services/ServiceTable.h"
 
+#include "tests/support/AlarmTestClient.h"
+#include "tests/support/FakeSmtpServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/Tools.h"
 #include "tests/support/WaitFor.h"
@@ -48,9 +59,24 @@ QStringList LogTexts()
     return astrTexts;
 }
 
+bool LogContains(const QString& strText)
+{
+    return LogTexts().contains(strText);
+}
+
+// Writes Sentrova.cfg. Every run listens on a free port, so that tests can run side by side.
+void WriteConfig(const QStringList& astrLines = {})
+{
+    ASSERT_TRUE(ServiceFolders::CreateDataFolder());
+    QFile file(ServiceFolders::DataFile(QStringLiteral("Sentrova.cfg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringList(QStringList{"MESSAGE_PORT = 0"} + astrLines).join(u'\n').toLatin1() + '\n');
+}
+
 class SentrovaTest : public ::testing::Test
 {
 protected:
+    void SetUp() override { WriteConfig(); }
     void TearDown() override
     {
         // A failed test leaves no service process behind.
@@ -74,7 +100,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] {
             process.waitForReadyRead(100);
             strOut += QString::fromLocal8Bit(process.readAllStandardOutput());
-            return strOut.contains(QStringLiteral("Command line = "));
+            return strOut.contains(QStringLiteral("Listening..."));
         })) << strOut.toStdString();
         ::kill(static_cast<pid_t>(process.processId()), nSignal);
         ASSERT_TRUE(process.waitForFinished(60000));
@@ -146,6 +172,8 @@ TEST_F(SentrovaTest, InstalledItRunsAsAServiceUntilRemoved)
     ASSERT_TRUE(WaitFor([] {
         return LogTexts().contains(QStringLiteral("Command line = ") + ToolPath(QStringLiteral("Sentrova")));
     }));
+    // Past the start delay: the listener runs.
+    ASSERT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Listening...")); }));
     EXPECT_TRUE(LogTexts().contains(QStringLiteral("Tarvex Central Alarmsr Service")));
 
     result = RunTool(QStringLiteral("Sentrova"), {QStringLiteral("-remove")});
@@ -165,4 +193,183 @@ TEST_F(SentrovaTest, InstalledItRunsAsAServiceUntilRemoved)
             EXPECT_FALSE(file.readAll().contains("s3cret")) << file.fileName().toStdString();
         }
     }
+}
+
+namespace {
+
+QString Name(const char16_t* psz)
+{
+    return QString::fromUtf16(psz);
+}
+
+// The alarms key, as the alarm-editing program and the console set it.
+CRegistry& AlarmsKey()
+{
+    CRegistry& registry = *CRegistry::GetInstance();
+    registry.Open(CRegKey::LocalMachine(), Name(ALARMS_KEY), Name(ALARMS_VOLATILE_KEY));
+    return registry;
+}
+
+// Runs "Sentrova -debug -nowait" as a program of its own, in the test's temporary root.
+class CSentrovaRun
+{
+public:
+    ~CSentrovaRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Starts it and waits until it listens; gives the port it chose.
+    std::uint16_t Start()
+    {
+        // Its log is read from the file; the terminal copy goes nowhere, so it never blocks.
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(ToolPath(QStringLiteral("Sentrova")),
+                        {QStringLiteral("-debug"), QStringLiteral("-nowait")});
+        if (!m_process.waitForStarted())
+            return 0;
+        static const QRegularExpression BOUND(QStringLiteral("^Bound to 0\\.0\\.0\\.0 port (\\d+)$"));
+        std::uint16_t nPort = 0;
+        WaitFor([&] {
+            for (const QString& strText : LogTexts()) {
+                const QRegularExpressionMatch match = BOUND.match(strText);
+                if (match.hasMatch())
+                    nPort = static_cast<std::uint16_t>(match.captured(1).toUInt());
+            }
+            return nPort != 0 && LogContains(QStringLiteral("Listening..."));
+        });
+        return nPort;
+    }
+    // Stops it as the terminal's Ctrl+C would; true when it ended cleanly.
+    bool Stop()
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGINT);
+        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Every stored alarm as "title/status".
+QStringList StoredAlarms()
+{
+    CDatabase db;
+    db.OpenEx(QStringLiteral("DSN=Tarvex Alarms Database;"), CDatabase::noOdbcDialog);
+    CAlarmsRecordset recordset(&db);
+    recordset.m_strSort = QStringLiteral("[FLD_PRIME_KEY]");
+    recordset.Open(CRecordset::forwardOnly);
+    QStringList astrAlarms;
+    for (; !recordset.IsEOF(); recordset.MoveNext())
+        astrAlarms.append(recordset.m_FLD_TITLE + u'/' + recordset.m_FLD_STATUS);
+    return astrAlarms;
+}
+
+} // namespace
+
+TEST_F(SentrovaTest, RecordsSentByTheConsoleAreAcknowledgedMatchedMailedAndStored)
+{
+    CFakeSmtpServer smtp;
+    ASSERT_TRUE(smtp.Start());
+    WriteConfig({QStringLiteral("SMTP_PORT = %1").arg(smtp.Port())});
+    CRegistry& registry = AlarmsKey();
+    registry.SetString(CAlarmOptions::SMTP_SERVER, QStringLiteral("127.0.0.1"), TRUE);
+    registry.SetString(CAlarmOptions::SMTP_SENDER_NAME, QStringLiteral("Alarm Service"), TRUE);
+    registry.SetString(CAlarmOptions::SMTP_SENDER_EMAIL, QStringLiteral("alarms@example.net"), TRUE);
+    {
+        CAlarmDefinitions definitions;
+        auto pDefinition = std::make_unique<CAlarmDefinition>();
+        pDefinition->m_strTitle = QStringLiteral("Logon failure");
+        pDefinition->m_nClass = ALARM_CLASS_WINDOWS;
+        pDefinition->m_astrCriteria = {QStringLiteral("106:3:4625")};
+        pDefinition->m_astrActions = {QStringLiteral("0:ops@example.net")};
+        definitions.Add(std::move(pDefinition));
+        QStringList astrLines;
+        definitions.Format(astrLines);
+        ASSERT_TRUE(CKeyedLineFile::WriteFile(CAlarmDefinitions::DefaultPath(), astrLines,
+                                              QStringLiteral("Alarm definitions")));
+    }
+
+    CSentrovaRun service;
+    const std::uint16_t nPort = service.Start();
+    ASSERT_NE(nPort, 0) << LogTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(
+        LogContains(QStringLiteral("Info:  System DSN \"Tarvex Alarms Database\" successfully added.")));
+    EXPECT_TRUE(LogContains(QStringLiteral("Info:  Database structure is correct")));
+    registry.SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
+    registry.SetString(QStringLiteral("AlarmPort"), QString::number(nPort), TRUE);
+
+    // The console's sender, as the database layer calls it for every row added with forwarding
+    // on: one kept connection, each record acknowledged before the next goes.
+    const QStringList astrFields{"FLD_PRIME_KEY", "FLD_RECEIVED_NAME", "FLD_EVENT_ID", "FLD_TEXT"};
+    QStringList astrReport = CAlarmSender::SendRecord(ALARM_CLASS_WINDOWS, astrFields,
+                                                      {"1", "WEB01", "4625", "An account failed to log on."});
+    astrReport += CAlarmSender::SendRecord(ALARM_CLASS_WINDOWS, astrFields, {"2", "WEB01", "7", "Disk"});
+    EXPECT_EQ(astrReport, (QStringList{"Alarms service connection with 127.0.0.1:" + QString::number(nPort) +
+                                           " established",
+                                       "---"}));
+    EXPECT_TRUE(CAlarmSender::IsConnected());
+
+    ASSERT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Alarm added: Logon failure")); }))
+        << LogTexts().join(u'\n').toStdString();
+    EXPECT_EQ(LogTexts().filter(QRegularExpression(QStringLiteral("^Alarm '.*' matched at "))).size(), 1);
+    EXPECT_EQ(StoredAlarms(), QStringList{"Logon failure/Open"});
+    ASSERT_TRUE(smtp.WaitForSessions(1));
+    ASSERT_EQ(smtp.Messages().size(), 1);
+    EXPECT_TRUE(smtp.Messages()[0].contains("Subject: [Tarvex Alarm] Logon failure (WEB01)"));
+    EXPECT_TRUE(smtp.Lines().contains("RCPT TO: <ops@example.net>"));
+
+    // A frame that arrives a byte at a time is acknowledged; one too long or too short closes its
+    // own connection, and the console's connection goes on.
+    CAlarmTestClient client;
+    ASSERT_TRUE(client.Connect(nPort));
+    const QByteArray frame = CAlarmTestClient::RecordFrame(
+        CAlarmTestClient::RecordLines(ALARM_CLASS_WINDOWS, QStringLiteral("Test Console"),
+                                      {"FLD_RECEIVED_NAME", "FLD_EVENT_ID"}, {"DB02", "4625"}));
+    ASSERT_TRUE(client.SendInPieces(frame, 1, std::chrono::milliseconds(1)));
+    EXPECT_TRUE(client.ReadAck());
+    for (const std::uint32_t nLength : {MessageFrame::MAX_FRAME_LENGTH + 1, 8u}) {
+        QByteArray bad = frame;
+        MessageFrame::WriteUInt32(bad, 8, nLength);
+        CAlarmTestClient badClient;
+        ASSERT_TRUE(badClient.Connect(nPort));
+        ASSERT_TRUE(badClient.Send(bad));
+        EXPECT_TRUE(badClient.WaitForClose()) << nLength;
+    }
+    ASSERT_TRUE(client.Send(frame));
+    EXPECT_TRUE(client.ReadAck());
+    EXPECT_TRUE(
+        CAlarmSender::SendRecord(ALARM_CLASS_WINDOWS, astrFields, {"3", "WEB03", "4625", "Again"}).isEmpty());
+    ASSERT_TRUE(WaitFor([] { return StoredAlarms().size() == 4; }));
+    EXPECT_EQ(StoredAlarms(), QStringList(4, QStringLiteral("Logon failure/Open")));
+    EXPECT_TRUE(smtp.WaitForSessions(4));
+
+    CAlarmSender::ResetConnection();
+    EXPECT_TRUE(service.Stop());
+    EXPECT_EQ(AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0), 5u);
+    EXPECT_EQ(AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmMessageCount"), 0), 4u);
+    EXPECT_TRUE(LogContains(QStringLiteral("Setting service status to Stopped")));
+}
+
+TEST_F(SentrovaTest, AStopDuringTheStartDelayEndsTheServiceAtOnce)
+{
+    AlarmsKey().SetDWORD(QStringLiteral("ServiceWaitSecs"), 300, TRUE);
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(ToolPath(QStringLiteral("Sentrova")), {QStringLiteral("-debug")});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Waiting 300 seconds before starting")); }));
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QStringList astrTexts = LogTexts();
+    EXPECT_EQ(
+        astrTexts.filter(QRegularExpression(QStringLiteral("^Service stopped after \\d+ seconds$"))).size(),
+        1);
+    EXPECT_FALSE(astrTexts.contains(QStringLiteral("Listening...")));
+    EXPECT_FALSE(astrTexts.contains(QStringLiteral("Closing")));
 }

@@ -1,0 +1,576 @@
+#include "alarmsvc/AlarmListener.h"
+
+#include "Common/AnsiCodePage.h"
+#include "Common/Clock.h"
+#include "Common/MessageFrame.h"
+#include "Common/SocketError.h"
+#include "Common/SocketOptions.h"
+#include "Common/StringEx.h"
+#include "alarmsvc/ConfigFile.h"
+#include "alarmsvc/GlobalLocks.h"
+#include "alarmsvc/ServiceLog.h"
+#include "platform/process/Thread.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+// Winsock codes the links and the listener tell apart.
+constexpr int WSAEINVAL_CODE = 10022;
+constexpr int WSAENOTSOCK_CODE = 10038;
+constexpr int WSAECONNRESET_CODE = 10054;
+constexpr int WSAETIMEDOUT_CODE = 10060;
+
+// Reading a message's header: this many failed receive calls end the link.
+constexpr int HEADER_ATTEMPTS = 5;
+// The largest piece read at once.
+constexpr int READ_CHUNK = 32768;
+// Sending the acknowledgement: at most this many calls.
+constexpr int ACK_SEND_CALLS = 5;
+// After an accept that failed for want of resources: the pause before the next one, so that the
+// listener does not spin while the system is short of them.
+constexpr auto ACCEPT_RETRY_PAUSE = std::chrono::milliseconds(100);
+
+CServiceLog& Log()
+{
+    return CServiceLog::GetInstance();
+}
+
+std::optional<std::uint32_t> ParseDottedAddress(const QString& strText)
+{
+    const QStringList astrParts = strText.split(u'.');
+    if (astrParts.size() != 4)
+        return std::nullopt;
+    std::uint32_t nAddress = 0;
+    for (const QString& strPart : astrParts) {
+        if (strPart.isEmpty() || strPart.size() > 3)
+            return std::nullopt;
+        for (const QChar ch : strPart) {
+            if (ch < u'0' || ch > u'9')
+                return std::nullopt;
+        }
+        const unsigned nByte = strPart.toUInt();
+        if (nByte > 255)
+            return std::nullopt;
+        nAddress = (nAddress << 8) | nByte;
+    }
+    return nAddress;
+}
+
+QString AddressText(std::uint32_t nAddress)
+{
+    return QString::fromStdString(IPv4ToText(nAddress));
+}
+
+} // namespace
+
+// ---- Settings ---------------------------------------------------------------------------------------
+
+bool IPV4_RANGE::Contains(std::uint32_t nPeer) const
+{
+    const std::uint32_t nMask = nBits <= 0 ? 0 : (0xFFFFFFFFu << (32 - nBits));
+    return (nPeer & nMask) == (nAddress & nMask);
+}
+
+std::optional<IPV4_RANGE> IPV4_RANGE::Parse(const QString& strText)
+{
+    const qsizetype nSlash = strText.indexOf(u'/');
+    const std::optional<std::uint32_t> nAddress =
+        ParseDottedAddress(nSlash < 0 ? strText : strText.left(nSlash));
+    if (!nAddress)
+        return std::nullopt;
+    IPV4_RANGE range;
+    range.nAddress = *nAddress;
+    if (nSlash >= 0) {
+        const QString strBits = strText.mid(nSlash + 1);
+        bool bOk = false;
+        const int nBits = strBits.toInt(&bOk);
+        if (!bOk || strBits.isEmpty() || !strBits.front().isDigit() || nBits < 0 || nBits > 32)
+            return std::nullopt;
+        range.nBits = nBits;
+    }
+    return range;
+}
+
+std::uint16_t LISTENER_SETTINGS::Port() const
+{
+    // A text that is no number gives 0, and so does a number that is no port: the system then
+    // chooses the port, and the log names it.
+    const qint32 nPort = CStringEx::ToInt32(strPort);
+    return nPort >= 0 && nPort <= 65535 ? static_cast<std::uint16_t>(nPort) : 0;
+}
+
+LISTENER_SETTINGS LISTENER_SETTINGS::FromConfig(const CConfigFile& config)
+{
+    LISTENER_SETTINGS settings;
+    settings.strPort = config.GetValue(CONFIG_MESSAGE_PORT);
+    settings.strBindAddress = config.GetValue(CONFIG_LISTEN_ADDRESS).trimmed();
+    static const QRegularExpression SEPARATORS(QStringLiteral("[\\s,;]+"));
+    for (const QString& strEntry :
+         config.GetValue(CONFIG_ALLOWED_PEERS).split(SEPARATORS, Qt::SkipEmptyParts)) {
+        if (const std::optional<IPV4_RANGE> range = IPV4_RANGE::Parse(strEntry))
+            settings.allowedPeers.append(*range);
+        else
+            settings.astrInvalidPeers.append(strEntry);
+    }
+    settings.nMaxLinks = static_cast<int>(std::min(config.GetNumber(CONFIG_MAX_LINKS, 1), 100000U));
+    return settings;
+}
+
+QString FormatNow()
+{
+    return QLocale::c().toString(CClock::Get().Now(), QStringLiteral("ddd MMM dd hh:mm:ss yyyy"));
+}
+
+// ---- A link -----------------------------------------------------------------------------------------
+
+CAlarmLink::CAlarmLink(CAlarmListener& listener) : m_listener(listener) {}
+
+CAlarmLink::~CAlarmLink()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_bStarted.load())
+        Shutdown();
+}
+
+CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
+{
+    std::uint16_t nPort = 0;
+    const SOCKET socket = AcceptSocket(listening, &m_nAddress, &nPort);
+    if (socket == INVALID_SOCKET)
+        return Accepted::Failed;
+    m_strAddress = AddressText(m_nAddress);
+
+    const LISTENER_SETTINGS& settings = m_listener.GetSettings();
+    if (!m_listener.IsAllowedPeer(m_nAddress)) {
+        Log().Log("Connection from %s refused - not an allowed peer (ALLOWED_PEERS)", m_strAddress);
+        ::CloseSocket(socket);
+        return Accepted::Refused;
+    }
+    if (m_listener.GetActiveLinks() >= settings.nMaxLinks) {
+        Log().Log("Connection from %s refused - %d connections are open (MAX_LINKS)", m_strAddress,
+                  settings.nMaxLinks);
+        ::CloseSocket(socket);
+        return Accepted::Refused;
+    }
+    {
+        std::lock_guard lock(m_socketMutex);
+        m_socket = socket;
+    }
+    CSocketOptions options(socket);
+    options.SetReceiveTimeout(settings.nTimeoutSeconds);
+    options.SetSendTimeout(settings.nTimeoutSeconds);
+
+    Log().Log("Connection");
+    Log().Log("----------");
+    Log().Log("Address ..: %s", m_strAddress);
+    Log().Log("Time .....: %s", FormatNow());
+    Log().Log("");
+    return Accepted::Started;
+}
+
+BOOL CAlarmLink::StartThread()
+{
+    m_startEvent.Create();
+    try {
+        m_thread = std::thread(&CAlarmLink::LinkThreadProc, this);
+    } catch (const std::system_error& e) {
+        Log().Log("Error starting the link thread for %s - %s", m_strAddress,
+                  QString::fromLocal8Bit(e.what()));
+        return FALSE;
+    }
+    m_startEvent.Wait(INFINITE);
+    return m_bStarted.load() ? TRUE : FALSE;
+}
+
+void CAlarmLink::LinkThreadProc(CAlarmLink* pLink)
+{
+    Log().Log("Link starting");
+    Log().Log("");
+    pLink->m_bStarted.store(true);
+    pLink->m_startEvent.Set();
+    pLink->ReadMessages();
+    Log().Log("Process connection finished");
+    Log().Log("");
+    pLink->Shutdown();
+    // The last use of the link on this thread: the listener deletes it from now on.
+    pLink->m_listener.MoveToFinished(pLink);
+}
+
+void CAlarmLink::Shutdown()
+{
+    std::lock_guard lock(m_socketMutex);
+    Log().Log("Link shutdown, socket = %d", m_socket);
+    if (m_socket == INVALID_SOCKET)
+        return;
+    Log().Log("Disconnection");
+    Log().Log("-------------");
+    Log().Log("Address ..: %s", m_strAddress);
+    Log().Log("Time .....: %s", FormatNow());
+    Log().Log("");
+    ::CloseSocket(m_socket);
+    m_socket = INVALID_SOCKET;
+}
+
+void CAlarmLink::Interrupt()
+{
+    std::lock_guard lock(m_socketMutex);
+    if (m_socket != INVALID_SOCKET)
+        ShutdownSocket(m_socket, SocketShutdown::Both);
+}
+
+bool CAlarmLink::ReadHeader(char* pBuffer)
+{
+    const int nSize = static_cast<int>(MESSAGE_HEADER::SIZE);
+    int nHave = 0;
+    int nFailures = 0;
+    while (nHave < nSize) {
+        const int nRead = ReceiveSocket(m_socket, pBuffer + nHave, nSize - nHave);
+        if (nRead > 0) {
+            nHave += nRead;
+            continue;
+        }
+        if (nRead == 0) {
+            Log().Log("Error peaking incoming message - Connection closed");
+            return false;
+        }
+        const int nError = WSAGetLastError();
+        if (nError == WSAECONNRESET_CODE)
+            return false;
+        // A connection without traffic waits for its next message however long it takes; a
+        // header that stops arriving halfway ends the link.
+        if (nError == WSAETIMEDOUT_CODE && nHave == 0)
+            continue;
+        Log().Log("Error peaking incoming message - %s (%d)", CSocketError(nError).GetText(), nError);
+        if (nError == WSAETIMEDOUT_CODE)
+            return false;
+        if (++nFailures >= HEADER_ATTEMPTS) {
+            Log().Log("Error peaking incoming message - giving up after %d attempts", HEADER_ATTEMPTS);
+            Log().Log("");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CAlarmLink::ReadBody(char* pBuffer, int nLength)
+{
+    int nHave = 0;
+    while (nHave < nLength) {
+        const int nRead = ReceiveSocket(m_socket, pBuffer + nHave, std::min(nLength - nHave, READ_CHUNK));
+        if (nRead > 0) {
+            nHave += nRead;
+            continue;
+        }
+        Log().Log("Error reading incoming message - %s", nRead == 0
+                                                             ? QStringLiteral("Connection closed")
+                                                             : CSocketError(WSAGetLastError()).GetText());
+        return false;
+    }
+    return true;
+}
+
+bool CAlarmLink::SendAck()
+{
+    const QByteArray ack = MessageFrame::BuildAck();
+    const int nSize = static_cast<int>(ack.size());
+    int nSent = 0;
+    for (int nCall = 0; nCall < ACK_SEND_CALLS && nSent < nSize; ++nCall) {
+        const int nDone = SendSocket(m_socket, ack.constData() + nSent, nSize - nSent);
+        if (nDone == SOCKET_ERROR) {
+            // The next read finds the connection broken and ends the link.
+            Log().Log("Error sending ACK (%u of %u) (%u bytes) to socket %u - %s",
+                      static_cast<unsigned>(nCall), static_cast<unsigned>(ACK_SEND_CALLS),
+                      static_cast<unsigned>(nSize - nSent), static_cast<unsigned>(m_socket),
+                      CSocketError(WSAGetLastError()).GetText());
+            Log().Log("");
+            return true;
+        }
+        nSent += nDone;
+    }
+    if (nSent < nSize) {
+        Log().Log("Failed to send %u bytes to socket %u, giving up", static_cast<unsigned>(nSize),
+                  static_cast<unsigned>(m_socket));
+        return false;
+    }
+    return true;
+}
+
+void CAlarmLink::ReadMessages()
+{
+    for (;;) {
+        char header[MESSAGE_HEADER::SIZE];
+        if (!ReadHeader(header))
+            return;
+        const QByteArrayView headerBytes(header, sizeof(header));
+        const std::uint32_t nLength = MessageFrame::ReadUInt32(headerBytes, 8);
+        const std::uint32_t nType = MessageFrame::ReadUInt32(headerBytes, 16);
+        // An alarm record carries at least its text-form and result words; the bound on the length
+        // keeps a peer from making the service allocate without limit.
+        const std::uint32_t nMinimum = nType == MSG_ALARM_RECORD
+                                           ? static_cast<std::uint32_t>(MessageFrame::TEXT_OFFSET)
+                                           : static_cast<std::uint32_t>(MESSAGE_HEADER::SIZE);
+        if (nLength < nMinimum || nLength > MessageFrame::MAX_FRAME_LENGTH) {
+            Log().Log("Refusing message of %u bytes (type %u) from %s - it must have %u to %u bytes", nLength,
+                      nType, m_strAddress, nMinimum, MessageFrame::MAX_FRAME_LENGTH);
+            return;
+        }
+        QByteArray frame(static_cast<qsizetype>(nLength), Qt::Uninitialized);
+        std::memcpy(frame.data(), header, sizeof(header));
+        if (!ReadBody(frame.data() + sizeof(header), static_cast<int>(nLength - sizeof(header))))
+            return;
+
+        if (nType == MSG_ALARM_RECORD) {
+            // The queue takes the lines up to the empty one, never beyond the end of the frame.
+            const QString strText =
+                MessageFrame::FromUtf16LE(QByteArrayView(frame).sliced(MessageFrame::TEXT_OFFSET));
+            const CAlarmQueue::Result result = m_listener.GetQueue().QueueMessage(strText);
+            if (result == CAlarmQueue::Result::Full) {
+                // Not acknowledged: the sender learns that the record was not taken.
+                Log().Log("Alarm queue full - the record from %s is not taken", m_strAddress);
+                return;
+            }
+            if (result == CAlarmQueue::Result::Closed)
+                return;
+        }
+        if (!SendAck())
+            return;
+    }
+}
+
+// ---- The listener -------------------------------------------------------------------------------------
+
+CAlarmListener::CAlarmListener(CAlarmQueue& queue, const LISTENER_SETTINGS& settings)
+    : m_queue(queue), m_settings(settings)
+{
+    m_listenerEvent.Create();
+}
+
+CAlarmListener::~CAlarmListener()
+{
+    Close();
+}
+
+bool CAlarmListener::IsAllowedPeer(std::uint32_t nAddress) const
+{
+    return std::any_of(m_settings.allowedPeers.cbegin(), m_settings.allowedPeers.cend(),
+                       [nAddress](const IPV4_RANGE& range) { return range.Contains(nAddress); });
+}
+
+int CAlarmListener::GetActiveLinks() const
+{
+    std::lock_guard lock(GetGlobalLocks().LinkLock());
+    return static_cast<int>(m_activeLinks.size());
+}
+
+BOOL CAlarmListener::Bind()
+{
+    const std::uint16_t nPort = m_settings.Port();
+    Log().Log("Initialising listener on port %d", static_cast<int>(nPort));
+    for (const QString& strEntry : m_settings.astrInvalidPeers)
+        Log().Log("Ignoring ALLOWED_PEERS entry '%s' - no IPv4 address or range", strEntry);
+
+    const std::optional<std::uint32_t> nAddress =
+        ResolveIPv4(ToAnsi(m_settings.strBindAddress).toStdString());
+    if (!nAddress) {
+        Log().Log("No IPv4 address for LISTEN_ADDRESS '%s' - %s", m_settings.strBindAddress,
+                  CSocketError(WSAGetLastError()).GetText());
+        return FALSE;
+    }
+
+    m_socket = CreateTcpSocket();
+    Log().Trace(4, "Socket %d created", m_socket);
+    if (m_socket == INVALID_SOCKET)
+        return FALSE;
+    CSocketOptions options(m_socket);
+    options.SetReceiveTimeout(m_settings.nTimeoutSeconds);
+    options.SetSendTimeout(m_settings.nTimeoutSeconds);
+    // A restarted service binds its port at once, although connections of the last run may still
+    // linger in TIME_WAIT; unlike Windows, Linux lets no second listener onto the port for it.
+    const int nReuse = 1;
+    SetSocketOption(m_socket, SocketOption::ReuseAddress, &nReuse, sizeof(nReuse));
+
+    if (BindSocket(m_socket, *nAddress, nPort) == SOCKET_ERROR) {
+        Log().LogWsaError("Socket Bind failure.");
+        ::CloseSocket(m_socket);
+        m_socket = INVALID_SOCKET;
+        return FALSE;
+    }
+    Log().Trace(4, "Socket %d bound to port %d", m_socket, static_cast<int>(nPort));
+    const std::optional<std::uint16_t> nBound = GetLocalPort(m_socket);
+    Log().Trace(4, "Get local socket name status %d", nBound ? 0 : SOCKET_ERROR);
+    if (!nBound) {
+        Log().LogWsaError("Failed to get Socket name.");
+        ::CloseSocket(m_socket);
+        m_socket = INVALID_SOCKET;
+        return FALSE;
+    }
+    m_nBoundPort = *nBound;
+    Log().Log("Bound to %s port %d", AddressText(*nAddress), static_cast<int>(m_nBoundPort));
+    return TRUE;
+}
+
+BOOL CAlarmListener::Start()
+{
+    m_bListening.store(false);
+    m_bClosing.store(false);
+    if (!Bind())
+        return FALSE;
+    try {
+        m_thread = std::thread(&CAlarmListener::ListenerThreadProc, this);
+    } catch (const std::system_error& e) {
+        Log().Log("Error starting the listener thread - %s", QString::fromLocal8Bit(e.what()));
+        ::CloseSocket(m_socket);
+        m_socket = INVALID_SOCKET;
+        return FALSE;
+    }
+    m_listenerEvent.Wait(INFINITE);
+    return IsListening();
+}
+
+void CAlarmListener::ListenerThreadProc(CAlarmListener* pListener)
+{
+    pListener->m_nThreadId.store(GetCurrentThreadId());
+    SetCurrentThreadName(QStringLiteral("Alarms Listener"));
+    pListener->ListenLoop();
+    pListener->m_nThreadId.store(0);
+    pListener->m_listenerEvent.Set();
+}
+
+void CAlarmListener::ListenLoop()
+{
+    const int nStatus = ListenSocket(m_socket, INT_MAX);
+    Log().Trace(4, "Listening on Socket %d : Status %d", m_socket, nStatus);
+    Log().Trace(4, "");
+    if (nStatus == SOCKET_ERROR) {
+        Log().LogWsaError("::listen() failure");
+        return;
+    }
+    m_bListening.store(true);
+    m_listenerEvent.Set();
+    Log().Log("Listening...");
+
+    while (m_bListening.load() && !m_bClosing.load()) {
+        auto pLink = std::make_unique<CAlarmLink>(*this);
+        switch (pLink->Accept(m_socket)) {
+        case CAlarmLink::Accepted::Started:
+            Serve(std::move(pLink));
+            break;
+        case CAlarmLink::Accepted::Refused:
+            break;
+        case CAlarmLink::Accepted::Failed: {
+            const int nError = WSAGetLastError();
+            if (m_bClosing.load())
+                break;
+            // The listening socket's receive time-out: nobody connected meanwhile.
+            if (nError == WSAETIMEDOUT_CODE)
+                break;
+            if (nError == WSAEINVAL_CODE || nError == WSAENOTSOCK_CODE) {
+                Log().LogWsaError("::accept() failure");
+                m_bListening.store(false);
+                break;
+            }
+            // Short of descriptors or memory, or a connection that was reset before it was taken:
+            // the listener keeps going.
+            Log().LogWsaError("::accept() failure - still listening");
+            std::this_thread::sleep_for(ACCEPT_RETRY_PAUSE);
+            break;
+        }
+        }
+        pLink.reset();
+        DeleteFinishedLinks();
+    }
+    m_bListening.store(false);
+    DeleteAllLinks();
+}
+
+void CAlarmListener::Serve(std::unique_ptr<CAlarmLink> pLink)
+{
+    CAlarmLink* pServed = pLink.get();
+    {
+        std::lock_guard lock(GetGlobalLocks().LinkLock());
+        m_activeLinks.push_back(std::move(pLink));
+    }
+    if (pServed->StartThread())
+        return;
+    std::unique_ptr<CAlarmLink> pFailed;
+    {
+        std::lock_guard lock(GetGlobalLocks().LinkLock());
+        for (auto it = m_activeLinks.begin(); it != m_activeLinks.end(); ++it) {
+            if (it->get() == pServed) {
+                pFailed = std::move(*it);
+                m_activeLinks.erase(it);
+                break;
+            }
+        }
+    }
+    if (pFailed)
+        pFailed->Shutdown();
+}
+
+void CAlarmListener::MoveToFinished(CAlarmLink* pLink)
+{
+    std::lock_guard lock(GetGlobalLocks().LinkLock());
+    for (auto it = m_activeLinks.begin(); it != m_activeLinks.end(); ++it) {
+        if (it->get() == pLink) {
+            m_finishedLinks.splice(m_finishedLinks.end(), m_activeLinks, it);
+            return;
+        }
+    }
+}
+
+void CAlarmListener::DeleteFinishedLinks()
+{
+    std::list<std::unique_ptr<CAlarmLink>> finished;
+    {
+        std::lock_guard lock(GetGlobalLocks().LinkLock());
+        finished.swap(m_finishedLinks);
+    }
+    // Their threads have ended or are ending: deleting waits for them outside the lock.
+    finished.clear();
+}
+
+void CAlarmListener::DeleteAllLinks()
+{
+    std::list<std::unique_ptr<CAlarmLink>> links;
+    {
+        std::lock_guard lock(GetGlobalLocks().LinkLock());
+        links.splice(links.end(), m_activeLinks);
+        links.splice(links.end(), m_finishedLinks);
+        // A link object is never freed while its thread still uses it: the threads are made to
+        // end first, and deleting waits for them.
+        for (const std::unique_ptr<CAlarmLink>& pLink : links)
+            pLink->Interrupt();
+    }
+    links.clear();
+}
+
+void CAlarmListener::CloseSocket()
+{
+    m_bClosing.store(true);
+    m_bListening.store(false);
+    // Shutting the listening socket down makes the pending accept fail; it is closed once the
+    // listener thread has ended, so its number cannot be taken by another socket meanwhile.
+    if (m_socket != INVALID_SOCKET)
+        ShutdownSocket(m_socket, SocketShutdown::Both);
+}
+
+void CAlarmListener::Close()
+{
+    CloseSocket();
+    if (m_thread.joinable())
+        m_thread.join();
+    DeleteAllLinks();
+    if (m_socket != INVALID_SOCKET) {
+        ::CloseSocket(m_socket);
+        m_socket = INVALID_SOCKET;
+    }
+}

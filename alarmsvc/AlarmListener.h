@@ -1,0 +1,169 @@
+// The alarm listener: the alarms service's TCP server. It listens on MESSAGE_PORT of the
+// configuration file, accepts each connection of a console's alarm sender and serves it on a link
+// with a thread of its own. A link reads framed messages one after the other, hands the text of
+// every alarm record to the alarm queue and answers each message with the 20-byte
+// acknowledgement.
+//
+// What the listener takes: connections from the peers of ALLOWED_PEERS only (this computer by
+// default), at most MAX_LINKS at once, and frames of at least the header (an alarm record at
+// least the header and its text-form and result words) and at most MessageFrame::MAX_FRAME_LENGTH
+// bytes. A frame outside that closes its link and nothing else. A link reads until its whole
+// frame has arrived, however the network splits it; a connection without traffic stays open, but
+// a frame that stops arriving for the receive time-out (60 seconds) ends its link.
+//
+// Threads: the listener thread accepts; each link thread reads its connection. The lists of links
+// are guarded by the link lock of CGlobalLocks. Closing shuts the listening socket and every
+// connection down, so that every thread ends, and waits for them.
+#pragma once
+
+#include "alarmsvc/AlarmQueue.h"
+#include "alarmsvc/Win32Event.h"
+#include "platform/net/Socket.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class CAlarmListener;
+class CConfigFile;
+
+// An IPv4 address range: the addresses that agree with the address in its first nBits bits.
+struct IPV4_RANGE
+{
+    std::uint32_t nAddress = 0;
+    int nBits = 32;
+
+    bool Contains(std::uint32_t nPeer) const;
+    // "a.b.c.d" or "a.b.c.d/bits" (0 to 32); nothing for any other text.
+    static std::optional<IPV4_RANGE> Parse(const QString& strText);
+};
+
+struct LISTENER_SETTINGS
+{
+    // The port text of the configuration file; its decimal value is the port (0 for a text that
+    // is no number: the system chooses).
+    QString strPort = QStringLiteral("7261");
+    QString strBindAddress = QStringLiteral("0.0.0.0");
+    QList<IPV4_RANGE> allowedPeers;
+    // Entries of ALLOWED_PEERS that are no address or range; logged and left out.
+    QStringList astrInvalidPeers;
+    int nMaxLinks = 64;
+    // Receive and send time-out of every connection.
+    unsigned nTimeoutSeconds = 60;
+
+    std::uint16_t Port() const;
+    static LISTENER_SETTINGS FromConfig(const CConfigFile& config);
+};
+
+// The current local time as "Fri Jul 03 12:05:29 2009".
+QString FormatNow();
+
+class CAlarmLink
+{
+public:
+    enum class Accepted
+    {
+        Started, // the connection is accepted; StartThread serves it
+        Refused, // a peer not allowed, or too many links: closed again
+        Failed,  // accept failed; WSAGetLastError has the code
+    };
+
+    explicit CAlarmLink(CAlarmListener& listener);
+    // Waits for the link's thread to end, then shuts the link down.
+    ~CAlarmLink();
+    CAlarmLink(const CAlarmLink&) = delete;
+    CAlarmLink& operator=(const CAlarmLink&) = delete;
+
+    Accepted Accept(SOCKET listening);
+    // Starts the link thread and waits until it runs; FALSE (logged) when it cannot be started.
+    BOOL StartThread();
+    // The message loop of the connection (the link thread).
+    void ReadMessages();
+    // Logs "Link shutdown, socket = %d" and closes the connection if it is still open.
+    void Shutdown();
+    // Ends the connection's traffic, so that a thread blocked reading it goes on; the socket
+    // stays the link's until Shutdown.
+    void Interrupt();
+
+    const QString& GetAddressText() const { return m_strAddress; }
+
+private:
+    static void LinkThreadProc(CAlarmLink* pLink);
+    // Reads exactly the size of the buffer; FALSE (the reason logged where the rules want it) when
+    // the link must end.
+    bool ReadHeader(char* pBuffer);
+    bool ReadBody(char* pBuffer, int nLength);
+    // FALSE when the acknowledgement could not be sent whole: the link ends.
+    bool SendAck();
+
+    CAlarmListener& m_listener;
+    std::mutex m_socketMutex;
+    SOCKET m_socket = INVALID_SOCKET;
+    std::atomic<bool> m_bStarted{false};
+    std::uint32_t m_nAddress = 0;
+    QString m_strAddress;
+    std::thread m_thread;
+    CWin32Event m_startEvent;
+};
+
+class CAlarmListener
+{
+public:
+    CAlarmListener(CAlarmQueue& queue, const LISTENER_SETTINGS& settings);
+    ~CAlarmListener();
+    CAlarmListener(const CAlarmListener&) = delete;
+    CAlarmListener& operator=(const CAlarmListener&) = delete;
+
+    // Binds, starts the listener thread and waits until it listens; TRUE when it does.
+    BOOL Start();
+    // Stops listening: the pending accept fails and the listener thread ends.
+    void CloseSocket();
+    // Stops listening, ends every link and waits for all threads.
+    void Close();
+
+    BOOL IsListening() const { return m_bListening.load() ? TRUE : FALSE; }
+    // The port listened on (the one the system chose for port 0); 0 before binding.
+    std::uint16_t GetPort() const { return m_nBoundPort; }
+    // The kernel's id of the listener thread; 0 when it does not run.
+    DWORD GetThreadId() const { return m_nThreadId.load(); }
+    const LISTENER_SETTINGS& GetSettings() const { return m_settings; }
+    CAlarmQueue& GetQueue() { return m_queue; }
+    // The links being served now.
+    int GetActiveLinks() const;
+
+    bool IsAllowedPeer(std::uint32_t nAddress) const;
+
+private:
+    friend class CAlarmLink;
+
+    static void ListenerThreadProc(CAlarmListener* pListener);
+    BOOL Bind();
+    void ListenLoop();
+    // Takes the link into the active list and starts its thread.
+    void Serve(std::unique_ptr<CAlarmLink> pLink);
+    // Called by a link thread as it ends.
+    void MoveToFinished(CAlarmLink* pLink);
+    void DeleteFinishedLinks();
+    void DeleteAllLinks();
+
+    CAlarmQueue& m_queue;
+    LISTENER_SETTINGS m_settings;
+    CWin32Event m_listenerEvent;
+    std::atomic<bool> m_bListening{false};
+    std::atomic<bool> m_bClosing{false};
+    SOCKET m_socket = INVALID_SOCKET;
+    std::uint16_t m_nBoundPort = 0;
+    std::thread m_thread;
+    std::atomic<DWORD> m_nThreadId{0};
+    std::list<std::unique_ptr<CAlarmLink>> m_activeLinks;
+    std::list<std::unique_ptr<CAlarmLink>> m_finishedLinks;
+};

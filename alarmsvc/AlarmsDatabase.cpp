@@ -1,0 +1,317 @@
+#include "alarmsvc/AlarmsDatabase.h"
+
+#include "Common/Clock.h"
+#include "Common/Registry.h"
+#include "alarmsvc/AlarmDefinitions.h"
+#include "alarmsvc/ServiceLog.h"
+#include "console/database/ConnectString.h"
+#include "console/database/DSNParameters.h"
+#include "platform/odbc/Database.h"
+#include "platform/oledate/OleDateTime.h"
+
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+// The width of an exception message, as the class library's buffer held it.
+constexpr int MAX_ERROR_MESSAGE = 512;
+// The length of the alarms table's short text columns.
+constexpr qsizetype TEXT_COLUMN_LENGTH = 255;
+
+QString Bracketed(QStringView strName)
+{
+    return u'[' + strName.toString() + u']';
+}
+
+QString Name(const char16_t* psz)
+{
+    return QString::fromUtf16(psz);
+}
+
+} // namespace
+
+QString GetAlarmDatabaseDsn()
+{
+    return CRegistry::GetInstance()->GetString(Name(ALARM_DATABASE_DSN_VALUE),
+                                               Name(DEFAULT_ALARM_DATABASE_DSN));
+}
+
+// ---- Recordsets -----------------------------------------------------------------------------------
+
+CAlarmsRecordset::CAlarmsRecordset(CDatabase* pDatabase) : CRecordset(pDatabase)
+{
+    m_nFields = 16;
+    m_nDefaultType = dynaset;
+}
+
+QString CAlarmsRecordset::GetDefaultSQL()
+{
+    return Bracketed(TBL_ALARMS_005);
+}
+
+void CAlarmsRecordset::DoFieldExchange(CFieldExchange* pFX)
+{
+    pFX->SetFieldType(CFieldExchange::outputColumn);
+    RFX_Long(pFX, QStringLiteral("[FLD_PRIME_KEY]"), m_FLD_PRIME_KEY);
+    RFX_Date(pFX, QStringLiteral("[FLD_TIMESTAMP]"), m_FLD_TIMESTAMP);
+    RFX_Long(pFX, QStringLiteral("[FLD_CLASS]"), m_FLD_CLASS);
+    RFX_Long(pFX, QStringLiteral("[FLD_INDEX]"), m_FLD_INDEX);
+    RFX_Text(pFX, QStringLiteral("[FLD_FROM]"), m_FLD_FROM, 255);
+    RFX_Text(pFX, QStringLiteral("[FLD_TITLE]"), m_FLD_TITLE, 255);
+    RFX_Text(pFX, QStringLiteral("[FLD_DESCRIPTION]"), m_FLD_DESCRIPTION, 255);
+    RFX_Date(pFX, QStringLiteral("[FLD_PROCESSED]"), m_FLD_PROCESSED);
+    RFX_Long(pFX, QStringLiteral("[FLD_OUTSTANDING]"), m_FLD_OUTSTANDING);
+    RFX_Text(pFX, QStringLiteral("[FLD_STATUS]"), m_FLD_STATUS, 255);
+    RFX_Text(pFX, QStringLiteral("[FLD_ASSIGNED_TO]"), m_FLD_ASSIGNED_TO, 255);
+    RFX_Text(pFX, QStringLiteral("[FLD_PRIORITY]"), m_FLD_PRIORITY, 255);
+    RFX_Text(pFX, QStringLiteral("[FLD_ALARM_DEFN]"), m_FLD_ALARM_DEFN, 65536, SQL_LONGVARCHAR);
+    RFX_Text(pFX, QStringLiteral("[FLD_LOG]"), m_FLD_LOG, 65536, SQL_LONGVARCHAR);
+    RFX_Text(pFX, QStringLiteral("[FLD_MATCH_TEXT]"), m_FLD_MATCH_TEXT, 65536, SQL_LONGVARCHAR);
+    RFX_Text(pFX, QStringLiteral("[FLD_RESOLUTION]"), m_FLD_RESOLUTION, 65536, SQL_LONGVARCHAR);
+}
+
+CAlarmsRecordsetPrimeKeyMax::CAlarmsRecordsetPrimeKeyMax(CDatabase* pDatabase) : CRecordset(pDatabase)
+{
+    m_nFields = 1;
+    m_nDefaultType = dynaset;
+}
+
+QString CAlarmsRecordsetPrimeKeyMax::GetDefaultSQL()
+{
+    return Bracketed(TBL_ALARMS_005);
+}
+
+void CAlarmsRecordsetPrimeKeyMax::DoFieldExchange(CFieldExchange* pFX)
+{
+    pFX->SetFieldType(CFieldExchange::outputColumn);
+    RFX_Double(pFX, QStringLiteral("Max([FLD_PRIME_KEY])"), m_dMax);
+}
+
+// ---- The database object --------------------------------------------------------------------------
+
+void CAlarmsDatabase::AddLogLine(LogType nType, const char16_t* pszPrefix, const QString& strText)
+{
+    CLogDatabase::AddLogLine(nType, pszPrefix, strText);
+    if (nType == LOG_INFO)
+        CServiceLog::GetInstance().Log("Info:  %s", strText);
+    else
+        CServiceLog::GetInstance().Log("Error: %s", strText);
+}
+
+void CAlarmsDatabase::Pause()
+{
+    QThread::sleep(1);
+}
+
+BOOL CAlarmsDatabase::LoadDSNParameters()
+{
+    // The console keeps them in its own product key, beside the service's alarms key.
+    CRegistry registry;
+    registry.Open(CRegKey::LocalMachine(), QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane"), QString());
+    CDSNParameters parameters(&registry);
+    if (!parameters.Load())
+        return FALSE;
+    CDSNParameters::Get()->CopyFrom(parameters);
+    return TRUE;
+}
+
+BOOL CAlarmsDatabase::Open(CDatabase& database)
+{
+    const QString strDsn = GetAlarmDatabaseDsn();
+    QString strConnect = ConnectString::ForDataSource(strDsn);
+    QString strParameters;
+    if (CDSNParameters::Get()->GetParameters(strDsn, strParameters) && !strParameters.isEmpty())
+        strConnect += strParameters;
+    try {
+        database.SetLoginTimeout(TIMEOUT_SECONDS);
+        database.SetQueryTimeout(TIMEOUT_SECONDS);
+        if (OpenWithOpener(database, strConnect, CDatabase::noOdbcDialog) && database.IsOpen())
+            return TRUE;
+        LogError("Error opening database: %s", ConnectString::MaskPasswords(strConnect));
+    } catch (const CDBException& e) {
+        LogError("Error opening database: %s", e.GetErrorMessage(MAX_ERROR_MESSAGE));
+    }
+    return FALSE;
+}
+
+BOOL CAlarmsDatabase::CheckStructure(const QString& strDsn)
+{
+    if (!DSNExists(strDsn))
+        CreateSystemDSN(strDsn, Name(ALARM_DATABASE_DESCRIPTION));
+    LogOK("Checking ODBC DSN \"%s\" database structure...", strDsn);
+
+    const QString strConnect = StructureConnectString(strDsn);
+    bool bOpened = false;
+    bool bTable = false;
+    for (int nAttempt = 0; nAttempt < CHECK_ATTEMPTS && !bOpened; ++nAttempt) {
+        CDatabase database;
+        try {
+            database.SetLoginTimeout(TIMEOUT_SECONDS);
+            database.SetQueryTimeout(TIMEOUT_SECONDS);
+            if (OpenWithOpener(database, strConnect, CDatabase::noOdbcDialog) && database.IsOpen()) {
+                bOpened = true;
+                if (nAttempt > 0)
+                    LogOK("Error resolved after %d retries", nAttempt);
+                BuildTypeMap(&database);
+                bTable = CreateTable(database, TBL_ALARMS_005, ALARMS_SCHEMA, ALARMS_TABLE_RULES) != FALSE;
+                database.Close();
+                break;
+            }
+        } catch (const CDBException& e) {
+            if (bOpened) {
+                // The catalog or the type information failed on an open connection.
+                LogError("Error checking %s: %s", TBL_ALARMS_005, e.GetErrorMessage(MAX_ERROR_MESSAGE));
+                break;
+            }
+            LogOpenFailure(strConnect, e);
+        }
+        if (nAttempt + 1 < CHECK_ATTEMPTS)
+            Pause();
+    }
+    if (!bOpened)
+        return FALSE;
+    // A table that could not be made is no correct structure, whatever opened.
+    if (bTable)
+        LogOK("Database structure is correct");
+    else
+        LogError("Database structure is not correct");
+    LogOK("---");
+    return bTable ? TRUE : FALSE;
+}
+
+BOOL CAlarmsDatabase::AddAlarm(const CAlarmDefinition& definition, const QStringList& astrFields,
+                               const QStringList& astrValues, const QStringList& astrLog,
+                               const QString& strStatus)
+{
+    return AddAlarmRecord(definition, astrFields, astrValues, astrLog.join(u'\n'), strStatus);
+}
+
+QString CAlarmsDatabase::BuildMatchText(int nClass, const QStringList& astrFields,
+                                        const QStringList& astrValues)
+{
+    QStringList astrLines;
+    for (qsizetype i = 0; i < astrFields.size(); ++i) {
+        const QString strDisplay = GetFieldDisplayNameByColumn(nClass, astrFields[i]);
+        if (strDisplay.isEmpty())
+            continue;
+        QString strValue = astrValues.value(i);
+        strValue.replace(u'\n', u'\r');
+        strValue.replace(QStringLiteral("\r\r"), QStringLiteral("\r"));
+        astrLines.append(strDisplay + QStringLiteral(" = ") + strValue);
+    }
+    return astrLines.join(u'\n');
+}
+
+QString CAlarmsDatabase::FindFrom(int nClass, const QStringList& astrFields, const QStringList& astrValues)
+{
+    QString strFrom;
+    for (qsizetype i = 0; i < astrFields.size(); ++i) {
+        if (GetFieldDisplayNameByColumn(nClass, astrFields[i]).compare(u"From", Qt::CaseInsensitive) == 0)
+            strFrom = astrValues.value(i);
+    }
+    return strFrom;
+}
+
+QString CAlarmsDatabase::FitColumn(const QString& strText, qsizetype nLength)
+{
+    if (strText.size() <= nLength)
+        return strText;
+    qsizetype nKeep = nLength;
+    if (nKeep > 0 && strText[nKeep - 1].isHighSurrogate())
+        --nKeep;
+    return strText.left(nKeep);
+}
+
+std::optional<int> CAlarmsDatabase::ReadLargestPrimeKey(CDatabase& database)
+{
+    try {
+        CAlarmsRecordsetPrimeKeyMax recordset(&database);
+        recordset.Open(CRecordset::dynaset);
+        int nLargest = 0;
+        if (!recordset.IsBOF() && !recordset.IsEOF() && !recordset.IsFieldNull(&recordset.m_dMax))
+            nLargest = static_cast<int>(recordset.m_dMax);
+        recordset.Close();
+        return nLargest;
+    } catch (const CDBException& e) {
+        LogError("Error reading %s: %s", TBL_ALARMS_005, e.GetErrorMessage(MAX_ERROR_MESSAGE));
+        return std::nullopt;
+    }
+}
+
+BOOL CAlarmsDatabase::AddAlarmRecord(const CAlarmDefinition& definition, const QStringList& astrFields,
+                                     const QStringList& astrValues, const QString& strLog,
+                                     const QString& strStatus)
+{
+    // The definition as it stood when it raised the alarm, in the definitions file's form.
+    QString strDefinition;
+    {
+        CAlarmDefinitions definitions;
+        auto pCopy = std::make_unique<CAlarmDefinition>();
+        pCopy->Copy(definition);
+        definitions.Add(std::move(pCopy));
+        QStringList astrLines;
+        definitions.Format(astrLines);
+        strDefinition = astrLines.join(u'\n');
+    }
+    const QString strMatchText = BuildMatchText(definition.m_nClass, astrFields, astrValues);
+    const QString strFrom = FindFrom(definition.m_nClass, astrFields, astrValues);
+    const QString strDsn = GetAlarmDatabaseDsn();
+
+    CDatabase database;
+    if (!Open(database))
+        return FALSE;
+
+    BOOL bAdded = FALSE;
+    for (int nTry = 0; nTry < ADD_TRIES && !bAdded; ++nTry) {
+        const std::optional<int> nLargest = ReadLargestPrimeKey(database);
+        if (!nLargest)
+            break;
+        const int nKey = *nLargest + 1;
+        try {
+            CAlarmsRecordset recordset(&database);
+            // Nothing is read: the recordset is open only to add the row.
+            recordset.m_strFilter = QStringLiteral("1=2");
+            recordset.Open(CRecordset::dynaset);
+            recordset.AddNew();
+            TIMESTAMP_STRUCT now{};
+            ToTimestamp(now, COleDateTime(CClock::Get().Now()));
+            recordset.m_FLD_PRIME_KEY = nKey;
+            recordset.m_FLD_TIMESTAMP = now;
+            recordset.m_FLD_PROCESSED = now;
+            recordset.m_FLD_CLASS = definition.m_nClass;
+            recordset.m_FLD_OUTSTANDING = 1;
+            recordset.m_FLD_ALARM_DEFN = strDefinition;
+            recordset.m_FLD_MATCH_TEXT = strMatchText;
+            recordset.m_FLD_LOG = strLog;
+            // Texts longer than their column are cut, so that no database refuses the alarm.
+            recordset.m_FLD_DESCRIPTION = FitColumn(definition.m_strDescription, TEXT_COLUMN_LENGTH);
+            recordset.m_FLD_FROM = FitColumn(strFrom, TEXT_COLUMN_LENGTH);
+            recordset.m_FLD_TITLE = FitColumn(definition.m_strTitle, TEXT_COLUMN_LENGTH);
+            recordset.m_FLD_STATUS = FitColumn(strStatus, TEXT_COLUMN_LENGTH);
+            recordset.m_FLD_ASSIGNED_TO = FitColumn(definition.m_strAssignee, TEXT_COLUMN_LENGTH);
+            recordset.m_FLD_PRIORITY = FitColumn(definition.m_strPriority, TEXT_COLUMN_LENGTH);
+            recordset.SetFieldNull(&recordset.m_FLD_INDEX);
+            recordset.SetFieldNull(&recordset.m_FLD_RESOLUTION);
+            recordset.Update();
+            recordset.Close();
+            CRegistry::GetInstance()->SetDWORD(Name(ALARM_LAST_PRIME_KEY_VALUE), static_cast<DWORD>(nKey),
+                                               TRUE);
+            bAdded = TRUE;
+        } catch (const CDBException& e) {
+            // Another writer (a second service, the alarm-editing program) may have taken the key
+            // between reading the largest one and adding: then the next free key is tried.
+            const std::optional<int> nNow = ReadLargestPrimeKey(database);
+            if (nNow && *nNow >= nKey && nTry + 1 < ADD_TRIES) {
+                LogWarning("Prime key %d of %s was taken meanwhile - trying the next one", nKey,
+                           TBL_ALARMS_005);
+                continue;
+            }
+            LogException(QStringLiteral("Error adding record"), strDsn, TBL_ALARMS_005.toString(), &e);
+            break;
+        }
+    }
+    database.Close();
+    return bAdded;
+}

@@ -1,0 +1,321 @@
+// The listener on a real loopback port, fed by raw clients: what it acknowledges and queues, the
+// frames and peers it refuses, and that a refusal or failure ends one link and nothing else.
+#include "alarmsvc/AlarmListener.h"
+
+#include "Common/MessageFrame.h"
+#include "Common/Registry.h"
+#include "alarmsvc/ProgramMain.h"
+
+#include "tests/alarmsvc/LogCapture.h"
+#include "tests/support/AlarmTestClient.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/WaitFor.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QStringList RECORD{"#++",        "CLASS=0", "FROM=Console 1.0", "TIME=1768478400", "FIELD=FLD_EVENT_ID",
+                         "VALUE=4625", "EOR"};
+
+class AlarmListenerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
+                                       QString::fromUtf16(ALARMS_VOLATILE_KEY));
+        m_wake.Create();
+        m_settings.strPort = QStringLiteral("0");
+        m_settings.allowedPeers = {*IPV4_RANGE::Parse(QStringLiteral("127.0.0.0/8"))};
+    }
+    void TearDown() override
+    {
+        if (m_pListener)
+            m_pListener->Close();
+    }
+
+    void Start(const ALARM_QUEUE_LIMITS& limits = {})
+    {
+        m_pQueue = std::make_unique<CAlarmQueue>(m_wake, limits);
+        m_pListener = std::make_unique<CAlarmListener>(*m_pQueue, m_settings);
+        ASSERT_TRUE(m_pListener->Start());
+        ASSERT_NE(m_pListener->GetPort(), 0);
+    }
+    bool Connect(CAlarmTestClient& client) { return client.Connect(m_pListener->GetPort()); }
+    bool LogHas(const QString& strLine) const { return m_log.Texts().contains(strLine); }
+    bool LogHasStart(const QString& strStart) const
+    {
+        const QStringList astrTexts = m_log.Texts();
+        return std::any_of(astrTexts.cbegin(), astrTexts.cend(),
+                           [&](const QString& strText) { return strText.startsWith(strStart); });
+    }
+    // A record frame whose header claims another length.
+    static QByteArray WithLength(QByteArray frame, std::uint32_t nLength)
+    {
+        MessageFrame::WriteUInt32(frame, 8, nLength);
+        return frame;
+    }
+
+    CLogCapture m_log;
+    CWin32Event m_wake;
+    LISTENER_SETTINGS m_settings;
+    std::unique_ptr<CAlarmQueue> m_pQueue;
+    std::unique_ptr<CAlarmListener> m_pListener;
+};
+
+} // namespace
+
+TEST(AlarmListenerSettings, PeerRangesAndPortsAsConfigured)
+{
+    struct
+    {
+        const char* pText;
+        bool bValid;
+        bool bHoldsLoopback;
+    } const cases[] = {
+        {"127.0.0.0/8", true, true},    {"127.0.0.1", true, true},     {"10.0.0.0/8", true, false},
+        {"0.0.0.0/0", true, true},      {"127.0.0.2/32", true, false}, {"256.0.0.1", false, false},
+        {"127.0.0.1/33", false, false}, {"127.0.0/8", false, false},   {"localhost", false, false},
+        {"127.0.0.1/", false, false},   {"1.2.3.4/-1", false, false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<IPV4_RANGE> range = IPV4_RANGE::Parse(QString::fromLatin1(c.pText));
+        EXPECT_EQ(range.has_value(), c.bValid) << c.pText;
+        if (range) {
+            EXPECT_EQ(range->Contains(IPV4_LOOPBACK), c.bHoldsLoopback) << c.pText;
+        }
+    }
+
+    LISTENER_SETTINGS settings;
+    for (const auto& [pPort, nPort] :
+         {std::pair{"7300", 7300}, {"0", 0}, {"no number", 0}, {" 7301x", 7301}, {"70000", 0}, {"-5", 0}}) {
+        settings.strPort = QString::fromLatin1(pPort);
+        EXPECT_EQ(settings.Port(), nPort) << pPort;
+    }
+}
+
+TEST_F(AlarmListenerTest, APortOfZeroListensOnAFreePortAndOneLinkServesEveryMessage)
+{
+    Start();
+    EXPECT_TRUE(LogHas(QStringLiteral("Initialising listener on port 0")));
+    EXPECT_TRUE(LogHas(QStringLiteral("Bound to 0.0.0.0 port %1").arg(m_pListener->GetPort())));
+    EXPECT_TRUE(LogHas(QStringLiteral("Listening...")));
+
+    CAlarmTestClient client;
+    ASSERT_TRUE(Connect(client));
+    // A record, then frames of other types and one with the encrypted flag: all acknowledged,
+    // only the record queued.
+    ASSERT_TRUE(client.Send(CAlarmTestClient::RecordFrame(RECORD)));
+    EXPECT_TRUE(client.ReadAck());
+    ASSERT_TRUE(client.Send(MessageFrame::Build(MSG_AGENT_STATUS, "status")));
+    EXPECT_TRUE(client.ReadAck());
+    QByteArray encrypted = CAlarmTestClient::RecordFrame(RECORD);
+    MessageFrame::Seal(encrypted, MSG_ALARM_RECORD | MSG_ENCRYPTED);
+    ASSERT_TRUE(client.Send(encrypted));
+    EXPECT_TRUE(client.ReadAck());
+    ASSERT_TRUE(client.Send(CAlarmTestClient::RecordFrame({"CLASS=1", "FROM=x"})));
+    EXPECT_TRUE(client.ReadAck());
+
+    const std::vector<CStringArrayEx> records = m_pQueue->TakeAll();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], RECORD);
+    EXPECT_EQ(records[1], (QStringList{"CLASS=1", "FROM=x"}));
+    EXPECT_EQ(m_log.Texts().count(QStringLiteral("Link starting")), 1);
+    EXPECT_TRUE(LogHas(QStringLiteral("Address ..: 127.0.0.1")));
+
+    // A peer that closes between two messages ends its link.
+    client.Close();
+    EXPECT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return LogHas(QStringLiteral("Error peaking incoming message - Connection closed")); }));
+    EXPECT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Disconnection")); }));
+}
+
+TEST_F(AlarmListenerTest, AFrameSplitIntoSingleBytesIsAcknowledged)
+{
+    Start();
+    CAlarmTestClient client;
+    ASSERT_TRUE(Connect(client));
+    const QByteArray frame = CAlarmTestClient::RecordFrame(RECORD);
+    ASSERT_TRUE(client.SendInPieces(frame, 1, 1ms));
+    EXPECT_TRUE(client.ReadAck());
+    // The next frame on the same connection, in pieces that cut through its header.
+    ASSERT_TRUE(client.SendInPieces(frame, 7, 1ms));
+    EXPECT_TRUE(client.ReadAck());
+    EXPECT_EQ(m_pQueue->GetLength(), 2);
+}
+
+TEST_F(AlarmListenerTest, AFrameTooShortOrTooLongClosesItsLinkAndNothingElse)
+{
+    Start();
+    CAlarmTestClient good;
+    ASSERT_TRUE(Connect(good));
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    struct
+    {
+        QByteArray frame;
+        const char* pLogStart;
+    } const cases[] = {
+        {WithLength(record, 19),
+         "Refusing message of 19 bytes (type 20) from 127.0.0.1 - it must have 28 to 16777216"},
+        {WithLength(record, 27), "Refusing message of 27 bytes (type 20) from 127.0.0.1"},
+        {WithLength(MessageFrame::Build(MSG_AGENT_STATUS), 0), "Refusing message of 0 bytes (type 3)"},
+        {WithLength(record, MessageFrame::MAX_FRAME_LENGTH + 1),
+         "Refusing message of 16777217 bytes (type 20)"},
+        {WithLength(record, 0xFFFFFFFFu), "Refusing message of 4294967295 bytes"},
+    };
+    for (const auto& c : cases) {
+        CAlarmTestClient bad;
+        ASSERT_TRUE(Connect(bad));
+        ASSERT_TRUE(bad.Send(c.frame));
+        EXPECT_TRUE(bad.WaitForClose()) << c.pLogStart;
+        EXPECT_TRUE(WaitFor([&] { return LogHasStart(QString::fromLatin1(c.pLogStart)); })) << c.pLogStart;
+        // The other connection goes on.
+        ASSERT_TRUE(good.Send(record));
+        EXPECT_TRUE(good.ReadAck()) << c.pLogStart;
+    }
+    EXPECT_TRUE(m_pListener->IsListening());
+    EXPECT_EQ(m_pQueue->GetLength(), static_cast<qsizetype>(std::size(cases)));
+
+    // A frame of the largest length is read whole.
+    QByteArray large = record;
+    large.append(QByteArray(static_cast<qsizetype>(MessageFrame::MAX_FRAME_LENGTH) - record.size(), 'x'));
+    MessageFrame::Seal(large, MSG_ALARM_RECORD);
+    ASSERT_TRUE(good.Send(large));
+    EXPECT_TRUE(good.ReadAck());
+}
+
+TEST_F(AlarmListenerTest, PeersOutsideTheAllowListAndBeyondTheLinkLimitAreRefused)
+{
+    m_settings.nMaxLinks = 1;
+    Start();
+    CAlarmTestClient first;
+    ASSERT_TRUE(Connect(first));
+    ASSERT_TRUE(first.Send(CAlarmTestClient::RecordFrame(RECORD)));
+    ASSERT_TRUE(first.ReadAck());
+
+    CAlarmTestClient second;
+    ASSERT_TRUE(Connect(second));
+    EXPECT_TRUE(second.WaitForClose());
+    EXPECT_TRUE(WaitFor([&] {
+        return LogHas(
+            QStringLiteral("Connection from 127.0.0.1 refused - 1 connections are open (MAX_LINKS)"));
+    }));
+
+    // Once the first has gone, a new connection is served.
+    first.Close();
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
+    ASSERT_TRUE(Connect(second));
+    ASSERT_TRUE(second.Send(CAlarmTestClient::RecordFrame(RECORD)));
+    EXPECT_TRUE(second.ReadAck());
+    second.Close();
+
+    m_pListener->Close();
+    m_settings.allowedPeers = {*IPV4_RANGE::Parse(QStringLiteral("10.0.0.0/8"))};
+    m_settings.astrInvalidPeers = {QStringLiteral("intranet")};
+    Start();
+    EXPECT_TRUE(LogHas(QStringLiteral("Ignoring ALLOWED_PEERS entry 'intranet' - no IPv4 address or range")));
+    CAlarmTestClient stranger;
+    ASSERT_TRUE(Connect(stranger));
+    EXPECT_TRUE(stranger.WaitForClose());
+    EXPECT_TRUE(WaitFor([&] {
+        return LogHas(
+            QStringLiteral("Connection from 127.0.0.1 refused - not an allowed peer (ALLOWED_PEERS)"));
+    }));
+    EXPECT_TRUE(m_pListener->IsListening());
+}
+
+TEST_F(AlarmListenerTest, AnAcceptThatFailsForWantOfDescriptorsDoesNotEndListening)
+{
+    Start();
+    CAlarmTestClient client;
+    const qint64 nLogSize = QFileInfo(m_log.Path()).size();
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    // Descriptors are taken lowest first: with the limit just above the lowest free one, the
+    // client's socket gets it and the listener finds none for the connection.
+    const int nLowestFree = ::dup(2);
+    ASSERT_GE(nLowestFree, 0);
+    ::close(nLowestFree);
+    rlimit tight = previous;
+    tight.rlim_cur = static_cast<rlim_t>(nLowestFree) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const bool bConnected = Connect(client);
+    // The log file is open already; its growth is seen without opening anything.
+    const bool bFailureLogged =
+        bConnected && WaitFor([&] { return QFileInfo(m_log.Path()).size() > nLogSize; });
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &previous), 0);
+    ASSERT_TRUE(bConnected);
+    ASSERT_TRUE(bFailureLogged);
+
+    ASSERT_TRUE(client.Send(CAlarmTestClient::RecordFrame(RECORD)));
+    EXPECT_TRUE(client.ReadAck());
+    EXPECT_TRUE(LogHas(QStringLiteral("WSAError : ::accept() failure - still listening")));
+    EXPECT_TRUE(LogHas(QStringLiteral("WSAError : Error code = 10024")));
+    EXPECT_TRUE(m_pListener->IsListening());
+}
+
+TEST_F(AlarmListenerTest, AnIdleConnectionStaysButAFrameThatStopsArrivingEndsItsLink)
+{
+    m_settings.nTimeoutSeconds = 2;
+    Start();
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    CAlarmTestClient idle;
+    ASSERT_TRUE(Connect(idle));
+    CAlarmTestClient stalled;
+    ASSERT_TRUE(Connect(stalled));
+    ASSERT_TRUE(stalled.Send(QByteArrayView(record).first(10)));
+    // Longer than the receive time-out of the connections.
+    std::this_thread::sleep_for(3s);
+
+    ASSERT_TRUE(idle.Send(record));
+    EXPECT_TRUE(idle.ReadAck());
+    EXPECT_TRUE(stalled.WaitForClose());
+    EXPECT_TRUE(WaitFor([&] {
+        return LogHasStart(QStringLiteral("Error peaking incoming message - Connection timed out"));
+    }));
+}
+
+TEST_F(AlarmListenerTest, ARecordThatFindsTheQueueFullIsNotAcknowledged)
+{
+    Start({1, 1000000, 50});
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    CAlarmTestClient client;
+    ASSERT_TRUE(Connect(client));
+    ASSERT_TRUE(client.Send(record));
+    ASSERT_TRUE(client.ReadAck());
+    ASSERT_TRUE(client.Send(record));
+    EXPECT_FALSE(client.ReadAck());
+    EXPECT_TRUE(WaitFor(
+        [&] { return LogHas(QStringLiteral("Alarm queue full - the record from 127.0.0.1 is not taken")); }));
+    EXPECT_EQ(m_pQueue->GetLength(), 1);
+}
+
+TEST_F(AlarmListenerTest, ClosingEndsEveryLinkAndStopsListening)
+{
+    Start();
+    CAlarmTestClient a, b;
+    ASSERT_TRUE(Connect(a));
+    ASSERT_TRUE(Connect(b));
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 2; }));
+    m_pListener->Close();
+    EXPECT_FALSE(m_pListener->IsListening());
+    EXPECT_EQ(m_pListener->GetActiveLinks(), 0);
+    EXPECT_TRUE(a.WaitForClose());
+    EXPECT_TRUE(b.WaitForClose());
+    EXPECT_EQ(m_log.Texts().count(QStringLiteral("Disconnection")), 2);
+    CAlarmTestClient late;
+    EXPECT_FALSE(Connect(late));
+}

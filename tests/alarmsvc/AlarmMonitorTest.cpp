@@ -1,0 +1,282 @@
+// The worker's analysis of queued records: parsing, matching, actions, storing and the counters,
+// with the alarms table on SQLite. The whole service (Run, the listener, the start delay) is run
+// as a program in SentrovaTest.
+#include "alarmsvc/AlarmMonitor.h"
+
+#include "Common/DateTimeFormat.h"
+#include "Common/KeyedLineFile.h"
+#include "Common/Registry.h"
+#include "alarmsvc/AlarmsDatabase.h"
+#include "alarmsvc/ProgramMain.h"
+#include "alarmsvc/ServiceFolders.h"
+
+#include "tests/alarmsvc/LogCapture.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestDataSources.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct DEFINITION
+{
+    QString strTitle;
+    int nClass = ALARM_CLASS_WINDOWS;
+    QString strCriterion;
+    unsigned nThresholdCount = 0;
+    unsigned nThresholdSeconds = 0;
+    unsigned nRepeatInterval = 0;
+    bool bActive = true;
+};
+
+void WriteDefinitions(const std::vector<DEFINITION>& definitions)
+{
+    CAlarmDefinitions list;
+    for (const DEFINITION& d : definitions) {
+        auto pDefinition = std::make_unique<CAlarmDefinition>();
+        pDefinition->m_strTitle = d.strTitle;
+        pDefinition->m_nClass = d.nClass;
+        pDefinition->m_astrCriteria = {d.strCriterion};
+        // An action number without an action: its block of lines and nothing done.
+        pDefinition->m_astrActions = {QStringLiteral("9:nothing")};
+        pDefinition->m_nThresholdCount = d.nThresholdCount;
+        pDefinition->m_nThresholdSeconds = d.nThresholdSeconds;
+        pDefinition->m_nRepeatInterval = d.nRepeatInterval;
+        pDefinition->m_bActive = d.bActive ? TRUE : FALSE;
+        list.Add(std::move(pDefinition));
+    }
+    QStringList astrLines;
+    list.Format(astrLines);
+    ASSERT_TRUE(CKeyedLineFile::WriteFile(CAlarmDefinitions::DefaultPath(), astrLines,
+                                          QStringLiteral("Alarm definitions")));
+}
+
+QString MultiString(const QStringList& astrLines)
+{
+    QString strText;
+    for (const QString& strLine : astrLines)
+        strText += strLine + QChar(u'\0');
+    return strText + QChar(u'\0');
+}
+
+// A Windows record with an event id, as the console's sender writes it.
+QStringList WindowsRecord(int nEventId)
+{
+    return {"#++",
+            "#   Alarms class = 'Corvane: Windows'",
+            "#--",
+            "CLASS=0",
+            "FROM=Console 1.0 build 1",
+            "TIME=1768478400",
+            "FIELD=FLD_RECEIVED_NAME",
+            "VALUE=WEB01",
+            "FIELD=FLD_EVENT_ID",
+            QStringLiteral("VALUE=%1").arg(nEventId),
+            "EOR"};
+}
+
+class AlarmMonitorSqlite : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
+                        QString::fromUtf16(ALARMS_VOLATILE_KEY));
+        ASSERT_TRUE(ServiceFolders::CreateDataFolder());
+        m_strDsn = TestDataSources::Add(TestDataSources::Backend::Sqlite);
+        m_registry.SetString(QString::fromUtf16(ALARM_DATABASE_DSN_VALUE), m_strDsn, TRUE);
+        CAlarmsDatabase database;
+        ASSERT_TRUE(database.CheckStructure(m_strDsn));
+    }
+
+    std::unique_ptr<CAlarmMonitor> MakeMonitor()
+    {
+        return std::make_unique<CAlarmMonitor>(QStringLiteral("TarvexSentrova"), QStringLiteral("Display"),
+                                               QStringLiteral("Description"), QStringLiteral("Notice"));
+    }
+    void Analyse(CAlarmMonitor& monitor, const std::vector<QStringList>& records)
+    {
+        for (const QStringList& astrLines : records)
+            ASSERT_EQ(monitor.QueueMessage(MultiString(astrLines)), CAlarmQueue::Result::Queued);
+        monitor.AnalyseQueue();
+    }
+    DWORD Counter(const char16_t* pszName)
+    {
+        return m_registry.GetVolatileDWORD(QString::fromUtf16(pszName), 0);
+    }
+    // The titles and statuses of the stored alarms, in order.
+    QStringList StoredAlarms()
+    {
+        CDatabase db;
+        db.OpenEx("DSN=" + m_strDsn + ";", CDatabase::noOdbcDialog);
+        CAlarmsRecordset recordset(&db);
+        recordset.m_strSort = QStringLiteral("[FLD_PRIME_KEY]");
+        recordset.Open(CRecordset::forwardOnly);
+        QStringList astrAlarms;
+        for (; !recordset.IsEOF(); recordset.MoveNext())
+            astrAlarms.append(recordset.m_FLD_TITLE + u'/' + recordset.m_FLD_STATUS);
+        return astrAlarms;
+    }
+    QStringList LogFrom(const QString& strLine) const
+    {
+        const QStringList astrTexts = m_log.Texts();
+        const qsizetype n = astrTexts.indexOf(strLine);
+        return n < 0 ? QStringList() : astrTexts.mid(n);
+    }
+
+    CFakeClock m_clock{QDateTime(QDate(2026, 1, 15), QTime(12, 0, 0))};
+    CLogCapture m_log{9};
+    CRegistry& m_registry = *CRegistry::GetInstance();
+    QString m_strDsn;
+};
+
+} // namespace
+
+TEST(AlarmRecord, TheKeysStandAtTheStartOfTheirLinesInAnyCase)
+{
+    const QStringList RECORD{"CLASS=1", "FROM=Console", "TIME=1768478400", "FIELD=FLD_MESSAGE",
+                             "VALUE=Link=Down"};
+    struct
+    {
+        const char* pWhat;
+        QStringList astrLines;
+        bool bComplete;
+        int nClass;
+    } const cases[] = {
+        {"as the sender writes it", RECORD, true, 1},
+        {"keys in mixed case",
+         {"Class=1", "From=Console", "tIME=1", "Field=FLD_MESSAGE", "VALUE=x"},
+         true,
+         1},
+        {"a key after a blank",
+         {" CLASS=1", "FROM=Console", "TIME=1", "FIELD=FLD_MESSAGE", "VALUE=x"},
+         false,
+         0},
+        {"three fields, two values",
+         {"CLASS=1", "FROM=C", "TIME=1", "FIELD=a", "VALUE=1", "FIELD=b", "VALUE=2", "FIELD=c"},
+         false,
+         1},
+        {"an empty FROM", {"CLASS=1", "FROM=", "TIME=1", "FIELD=a", "VALUE=1"}, false, 1},
+        {"no fields", {"CLASS=1", "FROM=C", "TIME=1"}, false, 1},
+        {"a class that is no number", {"CLASS=Syslog", "FROM=C", "TIME=1", "FIELD=a", "VALUE=1"}, true, 0},
+        {"a later CLASS wins", {"CLASS=1", "CLASS=4", "FROM=C", "TIME=1", "FIELD=a", "VALUE=1"}, true, 4},
+    };
+    for (const auto& c : cases) {
+        const ALARM_RECORD record = ALARM_RECORD::Parse(c.astrLines);
+        EXPECT_EQ(record.IsComplete(), c.bComplete) << c.pWhat;
+        EXPECT_EQ(record.GetClass(), c.nClass) << c.pWhat;
+    }
+    const ALARM_RECORD record = ALARM_RECORD::Parse(RECORD);
+    EXPECT_EQ(record.strFrom, QStringLiteral("Console"));
+    EXPECT_EQ(record.astrFields, QStringList{"FLD_MESSAGE"});
+    EXPECT_EQ(record.astrValues, QStringList{"Link=Down"}) << "the value keeps its case and its equals signs";
+    EXPECT_EQ(ALARM_RECORD::Parse({"TIME=4294967295"}).GetTime(), 4294967295LL);
+}
+
+TEST_F(AlarmMonitorSqlite, AMatchRunsTheActionsStoresTheAlarmOpenAndCountsIt)
+{
+    WriteDefinitions({{"Inactive", ALARM_CLASS_WINDOWS, "106:3:4625", 0, 0, 0, false},
+                      {"Syslog only", ALARM_CLASS_SYSLOG, "201:0:"},
+                      {"Logon failure", ALARM_CLASS_WINDOWS, "106:3:4625"},
+                      {"Other event", ALARM_CLASS_WINDOWS, "106:3:7"}});
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    Analyse(*pMonitor,
+            {WindowsRecord(4625), WindowsRecord(1), {"CLASS=0", "FROM=", "TIME=1", "FIELD=a", "VALUE=1"}});
+
+    EXPECT_EQ(StoredAlarms(), QStringList{"Logon failure/Open"});
+    EXPECT_EQ(Counter(CAlarmMonitor::ANALYSED_VALUE), 2u) << "the incomplete record is dropped unanalysed";
+    EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), 1u);
+    EXPECT_EQ(m_registry.GetVolatileString(QString::fromUtf16(CAlarmMonitor::LAST_MESSAGE_VALUE)),
+              QStringLiteral("2026-01-15 12:00:00"));
+
+    const QStringList astrTexts = m_log.Texts();
+    EXPECT_EQ(
+        astrTexts.mid(astrTexts.indexOf(QStringLiteral("Reloading alarms definitions, revision = 0")), 6),
+        (QStringList{"Reloading alarms definitions, revision = 0", "Alarm 0, active 0, title Inactive",
+                     "Alarm 1, active 1, title Syslog only", "Alarm 2, active 1, title Logon failure",
+                     "Alarm 3, active 1, title Other event", "---"}));
+    // Only the active definitions of the record's class are tested.
+    EXPECT_EQ(astrTexts.filter(QStringLiteral("TRACE (9) : Testing alarm: [class=")),
+              (QStringList{"TRACE (9) : Testing alarm: [class=0] Logon failure",
+                           "TRACE (9) : Testing alarm: [class=0] Other event",
+                           "TRACE (9) : Testing alarm: [class=0] Logon failure",
+                           "TRACE (9) : Testing alarm: [class=0] Other event"}));
+    const QStringList astrAlarm =
+        LogFrom("Alarm 'Logon failure' matched at " + CDateTimeFormat(1768478400).GetText());
+    ASSERT_FALSE(astrAlarm.isEmpty()) << astrTexts.join(u'\n').toStdString();
+    EXPECT_TRUE(astrAlarm.contains(QStringLiteral("Action .....: ")));
+    const qsizetype nAdded = astrAlarm.indexOf(QStringLiteral("Alarm added: Logon failure"));
+    ASSERT_GT(nAdded, 0);
+    EXPECT_EQ(astrAlarm.value(nAdded + 1), QStringLiteral("---"));
+
+    // The stored log: the description lines, then the actions' block.
+    CDatabase db;
+    db.OpenEx("DSN=" + m_strDsn + ";", CDatabase::noOdbcDialog);
+    CAlarmsRecordset recordset(&db);
+    recordset.Open(CRecordset::forwardOnly);
+    const QStringList astrLog = recordset.m_FLD_LOG.split(u'\n');
+    EXPECT_EQ(astrLog.mid(1, 4),
+              (QStringList{"By .........: Tarvex Alarms Tests", "Alarm ......: Logon failure",
+                           "Class ......: Corvane: Windows", ""}));
+    EXPECT_TRUE(astrLog.value(0).startsWith(QStringLiteral("Created ....: ")));
+    EXPECT_EQ(astrLog.value(5), QStringLiteral("Action .....: "));
+    EXPECT_EQ(recordset.m_FLD_FROM, QStringLiteral("WEB01"));
+}
+
+TEST_F(AlarmMonitorSqlite, DefinitionsAreReloadedWhenTheRevisionChangesAndRecordsArrive)
+{
+    WriteDefinitions({{"First", ALARM_CLASS_WINDOWS, "106:3:1"}});
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    Analyse(*pMonitor, {WindowsRecord(1)});
+    WriteDefinitions({{"Second", ALARM_CLASS_WINDOWS, "106:3:1"}});
+    m_registry.SetVolatileDWORD(QString::fromUtf16(CAlarmMonitor::DEFINITIONS_REVISION_VALUE), 7, TRUE);
+    // Without records nothing is reloaded.
+    pMonitor->AnalyseQueue();
+    EXPECT_FALSE(m_log.Texts().contains(QStringLiteral("Reloading alarms definitions, revision = 7")));
+    Analyse(*pMonitor, {WindowsRecord(1)});
+    EXPECT_TRUE(m_log.Texts().contains(QStringLiteral("Reloading alarms definitions, revision = 7")));
+    // The same revision again reloads nothing.
+    Analyse(*pMonitor, {WindowsRecord(1)});
+    EXPECT_EQ(m_log.Texts().filter(QStringLiteral("Reloading alarms definitions")).size(), 2);
+    EXPECT_EQ(StoredAlarms(), (QStringList{"First/Open", "Second/Open", "Second/Open"}));
+}
+
+TEST_F(AlarmMonitorSqlite, ThresholdAndRepeatGuardHoldAlarmsBack)
+{
+    WriteDefinitions({{"Three in a minute", ALARM_CLASS_WINDOWS, "106:3:5", 3, 60, 0},
+                      {"Once in five minutes", ALARM_CLASS_WINDOWS, "106:3:5", 0, 0, 300}});
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    Analyse(*pMonitor, {WindowsRecord(5), WindowsRecord(5), WindowsRecord(5)});
+    EXPECT_EQ(StoredAlarms(), (QStringList{"Once in five minutes/Open", "Three in a minute/Open"}));
+    EXPECT_EQ(m_log.Texts().count(QStringLiteral("Threshold '3 matches in 60 seconds' not reached")), 2);
+    EXPECT_EQ(m_log.Texts().count(QStringLiteral("Cannot repeat alarm within 300 seconds")), 2);
+
+    m_clock.AdvanceSeconds(300);
+    Analyse(*pMonitor, {WindowsRecord(5)});
+    EXPECT_EQ(StoredAlarms(), (QStringList{"Once in five minutes/Open", "Three in a minute/Open",
+                                           "Once in five minutes/Open"}));
+    EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), 3u);
+}
+
+TEST_F(AlarmMonitorSqlite, WithoutDefinitionsTheBatchIsDroppedAndAnUnstoredAlarmStillActs)
+{
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    Analyse(*pMonitor, {WindowsRecord(5)});
+    EXPECT_EQ(Counter(CAlarmMonitor::ANALYSED_VALUE), 0u);
+    EXPECT_EQ(pMonitor->GetQueue().GetLength(), 0);
+
+    WriteDefinitions({{"Unstored", ALARM_CLASS_WINDOWS, "106:3:5"}});
+    m_registry.SetVolatileDWORD(QString::fromUtf16(CAlarmMonitor::DEFINITIONS_REVISION_VALUE), 1, TRUE);
+    m_registry.SetString(QString::fromUtf16(ALARM_DATABASE_DSN_VALUE), TestDataSources::AddUnreachable(),
+                         TRUE);
+    Analyse(*pMonitor, {WindowsRecord(5)});
+    const QStringList astrAlarm =
+        LogFrom("Alarm 'Unstored' matched at " + CDateTimeFormat(1768478400).GetText());
+    ASSERT_FALSE(astrAlarm.isEmpty());
+    EXPECT_TRUE(astrAlarm.contains(QStringLiteral("Action .....: ")));
+    EXPECT_TRUE(astrAlarm.contains(QStringLiteral("Alarm not added: Unstored")));
+    EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), 1u);
+}

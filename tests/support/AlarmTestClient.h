@@ -1,0 +1,46 @@
+// A raw client of the alarms service's listener, for tests and benchmarks: it sends frames whole
+// or in pieces, reads the 20-byte acknowledgements and tells when the service has closed the
+// connection. Unlike the console's alarm sender it sends whatever it is given, so that tests can
+// send frames the sender never makes.
+#pragma once
+
+#include "platform/net/Socket.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+
+class CAlarmTestClient
+{
+public:
+    CAlarmTestClient() = default;
+    ~CAlarmTestClient();
+    CAlarmTestClient(const CAlarmTestClient&) = delete;
+    CAlarmTestClient& operator=(const CAlarmTestClient&) = delete;
+
+    // Connects to the port on the loopback address; reads and writes wait at most 30 seconds.
+    bool Connect(std::uint16_t nPort);
+    void Close();
+    bool IsConnected() const { return m_socket != INVALID_SOCKET; }
+
+    bool Send(QByteArrayView bytes);
+    // The bytes in pieces of nPiece bytes, each sent on its own after the pause.
+    bool SendInPieces(QByteArrayView bytes, int nPiece, std::chrono::milliseconds pause);
+    // Reads one acknowledgement; true when all 20 bytes came and they are one.
+    bool ReadAck();
+    // Waits until the service has closed the connection (true), or until nothing more came for
+    // the read time-out.
+    bool WaitForClose();
+
+    // An alarm record frame (MSG_ALARM_RECORD) of the lines, as the console's sender frames them.
+    static QByteArray RecordFrame(const QStringList& astrLines);
+    // The lines of an alarm record as the console's sender writes them.
+    static QStringList RecordLines(int nClass, const QString& strFrom, const QStringList& astrFields,
+                                   const QStringList& astrValues);
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+};
