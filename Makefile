@@ -28,6 +28,8 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/bin/bench_strings
+	./scripts/with-test-servers.sh $(BUILD_DIR)/bin/bench_records
+	./scripts/with-test-servers.sh $(BUILD_DIR)/bin/bench_add_records
 	$(BUILD_DIR)/bin/bench_alarm_path
 
 clean:

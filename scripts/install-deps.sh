@@ -14,6 +14,8 @@ PACKAGES=(
     # databases: the ODBC driver manager, the SQLite and PostgreSQL drivers, and the PostgreSQL
     # server that the tests start a throwaway cluster of
     unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
+    # the benchmark of adding rows compares against PostgreSQL's COPY through libpq
+    libpq-dev
     # TLS for the mailer (STARTTLS) and the protected values (libcrypto); the speech engine and
     # its voices
     libssl-dev libespeak-ng-dev espeak-ng-data

@@ -28,6 +28,16 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <vector>
+
+class CLogRecordALL;
+class CLogRecordOpenVMS;
+class CLogRecordOther;
+class CLogRecordSNMP;
+class CLogRecordSysAudit;
+class CLogRecordSyslog;
+class CLogRecordWindows;
+class CProgress;
 
 // Opens a connection for CLogDatabase::OpenDatabase. Tests install one that fails on purpose.
 class CDatabaseOpener
@@ -248,6 +258,126 @@ public:
     // SQL type code -> type name, as the last BuildTypeMap left it.
     const QHash<short, QString>& GetTypeMap() const { return m_typeMap; }
 
+    // ---- Queries and reading rows (LogDatabaseQueries.cpp) --------------------------------------
+    //
+    // One query per data kind, then one read per row while the reads return TRUE, then the kind's
+    // close. The query takes a query definition's condition (without WHERE), order (a column list
+    // without ORDER BY) and row limit (0: none); either text may be empty. It connects to the data
+    // source (another one than before closes every recordset first) and stands on the first row:
+    // TRUE when there is one; FALSE when there is none (nothing logged, nothing left open) or on a
+    // failure (logged). A read clears the record, and unless the rows are at their end (or reading
+    // fails, logged) copies the current row into it, steps on and returns TRUE. Date-times are
+    // read to the second.
+
+    BOOL QueryALL(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                  unsigned nMaxRecords);
+    BOOL QueryOpenVMS(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                      unsigned nMaxRecords);
+    BOOL QueryWindows(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                      unsigned nMaxRecords);
+    BOOL QuerySyslog(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                     unsigned nMaxRecords);
+    BOOL QuerySNMP(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                   unsigned nMaxRecords);
+    BOOL QueryOther(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                    unsigned nMaxRecords);
+    BOOL ReadALL(CLogRecordALL& record);
+    BOOL ReadOpenVMS(CLogRecordOpenVMS& record);
+    BOOL ReadWindows(CLogRecordWindows& record);
+    // Also fills the facility and severity names when the message as received begins with "<".
+    BOOL ReadSyslog(CLogRecordSyslog& record);
+    BOOL ReadSNMP(CLogRecordSNMP& record);
+    BOOL ReadOther(CLogRecordOther& record);
+
+    // The system-audit results over the caller's connection (not open yet), which the query
+    // opens. The query makes the recordset and hands it over before anything can fail; the caller
+    // keeps it (and its connection) until after the close. The object's own connection and current
+    // data source stay as they are.
+    BOOL QuerySysAudit(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                       unsigned nMaxRecords, CDatabase& database,
+                       std::unique_ptr<CODBCOmbrixRecordSysAudit>& pRecordset);
+    // Every column but the compression flag and the binary data.
+    BOOL ReadSysAudit(CLogRecordSysAudit& record, CDatabase& database, CODBCOmbrixRecordSysAudit* pRecordset);
+    // Closes the recordset and the connection when they are open. Returns TRUE.
+    BOOL CloseSysAudit(CDatabase& database, CODBCOmbrixRecordSysAudit* pRecordset);
+    // The same for the five summary columns (key, title, category, system name and platform); no
+    // row limit on Oracle.
+    BOOL QuerySysAuditSummary(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                              unsigned nMaxRecords, CDatabase& database,
+                              std::unique_ptr<CODBCOmbrixRecordSysAuditSummary>& pRecordset);
+    BOOL ReadSysAuditSummary(CLogRecordSysAudit& record, CDatabase& database,
+                             CODBCOmbrixRecordSysAuditSummary* pRecordset);
+    BOOL CloseSysAuditSummary(CDatabase& database, CODBCOmbrixRecordSysAuditSummary* pRecordset);
+    // The one stored result with the key, over a connection of its own: every column but the
+    // detail number (the record is not cleared first), the binary data into the byte array.
+    BOOL ReadSysAuditByKey(const QString& strDsn, unsigned nKey, CLogRecordSysAudit& record,
+                           QByteArray& data);
+    // The same over the embedded connection and a recordset that stay open after a successful
+    // read, so that the entries of a report are read without reconnecting; another data source
+    // opens the connection again. A missing key drops both.
+    BOOL ReadSysAuditByKeyCached(const QString& strDsn, unsigned nKey, CLogRecordSysAudit& record,
+                                 QByteArray& data);
+    // Closes the cached recordset and the embedded connection. Returns TRUE.
+    BOOL CloseSysAuditCache();
+
+    // The SELECT of a query for the DBMS named (as the driver reports it): "SELECT TOP n * FROM
+    // [T] WHERE ... ORDER BY ..." on SQL Server and Access; on Oracle the limit applies to the
+    // ordered rows, "SELECT * FROM (SELECT * FROM [T] WHERE (...) ORDER BY ...) WHERE (ROWNUM <
+    // n)"; on SQLite and PostgreSQL "LIMIT n" at the end. Empty parts leave their blanks.
+    static QString BuildSelect(const QString& strDbmsName, QStringView strTable, const QString& strOrderBy,
+                               const QString& strWhere, unsigned nMaxRecords);
+    // The SELECT of the system-audit summary (no row limit on Oracle).
+    static QString BuildSysAuditSummarySelect(const QString& strDbmsName, const QString& strOrderBy,
+                                              const QString& strWhere, unsigned nMaxRecords);
+    // The names of Syslog facility and severity numbers; "Invalid" for a number without one.
+    static QString GetSyslogFacilityName(int nFacility);
+    static QString GetSyslogSeverityName(int nSeverity);
+    // The same names, or nothing for a number without one.
+    static std::optional<QString> FindSyslogFacilityName(int nFacility);
+    static std::optional<QString> FindSyslogSeverityName(int nSeverity);
+
+    // ---- Record counts and record-number lookup (LogDatabaseCounts.cpp) -----------------------
+    //
+    // The number of rows of a kind's table that the filter (a condition without WHERE; empty:
+    // every row) selects, over the object's connection to the data source. 0 on failure (logged);
+    // the Ex forms also give the driver's error text (empty when the connection failed).
+
+    int GetRecordCountALL(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountOpenVMS(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountSNMP(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountSyslog(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountWindows(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountOther(const QString& strDsn, const QString& strFilter);
+    int GetRecordCountALLEx(const QString& strDsn, const QString& strFilter, QString& strError);
+    int GetRecordCountOpenVMSEx(const QString& strDsn, const QString& strFilter, QString& strError);
+    int GetRecordCountSNMPEx(const QString& strDsn, const QString& strFilter, QString& strError);
+    int GetRecordCountSyslogEx(const QString& strDsn, const QString& strFilter, QString& strError);
+    int GetRecordCountWindowsEx(const QString& strDsn, const QString& strFilter, QString& strError);
+    int GetRecordCountOtherEx(const QString& strDsn, const QString& strFilter, QString& strError);
+
+    // The record numbers, ascending, of the Windows rows stored for one computer (received name)
+    // and event log from the first number on, read over a connection of its own. The computer
+    // and log names travel as statement parameters. The progress (may be null) moves on from its
+    // position at the start by one per row, every 100 rows and at the end. FALSE on failure
+    // (logged), with the numbers read until then.
+    BOOL GetWindowsRecordNumbers(const QString& strDsn, const QString& strReceivedName,
+                                 const QString& strLogfile, DWORD nFirst, std::vector<DWORD>& anNumbers,
+                                 CProgress* pProgress);
+
+protected:
+    // Opens the kind's table recordset on the query's SELECT (LogDatabaseQueries.cpp).
+    template <typename TRecordset>
+    BOOL OpenTableQuery(std::unique_ptr<TRecordset>& pRecordset, QStringView strTable, const QString& strDsn,
+                        const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords);
+    // Opens the caller's connection and a new system-audit (or summary) recordset on it.
+    template <typename TRecordset>
+    BOOL OpenSysAuditQuery(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                           unsigned nMaxRecords, CDatabase& database,
+                           std::unique_ptr<TRecordset>& pRecordset);
+
+    // The data source that the embedded connection of the cached system-audit read is open to.
+    QString m_strSysAuditCacheDsn;
+
 protected:
     // Opens through the installed opener (SetOpener), else CDatabase::OpenEx.
     static BOOL OpenWithOpener(CDatabase& database, const QString& strConnect, DWORD dwOptions);
@@ -292,4 +422,151 @@ protected:
     QHash<short, QString> m_typeMap;
     // The cursor-library flag of the last Connect, for reopening a dropped connection.
     BOOL m_bCursorLib = FALSE;
+
+    // ---- Adding records (LogDatabaseAdd.cpp, LogDatabaseAdd.h) ----------------------------------
+    //
+    // A batch: begin for each kind on one data source, begin transaction, add each row under the
+    // keys begin + 1, begin + 2 ..., commit, end. Keys are the table's largest key plus one, with
+    // no lock; every row stored is handed to the alarms service (CAlarmSender), and the last key
+    // stored of each kind is written to "<data source>::<kind>::PrimeKey" in the product key.
+public:
+    // Connects to the data source (after closing a connection to another one), reads the
+    // table's largest key and opens the table for appending. Returns the largest key (0 for an
+    // empty table); 0 when the data source cannot be connected; nDefault when the largest key
+    // cannot be read: that is logged and the table is left closed, so that no row is stored
+    // under a key made up from nothing.
+    int BeginAddALL(const QString& strDsn, int nDefault = 0);
+    int BeginAddSNMP(const QString& strDsn, int nDefault = 0);
+    int BeginAddSyslog(const QString& strDsn, int nDefault = 0);
+    int BeginAddWindows(const QString& strDsn, int nDefault = 0);
+    int BeginAddOpenVMS(const QString& strDsn, int nDefault = 0);
+    // Adds one row from the record (the record classes of the record model, or anything with
+    // their accessors) under the key. When another writer has taken the key meanwhile, the row
+    // goes under the table's largest key plus one. Returns the key the row was stored under; 0
+    // when it was not stored (logged). Only a stored row is passed to the alarms service, with
+    // its texts whole; the Syslog message and the Windows text are stored with 3999 characters.
+    template <typename Record> int AddALL(Record& record, int nKey);
+    template <typename Record> int AddSNMP(Record& record, int nKey);
+    template <typename Record> int AddSyslog(Record& record, int nKey);
+    template <typename Record> int AddWindows(Record& record, int nKey);
+    template <typename Record> int AddOpenVMS(Record& record, int nKey);
+    // Close every recordset of the object; the connection stays open. The last-key values of
+    // the batch are written now.
+    void EndAddALL() { EndAdd(); }
+    void EndAddSNMP() { EndAdd(); }
+    void EndAddSyslog() { EndAdd(); }
+    void EndAddWindows() { EndAdd(); }
+    void EndAddOpenVMS() { EndAdd(); }
+    // Autocommit off, then a transaction on the connection: it covers the rows of every kind.
+    void BeginTransALL() { BeginTransaction(); }
+    void BeginTransSNMP() { BeginTransaction(); }
+    void BeginTransSyslog() { BeginTransaction(); }
+    void BeginTransWindows() { BeginTransaction(); }
+    void BeginTransOpenVMS() { BeginTransaction(); }
+    // Commits and switches autocommit on again; FALSE when the commit failed or nothing is open.
+    BOOL CommitTransALL() { return CommitTransaction(); }
+    BOOL CommitTransSNMP() { return CommitTransaction(); }
+    BOOL CommitTransSyslog() { return CommitTransaction(); }
+    BOOL CommitTransWindows() { return CommitTransaction(); }
+    BOOL CommitTransOpenVMS() { return CommitTransaction(); }
+    // Begin, add under the largest key plus one, end. Returns the key used, stored or not.
+    template <typename Record> int AddRecordALL(const QString& strDsn, Record& record);
+    template <typename Record> int AddRecordSNMP(const QString& strDsn, Record& record);
+    template <typename Record> int AddRecordSyslog(const QString& strDsn, Record& record);
+    template <typename Record> int AddRecordWindows(const QString& strDsn, Record& record);
+    template <typename Record> int AddRecordOpenVMS(const QString& strDsn, Record& record);
+
+    // The texts that alarm records carry for numbers of a row.
+    static QString SyslogFacilityName(int nFacility);
+    static QString SyslogSeverityName(int nSeverity);
+    static QString WindowsEventTypeName(int nEventType);
+
+    // How often a row is tried under a fresh key when other writers keep taking it.
+    static constexpr int ADD_KEY_TRIES = 5;
+
+    // ---- Read marks (LogDatabaseReadMarks.cpp) ---------------------------------------------------
+    //
+    // A batch: open, begin transaction, mark each row by its key, commit, close.
+
+    // Modes of the Modify operations; any other mode changes nothing.
+    static constexpr int MARK_READ = 0;
+    static constexpr int MARK_UNREAD = 1;
+
+    // Connects and opens the kind's read-mark recordset; FALSE when that failed (logged).
+    BOOL OpenModifyALL(const QString& strDsn);
+    BOOL OpenModifySNMP(const QString& strDsn);
+    BOOL OpenModifySyslog(const QString& strDsn);
+    BOOL OpenModifyWindows(const QString& strDsn);
+    BOOL OpenModifyOpenVMS(const QString& strDsn);
+    BOOL OpenModifyOther(const QString& strDsn);
+    void BeginTransModifyALL() { BeginTransaction(); }
+    void BeginTransModifySNMP() { BeginTransaction(); }
+    void BeginTransModifySyslog() { BeginTransaction(); }
+    void BeginTransModifyWindows() { BeginTransaction(); }
+    void BeginTransModifyOpenVMS() { BeginTransaction(); }
+    void BeginTransModifyOther() { BeginTransaction(); }
+    // Sets FLD_READ of the row with the key by the mode; a key without a row changes nothing.
+    // A failure is logged ("Error modifying record: %s").
+    void ModifyALL(int nKey, int nMode);
+    void ModifySNMP(int nKey, int nMode);
+    void ModifySyslog(int nKey, int nMode);
+    void ModifyWindows(int nKey, int nMode);
+    void ModifyOpenVMS(int nKey, int nMode);
+    void ModifyOther(int nKey, int nMode);
+    BOOL CommitTransModifyALL() { return CommitTransaction(); }
+    BOOL CommitTransModifySNMP() { return CommitTransaction(); }
+    BOOL CommitTransModifySyslog() { return CommitTransaction(); }
+    BOOL CommitTransModifyWindows() { return CommitTransaction(); }
+    BOOL CommitTransModifyOpenVMS() { return CommitTransaction(); }
+    BOOL CommitTransModifyOther() { return CommitTransaction(); }
+    void CloseModifyALL() { CloseRecordsets(); }
+    void CloseModifySNMP() { CloseRecordsets(); }
+    void CloseModifySyslog() { CloseRecordsets(); }
+    void CloseModifyWindows() { CloseRecordsets(); }
+    void CloseModifyOpenVMS() { CloseRecordsets(); }
+    void CloseModifyOther() { CloseRecordsets(); }
+
+protected:
+    // The last keys added, written to the registry when a batch ends (commit, end, the object's
+    // end) rather than after every row: one registry write costs as much as many inserts.
+    class CLastKeyValues
+    {
+    public:
+        CLastKeyValues() = default;
+        ~CLastKeyValues() { Write(); }
+        CLastKeyValues(const CLastKeyValues&) = delete;
+        CLastKeyValues& operator=(const CLastKeyValues&) = delete;
+        void Set(const QString& strName, DWORD nKey);
+        // Writes the values set since the last write, quietly (a failure leaves a line in the
+        // registry store's error list).
+        void Write();
+
+    private:
+        QList<QPair<QString, DWORD>> m_values;
+    };
+
+    void BeginTransaction();
+    // Commits, then writes the last-key values.
+    BOOL CommitTransaction();
+    void EndAdd();
+    // The add of one kind: a new row that fill sets from the record, then the key, the alarm,
+    // the hook, storing (with a fresh key when the key is taken), the last-key value.
+    int AddRowALL(int nKey, const std::function<void(CODBCOmbrixRecordALL&)>& fill);
+    int AddRowSNMP(int nKey, const std::function<void(CODBCOmbrixRecordSNMP&)>& fill);
+    int AddRowSyslog(int nKey, const std::function<void(CODBCOmbrixRecordSyslog&)>& fill);
+    int AddRowWindows(int nKey, const std::function<void(CODBCOmbrixRecordWindows&)>& fill);
+    int AddRowOpenVMS(int nKey, const std::function<void(CODBCOmbrixRecordOpenVMS&)>& fill);
+    // The kind-independent halves, instantiated in LogDatabaseAdd.cpp and LogDatabaseReadMarks.cpp.
+    template <typename Recordset>
+    int BeginAdd(std::unique_ptr<Recordset>& pRecordset, const QString& strDsn, int nDefault);
+    template <typename Recordset>
+    int AddRow(Recordset* pRecordset, int nKey, const std::function<void(Recordset&)>& fill);
+    template <typename Recordset> int StoreRow(Recordset& recordset, int nKey);
+    template <typename ReadMarks>
+    BOOL OpenReadMarks(std::unique_ptr<ReadMarks>& pReadMarks, const QString& strDsn);
+    template <typename ReadMarks> void MarkRow(ReadMarks* pReadMarks, int nKey, int nMode);
+
+    CLastKeyValues m_lastKeys;
 };
+
+#include "console/database/LogDatabaseAdd.h"

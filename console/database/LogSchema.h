@@ -70,8 +70,8 @@
     X("",        TAB_SYSLOG_001, FLD_HOSTNAME,         SQL_VARCHAR,     255,  0, 0, 37, TEXT,  255) \
     X("",        TAB_SYSLOG_001, FLD_PROCESS,          SQL_VARCHAR,     255,  0, 0, 38, TEXT,  255) \
     X("oracle",  TAB_SYSLOG_001, FLD_MESSAGE,          SQL_VARCHAR,     4000, 0, 0, 39, NONE,    0) \
-    X("!oracle", TAB_SYSLOG_001, FLD_MESSAGE,          SQL_LONGVARCHAR, 0,    0, 0, 39, TEXT, 2048) \
-    X("",        TAB_SYSLOG_001, FLD_ORIGINAL,         SQL_LONGVARCHAR, 0,    0, 0, 40, TEXT, 2048)
+    X("!oracle", TAB_SYSLOG_001, FLD_MESSAGE,          SQL_LONGVARCHAR, 0,    0, 0, 39, TEXT, 65536) \
+    X("",        TAB_SYSLOG_001, FLD_ORIGINAL,         SQL_LONGVARCHAR, 0,    0, 0, 40, TEXT, 65536)
 
 #define TARVEX_TAB_VMS_001(X) \
     X("", TAB_VMS_001, FLD_PRIME_KEY,     SQL_INTEGER,     0,   1, 1, 41, LONG,     0) \
@@ -178,12 +178,12 @@
     X("", TAB_OTHER_004, FLD_INTEGER_005,      SQL_INTEGER,     0,   0, 0, 134, LONG,     0) \
     X("", TAB_OTHER_004, FLD_INTEGER_006,      SQL_INTEGER,     0,   0, 0, 135, LONG,     0)
 
-// FLD_SYS_AUDIT_REMARK is a long text read with 255 characters only.
+// FLD_SYS_AUDIT_REMARK is a long text, stored whole and read as the other long texts are.
 #define TARVEX_TAB_SYS_AUDIT_006(X) \
     X("", TAB_SYS_AUDIT_006, FLD_SYS_AUDIT_PRIME_KEY,       SQL_INTEGER,       0,   1, 1, 136, LONG,           0) \
     X("", TAB_SYS_AUDIT_006, FLD_SYS_AUDIT_TITLE,           SQL_VARCHAR,       255, 0, 1, 137, TEXT,         255) \
     X("", TAB_SYS_AUDIT_006, FLD_SYS_AUDIT_CATEGORY,        SQL_VARCHAR,       255, 0, 1, 138, TEXT,         255) \
-    X("", TAB_SYS_AUDIT_006, FLD_SYS_AUDIT_REMARK,          SQL_LONGVARCHAR,   0,   0, 0, 139, TEXT,         255) \
+    X("", TAB_SYS_AUDIT_006, FLD_SYS_AUDIT_REMARK,          SQL_LONGVARCHAR,   0,   0, 0, 139, TEXT,       65536) \
     X("", TAB_SYS_AUDIT_006, FLD_SYS_AUDIT_TIMESTAMP_STORED, SQL_DATETIME,     0,   0, 1, 140, DATE,           0) \
     X("", TAB_SYS_AUDIT_006, FLD_SYS_AUDIT_TIMESTAMP_START, SQL_DATETIME,      0,   0, 1, 141, DATE,           0) \
     X("", TAB_SYS_AUDIT_006, FLD_SYS_AUDIT_TIMESTAMP_END,   SQL_DATETIME,      0,   0, 1, 142, DATE,           0) \

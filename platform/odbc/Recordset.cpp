@@ -34,6 +34,7 @@ struct CRecordset::Impl
         qsizetype nMaxLength;
         bool bNull = false;
         std::vector<SQLWCHAR> buffer; // text fields: the read buffer, kept between rows
+        QByteArray bytes;             // text fields read as UTF-8: the same
     };
 
     enum class Mode
@@ -44,6 +45,9 @@ struct CRecordset::Impl
     };
 
     std::vector<Field> aFields;
+    // The parameters in marker order, and their values as bound for the statement that runs.
+    std::vector<Field> aParams;
+    std::vector<FieldValue> aParamValues;
     std::unique_ptr<COdbcStatement> pStatement;
     QString strBaseSQL;
     unsigned nOpenType = snapshot;
@@ -52,6 +56,8 @@ struct CRecordset::Impl
     bool bBOF = true;
     bool bEOF = true;
     bool bDeleted = false;
+    // Texts come as UTF-8 (SQLite, whose driver keeps them so) rather than as UTF-16.
+    bool bUtf8Texts = false;
     Mode mode = Mode::None;
     // The fields before AddNew (restored by Update and CancelUpdate) or at Edit (to find what
     // changed and the row's key).
@@ -189,6 +195,61 @@ struct CRecordset::Impl
         field.bNull = false;
     }
 
+    // The SQLite driver holds texts as UTF-8: asked for UTF-16 it converts every text into a
+    // buffer it allocates; asked for UTF-8 it copies. The text is read in pieces, the first one
+    // small (the driver pads the whole buffer it is given), and converted here.
+    void ReadTextUtf8(SQLHSTMT hStmt, SQLUSMALLINT nColumn, Field& field)
+    {
+        constexpr qsizetype FIRST_PIECE = 256;
+        QString& strValue = *static_cast<QString*>(field.pValue);
+        const qsizetype nMax = std::max<qsizetype>(1, field.nMaxLength);
+        // A UTF-16 unit takes at most 3 bytes of UTF-8 (a pair of them 4): this many bytes always
+        // hold the first nMax units of a longer text.
+        const qsizetype nMaxBytes = 3 * nMax;
+        QByteArray& bytes = field.bytes;
+        qsizetype nRead = 0;
+        qsizetype nWant = std::min(nMaxBytes, FIRST_PIECE);
+        for (;;) {
+            if (bytes.size() < nRead + nWant + 1)
+                bytes.resize(nRead + nWant + 1);
+            SQLLEN nIndicator = 0;
+            const SQLRETURN rc =
+                SQLGetData(hStmt, nColumn, SQL_C_CHAR, bytes.data() + nRead, SQLLEN(nWant + 1), &nIndicator);
+            if (rc == SQL_NO_DATA) {
+                if (nRead == 0) {
+                    Clear(field, false);
+                    return;
+                }
+                break;
+            }
+            Odbc::Check(rc, SQL_HANDLE_STMT, hStmt);
+            if (nIndicator == SQL_NULL_DATA) {
+                Clear(field, true);
+                return;
+            }
+            if (rc == SQL_SUCCESS) {
+                nRead += std::min<qsizetype>(nIndicator, nWant);
+                break;
+            }
+            // The piece filled the buffer (less its terminating zero); the indicator tells what was
+            // left before it.
+            nRead += nWant;
+            if (nRead >= nMaxBytes)
+                break;
+            const qsizetype nLeft = nIndicator == SQL_NO_TOTAL ? FIRST_PIECE : qsizetype(nIndicator) - nWant;
+            nWant = std::min(std::max<qsizetype>(nLeft, 1), nMaxBytes - nRead);
+        }
+        strValue = QString::fromUtf8(bytes.constData(), nRead);
+        if (strValue.size() > nMax) {
+            qsizetype nLength = nMax;
+            // Never keep half of a surrogate pair.
+            if (strValue[nLength - 1].isHighSurrogate())
+                --nLength;
+            strValue.truncate(nLength);
+        }
+        field.bNull = false;
+    }
+
     void ReadBinary(SQLHSTMT hStmt, SQLUSMALLINT nColumn, Field& field)
     {
         QByteArray& bytes = *static_cast<QByteArray*>(field.pValue);
@@ -243,7 +304,10 @@ struct CRecordset::Impl
                                 &nIndicator);
                 break;
             case FieldKind::Text:
-                ReadText(hStmt, nColumn, field);
+                if (bUtf8Texts)
+                    ReadTextUtf8(hStmt, nColumn, field);
+                else
+                    ReadText(hStmt, nColumn, field);
                 continue;
             case FieldKind::Binary:
                 ReadBinary(hStmt, nColumn, field);
@@ -260,8 +324,12 @@ struct CRecordset::Impl
 
 // The field-exchange functions only list the fields; the recordset moves the values.
 #define TARVEX_RFX_FIELD(kind, value, length)                                                                \
-    if (pFX->m_nFieldType == CFieldExchange::outputColumn)                                                   \
-    pFX->m_pRecordset->m_pImpl->aFields.push_back({kind, strName, &value, length, false, {}})
+    do {                                                                                                     \
+        if (pFX->m_nFieldType == CFieldExchange::outputColumn)                                               \
+            pFX->m_pRecordset->m_pImpl->aFields.push_back({kind, strName, &value, length, false, {}, {}});   \
+        else if (pFX->m_nFieldType == CFieldExchange::param)                                                 \
+            pFX->m_pRecordset->m_pImpl->aParams.push_back({kind, strName, &value, length, false, {}, {}});   \
+    } while (false)
 
 void RFX_Long(CFieldExchange* pFX, const QString& strName, int& nValue)
 {
@@ -376,6 +444,7 @@ void CRecordset::DescribeFields()
 {
     Impl& impl = *m_pImpl;
     impl.aFields.clear();
+    impl.aParams.clear();
     CFieldExchange fx(this);
     DoFieldExchange(&fx);
     if (impl.aFields.size() != size_t(m_nFields)) {
@@ -384,6 +453,13 @@ void CRecordset::DescribeFields()
         throw CDBException(
             CDBException::DB_ERROR_FIELD_SCHEMA_MISMATCH,
             QStringLiteral("The recordset binds %1 fields but declares %2").arg(nBound).arg(m_nFields));
+    }
+    if (impl.aParams.size() != size_t(m_nParams)) {
+        const int nBound = int(impl.aParams.size());
+        impl.aParams.clear();
+        throw CDBException(
+            CDBException::DB_ERROR_FIELD_SCHEMA_MISMATCH,
+            QStringLiteral("The recordset binds %1 parameters but declares %2").arg(nBound).arg(m_nParams));
     }
 }
 
@@ -415,6 +491,13 @@ void CRecordset::Execute()
     impl.bDeleted = false;
     impl.ClearAll(true);
     impl.pStatement->CloseCursor();
+    if (!impl.aParams.empty()) {
+        impl.aParamValues.clear();
+        for (const Impl::Field& param : impl.aParams)
+            impl.aParamValues.push_back(Impl::Parameter(param));
+        impl.pStatement->BindParameters(impl.aParamValues);
+    }
+    impl.bUtf8Texts = m_pDatabase->GetDialect().GetDbms() == CSqlDialect::Dbms::Sqlite;
     ExecuteStatement(*impl.pStatement);
     impl.bBOF = impl.bEOF = false;
     FetchRow();

@@ -10,6 +10,11 @@
 // A NULL column reads as the cleared value of its field (0, empty text, the all-zero timestamp,
 // an empty byte array) with the field's null flag set (IsFieldNull). Writing, a field marked
 // with SetFieldNull, and a timestamp that is all zeros, are stored as NULL.
+//
+// Values that come from outside go into a statement as parameters: the filter or statement holds
+// a "?" for each, and DoFieldExchange lists them after the columns, under the field type
+// CFieldExchange::param, in the order of the markers (m_nParams of them). Their values are taken
+// at every Open and Requery.
 #pragma once
 
 #include "platform/odbc/DBException.h"
@@ -32,6 +37,8 @@ public:
     {
         noFieldType = -1,
         outputColumn = 0,
+        param = 1, // an input parameter, as SQL_PARAM_INPUT
+        inputParam = param,
     };
 
     void SetFieldType(int nFieldType) { m_nFieldType = nFieldType; }
@@ -132,6 +139,7 @@ public:
     QString m_strFilter;
     QString m_strSort;
     int m_nFields = 0;
+    int m_nParams = 0;
     unsigned m_nDefaultType = snapshot;
 
 protected:

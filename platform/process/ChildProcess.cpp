@@ -1,5 +1,6 @@
 #include "platform/process/ChildProcess.h"
 
+#include "platform/files/FileDescriptor.h"
 #include "platform/win32/LastError.h"
 
 #include <QFile>
@@ -25,22 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 // How often a run whose output has ended looks whether the program has ended too.
 constexpr int EXIT_POLL_MS = 10;
-
-class CFd
-{
-public:
-    CFd() = default;
-    ~CFd() { Close(); }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    void Close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    int m_fd = -1;
-};
 
 class CSpawnSetup
 {
@@ -70,7 +55,7 @@ void Append(QByteArray& out, const char* pData, qsizetype nSize)
 }
 
 // Reads what the pipe holds without waiting; false once the pipe has ended.
-bool Drain(CFd& fd, QByteArray& out)
+bool Drain(CFileDescriptor& fd, QByteArray& out)
 {
     if (fd.m_fd < 0)
         return false;
@@ -116,7 +101,7 @@ DWORD RunChildProcess(const CHILD_PROCESS_RUN& run, CHILD_PROCESS_RESULT& result
     argv.push_back(nullptr);
     const std::string strFolder = QFile::encodeName(run.strWorkingFolder).toStdString();
 
-    CFd outRead, outWrite, errRead, errWrite;
+    CFileDescriptor outRead, outWrite, errRead, errWrite;
     int anPipe[2];
     if (::pipe2(anPipe, O_CLOEXEC) != 0)
         return Win32ErrorFromErrno(errno);
@@ -157,7 +142,7 @@ DWORD RunChildProcess(const CHILD_PROCESS_RUN& run, CHILD_PROCESS_RESULT& result
         return Win32ErrorFromErrno(nSpawnError);
     outWrite.Close();
     errWrite.Close();
-    for (const CFd* pFd : {&outRead, &errRead}) {
+    for (const CFileDescriptor* pFd : {&outRead, &errRead}) {
         if (pFd->m_fd >= 0)
             ::fcntl(pFd->m_fd, F_SETFL, ::fcntl(pFd->m_fd, F_GETFL) | O_NONBLOCK);
     }
@@ -170,7 +155,7 @@ DWORD RunChildProcess(const CHILD_PROCESS_RUN& run, CHILD_PROCESS_RESULT& result
             break;
         pollfd afds[2];
         nfds_t nCount = 0;
-        for (CFd* pFd : {&outRead, &errRead}) {
+        for (CFileDescriptor* pFd : {&outRead, &errRead}) {
             if (pFd->m_fd >= 0)
                 afds[nCount++] = {pFd->m_fd, POLLIN, 0};
         }

@@ -1,5 +1,6 @@
 #include "platform/services/ServiceControl.h"
 
+#include "platform/files/FileDescriptor.h"
 #include "platform/files/SharedFiles.h"
 #include "platform/files/TrustedFile.h"
 #include "platform/services/ServiceTable.h"
@@ -59,22 +60,6 @@ private:
     int m_fd = -1;
 };
 
-class CFd
-{
-public:
-    CFd() = default;
-    ~CFd() { Close(); }
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    void Close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    int m_fd = -1;
-};
-
 bool ReadExactly(int fd, void* pBuffer, size_t nSize)
 {
     auto* p = static_cast<char*>(pBuffer);
@@ -109,7 +94,7 @@ DWORD SpawnDetached(const QStringList& astrCommand, const std::vector<std::strin
         envp.push_back(strVar.data());
     envp.push_back(nullptr);
 
-    CFd devNull, pidRead, pidWrite, errRead, errWrite;
+    CFileDescriptor devNull, pidRead, pidWrite, errRead, errWrite;
     int anPid[2], anErr[2];
     devNull.m_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devNull.m_fd < 0 || ::pipe2(anPid, O_CLOEXEC) != 0)

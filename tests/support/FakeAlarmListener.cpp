@@ -113,7 +113,9 @@ void CFakeAlarmListener::Serve(int nSocket)
             return;
         {
             std::lock_guard lock(m_mutex);
-            m_frames.append(*header + *rest);
+            ++m_nFrames;
+            if (m_bKeepFrames)
+                m_frames.append(*header + *rest);
         }
         m_frameRead.notify_all();
 
@@ -152,6 +154,12 @@ QList<QStringList> CFakeAlarmListener::Records() const
     for (const QByteArray& frame : Frames())
         records.append(RecordLines(frame));
     return records;
+}
+
+int CFakeAlarmListener::FrameCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nFrames;
 }
 
 int CFakeAlarmListener::Connections() const

@@ -43,6 +43,11 @@ public:
 
     // How the frames from now on are answered; Ack until set.
     void SetAnswer(Answer answer) { m_answer = answer; }
+    // Whether frames are kept for Frames() and Records() (true until set) or only counted, as a
+    // benchmark that sends many wants.
+    void SetKeepFrames(bool bKeep) { m_bKeepFrames = bKeep; }
+    // Frames read so far, kept or not.
+    int FrameCount() const;
 
     // Every frame read, whole, in order.
     QList<QByteArray> Frames() const;
@@ -68,9 +73,11 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_bStop{false};
     std::atomic<Answer> m_answer{Answer::Ack};
+    std::atomic<bool> m_bKeepFrames{true};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_frameRead;
     QList<QByteArray> m_frames;
     int m_nConnections = 0;
+    int m_nFrames = 0;
 };

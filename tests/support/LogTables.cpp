@@ -6,6 +6,7 @@
 #include "platform/odbc/Recordset.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace LogTables {
 
@@ -103,6 +104,40 @@ QStringList Indexes(CDatabase& db, QStringView strTable)
         astrNames.append(row.first);
     astrNames.sort();
     return astrNames;
+}
+
+namespace {
+
+// A row of numbers, as many as the query has columns.
+class CNumbers : public CRecordset
+{
+public:
+    CNumbers(CDatabase* pDatabase, int nColumns) : CRecordset(pDatabase), m_anValues(nColumns)
+    {
+        m_nFields = nColumns;
+    }
+    // Not shared: the recordset writes into the values through their addresses.
+    std::vector<int> m_anValues;
+
+protected:
+    void DoFieldExchange(CFieldExchange* pFX) override
+    {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        for (size_t i = 0; i < m_anValues.size(); ++i)
+            RFX_Long(pFX, QStringLiteral("c%1").arg(i), m_anValues[i]);
+    }
+};
+
+} // namespace
+
+QList<QList<int>> Numbers(CDatabase& db, const QString& strSQL, int nColumns)
+{
+    QList<QList<int>> rows;
+    CNumbers rs(&db, nColumns);
+    rs.Open(CRecordset::forwardOnly, strSQL, CRecordset::readOnly);
+    for (; !rs.IsEOF(); rs.MoveNext())
+        rows.append(QList<int>(rs.m_anValues.begin(), rs.m_anValues.end()));
+    return rows;
 }
 
 } // namespace LogTables

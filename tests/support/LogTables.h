@@ -24,4 +24,8 @@ void Create(CDatabase& db, const QStringList& astrTables = {});
 QList<QPair<QString, QString>> Columns(CDatabase& db, QStringView strTable);
 QStringList Indexes(CDatabase& db, QStringView strTable);
 
+// The rows of a query whose nColumns columns are all numbers (NULL reads as 0), such as
+// "SELECT FLD_PRIME_KEY, FLD_READ FROM TAB_ALL_999 ORDER BY FLD_PRIME_KEY".
+QList<QList<int>> Numbers(CDatabase& db, const QString& strSQL, int nColumns);
+
 } // namespace LogTables

@@ -54,3 +54,10 @@ void PrintTo(const QList<QByteArray>& aBytes, std::ostream* pOut)
     }
     *pOut << '}';
 }
+
+void PrintTo(const COleDateTime& date, std::ostream* pOut)
+{
+    *pOut << date.Format(QStringLiteral("%Y-%m-%d %H:%M:%S")).toStdString();
+    if (date.GetStatus() != COleDateTime::valid)
+        *pOut << " (status " << int(date.GetStatus()) << ')';
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/odbc/OdbcTypes.h"
+#include "platform/oledate/OleDateTime.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,3 +17,5 @@ void PrintTo(const QStringList& astr, std::ostream* pOut);
 void PrintTo(const QByteArray& bytes, std::ostream* pOut);
 void PrintTo(const QList<QByteArray>& aBytes, std::ostream* pOut);
 void PrintTo(const TIMESTAMP_STRUCT& ts, std::ostream* pOut);
+// "YYYY-MM-DD hh:mm:ss" with the status when it is not valid.
+void PrintTo(const COleDateTime& date, std::ostream* pOut);

@@ -12,9 +12,9 @@
 // information, success, audit_success, audit_failure or a number; EVENTID is decimal or 0x hex.
 // A failure of the event log ends with exit code 1 and the Win32 error text; a wrong command
 // line with exit code 2.
-#include "Common/Win32Error.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/hosts/HostModel.h"
+#include "tools/common/ToolOutput.h"
 
 #include <QDateTime>
 #include <QString>
@@ -50,23 +50,6 @@ const TypeName TYPE_NAMES[] = {
 
 // Reads go in pieces of this size, as the console's readers do.
 constexpr DWORD READ_BUFFER_BYTES = 65536;
-
-int Usage()
-{
-    std::fputs(USAGE, stderr);
-    return 2;
-}
-
-int Failed(DWORD nError)
-{
-    std::fprintf(stderr, "%s\n", CWin32Error(nError).GetText().trimmed().toUtf8().constData());
-    return 1;
-}
-
-void PrintLine(const QString& str)
-{
-    std::fprintf(stdout, "%s\n", str.toUtf8().constData());
-}
 
 QString TypeText(WORD nType)
 {
@@ -113,7 +96,7 @@ int List(const QString& strComputer)
 {
     QStringList astrLogs;
     if (const DWORD nError = EventLogs::GetLogNames(strComputer, astrLogs))
-        return Failed(nError);
+        return PrintFailure(nError);
     for (const QString& strLog : astrLogs) {
         CEventLog log;
         DWORD nCount = 0;
@@ -128,7 +111,7 @@ int Dump(const QString& strComputer, const QString& strLog)
 {
     CEventLog log;
     if (const DWORD nError = log.Open(strComputer, strLog))
-        return Failed(nError);
+        return PrintFailure(nError);
     for (;;) {
         std::vector<EventLogRecord> records;
         DWORD cbNeeded = 0;
@@ -140,7 +123,7 @@ int Dump(const QString& strComputer, const QString& strLog)
         if (nError == ERROR_HANDLE_EOF)
             return 0;
         if (nError != ERROR_SUCCESS)
-            return Failed(nError);
+            return PrintFailure(nError);
         for (const EventLogRecord& record : records) {
             QStringList astrFields{
                 QString::number(record.nRecordNumber),
@@ -164,19 +147,19 @@ int Write(const QString& strComputer, const QString& strLog, const QString& strS
     bool bId = false;
     const DWORD nEventId = strEventId.toUInt(&bId, 0);
     if (!nType || !bId)
-        return Usage();
+        return PrintUsage(USAGE);
     const std::optional<QString> strName = Hosts::CanonicalName(strComputer);
     if (!strName)
-        return Failed(ERROR_INVALID_COMPUTERNAME);
+        return PrintFailure(ERROR_INVALID_COMPUTERNAME);
     CEventLog log;
     DWORD nError = log.Open(strComputer, strLog);
     if (nError == ERROR_FILE_NOT_FOUND) {
         if (const DWORD nCreate = EventLogs::CreateLog(strComputer, strLog))
-            return Failed(nCreate);
+            return PrintFailure(nCreate);
         nError = log.Open(strComputer, strLog);
     }
     if (nError != ERROR_SUCCESS)
-        return Failed(nError);
+        return PrintFailure(nError);
     EventLogRecord record;
     record.tTimeGenerated = static_cast<DWORD>(QDateTime::currentSecsSinceEpoch());
     record.nEventId = nEventId;
@@ -186,7 +169,7 @@ int Write(const QString& strComputer, const QString& strLog, const QString& strS
     record.strUser = Hosts::CurrentUserName();
     record.astrStrings = astrTexts;
     if (const DWORD nReport = log.Report(record))
-        return Failed(nReport);
+        return PrintFailure(nReport);
     PrintLine(QString::number(record.nRecordNumber));
     return 0;
 }
@@ -205,5 +188,5 @@ int main(int argc, char** argv)
         return Dump(astrArgs[0], astrArgs[1]);
     if (nArgs >= 6 && astrArgs[2] == u"write")
         return Write(astrArgs[0], astrArgs[1], astrArgs[3], astrArgs[4], astrArgs[5], astrArgs.mid(6));
-    return Usage();
+    return PrintUsage(USAGE);
 }

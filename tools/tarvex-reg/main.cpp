@@ -11,10 +11,10 @@
 //
 // TYPE protected with DATA "-" reads one line from standard input and stores it protected with the
 // machine key (REG_BINARY), so that a secret is never on a command line.
-#include "Common/Win32Error.h"
 #include "platform/crypto/ProtectedData.h"
 #include "platform/registry/RegKey.h"
 #include "platform/win32/LastError.h"
+#include "tools/common/ToolOutput.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,23 +46,6 @@ const TypeName TYPE_NAMES[] = {
     {REG_DWORD, "dword"},       {REG_SZ, "sz"},     {REG_EXPAND_SZ, "expand_sz"}, {REG_BINARY, "binary"},
     {REG_MULTI_SZ, "multi_sz"}, {REG_NONE, "none"},
 };
-
-int Usage()
-{
-    std::fputs(USAGE, stderr);
-    return 2;
-}
-
-int Failed(DWORD nError)
-{
-    std::fprintf(stderr, "%s\n", CWin32Error(nError).GetText().trimmed().toUtf8().constData());
-    return 1;
-}
-
-void PrintLine(const QString& str)
-{
-    std::fprintf(stdout, "%s\n", str.toUtf8().constData());
-}
 
 std::optional<CRegKey> HiveRoot(const QString& strHive)
 {
@@ -151,13 +134,13 @@ int List(const CRegKey& root, const QString& strKey)
 {
     CRegKey key;
     if (const DWORD nError = key.Open(root, strKey, KEY_READ))
-        return Failed(nError);
+        return PrintFailure(nError);
     QStringList astrSubKeys;
     if (const DWORD nError = key.EnumSubKeys(astrSubKeys))
-        return Failed(nError);
+        return PrintFailure(nError);
     QList<RegValue> values;
     if (const DWORD nError = key.EnumValues(values))
-        return Failed(nError);
+        return PrintFailure(nError);
     for (const QString& strName : astrSubKeys)
         PrintLine(strName + u'\\');
     for (const RegValue& value : values)
@@ -169,10 +152,10 @@ int Get(const CRegKey& root, const QString& strKey, const QString& strName)
 {
     CRegKey key;
     if (const DWORD nError = key.Open(root, strKey, KEY_READ))
-        return Failed(nError);
+        return PrintFailure(nError);
     RegValue value;
     if (const DWORD nError = key.QueryValue(strName, value))
-        return Failed(nError);
+        return PrintFailure(nError);
     PrintLine(DataText(value));
     return 0;
 }
@@ -182,7 +165,7 @@ int Get(const CRegKey& root, const QString& strKey, const QString& strName)
 int SetProtected(const CRegKey& root, const QString& strKey, const QString& strName, const QString& strData)
 {
     if (strData != u"-")
-        return Usage();
+        return PrintUsage(USAGE);
     std::string strLine;
     for (int ch = std::getchar(); ch != EOF && ch != '\n'; ch = std::getchar())
         strLine += static_cast<char>(ch);
@@ -194,12 +177,12 @@ int SetProtected(const CRegKey& root, const QString& strKey, const QString& strN
                          CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, protectedData);
     std::fill(strLine.begin(), strLine.end(), '\0');
     if (!bProtected)
-        return Failed(GetLastError());
+        return PrintFailure(GetLastError());
     CRegKey key;
     if (const DWORD nError = key.Create(root, strKey))
-        return Failed(nError);
+        return PrintFailure(nError);
     if (const DWORD nError = key.SetValue(strName, REG_BINARY, protectedData))
-        return Failed(nError);
+        return PrintFailure(nError);
     return 0;
 }
 
@@ -210,7 +193,7 @@ int Set(const CRegKey& root, const QString& strKey, const QString& strName, cons
         return SetProtected(root, strKey, strName, strData);
     const std::optional<DWORD> nType = ParseType(strType);
     if (!nType)
-        return Usage();
+        return PrintUsage(USAGE);
     const std::optional<QByteArray> data = ParseData(*nType, strData);
     if (!data) {
         std::fprintf(stderr, "tarvex-reg: not a %s value: %s\n", strType.toUtf8().constData(),
@@ -219,9 +202,9 @@ int Set(const CRegKey& root, const QString& strKey, const QString& strName, cons
     }
     CRegKey key;
     if (const DWORD nError = key.Create(root, strKey))
-        return Failed(nError);
+        return PrintFailure(nError);
     if (const DWORD nError = key.SetValue(strName, *nType, *data))
-        return Failed(nError);
+        return PrintFailure(nError);
     return 0;
 }
 
@@ -229,14 +212,14 @@ int Delete(CRegKey root, const QString& strKey, const std::optional<QString>& st
 {
     if (!strName) {
         if (const DWORD nError = root.DeleteTree(strKey))
-            return Failed(nError);
+            return PrintFailure(nError);
         return 0;
     }
     CRegKey key;
     if (const DWORD nError = key.Open(root, strKey, KEY_ALL_ACCESS))
-        return Failed(nError);
+        return PrintFailure(nError);
     if (const DWORD nError = key.DeleteValue(*strName))
-        return Failed(nError);
+        return PrintFailure(nError);
     return 0;
 }
 
@@ -248,10 +231,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         astrArgs.append(QString::fromLocal8Bit(argv[i]));
     if (astrArgs.size() < 3)
-        return Usage();
+        return PrintUsage(USAGE);
     const std::optional<CRegKey> root = HiveRoot(astrArgs[0]);
     if (!root)
-        return Usage();
+        return PrintUsage(USAGE);
     const QString& strCommand = astrArgs[1];
     const QString& strKey = astrArgs[2];
     const qsizetype nArgs = astrArgs.size();
@@ -263,5 +246,5 @@ int main(int argc, char** argv)
         return Set(*root, strKey, astrArgs[3], astrArgs[4], astrArgs[5]);
     if (strCommand == u"delete" && (nArgs == 3 || nArgs == 4))
         return Delete(*root, strKey, nArgs == 4 ? std::optional(astrArgs[3]) : std::nullopt);
-    return Usage();
+    return PrintUsage(USAGE);
 }

@@ -8,8 +8,8 @@
 //
 // The waits end after a minute at the latest. A refusal of the service table ends with exit
 // code 1 and the Win32 error text; a wrong command line with exit code 2.
-#include "Common/Win32Error.h"
 #include "platform/services/ServiceControl.h"
+#include "tools/common/ToolOutput.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,23 +29,6 @@ const char* const USAGE = "usage: tarvex-svc list\n"
 
 constexpr auto WAIT_LIMIT = std::chrono::minutes(1);
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(100);
-
-int Usage()
-{
-    std::fputs(USAGE, stderr);
-    return 2;
-}
-
-int Failed(DWORD nError)
-{
-    std::fprintf(stderr, "%s\n", CWin32Error(nError).GetText().trimmed().toUtf8().constData());
-    return 1;
-}
-
-void PrintLine(const QString& str)
-{
-    std::fprintf(stdout, "%s\n", str.toUtf8().constData());
-}
 
 // Polls until the state is no longer the pending one; gives the last status.
 DWORD WaitWhile(CServiceManager& manager, const QString& strName, DWORD nPending, SERVICE_STATUS& status)
@@ -80,18 +63,18 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         astrArgs.append(QString::fromLocal8Bit(argv[i]));
     if (astrArgs.isEmpty())
-        return Usage();
+        return PrintUsage(USAGE);
     const QString strCommand = astrArgs.takeFirst();
     const bool bWrite = strCommand == u"start" || strCommand == u"stop";
     std::unique_ptr<CServiceManager> pManager;
     if (const DWORD nError = CServiceManager::OpenLocal(bWrite, pManager))
-        return Failed(nError);
+        return PrintFailure(nError);
     CServiceManager& manager = *pManager;
 
     if (strCommand == u"list" && astrArgs.isEmpty()) {
         QStringList astrNames;
         if (const DWORD nError = manager.EnumServices(astrNames))
-            return Failed(nError);
+            return PrintFailure(nError);
         for (const QString& strName : astrNames) {
             SERVICE_STATUS status;
             SERVICE_CONFIG config;
@@ -103,16 +86,16 @@ int main(int argc, char** argv)
         return 0;
     }
     if (astrArgs.isEmpty())
-        return Usage();
+        return PrintUsage(USAGE);
     const QString strName = astrArgs.takeFirst();
     SERVICE_STATUS status;
     if (strCommand == u"query" && astrArgs.isEmpty()) {
         if (const DWORD nError = manager.QueryServiceStatus(strName, status))
-            return Failed(nError);
+            return PrintFailure(nError);
     } else if (strCommand == u"config" && astrArgs.isEmpty()) {
         SERVICE_CONFIG config;
         if (const DWORD nError = manager.QueryServiceConfig(strName, config))
-            return Failed(nError);
+            return PrintFailure(nError);
         PrintLine(QStringLiteral("name: ") + config.strServiceName);
         PrintLine(QStringLiteral("display name: ") + config.strDisplayName);
         PrintLine(QStringLiteral("description: ") + config.strDescription);
@@ -122,16 +105,16 @@ int main(int argc, char** argv)
         return 0;
     } else if (strCommand == u"start") {
         if (const DWORD nError = manager.StartService(strName, astrArgs))
-            return Failed(nError);
+            return PrintFailure(nError);
         if (const DWORD nError = WaitWhile(manager, strName, SERVICE_START_PENDING, status))
-            return Failed(nError);
+            return PrintFailure(nError);
     } else if (strCommand == u"stop" && astrArgs.isEmpty()) {
         if (const DWORD nError = manager.ControlService(strName, SERVICE_CONTROL_STOP, status))
-            return Failed(nError);
+            return PrintFailure(nError);
         if (const DWORD nError = WaitWhile(manager, strName, SERVICE_STOP_PENDING, status))
-            return Failed(nError);
+            return PrintFailure(nError);
     } else {
-        return Usage();
+        return PrintUsage(USAGE);
     }
     PrintLine(ServiceStateName(status.dwCurrentState));
     return 0;

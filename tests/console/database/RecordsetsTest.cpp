@@ -131,9 +131,10 @@ TEST_P(CRecordsetsTest, EveryTableRecordsetBindsItsColumnsInTableOrder)
 
 TEST_P(CRecordsetsTest, LongTextsAreReadCutToTheirFieldLength)
 {
+    // The Syslog message and the system-audit remark are read as long as they are stored.
     EXPECT_EQ(StoredAndRead(Db(), &CODBCOmbrixRecordSyslog::m_FLD_PRIME_KEY,
-                            &CODBCOmbrixRecordSyslog::m_FLD_MESSAGE, LongText(3000)),
-              LongText(2048));
+                            &CODBCOmbrixRecordSyslog::m_FLD_MESSAGE, LongText(3999)),
+              LongText(3999));
     EXPECT_EQ(StoredAndRead(Db(), &CODBCOmbrixRecordSNMP::m_FLD_PRIME_KEY,
                             &CODBCOmbrixRecordSNMP::m_FLD_VAR_VALUE, LongText(10000)),
               LongText(8192));
@@ -142,7 +143,7 @@ TEST_P(CRecordsetsTest, LongTextsAreReadCutToTheirFieldLength)
               LongText(65536));
     EXPECT_EQ(StoredAndRead(Db(), &CODBCOmbrixRecordSysAudit::m_FLD_SYS_AUDIT_PRIME_KEY,
                             &CODBCOmbrixRecordSysAudit::m_FLD_SYS_AUDIT_REMARK, LongText(300)),
-              LongText(255));
+              LongText(300));
 }
 
 TEST_P(CRecordsetsTest, SystemAuditBinaryRoundTripsUpToItsMaximum)

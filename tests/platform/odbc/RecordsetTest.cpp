@@ -141,6 +141,11 @@ TEST_P(CRecordsetTest, TextsAndBytesAreReadCutToTheirFieldLength)
 {
     Add(1, 0, "abcdefgh", LongText(70000));
     Add(2, 0, QStringLiteral("abcd😀")); // the cut falls inside the surrogate pair
+    // Characters of two, three and four bytes in UTF-8, across the pieces a long text is read in.
+    QString strMixed;
+    for (int i = 0; i < 3000; ++i)
+        strMixed += QStringLiteral("é€😀x");
+    Add(3, 0, QStringLiteral("ÄÖÜ€😀"), strMixed);
     Db().ExecuteSQL(QStringLiteral("UPDATE [T_VALUES] SET [F] = 0.5"));
     {
         CValues rs(&Db());
@@ -150,6 +155,9 @@ TEST_P(CRecordsetTest, TextsAndBytesAreReadCutToTheirFieldLength)
         EXPECT_EQ(rs.m_strLong, LongText(65536));
         rs.MoveNext();
         EXPECT_EQ(rs.m_strShort, "abcd");
+        rs.MoveNext();
+        EXPECT_EQ(rs.m_strShort, QStringLiteral("ÄÖÜ€"));
+        EXPECT_EQ(rs.m_strLong, strMixed);
     }
     const QByteArray bytes = Bytes(5000);
     {
@@ -304,6 +312,67 @@ TEST_P(CRecordsetTest, ValuesTravelAsParametersNeverAsStatementText)
     rs.Open();
     EXPECT_EQ(rs.m_strLong, strHostile);
     EXPECT_EQ(rs.m_strShort, "[K]");
+}
+
+namespace {
+
+// CValues with two parameters after its columns: a text and a number.
+class CValuesByParameter : public CValues
+{
+public:
+    explicit CValuesByParameter(CDatabase* pDatabase) : CValues(pDatabase) { m_nParams = 2; }
+
+    QString m_strShortParam;
+    int m_nNumberParam = 0;
+
+protected:
+    void DoFieldExchange(CFieldExchange* pFX) override
+    {
+        CValues::DoFieldExchange(pFX);
+        pFX->SetFieldType(CFieldExchange::param);
+        RFX_Text(pFX, QStringLiteral("[S]"), m_strShortParam);
+        RFX_Long(pFX, QStringLiteral("[N]"), m_nNumberParam);
+    }
+};
+
+} // namespace
+
+TEST_P(CRecordsetTest, FilterValuesTravelAsParametersTakenAtEveryOpenAndRequery)
+{
+    Add(1, 10, "O'Hara");
+    Add(2, 20, "O'Hara");
+    Add(3, 30, "x' OR '1'='1");
+    CValuesByParameter rs(&Db());
+    rs.m_strFilter = "([S] = ?) AND ([N] >= ?)";
+    rs.m_strShortParam = "O'Hara";
+    rs.m_nNumberParam = 20;
+    rs.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    EXPECT_EQ(rs.GetSQL(),
+              "SELECT [K],[N],[S],[L],[D],[F],[B] FROM [T_VALUES] WHERE ([S] = ?) AND ([N] >= ?)");
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.m_nKey, 2);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+
+    // A value that would change the statement's meaning if it were part of the text is just a value.
+    rs.m_strShortParam = "x' OR '1'='1";
+    rs.m_nNumberParam = 0;
+    rs.Requery();
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.m_nKey, 3);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+
+    // The number of parameters listed must be the number declared.
+    CValuesByParameter wrong(&Db());
+    wrong.m_nParams = 1;
+    wrong.m_strFilter = "([S] = ?) AND ([N] >= ?)";
+    try {
+        wrong.Open();
+        ADD_FAILURE() << "opened with a parameter count that does not match";
+    } catch (const CDBException& e) {
+        EXPECT_EQ(e.m_nRetCode, CDBException::DB_ERROR_FIELD_SCHEMA_MISMATCH);
+    }
 }
 
 TEST_P(CRecordsetTest, StatementTextBeyondAsciiReachesTheDriverWhole)

@@ -1,0 +1,282 @@
+// Reading Syslog rows through the database object (QuerySyslog, ReadSyslog into CLogRecordSyslog)
+// against each engine's own fastest way to hand out the same rows: the SQLite C API on the same
+// file, and psql's COPY TO for PostgreSQL (a process of its own, connection included). Prints
+// rows per second of each and the ratio.
+//
+// Run with the PostgreSQL test server: make bench (scripts/with-test-servers.sh
+// build/bin/bench_records). Without TARVEX_TEST_PG_PORT only SQLite is measured.
+#include "console/database/LogDatabase.h"
+#include "console/records/LogRecords.h"
+#include "tests/support/LogTables.h"
+#include "tests/support/TempRoot.h"
+#include "tests/support/TestDataSources.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ROWS = 100000;
+constexpr int REPETITIONS = 5;
+
+const char* const COLUMNS = "FLD_PRIME_KEY, FLD_FLAGS, FLD_READ, FLD_RECEIVED_ADDRESS, FLD_RECEIVED_NAME, "
+                            "FLD_TIMESTAMP, FLD_TIME_WRITTEN, FLD_FACILITY, FLD_SEVERITY, FLD_HOSTNAME, "
+                            "FLD_PROCESS, FLD_MESSAGE, FLD_ORIGINAL";
+
+// Rows like a busy SSH server's: 13 columns, a message of about 90 characters and the original
+// line with its priority.
+QString SqliteFill()
+{
+    return QStringLiteral(
+               "INSERT INTO TAB_SYSLOG_001 (%1) "
+               "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %2) "
+               "SELECT x, 0, x % 2, '192.168.1.' || (x % 250), 'host' || (x % 50), "
+               "datetime('2026-01-01', '+' || x || ' seconds'), datetime('2026-01-01', '+' || (x + 1) || ' "
+               "seconds'), "
+               "x % 24, x % 8, 'host' || (x % 50), 'sshd[' || x || ']', "
+               "'Accepted publickey for user' || (x % 100) || ' from 10.0.0.' || (x % 250) || ' port ' || "
+               "(20000 + x % 40000) || ' ssh2: RSA SHA256:4f8a0c', "
+               "'<' || ((x % 24) * 8 + x % 8) || '>Jan  1 00:00:00 host' || (x % 50) || ' sshd[' || x || "
+               "']: Accepted publickey for user' || (x % 100) FROM n")
+        .arg(QString::fromLatin1(COLUMNS))
+        .arg(ROWS);
+}
+
+QString PgFill()
+{
+    return QStringLiteral(
+               "INSERT INTO TAB_SYSLOG_001 (%1) "
+               "SELECT x, 0, x % 2, '192.168.1.' || (x % 250), 'host' || (x % 50), "
+               "timestamp '2026-01-01' + x * interval '1 second', timestamp '2026-01-01' + (x + 1) * "
+               "interval '1 second', "
+               "x % 24, x % 8, 'host' || (x % 50), 'sshd[' || x || ']', "
+               "'Accepted publickey for user' || (x % 100) || ' from 10.0.0.' || (x % 250) || ' port ' || "
+               "(20000 + x % 40000) || ' ssh2: RSA SHA256:4f8a0c', "
+               "'<' || ((x % 24) * 8 + x % 8) || '>Jan  1 00:00:00 host' || (x % 50) || ' sshd[' || x || "
+               "']: Accepted publickey for user' || (x % 100) FROM generate_series(1, %2) AS x")
+        .arg(QString::fromLatin1(COLUMNS))
+        .arg(ROWS);
+}
+
+struct Source
+{
+    QString strDsn;
+    QString strDatabase; // the PostgreSQL database, for psql
+};
+
+Source MakeSource(TestDataSources::Backend backend)
+{
+    Source source;
+    source.strDsn = TestDataSources::Add(backend);
+    CDatabase db;
+    db.OpenEx("DSN=" + source.strDsn + ";", CDatabase::noOdbcDialog);
+    LogTables::Create(db, {QStringLiteral("TAB_SYSLOG_001")});
+    db.ExecuteSQL(backend == TestDataSources::Backend::Sqlite ? SqliteFill() : PgFill());
+    source.strDatabase = db.GetDatabaseName();
+    return source;
+}
+
+// Through the database object, as a report window reads: one object, one query per pass.
+void ReadThroughDatabaseObject(benchmark::State& state, const QString& strDsn)
+{
+    CLogDatabase db;
+    for (auto _ : state) {
+        long long nRows = 0;
+        if (db.QuerySyslog(strDsn, {}, {}, 0)) {
+            CLogRecordSyslog record;
+            while (db.ReadSyslog(record)) {
+                benchmark::DoNotOptimize(record.GetMessage().size());
+                ++nRows;
+            }
+        }
+        db.CloseSyslog();
+        if (nRows != ROWS) {
+            state.SkipWithError("the query did not give every row");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * ROWS);
+}
+
+// The SQLite C API on the same file: every column of every row as SQLite hands it out.
+void ReadWithSqliteApi(benchmark::State& state, const QString& strFile)
+{
+    sqlite3* pDb = nullptr;
+    if (sqlite3_open_v2(strFile.toUtf8().constData(), &pDb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the SQLite file");
+        sqlite3_close(pDb);
+        return;
+    }
+    for (auto _ : state) {
+        sqlite3_stmt* pStatement = nullptr;
+        sqlite3_prepare_v2(pDb, "SELECT * FROM TAB_SYSLOG_001", -1, &pStatement, nullptr);
+        const int nColumns = sqlite3_column_count(pStatement);
+        long long nRows = 0;
+        long long nBytes = 0;
+        while (sqlite3_step(pStatement) == SQLITE_ROW) {
+            for (int i = 0; i < nColumns; ++i) {
+                if (sqlite3_column_type(pStatement, i) == SQLITE_INTEGER) {
+                    nBytes += sqlite3_column_int(pStatement, i);
+                } else {
+                    benchmark::DoNotOptimize(sqlite3_column_text(pStatement, i));
+                    nBytes += sqlite3_column_bytes(pStatement, i);
+                }
+            }
+            ++nRows;
+        }
+        sqlite3_finalize(pStatement);
+        benchmark::DoNotOptimize(nBytes);
+        if (nRows != ROWS) {
+            state.SkipWithError("the statement did not give every row");
+            break;
+        }
+    }
+    sqlite3_close(pDb);
+    state.SetItemsProcessed(state.iterations() * ROWS);
+}
+
+QStringList PsqlArguments(const QString& strDatabase)
+{
+    return {QStringLiteral("-X"), QStringLiteral("-q"),
+            QStringLiteral("-h"), qEnvironmentVariable("TARVEX_TEST_PG_HOST"),
+            QStringLiteral("-p"), qEnvironmentVariable("TARVEX_TEST_PG_PORT"),
+            QStringLiteral("-U"), qEnvironmentVariable("TARVEX_TEST_PG_USER"),
+            QStringLiteral("-d"), strDatabase,
+            QStringLiteral("-c"), QStringLiteral("COPY (SELECT * FROM TAB_SYSLOG_001) TO STDOUT")};
+}
+
+// psql's COPY TO: the server's text output of every row, written to /dev/null.
+void ReadWithPsqlCopy(benchmark::State& state, const QString& strDatabase)
+{
+    for (auto _ : state) {
+        QProcess psql;
+        psql.setStandardOutputFile(QProcess::nullDevice());
+        psql.start(QStringLiteral("psql"), PsqlArguments(strDatabase));
+        if (!psql.waitForFinished(120000) || psql.exitStatus() != QProcess::NormalExit ||
+            psql.exitCode() != 0) {
+            state.SkipWithError("psql failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * ROWS);
+}
+
+// Counts the rows that psql's COPY gives once, so that its timing is known to cover them all.
+long long PsqlRows(const QString& strDatabase)
+{
+    QProcess psql;
+    psql.start(QStringLiteral("psql"), PsqlArguments(strDatabase));
+    psql.waitForFinished(120000);
+    return psql.readAllStandardOutput().count('\n');
+}
+
+// Keeps each benchmark's best rows per second over its repetitions: other work on the machine only
+// ever slows a pass down, so the best pass is the closest to what the code costs. Every benchmark
+// runs on wall-clock time, because the engines work in other processes (the PostgreSQL server,
+// psql).
+class CRateReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("items_per_second");
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || it == run.counters.end())
+                continue;
+            double& dBest = m_rates[run.run_name.function_name];
+            dBest = std::max(dBest, it->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double Rate(const std::string& strName) const
+    {
+        const auto it = m_rates.find(strName);
+        return it == m_rates.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_rates;
+};
+
+template <typename TArgument>
+void Register(const char* pName, void (*pFunction)(benchmark::State&, const QString&),
+              const TArgument& argument)
+{
+    benchmark::RegisterBenchmark(pName, pFunction, argument)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(0.5)
+        ->Repetitions(REPETITIONS);
+}
+
+void PrintRatio(const CRateReporter& reporter, const char* pEngine, const std::string& strOurs,
+                const std::string& strEngine, double dGoal)
+{
+    const double dOurs = reporter.Rate(strOurs);
+    const double dNative = reporter.Rate(strEngine);
+    if (dOurs <= 0 || dNative <= 0)
+        return;
+    const double dRatio = dOurs / dNative;
+    std::printf(
+        "%-10s QuerySyslog/ReadSyslog %10.0f rows/s, engine %10.0f rows/s, ratio %.2f (goal %.1f: %s)\n",
+        pEngine, dOurs, dNative, dRatio, dGoal, dRatio >= dGoal ? "met" : "NOT met");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The repetitions of the benchmarks take turns, so that a busy moment of the machine does not
+    // fall on one of them only.
+    std::vector<char*> aArguments(argv, argv + argc);
+    std::string strInterleave = "--benchmark_enable_random_interleaving=true";
+    aArguments.insert(aArguments.begin() + 1, strInterleave.data());
+    int nArguments = int(aArguments.size());
+    benchmark::Initialize(&nArguments, aArguments.data());
+    CTempRoot root;
+    TestDataSources::Install(root.FilePath(QStringLiteral("odbc")));
+    CLogDatabase::SetOpenSettings({30, 3600, 0});
+
+    try {
+        const Source sqlite = MakeSource(TestDataSources::Backend::Sqlite);
+        const QString strFile = TestDataSources::SqliteFile(sqlite.strDsn);
+        Register("ReadSyslog/SQLite/database object", ReadThroughDatabaseObject, sqlite.strDsn);
+        Register("ReadSyslog/SQLite/C API", ReadWithSqliteApi, strFile);
+        if (TestDataSources::PgServerConfigured()) {
+            const Source pg = MakeSource(TestDataSources::Backend::Pg);
+            if (PsqlRows(pg.strDatabase) != ROWS)
+                throw std::runtime_error("psql's COPY did not give every row");
+            Register("ReadSyslog/PostgreSQL/database object", ReadThroughDatabaseObject, pg.strDsn);
+            Register("ReadSyslog/PostgreSQL/psql COPY TO", ReadWithPsqlCopy, pg.strDatabase);
+        } else {
+            std::printf("No PostgreSQL test server (TARVEX_TEST_PG_PORT): run through "
+                        "scripts/with-test-servers.sh to measure PostgreSQL too.\n");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_records: %s\n", e.what());
+        TestDataSources::Uninstall();
+        return 1;
+    }
+
+    CRateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%d Syslog rows per pass; the best of %d repetitions of each\n", ROWS, REPETITIONS);
+    PrintRatio(reporter, "SQLite", "ReadSyslog/SQLite/database object", "ReadSyslog/SQLite/C API", 0.5);
+    PrintRatio(reporter, "PostgreSQL", "ReadSyslog/PostgreSQL/database object",
+               "ReadSyslog/PostgreSQL/psql COPY TO", 0.3);
+    benchmark::Shutdown();
+    TestDataSources::Uninstall();
+    return 0;
+}

@@ -1,0 +1,349 @@
+// The record classes: one row of a log table in memory, one class per table. The database layer
+// clears a record and fills it from a row, or writes a row from it; the report windows keep
+// records by prime key and show them.
+//
+// Each class is made from its member list below, X(kind, Name, column), in declaration order:
+// every member with a column has the accessor Get<Name>, which returns a modifiable reference
+// (and a const one on a const record). Kinds:
+// - DATE: a date-time, now at construction and at Clear;
+// - ZERO_DATE: a date-time, the zero date-time (day 0) at construction, now at Clear;
+// - LONG: a 32-bit integer (the database's integer columns), 0 at construction and at Clear;
+// - LONG_KEPT: as LONG, but Clear leaves it alone;
+// - TEXT: a text, empty at construction and at Clear;
+// - NAME: a text that no column holds (filled by the reader of the row), with its accessor;
+// - RESERVED_BOOL / RESERVED: a BOOL / integer without accessor or column, carried by copies.
+// "Now" is the installed clock's local time to the second.
+//
+// Header only: the database layer fills these records when it reads rows, and it may not link the
+// library of the record model, which is built on top of it.
+#pragma once
+
+#include "Common/Clock.h"
+
+#include "platform/oledate/OleDateTime.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QString>
+
+// clang-format off
+#define TARVEX_RECORD_WINDOWS(X) \
+    X(DATE,          Archived,          FLD_ARCHIVED) \
+    X(DATE,          TimeGenerated,     FLD_TIME_GENERATED) \
+    X(DATE,          TimeWritten,       FLD_TIME_WRITTEN) \
+    X(RESERVED_BOOL, Reserved1,         -) \
+    X(RESERVED_BOOL, Reserved2,         -) \
+    X(RESERVED_BOOL, Reserved3,         -) \
+    X(LONG,          Flags,             FLD_FLAGS) \
+    X(LONG,          Read,              FLD_READ) \
+    X(LONG,          RecordNumber,      FLD_RECORD_NUMBER) \
+    X(LONG,          EventID,           FLD_EVENT_ID) \
+    X(LONG,          EventType,         FLD_EVENT_TYPE) \
+    X(LONG,          PrimeKey,          FLD_PRIME_KEY) \
+    X(TEXT,          Logfile,           FLD_LOGFILE) \
+    X(TEXT,          MachineName,       FLD_MACHINE_NAME) \
+    X(TEXT,          EventCategory,     FLD_EVENT_CATEGORY) \
+    X(TEXT,          SourceName,        FLD_SOURCE_NAME) \
+    X(TEXT,          HostComputerName,  FLD_HOST_COMPUTER_NAME) \
+    X(TEXT,          HostDescription,   FLD_HOST_DESCRIPTION) \
+    X(TEXT,          Username,          FLD_USERNAME) \
+    X(TEXT,          ReceivedAddress,   FLD_RECEIVED_ADDRESS) \
+    X(TEXT,          ReceivedName,      FLD_RECEIVED_NAME) \
+    X(TEXT,          Data,              FLD_DATA) \
+    X(TEXT,          Text,              FLD_TEXT)
+
+#define TARVEX_RECORD_SYSLOG(X) \
+    X(DATE,          Timestamp,         FLD_TIMESTAMP) \
+    X(DATE,          TimeWritten,       FLD_TIME_WRITTEN) \
+    X(RESERVED_BOOL, Reserved1,         -) \
+    X(RESERVED_BOOL, Reserved2,         -) \
+    X(RESERVED_BOOL, Reserved3,         -) \
+    X(LONG,          Flags,             FLD_FLAGS) \
+    X(LONG,          Read,              FLD_READ) \
+    X(LONG,          PrimeKey,          FLD_PRIME_KEY) \
+    X(LONG,          Facility,          FLD_FACILITY) \
+    X(LONG,          Severity,          FLD_SEVERITY) \
+    X(NAME,          FacilityName,      -) \
+    X(NAME,          SeverityName,      -) \
+    X(TEXT,          Hostname,          FLD_HOSTNAME) \
+    X(TEXT,          Process,           FLD_PROCESS) \
+    X(TEXT,          Message,           FLD_MESSAGE) \
+    X(TEXT,          Original,          FLD_ORIGINAL) \
+    X(TEXT,          ReceivedAddress,   FLD_RECEIVED_ADDRESS) \
+    X(TEXT,          ReceivedName,      FLD_RECEIVED_NAME)
+
+#define TARVEX_RECORD_SNMP(X) \
+    X(DATE,          TimeWritten,       FLD_TIME_WRITTEN) \
+    X(LONG,          Flags,             FLD_FLAGS) \
+    X(LONG,          Read,              FLD_READ) \
+    X(LONG,          PrimeKey,          FLD_PRIME_KEY) \
+    X(TEXT,          ReceivedAddress,   FLD_RECEIVED_ADDRESS) \
+    X(TEXT,          ReceivedName,      FLD_RECEIVED_NAME) \
+    X(TEXT,          Trap,              FLD_TRAP) \
+    X(TEXT,          Community,         FLD_COMMUNITY) \
+    X(TEXT,          Enterprise,        FLD_ENTERPRISE) \
+    X(TEXT,          SenderName,        FLD_SENDER_NAME) \
+    X(TEXT,          SenderDescription, FLD_SENDER_DESCRIPTION) \
+    X(TEXT,          SenderContact,     FLD_SENDER_CONTACT) \
+    X(TEXT,          SenderLocation,    FLD_SENDER_LOCATION) \
+    X(TEXT,          AgentAddress,      FLD_AGENT_ADDRESS) \
+    X(TEXT,          Timestamp,         FLD_TIMESTAMP) \
+    X(TEXT,          VarOid,            FLD_VAR_OID) \
+    X(TEXT,          VarString,         FLD_VAR_STRING) \
+    X(TEXT,          VarValue,          FLD_VAR_VALUE)
+
+#define TARVEX_RECORD_OPENVMS(X) \
+    X(DATE,          Timestamp,         FLD_TIMESTAMP) \
+    X(DATE,          TimeWritten,       FLD_TIMEWRITTEN) \
+    X(LONG,          Flags,             FLD_FLAGS) \
+    X(LONG,          Read,              FLD_READ) \
+    X(LONG,          PrimeKey,          FLD_PRIME_KEY) \
+    X(TEXT,          Event,             FLD_EVENT) \
+    X(TEXT,          Information,       FLD_INFORMATION) \
+    X(TEXT,          Message,           FLD_MESSAGE) \
+    X(TEXT,          Nodename,          FLD_NODENAME) \
+    X(TEXT,          Subtype,           FLD_SUBTYPE) \
+    X(TEXT,          Type,              FLD_TYPE) \
+    X(TEXT,          Username,          FLD_USERNAME) \
+    X(TEXT,          ReceivedAddress,   FLD_RECEIVED_ADDR) \
+    X(TEXT,          ReceivedName,      FLD_RECEIVED_NAME)
+
+// Grouped by type, each group in the alphabetical order of its column names.
+#define TARVEX_RECORD_OTHER(X) \
+    X(ZERO_DATE,     Date001,           FLD_DATE_001) \
+    X(ZERO_DATE,     Date002,           FLD_DATE_002) \
+    X(ZERO_DATE,     Date003,           FLD_DATE_003) \
+    X(ZERO_DATE,     Date004,           FLD_DATE_004) \
+    X(DATE,          Timestamp,         FLD_TIMESTAMP) \
+    X(TEXT,          Memo001,           FLD_MEMO_001) \
+    X(TEXT,          Memo002,           FLD_MEMO_002) \
+    X(TEXT,          Memo003,           FLD_MEMO_003) \
+    X(TEXT,          Memo004,           FLD_MEMO_004) \
+    X(TEXT,          ReceivedAddress,   FLD_RECEIVED_ADDRESS) \
+    X(TEXT,          ReceivedName,      FLD_RECEIVED_NAME) \
+    X(TEXT,          RecordText,        FLD_RECORD_TEXT) \
+    X(TEXT,          RecordType,        FLD_RECORD_TYPE) \
+    X(TEXT,          Severity,          FLD_SEVERITY) \
+    X(TEXT,          String128001,      FLD_STRING_128_001) \
+    X(TEXT,          String128002,      FLD_STRING_128_002) \
+    X(TEXT,          String128003,      FLD_STRING_128_003) \
+    X(TEXT,          String128004,      FLD_STRING_128_004) \
+    X(TEXT,          String128005,      FLD_STRING_128_005) \
+    X(TEXT,          String128006,      FLD_STRING_128_006) \
+    X(TEXT,          String255001,      FLD_STRING_255_001) \
+    X(TEXT,          String255002,      FLD_STRING_255_002) \
+    X(TEXT,          String255003,      FLD_STRING_255_003) \
+    X(TEXT,          String255004,      FLD_STRING_255_004) \
+    X(TEXT,          String255005,      FLD_STRING_255_005) \
+    X(TEXT,          String255006,      FLD_STRING_255_006) \
+    X(TEXT,          String32001,       FLD_STRING_32_001) \
+    X(TEXT,          String32002,       FLD_STRING_32_002) \
+    X(TEXT,          String32003,       FLD_STRING_32_003) \
+    X(TEXT,          String32004,       FLD_STRING_32_004) \
+    X(TEXT,          String32005,       FLD_STRING_32_005) \
+    X(TEXT,          String32006,       FLD_STRING_32_006) \
+    X(TEXT,          String32007,       FLD_STRING_32_007) \
+    X(TEXT,          String32008,       FLD_STRING_32_008) \
+    X(TEXT,          String32009,       FLD_STRING_32_009) \
+    X(TEXT,          String32010,       FLD_STRING_32_010) \
+    X(TEXT,          String32011,       FLD_STRING_32_011) \
+    X(TEXT,          String32012,       FLD_STRING_32_012) \
+    X(TEXT,          String64001,       FLD_STRING_64_001) \
+    X(TEXT,          String64002,       FLD_STRING_64_002) \
+    X(TEXT,          String64003,       FLD_STRING_64_003) \
+    X(TEXT,          String64004,       FLD_STRING_64_004) \
+    X(TEXT,          String64005,       FLD_STRING_64_005) \
+    X(TEXT,          String64006,       FLD_STRING_64_006) \
+    X(TEXT,          String64007,       FLD_STRING_64_007) \
+    X(TEXT,          String64008,       FLD_STRING_64_008) \
+    X(TEXT,          String64009,       FLD_STRING_64_009) \
+    X(TEXT,          String64010,       FLD_STRING_64_010) \
+    X(TEXT,          String64011,       FLD_STRING_64_011) \
+    X(TEXT,          String64012,       FLD_STRING_64_012) \
+    X(LONG,          Flags,             FLD_FLAGS) \
+    X(LONG,          Integer001,        FLD_INTEGER_001) \
+    X(LONG,          Integer002,        FLD_INTEGER_002) \
+    X(LONG,          Integer003,        FLD_INTEGER_003) \
+    X(LONG,          Integer004,        FLD_INTEGER_004) \
+    X(LONG,          Integer005,        FLD_INTEGER_005) \
+    X(LONG,          Integer006,        FLD_INTEGER_006) \
+    X(LONG,          PrimeKey,          FLD_PRIME_KEY) \
+    X(LONG,          Read,              FLD_READ)
+
+#define TARVEX_RECORD_ALL(X) \
+    X(DATE,          Timestamp,         FLD_TIMESTAMP) \
+    X(LONG,          Flags,             FLD_FLAGS) \
+    X(LONG,          Read,              FLD_READ) \
+    X(LONG,          PrimeKey,          FLD_PRIME_KEY) \
+    X(TEXT,          ReceivedAddress,   FLD_RECEIVED_ADDRESS) \
+    X(TEXT,          ReceivedName,      FLD_RECEIVED_NAME) \
+    X(TEXT,          Severity,          FLD_SEVERITY) \
+    X(TEXT,          RecordType,        FLD_RECORD_TYPE) \
+    X(TEXT,          RecordLink,        FLD_RECORD_LINK) \
+    X(TEXT,          RecordText,        FLD_RECORD_TEXT)
+
+// The binary column FLD_SYS_AUDIT_BINARY is no member: the database layer reads it separately.
+#define TARVEX_RECORD_SYS_AUDIT(X) \
+    X(DATE,          TimestampStored,   FLD_SYS_AUDIT_TIMESTAMP_STORED) \
+    X(DATE,          TimestampStart,    FLD_SYS_AUDIT_TIMESTAMP_START) \
+    X(DATE,          TimestampEnd,      FLD_SYS_AUDIT_TIMESTAMP_END) \
+    X(RESERVED,      Reserved1,         -) \
+    X(RESERVED,      Reserved2,         -) \
+    X(RESERVED,      Reserved3,         -) \
+    X(LONG_KEPT,     Zipped,            FLD_SYS_AUDIT_ZIPPED) \
+    X(LONG,          PrimeKey,          FLD_SYS_AUDIT_PRIME_KEY) \
+    X(LONG,          Detail,            FLD_SYS_AUDIT_DETAIL) \
+    X(TEXT,          Title,             FLD_SYS_AUDIT_TITLE) \
+    X(TEXT,          Category,          FLD_SYS_AUDIT_CATEGORY) \
+    X(TEXT,          Remark,            FLD_SYS_AUDIT_REMARK) \
+    X(TEXT,          SysAddress,        FLD_SYS_AUDIT_SYS_ADDRESS) \
+    X(TEXT,          SysHostname,       FLD_SYS_AUDIT_SYS_HOSTNAME) \
+    X(TEXT,          SysName,           FLD_SYS_AUDIT_SYS_NAME) \
+    X(TEXT,          SysPlatform,       FLD_SYS_AUDIT_SYS_PLATFORM) \
+    X(TEXT,          SysUsername,       FLD_SYS_AUDIT_SYS_USERNAME) \
+    X(TEXT,          Data,              FLD_SYS_AUDIT_DATA) \
+    X(TEXT,          Fields,            FLD_SYS_AUDIT_FIELDS) \
+    X(TEXT,          Input,             FLD_SYS_AUDIT_INPUT)
+// clang-format on
+
+// The current local time to the second, as the records keep it.
+inline COleDateTime LogRecordNow()
+{
+    return COleDateTime(CClock::Get().Now());
+}
+
+// ---- What the member lists expand to ----------------------------------------------------------
+
+#define TARVEX_RECORD_MEMBER_DATE(Name) COleDateTime m_dt##Name;
+#define TARVEX_RECORD_MEMBER_ZERO_DATE(Name) COleDateTime m_dt##Name;
+#define TARVEX_RECORD_MEMBER_LONG(Name) int m_n##Name = 0;
+#define TARVEX_RECORD_MEMBER_LONG_KEPT(Name) int m_n##Name = 0;
+#define TARVEX_RECORD_MEMBER_TEXT(Name) QString m_str##Name;
+#define TARVEX_RECORD_MEMBER_NAME(Name) QString m_str##Name;
+#define TARVEX_RECORD_MEMBER_RESERVED_BOOL(Name) BOOL m_b##Name = FALSE;
+#define TARVEX_RECORD_MEMBER_RESERVED(Name) int m_n##Name = 0;
+#define TARVEX_RECORD_MEMBER(kind, Name, column) TARVEX_RECORD_MEMBER_##kind(Name)
+
+#define TARVEX_RECORD_ACCESSORS_OF(Type, member, Name)                                                       \
+    Type& Get##Name()                                                                                        \
+    {                                                                                                        \
+        return member;                                                                                       \
+    }                                                                                                        \
+    const Type& Get##Name() const                                                                            \
+    {                                                                                                        \
+        return member;                                                                                       \
+    }
+#define TARVEX_RECORD_ACCESSOR_DATE(Name) TARVEX_RECORD_ACCESSORS_OF(COleDateTime, m_dt##Name, Name)
+#define TARVEX_RECORD_ACCESSOR_ZERO_DATE(Name) TARVEX_RECORD_ACCESSORS_OF(COleDateTime, m_dt##Name, Name)
+#define TARVEX_RECORD_ACCESSOR_LONG(Name) TARVEX_RECORD_ACCESSORS_OF(int, m_n##Name, Name)
+#define TARVEX_RECORD_ACCESSOR_LONG_KEPT(Name) TARVEX_RECORD_ACCESSORS_OF(int, m_n##Name, Name)
+#define TARVEX_RECORD_ACCESSOR_TEXT(Name) TARVEX_RECORD_ACCESSORS_OF(QString, m_str##Name, Name)
+#define TARVEX_RECORD_ACCESSOR_NAME(Name) TARVEX_RECORD_ACCESSORS_OF(QString, m_str##Name, Name)
+#define TARVEX_RECORD_ACCESSOR_RESERVED_BOOL(Name)
+#define TARVEX_RECORD_ACCESSOR_RESERVED(Name)
+#define TARVEX_RECORD_ACCESSOR(kind, Name, column) TARVEX_RECORD_ACCESSOR_##kind(Name)
+
+// At construction; integers and texts have their initialisers already.
+#define TARVEX_RECORD_INIT_DATE(Name) m_dt##Name = now;
+#define TARVEX_RECORD_INIT_ZERO_DATE(Name)
+#define TARVEX_RECORD_INIT_LONG(Name)
+#define TARVEX_RECORD_INIT_LONG_KEPT(Name)
+#define TARVEX_RECORD_INIT_TEXT(Name)
+#define TARVEX_RECORD_INIT_NAME(Name)
+#define TARVEX_RECORD_INIT_RESERVED_BOOL(Name)
+#define TARVEX_RECORD_INIT_RESERVED(Name)
+#define TARVEX_RECORD_INIT(kind, Name, column) TARVEX_RECORD_INIT_##kind(Name)
+
+#define TARVEX_RECORD_CLEAR_DATE(Name) m_dt##Name = now;
+#define TARVEX_RECORD_CLEAR_ZERO_DATE(Name) m_dt##Name = now;
+#define TARVEX_RECORD_CLEAR_LONG(Name) m_n##Name = 0;
+#define TARVEX_RECORD_CLEAR_LONG_KEPT(Name)
+#define TARVEX_RECORD_CLEAR_TEXT(Name) m_str##Name.clear();
+#define TARVEX_RECORD_CLEAR_NAME(Name) m_str##Name.clear();
+#define TARVEX_RECORD_CLEAR_RESERVED_BOOL(Name) m_b##Name = FALSE;
+#define TARVEX_RECORD_CLEAR_RESERVED(Name) m_n##Name = 0;
+#define TARVEX_RECORD_CLEAR(kind, Name, column) TARVEX_RECORD_CLEAR_##kind(Name)
+
+// The body of a record class: constructor, copies, Clear (which runs the class's AfterClear, if
+// any), the accessors and the members. VIRTUAL is "virtual" for the classes with a virtual
+// destructor, empty for the plain structures.
+#define TARVEX_LOG_RECORD_BODY(CLASS, FIELDS, VIRTUAL)                                                       \
+public:                                                                                                      \
+    CLASS()                                                                                                  \
+    {                                                                                                        \
+        [[maybe_unused]] const COleDateTime now = LogRecordNow();                                            \
+        FIELDS(TARVEX_RECORD_INIT)                                                                           \
+    }                                                                                                        \
+    CLASS(const CLASS&) = default;                                                                           \
+    CLASS& operator=(const CLASS&) = default;                                                                \
+    VIRTUAL ~CLASS() = default;                                                                              \
+    void Clear()                                                                                             \
+    {                                                                                                        \
+        Clear(LogRecordNow());                                                                               \
+    }                                                                                                        \
+    /* As Clear, with the time given as now: a reader that fills every date from a row needs */              \
+    /* no clock reading per row. */                                                                          \
+    void Clear(const COleDateTime& now)                                                                      \
+    {                                                                                                        \
+        FIELDS(TARVEX_RECORD_CLEAR)                                                                          \
+        AfterClear();                                                                                        \
+    }                                                                                                        \
+    FIELDS(TARVEX_RECORD_ACCESSOR)                                                                           \
+                                                                                                             \
+private:                                                                                                     \
+    FIELDS(TARVEX_RECORD_MEMBER)
+
+// One Windows event-log entry (TAB_WINDOWS_001); a plain structure.
+class CLogRecordWindows
+{
+    TARVEX_LOG_RECORD_BODY(CLogRecordWindows, TARVEX_RECORD_WINDOWS, )
+    void AfterClear() {}
+};
+
+// One Syslog message (TAB_SYSLOG_001). The facility and severity names are filled by the
+// database layer's Syslog read.
+class CLogRecordSyslog
+{
+    TARVEX_LOG_RECORD_BODY(CLogRecordSyslog, TARVEX_RECORD_SYSLOG, virtual)
+    // A cleared record is a user-level information message; a new one has 0 for both.
+    void AfterClear()
+    {
+        m_nFacility = 1;
+        m_nSeverity = 6;
+    }
+};
+
+// One SNMP trap (TAB_SNMP_001).
+class CLogRecordSNMP
+{
+    TARVEX_LOG_RECORD_BODY(CLogRecordSNMP, TARVEX_RECORD_SNMP, virtual)
+    void AfterClear() {}
+};
+
+// One OpenVMS audit record (TAB_VMS_001).
+class CLogRecordOpenVMS
+{
+    TARVEX_LOG_RECORD_BODY(CLogRecordOpenVMS, TARVEX_RECORD_OPENVMS, virtual)
+    void AfterClear() {}
+};
+
+// One record of another source (TAB_OTHER_004).
+class CLogRecordOther
+{
+    TARVEX_LOG_RECORD_BODY(CLogRecordOther, TARVEX_RECORD_OTHER, virtual)
+    void AfterClear() {}
+};
+
+// One All Data summary row (TAB_ALL_999).
+class CLogRecordALL
+{
+    TARVEX_LOG_RECORD_BODY(CLogRecordALL, TARVEX_RECORD_ALL, virtual)
+    void AfterClear() {}
+};
+
+// One stored system-audit result (TAB_SYS_AUDIT_006); a plain structure. Clear keeps the
+// compression flag.
+class CLogRecordSysAudit
+{
+    TARVEX_LOG_RECORD_BODY(CLogRecordSysAudit, TARVEX_RECORD_SYS_AUDIT, )
+    void AfterClear() {}
+};

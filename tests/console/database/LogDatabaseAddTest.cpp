@@ -1,0 +1,486 @@
+#include "console/database/LogDatabase.h"
+
+#include "Common/Format.h"
+#include "Common/Registry.h"
+#include "console/admin/alarms/AlarmSender.h"
+#include "console/database/DSNParameters.h"
+#include "platform/registry/RegKey.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/FakeAlarmListener.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/LocaleScope.h"
+#include "tests/support/LogTables.h"
+#include "tests/support/OdbcTest.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+const COleDateTime WHEN(2024, 5, 5, 18, 7, 9);
+const COleDateTime LATER(2024, 5, 6, 9, 30, 0);
+// WHEN and LATER as the alarm records show them (en_US).
+const QString WHEN_TEXT = QStringLiteral("5/5/2024 6:07:09 PM");
+const QString LATER_TEXT = QStringLiteral("5/6/2024 9:30:00 AM");
+
+const QString PRODUCT_KEY = QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane");
+
+// "FIELD=name" and "VALUE=value" for each pair.
+QStringList Pairs(std::initializer_list<std::pair<const char*, QString>> pairs)
+{
+    QStringList astrLines;
+    for (const auto& [pszField, strValue] : pairs) {
+        astrLines.append(QStringLiteral("FIELD=") + QString::fromLatin1(pszField));
+        astrLines.append(QStringLiteral("VALUE=") + strValue);
+    }
+    return astrLines;
+}
+
+// The FIELD and VALUE lines of a record, in order.
+QStringList FieldLines(const QStringList& astrRecord)
+{
+    QStringList astrLines;
+    for (const QString& strLine : astrRecord) {
+        if (strLine.startsWith(QStringLiteral("FIELD=")) || strLine.startsWith(QStringLiteral("VALUE=")))
+            astrLines.append(strLine);
+    }
+    return astrLines;
+}
+
+// The value that the record carries for a field.
+QString Value(const QStringList& astrRecord, const QString& strField)
+{
+    const qsizetype i = astrRecord.indexOf(QStringLiteral("FIELD=") + strField);
+    return i < 0 || i + 1 >= astrRecord.size() ? QStringLiteral("<none>") : astrRecord[i + 1].mid(6);
+}
+
+class CLogDatabaseAddTest : public COdbcTest
+{
+protected:
+    void SetUp() override
+    {
+        COdbcTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        LogTables::Create(Db());
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), PRODUCT_KEY, QStringLiteral("Volatile"));
+        // The driver left to PostgreSQL's own way, where the first statement that fails ends the
+        // transaction, rather than undoing each failed statement by itself.
+        if (IsPg())
+            CDSNParameters::Get()->SetParameters(m_strDsn, QStringLiteral("Protocol=7.4-0"));
+        CAlarmSender::ResetConnection();
+        ASSERT_TRUE(m_listener.Start());
+        CRegistry alarms;
+        alarms.Open(CRegKey::LocalMachine(), QString::fromUtf16(CAlarmSender::ALARMS_KEY),
+                    QStringLiteral("Volatile"));
+        alarms.SetString("AlarmPort", Format("%u", m_listener.Port()), TRUE);
+    }
+    void TearDown() override { CAlarmSender::ResetConnection(); }
+
+    // Numbers of the rows of a table, by key.
+    QList<QList<int>> Rows(QStringView strTable, const QString& strColumns, int nColumns)
+    {
+        return LogTables::Numbers(
+            Db(), Format("SELECT %s FROM %s ORDER BY FLD_PRIME_KEY", strColumns, strTable), nColumns);
+    }
+    QList<int> Keys(QStringView strTable)
+    {
+        QList<int> anKeys;
+        for (const QList<int>& row : Rows(strTable, QStringLiteral("FLD_PRIME_KEY"), 1))
+            anKeys.append(row[0]);
+        return anKeys;
+    }
+    DWORD LastKeyValue(const QString& strSuffix)
+    {
+        return CRegistry::GetInstance()->GetDWORD(m_strDsn + strSuffix, 0xFFFFFFFF);
+    }
+    // The lines that the database object wrote, without the alarm sender's.
+    static bool HasLine(const CLogDatabase& db, const QString& strLine)
+    {
+        return db.GetMessageLog().contains(strLine);
+    }
+
+    const CLocaleScope m_locale{QStringLiteral("en_US")};
+    CFakeClock m_clock;
+    CCapturedLog m_log;
+    CFakeAlarmListener m_listener;
+};
+
+// ---- Keys ----------------------------------------------------------------------------------------
+
+TEST_P(CLogDatabaseAddTest, KeysFollowTheLargestKeyAndTheLastKeyIsRecorded)
+{
+    Db().ExecuteSQL(QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY) VALUES (7)"));
+    Db().ExecuteSQL(QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY) VALUES (41)"));
+
+    CLogDatabase db;
+    const int nLargest = db.BeginAddSyslog(m_strDsn, 0);
+    EXPECT_EQ(nLargest, 41);
+    EXPECT_EQ(db.BeginAddALL(m_strDsn, 0), 0); // an empty table; the Syslog table stays open
+    db.BeginTransSyslog();
+    CTestRecordSyslog syslog;
+    CTestRecordALL all;
+    EXPECT_EQ(db.AddSyslog(syslog, nLargest + 1), 42);
+    EXPECT_EQ(db.AddALL(all, 1), 1);
+    EXPECT_EQ(db.AddSyslog(syslog, nLargest + 2), 43);
+    EXPECT_TRUE(db.CommitTransSyslog());
+    db.EndAddSyslog();
+
+    EXPECT_EQ(Keys(TAB_SYSLOG_001), (QList<int>{7, 41, 42, 43}));
+    EXPECT_EQ(Keys(TAB_ALL_999), (QList<int>{1}));
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::Syslog::PrimeKey")), 43u);
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::ALL::PrimeKey")), 1u);
+    // In the product key itself, not in its volatile subkey.
+    EXPECT_EQ(CRegistry::GetInstance()->GetVolatileDWORD(m_strDsn + "::Syslog::PrimeKey", 0), 0u);
+    ASSERT_TRUE(m_listener.WaitForFrames(3));
+    EXPECT_EQ(Value(m_listener.Records()[2], QStringLiteral("FLD_PRIME_KEY")), "43");
+    for (const QString& strLine : db.GetMessageLog())
+        EXPECT_FALSE(strLine.startsWith(QStringLiteral("Error"))) << strLine.toStdString();
+
+    // The one-shot add: begin, the largest key plus one, end.
+    CTestRecordWindows windows;
+    EXPECT_EQ(db.AddRecordWindows(m_strDsn, windows), 1);
+    EXPECT_EQ(db.AddRecordWindows(m_strDsn, windows), 2);
+    EXPECT_EQ(Keys(TAB_WINDOWS_001), (QList<int>{1, 2}));
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::Windows::PrimeKey")), 2u);
+}
+
+TEST_P(CLogDatabaseAddTest, KeyTakenByAnotherWriterIsReplacedByAFreshOne)
+{
+    Db().ExecuteSQL(QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY) VALUES (41)"));
+
+    CLogDatabase db;
+    const int nLargest = db.BeginAddSyslog(m_strDsn, 0);
+    ASSERT_EQ(nLargest, 41);
+    db.BeginTransSyslog();
+    // The collector service writes between the begin and the first add.
+    Db().ExecuteSQL(
+        QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY, FLD_PROCESS) VALUES (42, 'collector')"));
+
+    CTestRecordSyslog record;
+    record.m_Process = QStringLiteral("console");
+    EXPECT_EQ(db.AddSyslog(record, nLargest + 1), 43);
+    EXPECT_TRUE(HasLine(db, "Warning Key 42 of TAB_SYSLOG_001 is taken - the record is added as 43"));
+    // A caller that counts on from its begin meets its own row, and moves on again.
+    EXPECT_EQ(db.AddSyslog(record, nLargest + 2), 44);
+    EXPECT_TRUE(db.CommitTransSyslog());
+    db.EndAddSyslog();
+
+    EXPECT_EQ(Keys(TAB_SYSLOG_001), (QList<int>{41, 42, 43, 44}));
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::Syslog::PrimeKey")), 44u);
+    ASSERT_TRUE(m_listener.WaitForFrames(2));
+    ASSERT_EQ(m_listener.Records().size(), 2);
+    EXPECT_EQ(Value(m_listener.Records()[0], QStringLiteral("FLD_PRIME_KEY")), "43");
+    EXPECT_EQ(Value(m_listener.Records()[1], QStringLiteral("FLD_PRIME_KEY")), "44");
+    for (const QString& strLine : db.GetMessageLog())
+        EXPECT_FALSE(strLine.startsWith(QStringLiteral("Error"))) << strLine.toStdString();
+}
+
+TEST_P(CLogDatabaseAddTest, RowThatFailsIsNotForwardedAndTheBatchGoesOn)
+{
+    // A second unique column: the row fails although its key is free.
+    Db().ExecuteSQL(QStringLiteral("CREATE UNIQUE INDEX TEST_UNIQUE_LINK ON TAB_ALL_999 (FLD_RECORD_LINK)"));
+
+    CLogDatabase db;
+    ASSERT_EQ(db.BeginAddALL(m_strDsn, 0), 0);
+    db.BeginTransALL();
+    CTestRecordALL record;
+    record.m_RecordLink = QStringLiteral("first");
+    EXPECT_EQ(db.AddALL(record, 1), 1) << db.GetMessageLog().join(u"\n").toStdString();
+    EXPECT_EQ(db.AddALL(record, 2), 0); // the same link again
+    record.m_RecordLink = QStringLiteral("third");
+    EXPECT_EQ(db.AddALL(record, 3), 3) << db.GetMessageLog().join(u"\n").toStdString();
+    EXPECT_TRUE(db.CommitTransALL());
+    db.EndAddALL();
+
+    // The rows before and after the failed one are committed.
+    EXPECT_EQ(Keys(TAB_ALL_999), (QList<int>{1, 3}));
+    EXPECT_TRUE(HasLine(db, "Error Action .........: Adding record"));
+    EXPECT_TRUE(HasLine(db, "Error Table ..........: TAB_ALL_999"));
+    EXPECT_FALSE(HasLine(db, "Error DSN ............: " + m_strDsn));
+    ASSERT_TRUE(m_listener.WaitForFrames(2));
+    ASSERT_EQ(m_listener.Records().size(), 2);
+    EXPECT_EQ(Value(m_listener.Records()[0], QStringLiteral("FLD_RECORD_LINK")), "first");
+    EXPECT_EQ(Value(m_listener.Records()[1], QStringLiteral("FLD_RECORD_LINK")), "third");
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::ALL::PrimeKey")), 3u);
+}
+
+TEST_P(CLogDatabaseAddTest, UnreadableLargestKeyStopsAddingInsteadOfGuessing)
+{
+    Db().ExecuteSQL(QStringLiteral("DROP TABLE TAB_WINDOWS_001"));
+
+    CLogDatabase db;
+    EXPECT_EQ(db.BeginAddWindows(m_strDsn, 7), 7);
+    EXPECT_TRUE(HasLine(db, "Error Action .........: Reading largest key"));
+    EXPECT_TRUE(HasLine(db, "Error DSN ............: " + m_strDsn));
+    EXPECT_TRUE(HasLine(db, "Error Table ..........: TAB_WINDOWS_001"));
+
+    CTestRecordWindows record;
+    EXPECT_EQ(db.AddWindows(record, 8), 0);
+    EXPECT_TRUE(HasLine(db, "Error Action .........: Adding record"));
+    EXPECT_TRUE(HasLine(db, "Error Error ..........: The table is not open for adding"));
+    // The one-shot add gives the key it tried.
+    EXPECT_EQ(db.AddRecordWindows(m_strDsn, record), 1);
+    EXPECT_TRUE(m_listener.Frames().isEmpty());
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::Windows::PrimeKey")), 0xFFFFFFFFu);
+}
+
+TEST_P(CLogDatabaseAddTest, DataSourceThatDoesNotOpenAddsNothing)
+{
+    const QString strDsn = TestDataSources::AddUnreachable();
+    CLogDatabase db;
+    EXPECT_EQ(db.BeginAddSyslog(strDsn, 5), 0);
+    db.BeginTransSyslog();
+    CTestRecordSyslog record;
+    EXPECT_EQ(db.AddSyslog(record, 1), 0);
+    EXPECT_FALSE(db.CommitTransSyslog());
+    EXPECT_TRUE(m_listener.Frames().isEmpty());
+}
+
+// ---- What is stored and what is sent -------------------------------------------------------------
+
+TEST_P(CLogDatabaseAddTest, EveryClassSendsItsFieldsInItsOrder)
+{
+    CLogDatabase db;
+
+    CTestRecordALL all;
+    all.m_Timestamp = WHEN;
+    all.m_Flags = 3;
+    all.m_Read = 1;
+    all.m_ReceivedAddress = QStringLiteral("10.0.0.5");
+    all.m_ReceivedName = QStringLiteral("pc5");
+    all.m_Severity = QStringLiteral("Error");
+    all.m_RecordType = QStringLiteral("Windows");
+    all.m_RecordLink = QStringLiteral("17");
+    all.m_RecordText = QStringLiteral("Disk full");
+    EXPECT_EQ(db.AddRecordALL(m_strDsn, all), 1);
+
+    CTestRecordSNMP snmp;
+    snmp.m_TimeWritten = WHEN;
+    snmp.m_Flags = 0;
+    snmp.m_Read = 0;
+    snmp.m_ReceivedAddress = QStringLiteral("10.0.0.6");
+    snmp.m_ReceivedName = QStringLiteral("switch");
+    snmp.m_Timestamp = QStringLiteral("12:00:01.50");
+    snmp.m_Trap = QStringLiteral("linkDown");
+    snmp.m_Community = QStringLiteral("public");
+    snmp.m_Enterprise = QStringLiteral("1.3.6.1.4.1.9");
+    snmp.m_AgentAddress = QStringLiteral("10.0.0.7");
+    snmp.m_SenderName = QStringLiteral("sw1");
+    snmp.m_SenderDescription = QStringLiteral("core switch");
+    snmp.m_SenderContact = QStringLiteral("noc");
+    snmp.m_SenderLocation = QStringLiteral("rack 4");
+    snmp.m_VarOid = QStringLiteral("1.3.6.1.2.1.2.2.1.1");
+    snmp.m_VarString = QStringLiteral("ifIndex");
+    snmp.m_VarValue = QStringLiteral("4");
+    EXPECT_EQ(db.AddRecordSNMP(m_strDsn, snmp), 1);
+
+    CTestRecordSyslog syslog;
+    syslog.m_Timestamp = WHEN;
+    syslog.m_TimeWritten = LATER;
+    syslog.m_Flags = 2;
+    syslog.m_Read = 0;
+    syslog.m_Facility = 10;
+    syslog.m_Severity = 2;
+    syslog.m_Hostname = QStringLiteral("web1");
+    syslog.m_Process = QStringLiteral("sshd[311]");
+    syslog.m_Message = QStringLiteral("Failed password");
+    syslog.m_Original = QStringLiteral("<82>Failed password");
+    syslog.m_ReceivedAddress = QStringLiteral("10.0.0.8");
+    syslog.m_ReceivedName = QStringLiteral("web1.lan");
+    EXPECT_EQ(db.AddRecordSyslog(m_strDsn, syslog), 1);
+
+    CTestRecordWindows windows;
+    windows.m_Archived = WHEN;
+    windows.m_TimeGenerated = LATER;
+    windows.m_TimeWritten = LATER;
+    windows.m_Flags = 1;
+    windows.m_Read = 0;
+    windows.m_RecordNumber = 815;
+    windows.m_EventID = 4660;
+    windows.m_EventType = 16;
+    windows.m_Logfile = QStringLiteral("Security");
+    windows.m_MachineName = QStringLiteral("DC1");
+    windows.m_EventCategory = QStringLiteral("Object Access");
+    windows.m_SourceName = QStringLiteral("Security");
+    windows.m_HostComputerName = QStringLiteral("DC1");
+    windows.m_HostDescription = QStringLiteral("domain controller");
+    windows.m_Username = QStringLiteral("CORP\\ann");
+    windows.m_ReceivedAddress = QStringLiteral("10.0.0.9");
+    windows.m_ReceivedName = QStringLiteral("dc1");
+    windows.m_Data = QStringLiteral("00 01");
+    windows.m_Text = QStringLiteral("An object was deleted.");
+    EXPECT_EQ(db.AddRecordWindows(m_strDsn, windows), 1);
+
+    CTestRecordOpenVMS vms;
+    vms.m_Timestamp = WHEN;
+    vms.m_TimeWritten = LATER;
+    vms.m_Flags = 0;
+    vms.m_Read = 1;
+    vms.m_Event = QStringLiteral("LOGFAIL");
+    vms.m_Information = QStringLiteral("remote");
+    vms.m_Message = QStringLiteral("Login failure");
+    vms.m_Nodename = QStringLiteral("VAX01");
+    vms.m_Subtype = QStringLiteral("NETWORK");
+    vms.m_Type = QStringLiteral("LOGIN");
+    vms.m_Username = QStringLiteral("SYSTEM");
+    vms.m_ReceivedAddress = QStringLiteral("10.0.0.10");
+    vms.m_ReceivedName = QStringLiteral("vax01");
+    EXPECT_EQ(db.AddRecordOpenVMS(m_strDsn, vms), 1);
+
+    const struct
+    {
+        const char* pszClass;
+        QStringList astrPairs;
+    } expected[] = {
+        {"CLASS=3", Pairs({{"FLD_PRIME_KEY", "1"},
+                           {"FLD_RECEIVED_ADDRESS", "10.0.0.5"},
+                           {"FLD_RECEIVED_NAME", "pc5"},
+                           {"FLD_FLAGS", "3"},
+                           {"FLD_READ", "1"},
+                           {"FLD_SEVERITY", "Error"},
+                           {"FLD_RECORD_TYPE", "Windows"},
+                           {"FLD_RECORD_LINK", "17"},
+                           {"FLD_TIMESTAMP", WHEN_TEXT},
+                           {"FLD_RECORD_TEXT", "Disk full"}})},
+        {"CLASS=2", Pairs({{"FLD_PRIME_KEY", "1"},
+                           {"FLD_RECEIVED_ADDRESS", "10.0.0.6"},
+                           {"FLD_RECEIVED_NAME", "switch"},
+                           {"FLD_FLAGS", "0"},
+                           {"FLD_READ", "0"},
+                           {"FLD_TIMESTAMP", "12:00:01.50"},
+                           {"FLD_TIME_WRITTEN", WHEN_TEXT},
+                           {"FLD_TRAP", "linkDown"},
+                           {"FLD_COMMUNITY", "public"},
+                           {"FLD_ENTERPRISE", "1.3.6.1.4.1.9"},
+                           {"FLD_AGENT_ADDRESS", "10.0.0.7"},
+                           {"FLD_SENDER_NAME", "sw1"},
+                           {"FLD_SENDER_DESCRIPTION", "core switch"},
+                           {"FLD_SENDER_CONTACT", "noc"},
+                           {"FLD_SENDER_LOCATION", "rack 4"},
+                           {"FLD_VAR_OID", "1.3.6.1.2.1.2.2.1.1"},
+                           {"FLD_VAR_STRING", "ifIndex"},
+                           {"FLD_VAR_VALUE", "4"}})},
+        {"CLASS=1", Pairs({{"FLD_PRIME_KEY", "1"},
+                           {"FLD_RECEIVED_ADDRESS", "10.0.0.8"},
+                           {"FLD_RECEIVED_NAME", "web1.lan"},
+                           {"FLD_FLAGS", "2"},
+                           {"FLD_READ", "0"},
+                           {"FLD_TIMESTAMP", WHEN_TEXT},
+                           {"FLD_TIME_WRITTEN", LATER_TEXT},
+                           {"FLD_FACILITY", "Security/authorization"},
+                           {"FLD_SEVERITY", "Critical"},
+                           {"FLD_PROCESS", "sshd[311]"},
+                           {"FLD_MESSAGE", "Failed password"},
+                           {"FLD_ORIGINAL", "<82>Failed password"}})},
+        {"CLASS=0", Pairs({{"FLD_PRIME_KEY", "1"},
+                           {"FLD_RECEIVED_ADDRESS", "10.0.0.9"},
+                           {"FLD_RECEIVED_NAME", "dc1"},
+                           {"FLD_FLAGS", "1"},
+                           {"FLD_READ", "0"},
+                           {"FLD_HOST_COMPUTER_NAME", "DC1"},
+                           {"FLD_HOST_DESCRIPTION", "domain controller"},
+                           {"FLD_LOGFILE", "Security"},
+                           {"FLD_MACHINE_NAME", "DC1"},
+                           {"FLD_ARCHIVED", WHEN_TEXT},
+                           {"FLD_TIME_GENERATED", LATER_TEXT},
+                           {"FLD_TIME_WRITTEN", LATER_TEXT},
+                           {"FLD_RECORD_NUMBER", "815"},
+                           {"FLD_EVENT_ID", "4660"},
+                           {"FLD_EVENT_TYPE", "Audit Failure"},
+                           {"FLD_EVENT_CATEGORY", "Object Access"},
+                           {"FLD_SOURCE_NAME", "Security"},
+                           {"FLD_USERNAME", "CORP\\ann"},
+                           {"FLD_DATA", "00 01"},
+                           {"FLD_TEXT", "An object was deleted."}})},
+        {"CLASS=4", Pairs({{"FLD_PRIME_KEY", "1"},
+                           {"FLD_RECEIVED_ADDR", "10.0.0.10"},
+                           {"FLD_RECEIVED_NAME", "vax01"},
+                           {"FLD_FLAGS", "0"},
+                           {"FLD_READ", "1"},
+                           {"FLD_NODENAME", "VAX01"},
+                           {"FLD_TYPE", "LOGIN"},
+                           {"FLD_SUBTYPE", "NETWORK"},
+                           {"FLD_EVENT", "LOGFAIL"},
+                           {"FLD_INFORMATION", "remote"},
+                           {"FLD_USERNAME", "SYSTEM"},
+                           {"FLD_MESSAGE", "Login failure"}})},
+    };
+    ASSERT_TRUE(m_listener.WaitForFrames(5));
+    const QList<QStringList> records = m_listener.Records();
+    ASSERT_EQ(records.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(expected[i].pszClass);
+        EXPECT_TRUE(records[i].contains(QString::fromLatin1(expected[i].pszClass)));
+        EXPECT_EQ(FieldLines(records[i]), expected[i].astrPairs);
+    }
+
+    // Every column reached the table, the dates to the second; OpenVMS writes its own two columns.
+    EXPECT_EQ(Rows(TAB_VMS_001, "FLD_PRIME_KEY, FLD_READ", 2), (QList<QList<int>>{{1, 1}}));
+    const QList<QPair<QString, QString>> vmsTexts = [&] {
+        CODBCOmbrixRecordOpenVMS rs(&Db());
+        rs.Open(CRecordset::forwardOnly, QStringLiteral("SELECT * FROM [TAB_VMS_001]"), CRecordset::readOnly);
+        return QList<QPair<QString, QString>>{{rs.m_FLD_RECEIVED_ADDR, rs.m_FLD_NODENAME}};
+    }();
+    EXPECT_EQ(vmsTexts, (QList<QPair<QString, QString>>{{"10.0.0.10", "VAX01"}}));
+    CODBCOmbrixRecordWindows rs(&Db());
+    rs.Open(CRecordset::forwardOnly, QStringLiteral("SELECT * FROM [TAB_WINDOWS_001]"), CRecordset::readOnly);
+    EXPECT_EQ(rs.m_FLD_TIME_GENERATED, (TIMESTAMP_STRUCT{2024, 5, 6, 9, 30, 0, 0}));
+    EXPECT_EQ(rs.m_FLD_ARCHIVED, (TIMESTAMP_STRUCT{2024, 5, 5, 18, 7, 9, 0}));
+    EXPECT_EQ(rs.m_FLD_USERNAME, "CORP\\ann");
+    EXPECT_EQ(rs.m_FLD_EVENT_TYPE, 16);
+}
+
+TEST_P(CLogDatabaseAddTest, EventIdKeepsItsLowBitsAndLongTextsAreCutOnlyForStoring)
+{
+    const QString strLong = QString(4995, u'x') + QStringLiteral("tail.");
+    CLogDatabase db;
+
+    CTestRecordWindows windows;
+    windows.m_EventID = 4660 + 65536;
+    windows.m_EventType = 3;
+    windows.m_Text = strLong;
+    windows.m_Data = strLong; // only the text is cut
+    EXPECT_EQ(db.AddRecordWindows(m_strDsn, windows), 1);
+
+    CTestRecordSyslog syslog;
+    syslog.m_Facility = 24;
+    syslog.m_Severity = 8;
+    syslog.m_Message = strLong;
+    syslog.m_Original = strLong;
+    EXPECT_EQ(db.AddRecordSyslog(m_strDsn, syslog), 1);
+
+    EXPECT_EQ(Rows(TAB_WINDOWS_001, "FLD_EVENT_ID, LENGTH(FLD_TEXT), LENGTH(FLD_DATA)", 3),
+              (QList<QList<int>>{{4660, 3999, 5000}}));
+    EXPECT_EQ(Rows(TAB_SYSLOG_001, "LENGTH(FLD_MESSAGE), LENGTH(FLD_ORIGINAL)", 2),
+              (QList<QList<int>>{{3999, 5000}}));
+
+    ASSERT_TRUE(m_listener.WaitForFrames(2));
+    const QList<QStringList> records = m_listener.Records();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(Value(records[0], "FLD_EVENT_ID"), "4660");
+    EXPECT_EQ(Value(records[0], "FLD_EVENT_TYPE"), "Unknown (3)");
+    EXPECT_EQ(Value(records[0], "FLD_TEXT"), strLong);
+    EXPECT_EQ(Value(records[1], "FLD_MESSAGE"), strLong);
+    EXPECT_EQ(Value(records[1], "FLD_FACILITY"), "Unknown (24)");
+    EXPECT_EQ(Value(records[1], "FLD_SEVERITY"), "Unknown (8)");
+    // Syslog rows carry no host name, OpenVMS rows no dates.
+    EXPECT_EQ(Value(records[1], "FLD_HOSTNAME"), "<none>");
+}
+
+TARVEX_INSTANTIATE_ODBC_TEST(CLogDatabaseAddTest);
+
+TEST(LogDatabaseAddNames, NumbersWithoutANameAreUnknown)
+{
+    EXPECT_EQ(CLogDatabase::SyslogFacilityName(0), "Kernel");
+    EXPECT_EQ(CLogDatabase::SyslogFacilityName(23), "Local 7");
+    EXPECT_EQ(CLogDatabase::SyslogFacilityName(-1), "Unknown (4294967295)");
+    EXPECT_EQ(CLogDatabase::SyslogSeverityName(7), "Debug");
+    EXPECT_EQ(CLogDatabase::WindowsEventTypeName(8), "Audit Success");
+    EXPECT_EQ(CLogDatabase::WindowsEventTypeName(0), "Success");
+}
+
+} // namespace
