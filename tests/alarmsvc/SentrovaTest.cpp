@@ -1,6 +1,7 @@
-// build/bin/Sentrova as users run it: for its usage, in a debug run stopped from outside, and as
-// a service installed, started through the service table and removed. Everything stays inside
-// the test's temporary root.
+// build/bin/Sentrova as users run it: for its usage, in a debug run stopped from outside, as a
+// service installed, started through the service table and removed, and on the alarm path from
+// the console's adding of records to the stored alarm and its mail. Everything stays inside the
+// test's temporary root.
 #include "Common/AnsiCodePage.h"
 #include "Common/KeyedLineFile.h"
 #include "Common/MessageFrame.h"
@@ -11,13 +12,18 @@
 #include "alarmsvc/ProgramMain.h"
 #include "alarmsvc/ServiceFolders.h"
 #include "console/admin/alarms/AlarmSender.h"
+#include "console/database/LogDatabase.h"
+#include "console/records/LogRecords.h"
 #include "platform/services/ServiceControl.h"
 #include "platform/services/ServiceTable.h"
 
 #include "tests/support/AlarmTestClient.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/FakeSmtpServer.h"
+#include "tests/support/LogTables.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SentrovaRun.h"
+#include "tests/support/TestDataSources.h"
 #include "tests/support/Tools.h"
 #include "tests/support/WaitFor.h"
 
@@ -200,7 +206,7 @@ QStringList StoredAlarms()
 
 } // namespace
 
-TEST_F(SentrovaTest, RecordsSentByTheConsoleAreAcknowledgedMatchedMailedAndStored)
+TEST_F(SentrovaTest, RecordsAddedByTheConsoleAreAcknowledgedMatchedMailedAndStored)
 {
     CFakeSmtpServer smtp;
     ASSERT_TRUE(smtp.Start());
@@ -232,15 +238,31 @@ TEST_F(SentrovaTest, RecordsSentByTheConsoleAreAcknowledgedMatchedMailedAndStore
     registry.SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
     registry.SetString(QStringLiteral("AlarmPort"), QString::number(nPort), TRUE);
 
-    // The console's sender, as the database layer calls it for every row added with forwarding
-    // on: one kept connection, each record acknowledged before the next goes.
-    const QStringList astrFields{"FLD_PRIME_KEY", "FLD_RECEIVED_NAME", "FLD_EVENT_ID", "FLD_TEXT"};
-    QStringList astrReport = CAlarmSender::SendRecord(ALARM_CLASS_WINDOWS, astrFields,
-                                                      {"1", "WEB01", "4625", "An account failed to log on."});
-    astrReport += CAlarmSender::SendRecord(ALARM_CLASS_WINDOWS, astrFields, {"2", "WEB01", "7", "Disk"});
-    EXPECT_EQ(astrReport, (QStringList{"Alarms service connection with 127.0.0.1:" + QString::number(nPort) +
-                                           " established",
-                                       "---"}));
+    // The console adds two Windows records to a log database; with forwarding on, each row goes
+    // to the service over the one connection the process keeps, acknowledged before the next.
+    const QString strLogDsn = TestDataSources::Add(TestDataSources::Backend::Sqlite);
+    {
+        CDatabase db;
+        db.OpenEx("DSN=" + strLogDsn + ";", CDatabase::noOdbcDialog);
+        LogTables::Create(db, {TAB_WINDOWS_001.toString()});
+    }
+    CCapturedLog activity;
+    const auto addWindows = [&](int nEventId, const QString& strText) {
+        CLogRecordWindows record;
+        record.GetReceivedName() = QStringLiteral("WEB01");
+        record.GetEventID() = nEventId;
+        record.GetSourceName() = QStringLiteral("Microsoft-Windows-Security-Auditing");
+        record.GetText() = strText;
+        CLogDatabase db;
+        return db.AddRecordWindows(strLogDsn, record);
+    };
+    EXPECT_EQ(addWindows(4625, QStringLiteral("An account failed to log on.")), 1);
+    EXPECT_EQ(addWindows(7, QStringLiteral("The disk is nearly full.")), 2);
+    // Only the new connection is reported: a record without its acknowledgement would be too.
+    EXPECT_EQ(
+        activity.Texts(),
+        (QStringList{"Alarms service connection with 127.0.0.1:" + QString::number(nPort) + " established",
+                     "---"}));
     EXPECT_TRUE(CAlarmSender::IsConnected());
 
     ASSERT_TRUE(WaitFor([] { return SentrovaLogContains(QStringLiteral("Alarm added: Logon failure")); }))
@@ -272,8 +294,9 @@ TEST_F(SentrovaTest, RecordsSentByTheConsoleAreAcknowledgedMatchedMailedAndStore
     }
     ASSERT_TRUE(client.Send(frame));
     EXPECT_TRUE(client.ReadAck());
-    EXPECT_TRUE(
-        CAlarmSender::SendRecord(ALARM_CLASS_WINDOWS, astrFields, {"3", "WEB03", "4625", "Again"}).isEmpty());
+    activity.Clear();
+    EXPECT_EQ(addWindows(4625, QStringLiteral("Again")), 3);
+    EXPECT_TRUE(activity.Texts().isEmpty()) << activity.Texts().join(u'\n').toStdString();
     ASSERT_TRUE(WaitFor([] { return StoredAlarms().size() == 4; }));
     EXPECT_EQ(StoredAlarms(), QStringList(4, QStringLiteral("Logon failure/Open")));
     EXPECT_TRUE(smtp.WaitForSessions(4));
