@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +24,8 @@ namespace {
 // Writers wait for each other; a registry write holds its lock for well under a millisecond, so
 // the wait only ends early when a process hangs inside a transaction.
 constexpr int BUSY_TIMEOUT_MS = 30000;
+// Tries of the switch to the write-ahead log, 20 ms apart.
+constexpr int JOURNAL_MODE_TRIES = 500;
 constexpr int SCHEMA_VERSION = 1;
 constexpr qint64 ROOT_ID = 1;
 
@@ -125,7 +129,18 @@ void OpenConnection(const QByteArray& path, RegHive hive, bool bWritable, CConne
     }
     if (!bWritable)
         throw CHiveError{ERROR_FILE_NOT_FOUND}; // not set up yet: as good as no hive
-    Exec(pDb, "PRAGMA journal_mode = WAL");
+    // Switching a new hive to the write-ahead log needs the file to itself, and SQLite reports a
+    // busy file here at once instead of waiting: several processes creating one hive meet here.
+    for (int nTry = 1;; ++nTry) {
+        try {
+            Exec(pDb, "PRAGMA journal_mode = WAL");
+            break;
+        } catch (const CHiveError& error) {
+            if (error.nCode != ERROR_BUSY || nTry >= JOURNAL_MODE_TRIES)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     Exec(pDb, "PRAGMA synchronous = NORMAL");
     CTransaction transaction(pDb, true);
     if (UserVersion(pDb) < SCHEMA_VERSION)
