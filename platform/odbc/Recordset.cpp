@@ -543,6 +543,17 @@ void CRecordset::MoveNext()
     FetchRow();
 }
 
+namespace {
+
+// AddNew, Edit and Delete on a recordset that may not change its table.
+void RequireWritable(bool bAllowed)
+{
+    if (!bAllowed)
+        throw CDBException(CDBException::DB_ERROR_RECORDSET_READONLY, QStringLiteral("The recordset is read-only"));
+}
+
+} // namespace
+
 void CRecordset::RequireOpen() const
 {
     if (!m_pImpl->bOpen)
@@ -579,9 +590,7 @@ QString CRecordset::UpdateTable()
 void CRecordset::AddNew()
 {
     RequireOpen();
-    if (!CanAppend())
-        throw CDBException(CDBException::DB_ERROR_RECORDSET_READONLY,
-                           QStringLiteral("The recordset is read-only"));
+    RequireWritable(CanAppend());
     Impl& impl = *m_pImpl;
     if (impl.mode != Impl::Mode::None)
         CancelUpdate();
@@ -593,9 +602,7 @@ void CRecordset::AddNew()
 void CRecordset::Edit()
 {
     RequireCurrentRow();
-    if (!CanUpdate())
-        throw CDBException(CDBException::DB_ERROR_RECORDSET_READONLY,
-                           QStringLiteral("The recordset is read-only"));
+    RequireWritable(CanUpdate());
     Impl& impl = *m_pImpl;
     if (impl.mode != Impl::Mode::None)
         CancelUpdate();
@@ -685,9 +692,7 @@ void CRecordset::CancelUpdate()
 void CRecordset::Delete()
 {
     RequireCurrentRow();
-    if (!CanUpdate())
-        throw CDBException(CDBException::DB_ERROR_RECORDSET_READONLY,
-                           QStringLiteral("The recordset is read-only"));
+    RequireWritable(CanUpdate());
     Impl& impl = *m_pImpl;
     if (impl.mode != Impl::Mode::None)
         CancelUpdate();
