@@ -42,6 +42,8 @@ CLogDatabase::CLogDatabase() = default;
 
 CLogDatabase::~CLogDatabase()
 {
+    // Rows still waiting belong to a transaction that is never committed.
+    DiscardPendingRows();
     if (m_pSysAuditCache) {
         CloseRecordset(m_pSysAuditCache);
         m_embeddedDatabase.Close();
@@ -96,6 +98,8 @@ void CLogDatabase::MakeTableRecordsets(bool bOpenVMSBeforeWindows)
 
 BOOL CLogDatabase::Connect(const QString& strDsn, BOOL bCursorLib)
 {
+    // Whatever comes next on the connection sees the rows added before it.
+    FlushPendingRows();
     if (!m_strDataSource.isEmpty() && strDsn == m_strDataSource && m_pDatabase && m_pDatabase->IsOpen()) {
         MakeTableRecordsets(false);
         return TRUE;
@@ -168,6 +172,7 @@ BOOL CLogDatabase::OpenDatabase(CDatabase& database, const QString& strDsn, BOOL
 
 BOOL CLogDatabase::CloseRecordsets()
 {
+    FlushPendingRows();
     CloseRecordset(m_pRecordsetALL);
     CloseRecordset(m_pModifyALL);
     CloseRecordset(m_pRecordsetOther);

@@ -445,6 +445,12 @@ public:
     // goes under the table's largest key plus one. Returns the key the row was stored under; 0
     // when it was not stored (logged). Only a stored row is passed to the alarms service, with
     // its texts whole; the Syslog message and the Windows text are stored with 3999 characters.
+    //
+    // Inside a transaction the row waits and is stored together with the rows added after it,
+    // many to a statement: before the commit, at the end of adding, before the object uses its
+    // connection for anything else, and whenever PENDING_ROWS_MAX rows wait. The add then returns
+    // the key it was given; a row that cannot be stored is logged and not forwarded when its
+    // turn comes, and the alarms go out in the order the rows were added.
     template <typename Record> int AddALL(Record& record, int nKey);
     template <typename Record> int AddSNMP(Record& record, int nKey);
     template <typename Record> int AddSyslog(Record& record, int nKey);
@@ -483,6 +489,8 @@ public:
 
     // How often a row is tried under a fresh key when other writers keep taking it.
     static constexpr int ADD_KEY_TRIES = 5;
+    // Rows of a transaction that wait to be stored, at most.
+    static constexpr int PENDING_ROWS_MAX = 1000;
 
     // ---- Read marks (LogDatabaseReadMarks.cpp) ---------------------------------------------------
     //
@@ -561,12 +569,28 @@ protected:
     int BeginAdd(std::unique_ptr<Recordset>& pRecordset, const QString& strDsn, int nDefault);
     template <typename Recordset>
     int AddRow(Recordset* pRecordset, int nKey, const std::function<void(Recordset&)>& fill);
-    template <typename Recordset> int StoreRow(Recordset& recordset, int nKey);
+    // What storing a row needs to know of its kind (LogDatabaseAdd.cpp).
+    struct ADD_KIND;
+    template <typename Recordset> static const ADD_KIND& KindOf();
+    // Stores one new row (its first value is the key), under a fresh key when the key is taken.
+    // Returns the key it was stored under; a failure throws CDBException.
+    int StoreNewRow(CRecordset& recordset, const ADD_KIND& kind, CNewRow& row);
+    // Stores the rows that wait, then writes their last-key values and forwards them.
+    void FlushPendingRows();
+    // Forgets the rows that wait: their transaction is never committed.
+    void DiscardPendingRows();
     template <typename ReadMarks>
     BOOL OpenReadMarks(std::unique_ptr<ReadMarks>& pReadMarks, const QString& strDsn);
     template <typename ReadMarks> void MarkRow(ReadMarks* pReadMarks, int nKey, int nMode);
 
     CLastKeyValues m_lastKeys;
+
+    class CPendingRows;
+    struct CPendingRowsDeleter
+    {
+        void operator()(CPendingRows* pRows) const;
+    };
+    std::unique_ptr<CPendingRows, CPendingRowsDeleter> m_pPendingRows;
 };
 
 #include "console/database/LogDatabaseAdd.h"

@@ -7,6 +7,7 @@
 #include "console/admin/alarms/AlarmSender.h"
 #include "console/database/RowSavepoint.h"
 
+#include <algorithm>
 #include <span>
 #include <variant>
 #include <vector>
@@ -327,6 +328,64 @@ const QString ADD_FILTER = QStringLiteral("1=2");
 
 } // namespace
 
+struct CLogDatabase::ADD_KIND
+{
+    QStringView strTable;
+    QStringView strKeyValueSuffix;
+    int nAlarmClass;
+    int (*ReadLargestKey)(CDatabase& database);
+};
+
+template <typename Recordset> const CLogDatabase::ADD_KIND& CLogDatabase::KindOf()
+{
+    using Kind = AddKind<Recordset>;
+    static const ADD_KIND kind{Kind::TABLE, Kind::KEY_VALUE_SUFFIX, Kind::ALARM_CLASS,
+                               &ReadLargestKey<typename Kind::Max>};
+    return kind;
+}
+
+// The rows of a transaction that wait to be stored: per recordset in the order added, and the
+// order of all rows for the last-key values and the alarms.
+class CLogDatabase::CPendingRows
+{
+public:
+    struct GROUP
+    {
+        CRecordset* pRecordset;
+        const ADD_KIND* pKind;
+        std::vector<CNewRow> aRows;
+        std::vector<int> anStored; // the key each row was stored under, 0 when it was not
+    };
+    struct ADDED
+    {
+        size_t nGroup;
+        size_t nRow;
+        bool bForward;
+        std::vector<ALARM_PAIR> alarm;
+    };
+
+    void Add(CRecordset* pRecordset, const ADD_KIND& kind, CNewRow row, bool bForward,
+             std::vector<ALARM_PAIR> alarm)
+    {
+        auto it = std::find_if(aGroups.begin(), aGroups.end(),
+                               [pRecordset](const GROUP& group) { return group.pRecordset == pRecordset; });
+        if (it == aGroups.end())
+            it = aGroups.insert(aGroups.end(), GROUP{pRecordset, &kind, {}, {}});
+        it->aRows.push_back(std::move(row));
+        aAdded.push_back({size_t(it - aGroups.begin()), it->aRows.size() - 1, bForward, std::move(alarm)});
+    }
+
+    size_t Count() const { return aAdded.size(); }
+
+    std::vector<GROUP> aGroups;
+    std::vector<ADDED> aAdded;
+};
+
+void CLogDatabase::CPendingRowsDeleter::operator()(CPendingRows* pRows) const
+{
+    delete pRows;
+}
+
 // ---- Names of numbers -------------------------------------------------------------------------------
 
 QString CLogDatabase::SyslogFacilityName(int nFacility)
@@ -374,6 +433,7 @@ BOOL CLogDatabase::CommitTransaction()
 {
     if (!m_pDatabase || !m_pDatabase->IsOpen())
         return FALSE;
+    FlushPendingRows();
     const BOOL bCommitted = m_pDatabase->CommitTrans();
     m_lastKeys.Write();
     return bCommitted;
@@ -381,6 +441,7 @@ BOOL CLogDatabase::CommitTransaction()
 
 void CLogDatabase::EndAdd()
 {
+    FlushPendingRows();
     m_lastKeys.Write();
     CloseRecordsets();
 }
@@ -470,15 +531,14 @@ int CLogDatabase::BeginAddOpenVMS(const QString& strDsn, int nDefault)
 
 // ---- Add --------------------------------------------------------------------------------------------------
 
-template <typename Recordset> int CLogDatabase::StoreRow(Recordset& row, int nKey)
+int CLogDatabase::StoreNewRow(CRecordset& recordset, const ADD_KIND& kind, CNewRow& row)
 {
-    using Kind = AddKind<Recordset>;
-    CDatabase& database = *row.m_pDatabase;
+    CDatabase& database = *recordset.m_pDatabase;
+    int& nKey = std::get<int>(row.front().value);
     for (int nTry = 1;; ++nTry) {
-        row.m_FLD_PRIME_KEY = nKey;
         CRowSavepoint savepoint(database);
         try {
-            row.Update();
+            recordset.InsertRows({&row, 1});
         } catch (const CDBException&) {
             savepoint.Undo();
             if (nTry >= ADD_KEY_TRIES)
@@ -488,17 +548,80 @@ template <typename Recordset> int CLogDatabase::StoreRow(Recordset& row, int nKe
             // above it the failure has another cause.
             int nLargest = 0;
             try {
-                nLargest = ReadLargestKey<typename Kind::Max>(database);
+                nLargest = kind.ReadLargestKey(database);
             } catch (const CDBException&) {
             }
             if (nLargest < nKey)
                 throw;
-            LogWarning("Key %d of %s is taken - the record is added as %d", nKey, Kind::TABLE, nLargest + 1);
+            LogWarning("Key %d of %s is taken - the record is added as %d", nKey, kind.strTable, nLargest + 1);
             nKey = nLargest + 1;
             continue;
         }
         savepoint.Keep();
         return nKey;
+    }
+}
+
+void CLogDatabase::DiscardPendingRows()
+{
+    m_pPendingRows.reset();
+}
+
+void CLogDatabase::FlushPendingRows()
+{
+    if (!m_pPendingRows)
+        return;
+    // Taken first: a failure below must not leave rows behind to be stored twice.
+    const std::unique_ptr<CPendingRows, CPendingRowsDeleter> pPending = std::move(m_pPendingRows);
+
+    for (CPendingRows::GROUP& group : pPending->aGroups) {
+        CRecordset& recordset = *group.pRecordset;
+        group.anStored.assign(group.aRows.size(), 0);
+        const std::span<CNewRow> rows(group.aRows);
+        size_t nDone = 0;
+        while (nDone < rows.size()) {
+            size_t nChunk = 1;
+            try {
+                nChunk = std::min<size_t>(rows.size() - nDone, std::max(1, recordset.GetRowsPerInsert()));
+                if (nChunk > 1) {
+                    // All rows of the statement or none; when one of them fails, each is tried on
+                    // its own below, so that one bad row costs only itself.
+                    CRowSavepoint savepoint(*recordset.m_pDatabase);
+                    try {
+                        recordset.InsertRows(rows.subspan(nDone, nChunk));
+                        savepoint.Keep();
+                        for (size_t i = nDone; i < nDone + nChunk; ++i)
+                            group.anStored[i] = std::get<int>(rows[i].front().value);
+                        nDone += nChunk;
+                        continue;
+                    } catch (const CDBException&) {
+                        savepoint.Undo();
+                    }
+                }
+            } catch (const CDBException&) {
+                // The recordset is closed or the savepoint could not be set; the rows' own tries
+                // below report it.
+            }
+            for (size_t i = nDone; i < nDone + nChunk; ++i) {
+                try {
+                    group.anStored[i] = StoreNewRow(recordset, *group.pKind, rows[i]);
+                } catch (const CDBException& e) {
+                    LogException(QStringLiteral("Adding record"), {}, group.pKind->strTable.toString(), &e);
+                }
+            }
+            nDone += nChunk;
+        }
+    }
+
+    // Only a stored row is reported, under the key it was stored with, in the order added.
+    for (const CPendingRows::ADDED& added : pPending->aAdded) {
+        const CPendingRows::GROUP& group = pPending->aGroups[added.nGroup];
+        const int nStored = group.anStored[added.nRow];
+        if (nStored == 0)
+            continue;
+        m_lastKeys.Set(m_strDataSource + group.pKind->strKeyValueSuffix.toString(), static_cast<DWORD>(nStored));
+        if (added.bForward)
+            SendAlarm(group.pKind->nAlarmClass, added.alarm, nStored);
     }
 }
 
@@ -514,15 +637,25 @@ int CLogDatabase::AddRow(Recordset* pRecordset, int nKey, const std::function<vo
         fill(*pRecordset);
         pRecordset->m_FLD_PRIME_KEY = nKey;
         // The alarm carries the texts whole, as the row holds them before the hook cuts them.
+        const bool bForward = m_bAlarms;
         std::vector<ALARM_PAIR> alarm;
-        if (m_bAlarms)
+        if (bForward)
             alarm = CollectAlarm(*pRecordset, Kind::ALARM_FIELDS);
         Kind::BeforeUpdate(*this, pRecordset);
-        const int nStored = StoreRow(*pRecordset, nKey);
+        CNewRow row = pRecordset->TakeNewRow();
 
-        // Only a row that was stored is reported, under the key it was stored with.
+        if (pRecordset->m_pDatabase->IsInTransaction()) {
+            if (!m_pPendingRows)
+                m_pPendingRows.reset(new CPendingRows);
+            m_pPendingRows->Add(pRecordset, KindOf<Recordset>(), std::move(row), bForward, std::move(alarm));
+            if (m_pPendingRows->Count() >= PENDING_ROWS_MAX)
+                FlushPendingRows();
+            return nKey;
+        }
+
+        const int nStored = StoreNewRow(*pRecordset, KindOf<Recordset>(), row);
         m_lastKeys.Set(m_strDataSource + Kind::KEY_VALUE_SUFFIX.toString(), static_cast<DWORD>(nStored));
-        if (m_bAlarms)
+        if (bForward)
             SendAlarm(Kind::ALARM_CLASS, alarm, nStored);
         return nStored;
     } catch (const CDBException& e) {

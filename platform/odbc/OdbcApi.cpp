@@ -88,20 +88,44 @@ COdbcStatement::~COdbcStatement()
         SQLFreeHandle(SQL_HANDLE_STMT, m_hStmt);
 }
 
-void COdbcStatement::ExecDirect(const QString& strSQL)
+namespace {
+
+// Runs SQLExecDirect or SQLPrepare on the statement's text as the system takes it.
+template <typename Narrow, typename Wide>
+SQLRETURN CallWithText(const CSqlDialect& dialect, const QString& strSQL, Narrow narrow, Wide wide)
 {
-    const CSqlDialect& dialect = m_database.GetDialect();
     const QString strText = dialect.TranslateSql(strSQL);
-    SQLRETURN rc;
     if (dialect.GetDbms() == CSqlDialect::Dbms::Sqlite) {
         // The SQLite driver has no wide entry points, and the driver manager would narrow the
         // text to the locale's character set; the driver reads UTF-8.
         QByteArray utf8 = strText.toUtf8();
-        rc = SQLExecDirect(m_hStmt, reinterpret_cast<SQLCHAR*>(utf8.data()), SQLINTEGER(utf8.size()));
-    } else {
-        rc = SQLExecDirectW(m_hStmt, const_cast<SQLWCHAR*>(Odbc::Wide(strText)), SQLINTEGER(strText.size()));
+        return narrow(reinterpret_cast<SQLCHAR*>(utf8.data()), SQLINTEGER(utf8.size()));
     }
+    return wide(const_cast<SQLWCHAR*>(Odbc::Wide(strText)), SQLINTEGER(strText.size()));
+}
+
+} // namespace
+
+void COdbcStatement::ExecDirect(const QString& strSQL)
+{
+    const SQLRETURN rc = CallWithText(
+        m_database.GetDialect(), strSQL, [this](SQLCHAR* p, SQLINTEGER n) { return SQLExecDirect(m_hStmt, p, n); },
+        [this](SQLWCHAR* p, SQLINTEGER n) { return SQLExecDirectW(m_hStmt, p, n); });
     // A statement that changes no row ends with SQL_NO_DATA, which is no failure.
+    if (rc != SQL_NO_DATA)
+        Check(rc);
+}
+
+void COdbcStatement::Prepare(const QString& strSQL)
+{
+    Check(CallWithText(
+        m_database.GetDialect(), strSQL, [this](SQLCHAR* p, SQLINTEGER n) { return SQLPrepare(m_hStmt, p, n); },
+        [this](SQLWCHAR* p, SQLINTEGER n) { return SQLPrepareW(m_hStmt, p, n); }));
+}
+
+void COdbcStatement::Execute()
+{
+    const SQLRETURN rc = SQLExecute(m_hStmt);
     if (rc != SQL_NO_DATA)
         Check(rc);
 }

@@ -18,13 +18,13 @@
 #undef BOOL
 
 #include "platform/odbc/DBException.h"
+#include "platform/odbc/FieldValue.h"
 #include "platform/odbc/OdbcTypes.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
-#include <variant>
 #include <vector>
 
 static_assert(sizeof(TIMESTAMP_STRUCT) == sizeof(SQL_TIMESTAMP_STRUCT));
@@ -45,25 +45,6 @@ inline const SQLWCHAR* Wide(const QString& str)
     return reinterpret_cast<const SQLWCHAR*>(str.utf16());
 }
 
-// One value of a field, as a statement parameter or a remembered row.
-enum class FieldKind
-{
-    Long,
-    Text,
-    Date,
-    Double,
-    Binary,
-};
-
-struct FieldValue
-{
-    FieldKind kind = FieldKind::Long;
-    bool bNull = false;
-    std::variant<int, double, QString, TIMESTAMP_STRUCT, QByteArray> value;
-
-    bool operator==(const FieldValue& other) const = default;
-};
-
 } // namespace Odbc
 
 // A statement handle on an open connection, freed with the object.
@@ -79,6 +60,9 @@ public:
 
     // Runs a statement (through the connection's dialect), with the parameters bound before.
     void ExecDirect(const QString& strSQL);
+    // The same in two steps: the statement once, then runs with the parameters bound each time.
+    void Prepare(const QString& strSQL);
+    void Execute();
     // Binds the values as the statement's parameters, in order. They must stay unchanged until
     // the statement has run.
     void BindParameters(const std::vector<Odbc::FieldValue>& aValues);

@@ -49,6 +49,10 @@ struct CRecordset::Impl
     std::vector<Field> aParams;
     std::vector<FieldValue> aParamValues;
     std::unique_ptr<COdbcStatement> pStatement;
+    // The INSERT of InsertRows, prepared for nInsertRows rows: a batch of adds runs it again and
+    // again. (The PostgreSQL driver also fails on a long direct INSERT with many parameters.)
+    std::unique_ptr<COdbcStatement> pInsert;
+    size_t nInsertRows = 0;
     QString strBaseSQL;
     unsigned nOpenType = snapshot;
     DWORD dwOptions = none;
@@ -152,6 +156,23 @@ struct CRecordset::Impl
     {
         for (Field& field : aFields)
             Clear(field, bNull);
+    }
+
+    CNewRow NewRow() const
+    {
+        CNewRow row;
+        row.reserve(aFields.size());
+        for (const Field& field : aFields)
+            row.push_back(Parameter(field));
+        return row;
+    }
+
+    // Back to the row that was current before AddNew.
+    void EndAdd()
+    {
+        Restore(aSaved);
+        aSaved.clear();
+        mode = Mode::None;
     }
 
     std::vector<FieldValue> Snapshot() const
@@ -414,6 +435,7 @@ void CRecordset::Close()
     if (!impl.bOpen)
         return;
     impl.pStatement.reset();
+    impl.pInsert.reset();
     impl.bOpen = false;
     impl.bBOF = impl.bEOF = true;
     impl.bDeleted = false;
@@ -631,26 +653,77 @@ void RunWrite(CDatabase& database, const QString& strSQL, const std::vector<Fiel
 
 } // namespace
 
+CNewRow CRecordset::TakeNewRow()
+{
+    RequireOpen();
+    Impl& impl = *m_pImpl;
+    if (impl.mode != Impl::Mode::Add)
+        throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE, QStringLiteral("No new row without AddNew"));
+    CNewRow row = impl.NewRow();
+    impl.EndAdd();
+    return row;
+}
+
+int CRecordset::GetRowsPerInsert() const
+{
+    RequireOpen();
+    return m_pDatabase->GetDialect().RowsPerInsert(static_cast<int>(m_pImpl->aFields.size()));
+}
+
+void CRecordset::InsertRows(std::span<const CNewRow> rows)
+{
+    RequireOpen();
+    RequireWritable(CanAppend());
+    if (rows.empty())
+        return;
+    if (static_cast<int>(rows.size()) > GetRowsPerInsert())
+        throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE,
+                           QStringLiteral("%1 rows are more than one statement takes").arg(rows.size()));
+    Impl& impl = *m_pImpl;
+    const QString strTable = UpdateTable();
+    QStringList astrNames;
+    for (const Impl::Field& field : impl.aFields)
+        astrNames.append(field.strName);
+    std::vector<FieldValue> aParameters;
+    aParameters.reserve(rows.size() * impl.aFields.size());
+    for (const CNewRow& row : rows) {
+        if (row.size() != impl.aFields.size())
+            throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE,
+                               QStringLiteral("The row does not fit the recordset's fields"));
+        aParameters.insert(aParameters.end(), row.begin(), row.end());
+    }
+
+    if (!impl.pInsert || impl.nInsertRows != rows.size()) {
+        impl.pInsert.reset();
+        const QString strRowMarkers = u'(' + QStringList(astrNames.size(), QStringLiteral("?")).join(u',') + u')';
+        const QString strSQL = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                   .arg(strTable, astrNames.join(u','),
+                                        QStringList(rows.size(), strRowMarkers).join(u','));
+        auto pInsert = std::make_unique<COdbcStatement>(*m_pDatabase);
+        pInsert->Prepare(strSQL);
+        impl.pInsert = std::move(pInsert);
+        impl.nInsertRows = rows.size();
+    }
+    try {
+        impl.pInsert->BindParameters(aParameters);
+        impl.pInsert->Execute();
+    } catch (const CDBException&) {
+        // Prepared anew next time: a failure may have left the statement unusable.
+        impl.pInsert.reset();
+        throw;
+    }
+}
+
 BOOL CRecordset::Update()
 {
     RequireOpen();
     Impl& impl = *m_pImpl;
     const QString strTable = UpdateTable();
     if (impl.mode == Impl::Mode::Add) {
-        QStringList astrNames, astrMarkers;
-        std::vector<FieldValue> aParameters;
-        for (const Impl::Field& field : impl.aFields) {
-            astrNames.append(field.strName);
-            astrMarkers.append(QStringLiteral("?"));
-            aParameters.push_back(Impl::Parameter(field));
-        }
-        RunWrite(*m_pDatabase,
-                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(strTable, astrNames.join(u','), astrMarkers.join(u',')),
-                 aParameters, false);
-        impl.Restore(impl.aSaved);
-        impl.aSaved.clear();
-        impl.mode = Impl::Mode::None;
+        // A failed insert leaves the new row in place, so that the caller can change and retry it.
+        const CNewRow row = impl.NewRow();
+        InsertRows({&row, 1});
+        impl.EndAdd();
         return TRUE;
     }
     if (impl.mode == Impl::Mode::Edit) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/odbc/DBException.h"
+#include "platform/odbc/FieldValue.h"
 #include "platform/odbc/OdbcTypes.h"
 #include "platform/win32/Win32Types.h"
 
@@ -25,10 +26,15 @@
 #include <QString>
 
 #include <memory>
+#include <span>
+#include <vector>
 
 class CDatabase;
 class COdbcStatement;
 class CRecordset;
+
+// The values of one new row in the order of the bound fields, the key first.
+using CNewRow = std::vector<Odbc::FieldValue>;
 
 class CFieldExchange
 {
@@ -124,6 +130,14 @@ public:
     void CancelUpdate();
     // Deletes the current row at once; move on to reach the next one.
     void Delete();
+
+    // Adding many rows: TakeNewRow ends an AddNew as Update does, but hands the row back instead
+    // of inserting it; InsertRows stores up to GetRowsPerInsert() such rows with one statement,
+    // all of them or (throwing) none. One statement per row costs a round trip to the server and a
+    // parse each; a batch of rows costs one.
+    CNewRow TakeNewRow();
+    void InsertRows(std::span<const CNewRow> rows);
+    int GetRowsPerInsert() const;
 
     // pField is the address of a bound member.
     BOOL IsFieldNull(const void* pField) const;

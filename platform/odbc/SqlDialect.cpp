@@ -1,5 +1,7 @@
 #include "platform/odbc/SqlDialect.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr CSqlDialect::Dbms ALL_DBMS[] = {CSqlDialect::Dbms::SqlServer, CSqlDialect::Dbms::Oracle,
@@ -16,6 +18,10 @@ bool IsPlainIdentifier(QStringView strName)
     }
     return true;
 }
+
+// Rows per INSERT statement that added fastest through the drivers here (bench_add_records).
+constexpr int SQLITE_ROWS_PER_INSERT = 10;
+constexpr int POSTGRESQL_ROWS_PER_INSERT = 100;
 
 } // namespace
 
@@ -90,6 +96,32 @@ CSqlDialect::RowLimitForm CSqlDialect::GetRowLimitForm() const
     default:
         return RowLimitForm::Top;
     }
+}
+
+int CSqlDialect::RowsPerInsert(int nColumns) const
+{
+    int nMaxParameters = 0, nBestRows = 1;
+    switch (m_dbms) {
+    case Dbms::Oracle:
+    case Dbms::Access:
+        return 1;
+    case Dbms::Sqlite:
+        // The driver slows down with many parameters in one statement.
+        nMaxParameters = 999;
+        nBestRows = SQLITE_ROWS_PER_INSERT;
+        break;
+    case Dbms::PostgreSql:
+        // The server takes 65535, but the client library loses the connection when the
+        // description of more than about 7,500 parameters comes back.
+        nMaxParameters = 7000;
+        nBestRows = POSTGRESQL_ROWS_PER_INSERT;
+        break;
+    case Dbms::SqlServer:
+        nMaxParameters = 2100;
+        nBestRows = 100;
+        break;
+    }
+    return std::clamp(nMaxParameters / std::max(nColumns, 1), 1, nBestRows);
 }
 
 QString CSqlDialect::RowLimit(unsigned nRows) const

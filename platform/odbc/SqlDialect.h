@@ -51,6 +51,11 @@ public:
     // "TOP %u", "(ROWNUM < %u)" or "LIMIT %u" with n.
     QString RowLimit(unsigned nRows) const;
 
+    // How many rows of nColumns values one INSERT ... VALUES (...), (...) statement carries: 1
+    // where the system knows only one row per statement (Oracle, Access). Within the systems'
+    // limits on parameters, the count is the one that inserted fastest here.
+    int RowsPerInsert(int nColumns) const;
+
     // A timestamp literal, "{ ts 'YYYY-MM-DD hh:mm:ss' }" (whole seconds) on every system: both
     // drivers here understand the ODBC escape.
     QString TimestampLiteral(const TIMESTAMP_STRUCT& ts) const;

@@ -162,12 +162,14 @@ TEST_P(CLogDatabaseAddTest, KeyTakenByAnotherWriterIsReplacedByAFreshOne)
 
     CTestRecordSyslog record;
     record.m_Process = QStringLiteral("console");
-    EXPECT_EQ(db.AddSyslog(record, nLargest + 1), 43);
-    EXPECT_TRUE(HasLine(db, "Warning Key 42 of TAB_SYSLOG_001 is taken - the record is added as 43"));
-    // A caller that counts on from its begin meets its own row, and moves on again.
-    EXPECT_EQ(db.AddSyslog(record, nLargest + 2), 44);
+    // Inside the transaction the rows wait and the add gives the key it was asked for.
+    EXPECT_EQ(db.AddSyslog(record, nLargest + 1), 42);
+    EXPECT_EQ(db.AddSyslog(record, nLargest + 2), 43);
     EXPECT_TRUE(db.CommitTransSyslog());
     db.EndAddSyslog();
+    EXPECT_TRUE(HasLine(db, "Warning Key 42 of TAB_SYSLOG_001 is taken - the record is added as 43"));
+    // A caller that counts on from its begin meets its own row, and moves on again.
+    EXPECT_TRUE(HasLine(db, "Warning Key 43 of TAB_SYSLOG_001 is taken - the record is added as 44"));
 
     EXPECT_EQ(Keys(TAB_SYSLOG_001), (QList<int>{41, 42, 43, 44}));
     EXPECT_EQ(LastKeyValue(QStringLiteral("::Syslog::PrimeKey")), 44u);
@@ -177,6 +179,13 @@ TEST_P(CLogDatabaseAddTest, KeyTakenByAnotherWriterIsReplacedByAFreshOne)
     EXPECT_EQ(Value(m_listener.Records()[1], QStringLiteral("FLD_PRIME_KEY")), "44");
     for (const QString& strLine : db.GetMessageLog())
         EXPECT_FALSE(strLine.startsWith(QStringLiteral("Error"))) << strLine.toStdString();
+
+    // Without a transaction a row is stored at once, and the add gives the key it got.
+    Db().ExecuteSQL(QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY) VALUES (45)"));
+    ASSERT_EQ(db.BeginAddSyslog(m_strDsn, 0), 45);
+    Db().ExecuteSQL(QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY) VALUES (46)"));
+    EXPECT_EQ(db.AddSyslog(record, 46), 47);
+    db.EndAddSyslog();
 }
 
 TEST_P(CLogDatabaseAddTest, RowThatFailsIsNotForwardedAndTheBatchGoesOn)
@@ -189,10 +198,10 @@ TEST_P(CLogDatabaseAddTest, RowThatFailsIsNotForwardedAndTheBatchGoesOn)
     db.BeginTransALL();
     CTestRecordALL record;
     record.m_RecordLink = QStringLiteral("first");
-    EXPECT_EQ(db.AddALL(record, 1), 1) << db.GetMessageLog().join(u"\n").toStdString();
-    EXPECT_EQ(db.AddALL(record, 2), 0); // the same link again
+    db.AddALL(record, 1);
+    db.AddALL(record, 2); // the same link again
     record.m_RecordLink = QStringLiteral("third");
-    EXPECT_EQ(db.AddALL(record, 3), 3) << db.GetMessageLog().join(u"\n").toStdString();
+    db.AddALL(record, 3);
     EXPECT_TRUE(db.CommitTransALL());
     db.EndAddALL();
 
@@ -206,6 +215,52 @@ TEST_P(CLogDatabaseAddTest, RowThatFailsIsNotForwardedAndTheBatchGoesOn)
     EXPECT_EQ(Value(m_listener.Records()[0], QStringLiteral("FLD_RECORD_LINK")), "first");
     EXPECT_EQ(Value(m_listener.Records()[1], QStringLiteral("FLD_RECORD_LINK")), "third");
     EXPECT_EQ(LastKeyValue(QStringLiteral("::ALL::PrimeKey")), 3u);
+}
+
+TEST_P(CLogDatabaseAddTest, BatchOfManyStatementsKeepsEveryGoodRowAndTheOrderOfTheAlarms)
+{
+    // As the event-log poll adds: a Windows row, then its summary row, record after record.
+    Db().ExecuteSQL(QStringLiteral("CREATE UNIQUE INDEX TEST_UNIQUE_LINK ON TAB_ALL_999 (FLD_RECORD_LINK)"));
+    constexpr int RECORDS = 260; // several statements' worth of each kind
+    constexpr int BAD_RECORD = 137;
+
+    CLogDatabase db;
+    ASSERT_EQ(db.BeginAddWindows(m_strDsn, 0), 0);
+    ASSERT_EQ(db.BeginAddALL(m_strDsn, 0), 0);
+    db.BeginTransWindows();
+    CTestRecordWindows windows;
+    CTestRecordALL all;
+    for (int i = 1; i <= RECORDS; ++i) {
+        windows.m_RecordNumber = i;
+        db.AddWindows(windows, i);
+        // The bad record's summary repeats the link of the one before it.
+        all.m_RecordLink = Format("link %d", i == BAD_RECORD ? i - 1 : i);
+        db.AddALL(all, i);
+    }
+    EXPECT_TRUE(db.CommitTransWindows());
+    db.EndAddWindows();
+
+    QList<int> anKeys;
+    for (int i = 1; i <= RECORDS; ++i)
+        anKeys.append(i);
+    EXPECT_EQ(Keys(TAB_WINDOWS_001), anKeys);
+    anKeys.removeOne(BAD_RECORD);
+    EXPECT_EQ(Keys(TAB_ALL_999), anKeys);
+    EXPECT_TRUE(HasLine(db, "Error Table ..........: TAB_ALL_999"));
+
+    ASSERT_TRUE(m_listener.WaitForFrames(2 * RECORDS - 1));
+    QStringList astrOrder, astrExpected;
+    for (const QStringList& astrRecord : m_listener.Records()) {
+        const QString strKey = Value(astrRecord, QStringLiteral("FLD_PRIME_KEY"));
+        astrOrder.append((Value(astrRecord, QStringLiteral("FLD_LOGFILE")) == "<none>" ? "A" : "W") + strKey);
+    }
+    for (int i = 1; i <= RECORDS; ++i) {
+        astrExpected.append(Format("W%d", i));
+        if (i != BAD_RECORD)
+            astrExpected.append(Format("A%d", i));
+    }
+    EXPECT_EQ(astrOrder, astrExpected);
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::ALL::PrimeKey")), static_cast<DWORD>(RECORDS));
 }
 
 TEST_P(CLogDatabaseAddTest, UnreadableLargestKeyStopsAddingInsteadOfGuessing)
