@@ -19,6 +19,8 @@ PACKAGES=(
     # TLS for the mailer (STARTTLS) and the protected values (libcrypto); the speech engine and
     # its voices
     libssl-dev libespeak-ng-dev espeak-ng-data
+    # stored system-audit results are deflated with zlib
+    zlib1g-dev
     # tests run under a locale whose decimal separator is a comma
     locales
 )

@@ -174,6 +174,18 @@ void CODBCOmbrixOracleDatafiles::DoFieldExchange(CFieldExchange* pFX)
     RFX_Long(pFX, QStringLiteral("[BLOCK_SIZE]"), m_nBlockSize);
 }
 
+CODBCOmbrixPostgreSQLSize::CODBCOmbrixPostgreSQLSize(CDatabase* pDatabase)
+    : CDatabaseFileRecordset(pDatabase, u"SELECT current_database(), pg_database_size(current_database())", 2)
+{
+}
+
+void CODBCOmbrixPostgreSQLSize::DoFieldExchange(CFieldExchange* pFX)
+{
+    pFX->SetFieldType(CFieldExchange::outputColumn);
+    RFX_Text(pFX, QStringLiteral("current_database()"), m_strName, 1024, SQL_VARCHAR, 0);
+    RFX_Double(pFX, QStringLiteral("pg_database_size(current_database())"), m_dBytes);
+}
+
 CSQLServerFileSize::CSQLServerFileSize(CDatabase* pDatabase) : CRecordset(pDatabase)
 {
     m_nDefaultType = snapshot;

@@ -232,6 +232,19 @@ protected:
     void DoFieldExchange(CFieldExchange* pFX) override;
 };
 
+// PostgreSQL: the name of the connected database and its size in bytes (a double holds the
+// server's 64-bit count exactly up to 8 PiB).
+class CODBCOmbrixPostgreSQLSize : public CDatabaseFileRecordset
+{
+public:
+    explicit CODBCOmbrixPostgreSQLSize(CDatabase* pDatabase);
+    QString m_strName;
+    double m_dBytes = 0;
+
+protected:
+    void DoFieldExchange(CFieldExchange* pFX) override;
+};
+
 // A recordset without fields whose default connection is the Secondary SQL Server data source.
 class CSQLServerFileSize : public CRecordset
 {

@@ -11,6 +11,7 @@
 
 #include "Common/ActivityLog.h"
 #include "Common/Format.h"
+#include "Common/StringEx.h"
 #include "console/database/CompanionRecordsets.h"
 #include "console/database/LogSchema.h"
 #include "console/database/Recordsets.h"
@@ -364,7 +365,92 @@ public:
                                  const QString& strLogfile, DWORD nFirst, std::vector<DWORD>& anNumbers,
                                  CProgress* pProgress);
 
+    // ---- Database sizes (LogDatabaseSizes.cpp) ----------------------------------------------------
+    //
+    // Which files hold the log database of a data source, and their sizes in whole megabytes
+    // (1048576 bytes), by the database system of the connection.
+
+    // How the files are found: the Access database file (name reported by the driver + ".mdb"),
+    // the data file of the Oracle tablespace that holds the Windows table, the data files of a
+    // SQL Server database, the SQLite database file, the PostgreSQL database.
+    enum class FileRule
+    {
+        Access,
+        Oracle,
+        SqlServer,
+        Sqlite,
+        PostgreSql,
+    };
+    // By the DBMS name as a whole, ignoring case; any name not known is SQL Server's.
+    static FileRule GetFileRule(const QString& strDbmsName);
+    // Bytes in whole megabytes, rounded up.
+    static quint32 BytesToMegabytes(quint64 nBytes);
+    // The file's size in whole megabytes, rounded up; 0 when its status cannot be read.
+    static quint32 FileMegabytes(const QString& strPath);
+    // Connects to the data source (closing the recordsets of another one first) and fills the two
+    // lists, emptied first, with each file's name and size. FALSE when the data source cannot be
+    // connected or the SQL Server file list cannot be read (logged).
+    BOOL GetDatabaseFiles(const QString& strDsn, QStringList& astrNames, CUIntArray& anSizes);
+
+    // ---- Value lists (LogDatabaseValueLists.cpp) --------------------------------------------------
+    //
+    // The distinct non-empty values of one column, over a connection of their own, in the order
+    // the server gives them (the quick filters of the report side bar). The list is emptied
+    // first. FALSE when the data source does not open, or when reading fails (logged; the values
+    // read until then stay).
+
+    BOOL GetDistinctALLReceivedName(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctSNMPAgentAddress(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctSNMPSenderContact(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctSyslogReceivedName(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctWindowsHostComputerName(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctWindowsSourceName(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctWindowsEventCategory(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctWindowsUsername(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctOpenVMSEvent(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctOpenVMSType(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctOpenVMSNodename(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctSysAuditSysName(const QString& strDsn, QStringList& astrValues);
+    BOOL GetDistinctSysAuditCategory(const QString& strDsn, QStringList& astrValues);
+    // The distinct texts before the first ":" of the Windows event texts (texts without one, or
+    // beginning with it, give none), in no fixed order. A failure while reading is logged and the
+    // prefixes gathered so far are returned with TRUE.
+    BOOL GetDistinctWindowsTextPrefixes(const QString& strDsn, QStringList& astrPrefixes);
+
+    // ---- System-audit results storage (LogDatabaseSysAudit.cpp) -----------------------------------
+
+    // What one stored result holds: the header of a parsed results file and its lines.
+    struct SYS_AUDIT_ROW
+    {
+        int nDetail = 0;
+        COleDateTime timeStart;
+        COleDateTime timeEnd;
+        QString strTitle;
+        QString strCategory;
+        QString strRemark;
+        QString strSysAddress;
+        QString strSysHostname;
+        QString strSysName;
+        QString strSysPlatform;
+        QString strSysUsername;
+        QStringList astrFieldTitles;
+        QStringList astrInputData;
+        QStringList astrLines;
+    };
+    // Stores the results (CSysAuditResults, or anything with its accessors) in every database
+    // that takes updates: Primary and Secondary when their update flag is set, Complete always,
+    // each under its table's largest key plus one, the text packed as CSysAuditData packs it.
+    // TRUE only when every one of them stored the row; each failure is logged.
+    template <typename Results> BOOL AddSysAudit(const Results& results);
+    BOOL AddSysAudit(const SYS_AUDIT_ROW& row);
+    // Deletes the stored result with the key. TRUE when a row was deleted; a missing key is no
+    // failure and logs nothing.
+    BOOL DeleteSysAudit(const QString& strDsn, unsigned nKey);
+
 protected:
+    // One database of AddSysAudit; the text is packed once for all of them.
+    BOOL AddSysAuditTo(const QString& strDsn, const SYS_AUDIT_ROW& row, const QByteArray& data, bool bZipped,
+                       const QString& strSizes);
     // Opens the kind's table recordset on the query's SELECT (LogDatabaseQueries.cpp).
     template <typename TRecordset>
     BOOL OpenTableQuery(std::unique_ptr<TRecordset>& pRecordset, QStringView strTable, const QString& strDsn,
@@ -592,5 +678,25 @@ protected:
     };
     std::unique_ptr<CPendingRows, CPendingRowsDeleter> m_pPendingRows;
 };
+
+template <typename Results> BOOL CLogDatabase::AddSysAudit(const Results& results)
+{
+    SYS_AUDIT_ROW row;
+    row.nDetail = results.GetDetail();
+    row.timeStart = results.GetTimeStart();
+    row.timeEnd = results.GetTimeEnd();
+    row.strTitle = results.GetTitle();
+    row.strCategory = results.GetCategory();
+    row.strRemark = results.GetRemark();
+    row.strSysAddress = results.GetSysAddress();
+    row.strSysHostname = results.GetSysHostname();
+    row.strSysName = results.GetSysName();
+    row.strSysPlatform = results.GetSysPlatform();
+    row.strSysUsername = results.GetSysUsername();
+    row.astrFieldTitles = results.GetFieldTitles();
+    row.astrInputData = results.GetInputData();
+    row.astrLines = results.GetLines();
+    return AddSysAudit(row);
+}
 
 #include "console/database/LogDatabaseAdd.h"
