@@ -39,6 +39,7 @@ class CLogRecordSysAudit;
 class CLogRecordSyslog;
 class CLogRecordWindows;
 class CProgress;
+class CStatusWindow;
 
 // Opens a connection for CLogDatabase::OpenDatabase. Tests install one that fails on purpose.
 class CDatabaseOpener
@@ -446,6 +447,81 @@ public:
     // Deletes the stored result with the key. TRUE when a row was deleted; a missing key is no
     // failure and logs nothing.
     BOOL DeleteSysAudit(const QString& strDsn, unsigned nKey);
+
+    // ---- Purging and deleting records (LogDatabasePurge.cpp) -------------------------------------
+    //
+    // Every purge and delete works on connections of its own (never the object's). Progress and
+    // status may be null; the progress moves from 0 to nEnd (the caller's range end) and shows the
+    // end only when the operation succeeded.
+    //
+    // Purge by age: deletes the rows of a kind's table whose time column (FLD_TIME_WRITTEN for
+    // SNMP, FLD_TIME_GENERATED for Windows, FLD_TIMESTAMP for the others) is at or before now
+    // minus nAgeSeconds, at most nMaxRecords of them, oldest first. The label begins the status
+    // texts ("Primary::ALL> Deleting"). The result is the number of rows deleted for good. A
+    // failure leaves "<label> Error - <text>" as the last status (a connection that did not open
+    // leaves the status as it was before) and the text in *pstrError, which stays empty when the
+    // purge completed; its error lines are in the message log.
+    //
+    // The five multi-pass purges delete in passes of at most PURGE_PASS_ROWS rows, each on a new
+    // connection in a transaction of its own, so the collector can write in between: when a pass
+    // fails, the passes before it stay deleted and are counted in the result.
+    static constexpr int PURGE_PASS_ROWS = 1000;
+    int PurgeALL(const QString& strLabel, const QString& strDsn, int nMaxRecords, int nAgeSeconds,
+                 CProgress* pProgress, CStatusWindow* pStatus, int nEnd, QString* pstrError = nullptr);
+    int PurgeSNMP(const QString& strLabel, const QString& strDsn, int nMaxRecords, int nAgeSeconds,
+                  CProgress* pProgress, CStatusWindow* pStatus, int nEnd, QString* pstrError = nullptr);
+    int PurgeSyslog(const QString& strLabel, const QString& strDsn, int nMaxRecords, int nAgeSeconds,
+                    CProgress* pProgress, CStatusWindow* pStatus, int nEnd, QString* pstrError = nullptr);
+    int PurgeWindows(const QString& strLabel, const QString& strDsn, int nMaxRecords, int nAgeSeconds,
+                     CProgress* pProgress, CStatusWindow* pStatus, int nEnd, QString* pstrError = nullptr);
+    int PurgeOpenVMS(const QString& strLabel, const QString& strDsn, int nMaxRecords, int nAgeSeconds,
+                     CProgress* pProgress, CStatusWindow* pStatus, int nEnd, QString* pstrError = nullptr);
+    // One transaction for every row: a failure deletes nothing.
+    int PurgeOther(const QString& strLabel, const QString& strDsn, int nMaxRecords, int nAgeSeconds,
+                   CProgress* pProgress, CStatusWindow* pStatus, int nEnd, QString* pstrError = nullptr);
+
+    // Delete by keys: one lookup per key, each deletion committed on its own; a key without a row
+    // is passed over. nTotal is the progress total; below 1 the kind's rows in the data source are
+    // counted for it. The data source becomes the object's current one (the object's connection is
+    // closed when it is open to another). FALSE when the data source did not open or a deletion
+    // failed (logged; the keys after it are not handled). *pnDeleted gets the rows deleted.
+    BOOL DeleteALL(const QString& strDsn, std::span<const DWORD> anKeys, CProgress* pProgress, int nTotal,
+                   int nEnd, int* pnDeleted = nullptr);
+    BOOL DeleteSNMP(const QString& strDsn, std::span<const DWORD> anKeys, CProgress* pProgress, int nTotal,
+                    int nEnd, int* pnDeleted = nullptr);
+    BOOL DeleteSyslog(const QString& strDsn, std::span<const DWORD> anKeys, CProgress* pProgress, int nTotal,
+                      int nEnd, int* pnDeleted = nullptr);
+    BOOL DeleteWindows(const QString& strDsn, std::span<const DWORD> anKeys, CProgress* pProgress, int nTotal,
+                       int nEnd, int* pnDeleted = nullptr);
+    BOOL DeleteOpenVMS(const QString& strDsn, std::span<const DWORD> anKeys, CProgress* pProgress, int nTotal,
+                       int nEnd, int* pnDeleted = nullptr);
+    BOOL DeleteOther(const QString& strDsn, std::span<const DWORD> anKeys, CProgress* pProgress, int nTotal,
+                     int nEnd, int* pnDeleted = nullptr);
+    // The Windows rows with the keys, found by one scan of the whole table in one transaction.
+    // FALSE when the data source did not open or the scan failed (logged); the rows deleted before
+    // a failure are committed and counted in *pnDeleted.
+    BOOL DeleteWindowsKeys(const QString& strDsn, std::span<const DWORD> anKeys, CProgress* pProgress,
+                           int nEnd, int* pnDeleted = nullptr);
+
+    // The statement of a purge pass for the DBMS named: the keys of the oldest nRows rows that the
+    // condition selects, with the system's row limit ("TOP n", "LIMIT n", or on Oracle a ROWNUM
+    // condition around the ordered rows).
+    static QString BuildPurgeSelect(const QString& strDbmsName, QStringView strTable,
+                                    QStringView strTimeColumn, const QString& strCondition, unsigned nRows);
+    // A data kind's table, time column and recordsets (LogDatabasePurge.cpp).
+    struct DELETE_KIND;
+
+protected:
+    int PurgeInPasses(const DELETE_KIND& kind, const QString& strLabel, const QString& strDsn,
+                      int nMaxRecords, int nAgeSeconds, CProgress* pProgress, CStatusWindow* pStatus,
+                      int nEnd, QString* pstrError);
+    int PurgeInOnePass(const DELETE_KIND& kind, const QString& strLabel, const QString& strDsn,
+                       int nMaxRecords, int nAgeSeconds, CProgress* pProgress, CStatusWindow* pStatus,
+                       int nEnd, QString* pstrError);
+    BOOL DeleteByKeys(const DELETE_KIND& kind, const QString& strDsn, std::span<const DWORD> anKeys,
+                      CProgress* pProgress, int nTotal, int nEnd, int* pnDeleted);
+    // Makes the data source the current one; an object's connection to another is closed first.
+    void AdoptDataSource(const QString& strDsn);
 
 protected:
     // One database of AddSysAudit; the text is packed once for all of them.

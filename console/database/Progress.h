@@ -1,6 +1,8 @@
 // Where a long database operation reports how far it has come. The console connects a progress
-// bar to it; the database layer itself links no GUI.
+// bar and a status line to them; the database layer itself links no GUI.
 #pragma once
+
+#include <QString>
 
 class CProgress
 {
@@ -9,4 +11,16 @@ public:
     virtual void SetRange(int nLower, int nUpper) = 0;
     virtual void SetPos(int nPos) = 0;
     virtual int GetPos() const = 0;
+    // Paints the bar now: the purges and deletes hold the GUI thread while they work.
+    virtual void UpdateWindow() {}
+};
+
+// The status line of a long database operation: each text replaces the one before.
+class CStatusWindow
+{
+public:
+    virtual ~CStatusWindow() = default;
+    virtual void SetWindowText(const QString& strText) = 0;
+    // Paints the text now, as CProgress::UpdateWindow.
+    virtual void UpdateWindow() {}
 };

@@ -138,13 +138,15 @@ QString CSqlDialect::RowLimit(unsigned nRows) const
 
 QString CSqlDialect::TimestampLiteral(const TIMESTAMP_STRUCT& ts) const
 {
-    return QStringLiteral("{ ts '%1-%2-%3 %4:%5:%6' }")
+    const QString strFraction = m_dbms == Dbms::Sqlite ? QStringLiteral(".000") : QString();
+    return QStringLiteral("{ ts '%1-%2-%3 %4:%5:%6%7' }")
         .arg(int(ts.year), 4, 10, QChar(u'0'))
         .arg(unsigned(ts.month), 2, 10, QChar(u'0'))
         .arg(unsigned(ts.day), 2, 10, QChar(u'0'))
         .arg(unsigned(ts.hour), 2, 10, QChar(u'0'))
         .arg(unsigned(ts.minute), 2, 10, QChar(u'0'))
-        .arg(unsigned(ts.second), 2, 10, QChar(u'0'));
+        .arg(unsigned(ts.second), 2, 10, QChar(u'0'))
+        .arg(strFraction);
 }
 
 QString CSqlDialect::EscapeLike(QStringView strValue) const

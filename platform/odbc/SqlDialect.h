@@ -56,8 +56,10 @@ public:
     // limits on parameters, the count is the one that inserted fastest here.
     int RowsPerInsert(int nColumns) const;
 
-    // A timestamp literal, "{ ts 'YYYY-MM-DD hh:mm:ss' }" (whole seconds) on every system: both
-    // drivers here understand the ODBC escape.
+    // A timestamp literal, "{ ts 'YYYY-MM-DD hh:mm:ss' }" (whole seconds): both drivers here
+    // understand the ODBC escape. On SQLite it is "{ ts 'YYYY-MM-DD hh:mm:ss.000' }": its driver
+    // stores timestamps as text with milliseconds and compares them as text, where a value without
+    // them would sort before every stored value of the same second.
     QString TimestampLiteral(const TIMESTAMP_STRUCT& ts) const;
 
     // A value inside a LIKE pattern, with its "%", "_" and escape characters taken literally:

@@ -59,6 +59,8 @@ TEST(SqlDialect, LikeEscapesAndTimestampLiterals)
 
     const TIMESTAMP_STRUCT ts{2024, 5, 1, 9, 3, 7, 750000000};
     EXPECT_EQ(CSqlDialect::Get(Dbms::SqlServer).TimestampLiteral(ts), "{ ts '2024-05-01 09:03:07' }");
+    EXPECT_EQ(CSqlDialect::Get(Dbms::PostgreSql).TimestampLiteral(ts), "{ ts '2024-05-01 09:03:07' }");
+    EXPECT_EQ(CSqlDialect::Get(Dbms::Sqlite).TimestampLiteral(ts), "{ ts '2024-05-01 09:03:07.000' }");
 }
 
 TEST(SqlDialect, DateTimeCodeIsATimestampType)
