@@ -12,6 +12,8 @@
 #include "Common/Registry.h"
 #include "console/admin/alarms/AlarmSender.h"
 #include "console/database/LogDatabase.h"
+#include "platform/odbc/OdbcApi.h"
+#include "platform/odbc/SqlDialect.h"
 #include "platform/registry/RegKey.h"
 #include "tests/support/FakeAlarmListener.h"
 #include "tests/support/LogTables.h"
@@ -180,6 +182,106 @@ double InsertThroughSqlite(const QString& strDsn, int nRows)
     return dSeconds;
 }
 
+// The ODBC driver alone, as fast as it goes: the rows that one INSERT statement of the add path
+// carries, prepared once and bound once to fixed buffers that each statement's rows are copied
+// into. What the add path does beyond this is the cost of the database layer.
+void CheckOdbc(SQLRETURN nRetCode, SQLSMALLINT nHandleType, SQLHANDLE hHandle)
+{
+    if (!SQL_SUCCEEDED(nRetCode))
+        throw std::runtime_error(Odbc::MakeException(nRetCode, nHandleType, hHandle).m_strError.toStdString());
+}
+
+double InsertThroughOdbc(const QString& strDsn, int nRows, CSqlDialect::Dbms dbms)
+{
+    constexpr int COLUMNS = 13;
+    constexpr int TEXT_LENGTH = 256;
+    const int nPerStatement = CSqlDialect::Get(dbms).RowsPerInsert(COLUMNS);
+
+    SQLHENV hEnv = SQL_NULL_HENV;
+    SQLHDBC hDbc = SQL_NULL_HDBC;
+    SQLHSTMT hStmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &hEnv);
+    SQLSetEnvAttr(hEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, hEnv, &hDbc);
+    QByteArray connect = QStringLiteral("DSN=%1;").arg(strDsn).toUtf8();
+    CheckOdbc(SQLDriverConnect(hDbc, nullptr, reinterpret_cast<SQLCHAR*>(connect.data()), SQL_NTS, nullptr, 0,
+                               nullptr, SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, hDbc);
+    SQLAllocHandle(SQL_HANDLE_STMT, hDbc, &hStmt);
+
+    // Column by column, one slot per row of a statement.
+    std::vector<int> anInts(size_t(nPerStatement) * 5);
+    std::vector<TIMESTAMP_STRUCT> aDates(static_cast<size_t>(nPerStatement));
+    std::vector<char16_t> texts(size_t(nPerStatement) * 6 * TEXT_LENGTH);
+    std::vector<SQLLEN> anLengths(size_t(nPerStatement) * COLUMNS);
+    QString strRow = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    QString strSQL = QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY, FLD_FLAGS, FLD_READ, "
+                                    "FLD_RECEIVED_ADDRESS, FLD_RECEIVED_NAME, FLD_TIMESTAMP, FLD_TIME_WRITTEN, "
+                                    "FLD_FACILITY, FLD_SEVERITY, FLD_HOSTNAME, FLD_PROCESS, FLD_MESSAGE, "
+                                    "FLD_ORIGINAL) VALUES ") +
+                     QStringList(nPerStatement, strRow).join(u',');
+    QByteArray sql = strSQL.toUtf8();
+    CheckOdbc(SQLPrepare(hStmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS), SQL_HANDLE_STMT, hStmt);
+    // Which kind each column is: an int slot, the date, or a text slot.
+    const int anKind[COLUMNS] = {0, 0, 0, 1, 1, 2, 2, 0, 0, 1, 1, 1, 1};
+    for (int r = 0; r < nPerStatement; ++r) {
+        int nInt = 0, nText = 0;
+        for (int c = 0; c < COLUMNS; ++c) {
+            const SQLUSMALLINT nParameter = SQLUSMALLINT(r * COLUMNS + c + 1);
+            SQLLEN* pLength = &anLengths[size_t(r) * COLUMNS + c];
+            if (anKind[c] == 0)
+                SQLBindParameter(hStmt, nParameter, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                 &anInts[size_t(r) * 5 + nInt++], 0, pLength);
+            else if (anKind[c] == 2)
+                SQLBindParameter(hStmt, nParameter, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+                                 23, 3, &aDates[size_t(r)], sizeof(TIMESTAMP_STRUCT), pLength);
+            else
+                SQLBindParameter(hStmt, nParameter, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 255, 0,
+                                 &texts[(size_t(r) * 6 + nText++) * TEXT_LENGTH], TEXT_LENGTH * 2, pLength);
+        }
+    }
+    const TIMESTAMP_STRUCT when{2024, 5, 5, 18, 7, 9, 0};
+    const double dSeconds = Seconds([&] {
+        SQLSetConnectAttr(hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        for (int nFirst = 0; nFirst < nRows; nFirst += nPerStatement) {
+            if (nRows - nFirst < nPerStatement)
+                throw std::runtime_error("the row count must be a multiple of the rows per statement");
+            for (int r = 0; r < nPerStatement; ++r) {
+                const int i = nFirst + r;
+                const ROW_VALUES row = RowValues(i);
+                const int anValues[5] = {i + 1, 0, 0, row.nFacility, row.nSeverity};
+                const QString* apTexts[6] = {&row.strAddress, &HOST, &HOST, &PROCESS, &row.strMessage,
+                                             &row.strOriginal};
+                int nInt = 0, nText = 0;
+                for (int c = 0; c < COLUMNS; ++c) {
+                    SQLLEN& nLength = anLengths[size_t(r) * COLUMNS + c];
+                    if (anKind[c] == 0) {
+                        anInts[size_t(r) * 5 + nInt] = anValues[nInt];
+                        ++nInt;
+                    } else if (anKind[c] == 2) {
+                        aDates[size_t(r)] = when;
+                        nLength = sizeof(TIMESTAMP_STRUCT);
+                    } else {
+                        const QString& str = *apTexts[nText];
+                        std::copy_n(str.utf16(), str.size(), &texts[(size_t(r) * 6 + nText) * TEXT_LENGTH]);
+                        nLength = SQLLEN(str.size() * 2);
+                        ++nText;
+                    }
+                }
+            }
+            CheckOdbc(SQLExecute(hStmt), SQL_HANDLE_STMT, hStmt);
+        }
+        CheckOdbc(SQLEndTran(SQL_HANDLE_DBC, hDbc, SQL_COMMIT), SQL_HANDLE_DBC, hDbc);
+    });
+    SQLFreeHandle(SQL_HANDLE_STMT, hStmt);
+    SQLDisconnect(hDbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, hDbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
+    if (CountRows(strDsn) != nRows)
+        throw std::runtime_error("the ODBC path did not store every row");
+    return dSeconds;
+}
+
 double InsertThroughCopy(const QString& strDsn, int nRows)
 {
     QString strDatabase;
@@ -248,6 +350,10 @@ void Run(TestDataSources::Backend backend, const char* pszEngine, int nRows,
     std::printf("%s, %d rows in one batch:\n", TestDataSources::BackendName(backend), nRows);
     const double dEngine = engine(NewDataSource(backend), nRows);
     Report(pszEngine, nRows, dEngine, std::nullopt);
+    const CSqlDialect::Dbms dbms =
+        backend == TestDataSources::Backend::Pg ? CSqlDialect::Dbms::PostgreSql : CSqlDialect::Dbms::Sqlite;
+    Report("ODBC driver alone (the ceiling)", nRows, InsertThroughOdbc(NewDataSource(backend), nRows, dbms),
+           dEngine);
     Report("AddSyslog, forwarding off", nRows, AddThroughDatabase(NewDataSource(backend), nRows, false),
            dEngine);
     const int nFramesBefore = listener.FrameCount();

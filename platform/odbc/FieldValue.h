@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <variant>
+#include <vector>
 
 namespace Odbc {
 
@@ -30,3 +31,6 @@ struct FieldValue
 };
 
 } // namespace Odbc
+
+// The values of one new row in the order of a recordset's bound fields, the key first.
+using CNewRow = std::vector<Odbc::FieldValue>;

@@ -1,5 +1,7 @@
 #include "platform/odbc/OdbcApi.h"
 
+#include <cstring>
+
 #include "platform/odbc/Database.h"
 
 #include <QStringList>
@@ -130,61 +132,95 @@ void COdbcStatement::Execute()
         Check(rc);
 }
 
-void COdbcStatement::BindParameters(const std::vector<Odbc::FieldValue>& aValues)
+void COdbcStatement::BindParameters(std::span<const Odbc::FieldValue> aValues)
+{
+    PrepareParameters(aValues.size());
+    for (size_t i = 0; i < aValues.size(); ++i)
+        BindParameter(i, aValues[i]);
+}
+
+void COdbcStatement::BindParameters(std::span<const CNewRow> rows)
+{
+    size_t nCount = 0;
+    for (const CNewRow& row : rows)
+        nCount += row.size();
+    PrepareParameters(nCount);
+    size_t i = 0;
+    for (const CNewRow& row : rows) {
+        for (const Odbc::FieldValue& value : row)
+            BindParameter(i++, value);
+    }
+}
+
+void COdbcStatement::PrepareParameters(size_t nCount)
+{
+    if (nCount == m_aParameters.size())
+        return;
+    // The buffers move: every parameter is bound anew.
+    SQLFreeStmt(m_hStmt, SQL_RESET_PARAMS);
+    m_aParameters.clear();
+    m_aParameters.resize(nCount);
+}
+
+void COdbcStatement::BindParameter(size_t nIndex, const Odbc::FieldValue& value)
 {
     using Odbc::FieldKind;
-    SQLFreeStmt(m_hStmt, SQL_RESET_PARAMS);
-    m_anIndicators.assign(aValues.size(), 0);
-    for (size_t i = 0; i < aValues.size(); ++i) {
-        const Odbc::FieldValue& field = aValues[i];
-        SQLLEN& nIndicator = m_anIndicators[i];
-        SQLSMALLINT nCType = SQL_C_SLONG, nSqlType = SQL_INTEGER, nDigits = 0;
-        SQLULEN nColumnSize = 0;
-        SQLPOINTER pData = nullptr;
-        SQLLEN nBufferLength = 0;
-        switch (field.kind) {
-        case FieldKind::Long:
-            pData = const_cast<int*>(&std::get<int>(field.value));
-            break;
-        case FieldKind::Double:
-            nCType = SQL_C_DOUBLE;
-            nSqlType = SQL_DOUBLE;
-            pData = const_cast<double*>(&std::get<double>(field.value));
-            break;
-        case FieldKind::Date:
-            nCType = SQL_C_TYPE_TIMESTAMP;
-            nSqlType = SQL_TYPE_TIMESTAMP;
-            nColumnSize = 23;
-            nDigits = 3;
-            pData = const_cast<TIMESTAMP_STRUCT*>(&std::get<TIMESTAMP_STRUCT>(field.value));
-            nBufferLength = sizeof(TIMESTAMP_STRUCT);
-            break;
-        case FieldKind::Text: {
-            const QString& str = std::get<QString>(field.value);
-            nCType = SQL_C_WCHAR;
-            nSqlType = str.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-            nColumnSize = std::max<SQLULEN>(1, str.size());
-            pData = const_cast<SQLWCHAR*>(Odbc::Wide(str));
-            nBufferLength = SQLLEN(str.size() * sizeof(SQLWCHAR));
-            nIndicator = nBufferLength;
-            break;
-        }
-        case FieldKind::Binary: {
-            const QByteArray& bytes = std::get<QByteArray>(field.value);
-            nCType = SQL_C_BINARY;
-            nSqlType = SQL_LONGVARBINARY;
-            nColumnSize = std::max<SQLULEN>(1, bytes.size());
-            pData = const_cast<char*>(bytes.constData());
-            nBufferLength = SQLLEN(bytes.size());
-            nIndicator = nBufferLength;
-            break;
-        }
-        }
-        if (field.bNull)
-            nIndicator = SQL_NULL_DATA;
-        Check(SQLBindParameter(m_hStmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, nCType, nSqlType, nColumnSize,
-                               nDigits, pData, nBufferLength, &nIndicator));
+    PARAMETER& parameter = m_aParameters[nIndex];
+    PARAMETER_TYPE type;
+    SQLPOINTER pData = nullptr;
+    SQLLEN nBufferLength = 0;
+    SQLLEN nLength = 0;
+    const void* pBytes = nullptr; // the value, for texts and bytes
+    switch (value.kind) {
+    case FieldKind::Long:
+        parameter.nLong = std::get<int>(value.value);
+        pData = &parameter.nLong;
+        break;
+    case FieldKind::Double:
+        type = {SQL_C_DOUBLE, SQL_DOUBLE, 0, 0};
+        parameter.dDouble = std::get<double>(value.value);
+        pData = &parameter.dDouble;
+        break;
+    case FieldKind::Date:
+        type = {SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3};
+        parameter.timestamp = std::get<TIMESTAMP_STRUCT>(value.value);
+        pData = &parameter.timestamp;
+        nBufferLength = nLength = sizeof(TIMESTAMP_STRUCT);
+        break;
+    case FieldKind::Text: {
+        const QString& str = std::get<QString>(value.value);
+        // Sizes in steps rather than each text's own: the parameter's type stays the same from
+        // row to row, so that it is not bound again, nor the statement prepared again by the
+        // driver.
+        const SQLULEN nSize = str.size() <= 255 ? 255 : str.size() <= 4000 ? 4000 : SQLULEN(str.size());
+        type = {SQL_C_WCHAR, SQLSMALLINT(str.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR), nSize, 0};
+        pBytes = str.utf16();
+        nLength = SQLLEN(str.size() * sizeof(SQLWCHAR));
+        break;
     }
+    case FieldKind::Binary: {
+        const QByteArray& bytes = std::get<QByteArray>(value.value);
+        type = {SQL_C_BINARY, SQL_LONGVARBINARY, std::max<SQLULEN>(1, bytes.size()), 0};
+        pBytes = bytes.constData();
+        nLength = SQLLEN(bytes.size());
+        break;
+    }
+    }
+    if (pBytes) {
+        // Room for one more character, so that an empty value has a buffer too.
+        if (parameter.buffer.size() < size_t(nLength) + sizeof(SQLWCHAR))
+            parameter.buffer.resize(std::max(size_t(nLength) + sizeof(SQLWCHAR), parameter.buffer.size() * 2));
+        std::memcpy(parameter.buffer.data(), pBytes, size_t(nLength));
+        pData = parameter.buffer.data();
+        nBufferLength = SQLLEN(parameter.buffer.size());
+    }
+    parameter.nIndicator = value.bNull ? SQL_NULL_DATA : nLength;
+    if (parameter.pBoundData == pData && parameter.boundType == type)
+        return;
+    Check(SQLBindParameter(m_hStmt, SQLUSMALLINT(nIndex + 1), SQL_PARAM_INPUT, type.nCType, type.nSqlType,
+                           type.nColumnSize, type.nDigits, pData, nBufferLength, &parameter.nIndicator));
+    parameter.pBoundData = pData;
+    parameter.boundType = type;
 }
 
 void COdbcStatement::CloseCursor()

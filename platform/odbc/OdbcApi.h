@@ -25,6 +25,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 static_assert(sizeof(TIMESTAMP_STRUCT) == sizeof(SQL_TIMESTAMP_STRUCT));
@@ -63,9 +64,12 @@ public:
     // The same in two steps: the statement once, then runs with the parameters bound each time.
     void Prepare(const QString& strSQL);
     void Execute();
-    // Binds the values as the statement's parameters, in order. They must stay unchanged until
-    // the statement has run.
-    void BindParameters(const std::vector<Odbc::FieldValue>& aValues);
+    // Copies the values, in order, into the statement's own parameter buffers. A parameter is
+    // bound to the driver anew only when its type changes or its value outgrows the buffer, so
+    // that running a prepared statement again and again costs a copy of the values.
+    void BindParameters(std::span<const Odbc::FieldValue> aValues);
+    // The values of the rows one after another.
+    void BindParameters(std::span<const CNewRow> rows);
     // Ends the current result so that the statement can run again.
     void CloseCursor();
     // FALSE at the end of the rows.
@@ -77,5 +81,30 @@ public:
 private:
     CDatabase& m_database;
     SQLHSTMT m_hStmt = SQL_NULL_HSTMT;
-    std::vector<SQLLEN> m_anIndicators;
+    struct PARAMETER_TYPE
+    {
+        SQLSMALLINT nCType = SQL_C_SLONG;
+        SQLSMALLINT nSqlType = SQL_INTEGER;
+        SQLULEN nColumnSize = 0;
+        SQLSMALLINT nDigits = 0;
+        bool operator==(const PARAMETER_TYPE&) const = default;
+    };
+    struct PARAMETER
+    {
+        int nLong = 0;
+        double dDouble = 0.0;
+        TIMESTAMP_STRUCT timestamp{};
+        std::vector<char> buffer; // texts (UTF-16) and bytes
+        SQLLEN nIndicator = 0;
+        // As bound to the driver; nothing yet while pBoundData is null.
+        SQLPOINTER pBoundData = nullptr;
+        PARAMETER_TYPE boundType;
+    };
+
+    // A buffer for each of nCount parameters; when the count changes, all are bound anew.
+    void PrepareParameters(size_t nCount);
+    void BindParameter(size_t nIndex, const Odbc::FieldValue& value);
+
+    // Never resized while bound: the driver holds pointers into it.
+    std::vector<PARAMETER> m_aParameters;
 };

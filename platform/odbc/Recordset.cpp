@@ -684,13 +684,10 @@ void CRecordset::InsertRows(std::span<const CNewRow> rows)
     QStringList astrNames;
     for (const Impl::Field& field : impl.aFields)
         astrNames.append(field.strName);
-    std::vector<FieldValue> aParameters;
-    aParameters.reserve(rows.size() * impl.aFields.size());
     for (const CNewRow& row : rows) {
         if (row.size() != impl.aFields.size())
             throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE,
                                QStringLiteral("The row does not fit the recordset's fields"));
-        aParameters.insert(aParameters.end(), row.begin(), row.end());
     }
 
     if (!impl.pInsert || impl.nInsertRows != rows.size()) {
@@ -705,7 +702,7 @@ void CRecordset::InsertRows(std::span<const CNewRow> rows)
         impl.nInsertRows = rows.size();
     }
     try {
-        impl.pInsert->BindParameters(aParameters);
+        impl.pInsert->BindParameters(rows);
         impl.pInsert->Execute();
     } catch (const CDBException&) {
         // Prepared anew next time: a failure may have left the statement unusable.

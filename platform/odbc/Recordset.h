@@ -33,9 +33,6 @@ class CDatabase;
 class COdbcStatement;
 class CRecordset;
 
-// The values of one new row in the order of the bound fields, the key first.
-using CNewRow = std::vector<Odbc::FieldValue>;
-
 class CFieldExchange
 {
 public:

@@ -20,8 +20,8 @@ bool IsPlainIdentifier(QStringView strName)
 }
 
 // Rows per INSERT statement that added fastest through the drivers here (bench_add_records).
-constexpr int SQLITE_ROWS_PER_INSERT = 10;
-constexpr int POSTGRESQL_ROWS_PER_INSERT = 100;
+constexpr int SQLITE_ROWS_PER_INSERT = 25;
+constexpr int POSTGRESQL_ROWS_PER_INSERT = 500;
 
 } // namespace
 

@@ -1,10 +1,14 @@
 #include "platform/odbc/Recordset.h"
 
+#include "Common/Format.h"
+
 #include "tests/support/OdbcTest.h"
 
 #include <QList>
 
 #include <clocale>
+#include <span>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -135,6 +139,65 @@ TEST_P(CRecordsetTest, EveryFieldKindRoundTrips)
     EXPECT_TRUE(rs.IsEOF());
     EXPECT_FALSE(rs.IsBOF());
     EXPECT_THROW(rs.MoveNext(), CDBException);
+}
+
+TEST_P(CRecordsetTest, RowsInsertedManyToAStatementKeepEveryValueWhateverItsSize)
+{
+    // One statement is prepared and its parameter buffers reused while values grow, shrink, go
+    // NULL and come back: every row must come back as it went in.
+    const qsizetype anLengths[] = {0, 3, 300, 5000, 40000, 7, 0, 4001};
+    std::vector<CNewRow> rows;
+    {
+        CValues rs(&Db());
+        rs.m_strFilter = "1=2";
+        rs.Open(CRecordset::dynaset);
+        for (int nKey = 1; nKey <= 24; ++nKey) {
+            const qsizetype nLength = anLengths[nKey % std::size(anLengths)];
+            rs.AddNew();
+            rs.m_nKey = nKey;
+            rs.m_nNumber = nKey * 1000;
+            rs.m_strLong = LongText(nLength);
+            rs.m_bytes = nKey % 3 == 0 ? QByteArray() : Bytes(nLength);
+            rs.m_date = TIMESTAMP_STRUCT{2024, 5, 1, 12, 0, static_cast<unsigned short>(nKey), 0};
+            if (nKey % 4 == 0)
+                rs.m_date = TIMESTAMP_STRUCT{}; // stored as NULL
+            if (nKey % 5 == 0)
+                rs.SetFieldNull(&rs.m_nNumber);
+            rs.m_strShort = Format("s%d", nKey);
+            rows.push_back(rs.TakeNewRow());
+        }
+        const std::span<const CNewRow> all(rows);
+        // Chunks of 4 (one statement, run six times), then one more single row through Update.
+        ASSERT_GE(rs.GetRowsPerInsert(), 4);
+        for (size_t i = 0; i + 1 < all.size(); i += 4)
+            rs.InsertRows(all.subspan(i, std::min<size_t>(4, all.size() - 1 - i)));
+        rs.AddNew();
+        rs.m_nKey = 24;
+        rs.m_strLong = LongText(9);
+        ASSERT_TRUE(rs.Update());
+        EXPECT_THROW(rs.InsertRows(std::vector<CNewRow>(size_t(rs.GetRowsPerInsert()) + 1, rows.front())),
+                     CDBException);
+    }
+
+    CValues rs(&Db());
+    rs.m_strSort = "[K]";
+    rs.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    for (int nKey = 1; nKey <= 23; ++nKey, rs.MoveNext()) {
+        SCOPED_TRACE(nKey);
+        ASSERT_FALSE(rs.IsEOF());
+        const qsizetype nLength = anLengths[nKey % std::size(anLengths)];
+        EXPECT_EQ(rs.m_nKey, nKey);
+        EXPECT_EQ(rs.IsFieldNull(&rs.m_nNumber), nKey % 5 == 0);
+        if (nKey % 5 != 0) {
+            EXPECT_EQ(rs.m_nNumber, nKey * 1000);
+        }
+        EXPECT_EQ(rs.m_strShort, Format("s%d", nKey));
+        EXPECT_EQ(rs.m_strLong, LongText(nLength));
+        EXPECT_EQ(rs.m_bytes, nKey % 3 == 0 ? QByteArray() : Bytes(nLength));
+        EXPECT_EQ(rs.IsFieldNull(&rs.m_date), nKey % 4 == 0);
+    }
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.m_strLong, LongText(9));
 }
 
 TEST_P(CRecordsetTest, TextsAndBytesAreReadCutToTheirFieldLength)

@@ -32,6 +32,22 @@ TEST(SqlDialect, RowLimitInTheFormOfEachSystem)
     EXPECT_EQ(CSqlDialect::Get(Dbms::PostgreSql).GetRowLimitForm(), CSqlDialect::RowLimitForm::Limit);
 }
 
+TEST(SqlDialect, RowsPerInsertStayWithinEachSystemsParameterLimit)
+{
+    const struct
+    {
+        Dbms dbms;
+        int nColumns;
+        int nRows;
+    } cases[] = {
+        {Dbms::Oracle, 13, 1},    {Dbms::Access, 13, 1},     {Dbms::Sqlite, 13, 25},
+        {Dbms::Sqlite, 100, 9},   {Dbms::Sqlite, 2000, 1},   {Dbms::PostgreSql, 13, 500},
+        {Dbms::PostgreSql, 20, 350}, {Dbms::SqlServer, 13, 100}, {Dbms::SqlServer, 30, 70},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSqlDialect::Get(c.dbms).RowsPerInsert(c.nColumns), c.nRows) << c.nColumns;
+}
+
 TEST(SqlDialect, PostgreSqlReadsBracketedNamesAsPlainIdentifiersOutsideLiterals)
 {
     const CSqlDialect& pg = CSqlDialect::Get(Dbms::PostgreSql);
