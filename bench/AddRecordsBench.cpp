@@ -344,17 +344,35 @@ void Report(const char* pszWhat, int nRows, double dSeconds, std::optional<doubl
     std::fflush(stdout);
 }
 
+// The fastest of a few runs, each into an empty table of its own: the server's background work
+// (checkpoints, vacuum) would otherwise decide which way of inserting looks faster.
+constexpr int RUNS = 3;
+
+double Fastest(TestDataSources::Backend backend, int nRows, const std::function<double(const QString&, int)>& insert)
+{
+    double dBest = 0;
+    for (int nRun = 0; nRun < RUNS; ++nRun) {
+        const double dSeconds = insert(NewDataSource(backend), nRows);
+        if (nRun == 0 || dSeconds < dBest)
+            dBest = dSeconds;
+    }
+    return dBest;
+}
+
 void Run(TestDataSources::Backend backend, const char* pszEngine, int nRows,
          const std::function<double(const QString&, int)>& engine, CFakeAlarmListener& listener)
 {
-    std::printf("%s, %d rows in one batch:\n", TestDataSources::BackendName(backend), nRows);
-    const double dEngine = engine(NewDataSource(backend), nRows);
+    std::printf("%s, %d rows in one batch (fastest of %d runs; forwarding on: one run):\n",
+                TestDataSources::BackendName(backend), nRows, RUNS);
+    const double dEngine = Fastest(backend, nRows, engine);
     Report(pszEngine, nRows, dEngine, std::nullopt);
     const CSqlDialect::Dbms dbms =
         backend == TestDataSources::Backend::Pg ? CSqlDialect::Dbms::PostgreSql : CSqlDialect::Dbms::Sqlite;
-    Report("ODBC driver alone (the ceiling)", nRows, InsertThroughOdbc(NewDataSource(backend), nRows, dbms),
+    Report("ODBC driver alone (the ceiling)", nRows,
+           Fastest(backend, nRows, [dbms](const QString& strDsn, int n) { return InsertThroughOdbc(strDsn, n, dbms); }),
            dEngine);
-    Report("AddSyslog, forwarding off", nRows, AddThroughDatabase(NewDataSource(backend), nRows, false),
+    Report("AddSyslog, forwarding off", nRows,
+           Fastest(backend, nRows, [](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, false); }),
            dEngine);
     const int nFramesBefore = listener.FrameCount();
     Report("AddSyslog, forwarding on", nRows, AddThroughDatabase(NewDataSource(backend), nRows, true),
