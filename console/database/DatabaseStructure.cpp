@@ -22,9 +22,11 @@ CLogDatabase::RetryPause g_pause;
 // The width of an exception message, as the class library's buffer held it.
 constexpr int MAX_ERROR_MESSAGE = 512;
 
-void Pause(int nSeconds)
+} // namespace
+
+void CLogDatabase::Pause(int nSeconds)
 {
-    CLogDatabase::RetryPause pause;
+    RetryPause pause;
     {
         const std::lock_guard lock(g_pauseLock);
         pause = g_pause;
@@ -34,8 +36,6 @@ void Pause(int nSeconds)
     else
         QThread::sleep(static_cast<unsigned long>(nSeconds));
 }
-
-} // namespace
 
 void CLogDatabase::SetRetryPause(RetryPause pause)
 {

@@ -229,6 +229,8 @@ public:
     // calling thread. Tests install one that only records the wait.
     using RetryPause = std::function<void(int nSeconds)>;
     static void SetRetryPause(RetryPause pause);
+    // Waits as SetRetryPause says.
+    static void Pause(int nSeconds);
 
     // Creates every log table that the data source lacks, with its indexes; tables that exist are
     // left as they are. A data source that does not exist is created first. TRUE when the

@@ -10,7 +10,6 @@
 #include "platform/odbc/SqlDialect.h"
 
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 
@@ -31,7 +30,7 @@ constexpr int MAX_ERROR_MESSAGE = 512;
 // The status line and the progress of the deletes are repainted every this many rows.
 constexpr int PAINT_EVERY = 100;
 // How long a failed pass leaves its error in the status line before the purge returns.
-constexpr unsigned long FAILED_PASS_PAUSE_SECONDS = 1;
+constexpr int FAILED_PASS_PAUSE_SECONDS = 1;
 
 template <typename TCount> std::unique_ptr<CCountRecordset> MakeCount(CDatabase* pDatabase)
 {
@@ -285,7 +284,7 @@ int CLogDatabase::PurgeInPasses(const DELETE_KIND& kind, const QString& strLabel
             pKeys->Close();
             database.Rollback();
             display.Status(Format("%s Error - %s", strLabel, e.m_strError));
-            QThread::sleep(FAILED_PASS_PAUSE_SECONDS);
+            Pause(FAILED_PASS_PAUSE_SECONDS);
             LogError("Error opening DSN .: %s", ConnectString::MaskPasswords(strDsn));
             LogError("SQL .....: %s", strSQL);
             LogError("Table ...: %s", pKeys->GetDefaultSQL());

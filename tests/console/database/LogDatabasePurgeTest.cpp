@@ -7,6 +7,7 @@
 #include "tests/support/LogTables.h"
 #include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/RecordedPauses.h"
 #include "tests/support/ScriptedOpener.h"
 #include "tests/support/TestDataSources.h"
 
@@ -268,6 +269,7 @@ TEST_P(CLogDatabasePurgeTest, AFailedPassKeepsTheCommittedPassesAndSaysSo)
     CLogDatabase db;
     QString strError;
     int nResult = 0;
+    const CRecordedPauses pauses;
     {
         CCountingOpener opener([&](int nOpen) {
             if (nOpen == 4)
@@ -276,6 +278,7 @@ TEST_P(CLogDatabasePurgeTest, AFailedPassKeepsTheCommittedPassesAndSaysSo)
         nResult = db.PurgeALL(LABEL, m_strDsn, 2147483647, AGE, &m_progress, &m_status, 1000, &strError);
     }
     EXPECT_EQ(nResult, 2000);
+    EXPECT_EQ(pauses.Seconds(), QList<int>{1}); // before the failure is logged
     EXPECT_FALSE(strError.isEmpty());
     EXPECT_EQ(m_status.m_astrTexts.last(), LABEL + " Error - " + strError);
     EXPECT_FALSE(m_status.m_astrTexts.contains(LABEL + " Closing"));
