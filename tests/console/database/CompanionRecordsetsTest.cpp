@@ -1,6 +1,7 @@
 #include "console/database/CompanionRecordsets.h"
 
 #include "tests/support/LogTables.h"
+#include "tests/support/LogTablesFixture.h"
 #include "tests/support/OdbcTest.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,9 @@ QString LongText(qsizetype nLength)
 
 } // namespace
 
-class CCompanionRecordsetsTest : public COdbcTest
+class CCompanionRecordsetsTest : public CLogTablesFixture
 {
 protected:
-    void SetUp() override
-    {
-        COdbcTest::SetUp();
-        if (!IsSkipped() && !HasFatalFailure())
-            LogTables::Create(Db());
-    }
-
     void AddOther(int nKey, int nRead)
     {
         CODBCOmbrixRecordOther rs(&Db());

@@ -5,6 +5,7 @@
 #include "tests/support/CapturedLog.h"
 #include "tests/support/LogRows.h"
 #include "tests/support/LogTables.h"
+#include "tests/support/LogTablesFixture.h"
 #include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedOpener.h"
@@ -40,18 +41,9 @@ public:
 
 } // namespace
 
-class CLogDatabaseCountsTest : public COdbcTest
+class CLogDatabaseCountsTest : public CLogTablesFixture
 {
 protected:
-    void SetUp() override
-    {
-        COdbcTest::SetUp();
-        if (!IsSkipped() && !HasFatalFailure())
-            LogTables::Create(Db());
-        // Lines of earlier tests in this process are no lines of this one.
-        CCapturedLog::DiscardHeld();
-    }
-
     // Windows rows of one computer and log with the record numbers given, keys from nFirstKey on.
     void AddWindows(CDatabase& db, int nFirstKey, const QString& strComputer, const QString& strLogfile,
                     const std::vector<int>& anNumbers)

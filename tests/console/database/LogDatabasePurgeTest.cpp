@@ -5,6 +5,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogRows.h"
 #include "tests/support/LogTables.h"
+#include "tests/support/LogTablesFixture.h"
 #include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordedPauses.h"
@@ -153,17 +154,9 @@ const KIND_CASE KINDS[] = {
 
 } // namespace
 
-class CLogDatabasePurgeTest : public COdbcTest
+class CLogDatabasePurgeTest : public CLogTablesFixture
 {
 protected:
-    void SetUp() override
-    {
-        COdbcTest::SetUp();
-        if (!IsSkipped() && !HasFatalFailure())
-            LogTables::Create(Db());
-        CCapturedLog::DiscardHeld();
-    }
-
     CFakeClock m_clock{NOW};
     CShortOpenSettings m_settings;
     CRecordedProgress m_progress;

@@ -5,6 +5,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogRows.h"
 #include "tests/support/LogTables.h"
+#include "tests/support/LogTablesFixture.h"
 #include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedOpener.h"
@@ -174,18 +175,9 @@ QString LongText(qsizetype nLength)
 
 } // namespace
 
-class CLogDatabaseQueriesTest : public COdbcTest
+class CLogDatabaseQueriesTest : public CLogTablesFixture
 {
 protected:
-    void SetUp() override
-    {
-        COdbcTest::SetUp();
-        if (!IsSkipped() && !HasFatalFailure())
-            LogTables::Create(Db());
-        // Lines of earlier tests in this process are no lines of this one.
-        CCapturedLog::DiscardHeld();
-    }
-
     void AddSyslog(int nKey, const QString& strHost, int nMinute = 0, int nFacility = 1, int nSeverity = 6,
                    const QString& strOriginal = {})
     {

@@ -1,22 +1,15 @@
 #include "console/database/LogDatabase.h"
 
 #include "tests/support/LogTables.h"
+#include "tests/support/LogTablesFixture.h"
 #include "tests/support/OdbcTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class CLogDatabaseReadMarksTest : public COdbcTest
+class CLogDatabaseReadMarksTest : public CLogTablesFixture
 {
-protected:
-    void SetUp() override
-    {
-        COdbcTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        LogTables::Create(Db());
-    }
 };
 
 TEST_P(CLogDatabaseReadMarksTest, ABatchIsCommittedAsOne)

@@ -3,6 +3,7 @@
 #include "tests/support/CapturedLog.h"
 #include "tests/support/LogRows.h"
 #include "tests/support/LogTables.h"
+#include "tests/support/LogTablesFixture.h"
 #include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedOpener.h"
@@ -50,17 +51,9 @@ QSet<QString> SetOf(const QStringList& astrValues)
 
 } // namespace
 
-class CLogDatabaseValueListsTest : public COdbcTest
+class CLogDatabaseValueListsTest : public CLogTablesFixture
 {
 protected:
-    void SetUp() override
-    {
-        COdbcTest::SetUp();
-        if (!IsSkipped() && !HasFatalFailure())
-            LogTables::Create(Db());
-        CCapturedLog::DiscardHeld();
-    }
-
     // A row of the table with only the key and one column set (NULL: the column stays NULL).
     void AddRow(const LIST& list, int nKey, const char* pValue)
     {

@@ -1,6 +1,7 @@
 #include "console/database/Recordsets.h"
 
 #include "tests/support/LogTables.h"
+#include "tests/support/LogTablesFixture.h"
 #include "tests/support/OdbcTest.h"
 
 #include <gtest/gtest.h>
@@ -98,15 +99,8 @@ QString StoredAndRead(CDatabase& db, int TRecordset::*pKey, QString TRecordset::
 
 } // namespace
 
-class CRecordsetsTest : public COdbcTest
+class CRecordsetsTest : public CLogTablesFixture
 {
-protected:
-    void SetUp() override
-    {
-        COdbcTest::SetUp();
-        if (!IsSkipped() && !HasFatalFailure())
-            LogTables::Create(Db());
-    }
 };
 
 TEST_P(CRecordsetsTest, EveryTableRecordsetBindsItsColumnsInTableOrder)
