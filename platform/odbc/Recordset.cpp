@@ -680,34 +680,52 @@ void CRecordset::InsertRows(std::span<const CNewRow> rows)
         throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE,
                            QStringLiteral("%1 rows are more than one statement takes").arg(rows.size()));
     Impl& impl = *m_pImpl;
-    const QString strTable = UpdateTable();
-    QStringList astrNames;
-    for (const Impl::Field& field : impl.aFields)
-        astrNames.append(field.strName);
     for (const CNewRow& row : rows) {
         if (row.size() != impl.aFields.size())
             throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE,
                                QStringLiteral("The row does not fit the recordset's fields"));
     }
 
-    if (!impl.pInsert || impl.nInsertRows != rows.size()) {
+    const auto prepare = [&] {
         impl.pInsert.reset();
+        QStringList astrNames;
+        for (const Impl::Field& field : impl.aFields)
+            astrNames.append(field.strName);
         const QString strRowMarkers = u'(' + QStringList(astrNames.size(), QStringLiteral("?")).join(u',') + u')';
         const QString strSQL = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                   .arg(strTable, astrNames.join(u','),
+                                   .arg(UpdateTable(), astrNames.join(u','),
                                         QStringList(rows.size(), strRowMarkers).join(u','));
         auto pInsert = std::make_unique<COdbcStatement>(*m_pDatabase);
         pInsert->Prepare(strSQL);
         impl.pInsert = std::move(pInsert);
         impl.nInsertRows = rows.size();
-    }
-    try {
+    };
+    const auto execute = [&] {
         impl.pInsert->BindParameters(rows);
         impl.pInsert->Execute();
+    };
+
+    const bool bReused = impl.pInsert && impl.nInsertRows == rows.size();
+    if (!bReused)
+        prepare();
+    try {
+        execute();
+        return;
     } catch (const CDBException&) {
-        // Prepared anew next time: a failure may have left the statement unusable.
         impl.pInsert.reset();
-        throw;
+        if (!bReused)
+            throw;
+        // Some drivers drop prepared statements at a commit (SQL_CB_DELETE): a statement kept from
+        // before one runs once more, freshly prepared. The first failure is the one to report.
+        const std::exception_ptr pFirst = std::current_exception();
+        try {
+            prepare();
+            execute();
+            return;
+        } catch (const CDBException&) {
+            impl.pInsert.reset();
+        }
+        std::rethrow_exception(pFirst);
     }
 }
 
