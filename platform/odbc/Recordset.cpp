@@ -167,8 +167,8 @@ struct CRecordset::Impl
         return row;
     }
 
-    // Back to the row that was current before AddNew.
-    void EndAdd()
+    // Back to the fields as they were before AddNew or Edit.
+    void EndChange()
     {
         Restore(aSaved);
         aSaved.clear();
@@ -660,7 +660,7 @@ CNewRow CRecordset::TakeNewRow()
     if (impl.mode != Impl::Mode::Add)
         throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE, QStringLiteral("No new row without AddNew"));
     CNewRow row = impl.NewRow();
-    impl.EndAdd();
+    impl.EndChange();
     return row;
 }
 
@@ -738,7 +738,7 @@ BOOL CRecordset::Update()
         // A failed insert leaves the new row in place, so that the caller can change and retry it.
         const CNewRow row = impl.NewRow();
         InsertRows({&row, 1});
-        impl.EndAdd();
+        impl.EndChange();
         return TRUE;
     }
     if (impl.mode == Impl::Mode::Edit) {
@@ -772,9 +772,7 @@ void CRecordset::CancelUpdate()
 {
     Impl& impl = *m_pImpl;
     if (impl.mode != Impl::Mode::None)
-        impl.Restore(impl.aSaved);
-    impl.aSaved.clear();
-    impl.mode = Impl::Mode::None;
+        impl.EndChange();
 }
 
 void CRecordset::Delete()
