@@ -739,8 +739,9 @@ protected:
     // Stores one new row (its first value is the key), under a fresh key when the key is taken.
     // Returns the key it was stored under; a failure throws CDBException.
     int StoreNewRow(CRecordset& recordset, const ADD_KIND& kind, CNewRow& row);
-    // Stores the rows that wait, then writes their last-key values and forwards them.
-    void FlushPendingRows();
+    // Stores the rows that wait, then writes their last-key values and forwards them. Returns the
+    // key the last row added was stored under, 0 when it was not stored (or none waited).
+    int FlushPendingRows();
     // Forgets the rows that wait: their transaction is never committed.
     void DiscardPendingRows();
     template <typename ReadMarks>

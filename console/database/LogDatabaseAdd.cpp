@@ -567,10 +567,10 @@ void CLogDatabase::DiscardPendingRows()
     m_pPendingRows.reset();
 }
 
-void CLogDatabase::FlushPendingRows()
+int CLogDatabase::FlushPendingRows()
 {
     if (!m_pPendingRows)
-        return;
+        return 0;
     // Taken first: a failure below must not leave rows behind to be stored twice.
     const std::unique_ptr<CPendingRows, CPendingRowsDeleter> pPending = std::move(m_pPendingRows);
 
@@ -614,15 +614,17 @@ void CLogDatabase::FlushPendingRows()
     }
 
     // Only a stored row is reported, under the key it was stored with, in the order added.
+    int nStored = 0;
     for (const CPendingRows::ADDED& added : pPending->aAdded) {
         const CPendingRows::GROUP& group = pPending->aGroups[added.nGroup];
-        const int nStored = group.anStored[added.nRow];
+        nStored = group.anStored[added.nRow];
         if (nStored == 0)
             continue;
         m_lastKeys.Set(m_strDataSource + group.pKind->strKeyValueSuffix.toString(), static_cast<DWORD>(nStored));
         if (added.bForward)
             SendAlarm(group.pKind->nAlarmClass, added.alarm, nStored);
     }
+    return nStored;
 }
 
 template <typename Recordset>
@@ -642,22 +644,15 @@ int CLogDatabase::AddRow(Recordset* pRecordset, int nKey, const std::function<vo
         if (bForward)
             alarm = CollectAlarm(*pRecordset, Kind::ALARM_FIELDS);
         Kind::BeforeUpdate(*this, pRecordset);
-        CNewRow row = pRecordset->TakeNewRow();
-
-        if (pRecordset->m_pDatabase->IsInTransaction()) {
-            if (!m_pPendingRows)
-                m_pPendingRows.reset(new CPendingRows);
-            m_pPendingRows->Add(pRecordset, KindOf<Recordset>(), std::move(row), bForward, std::move(alarm));
-            if (m_pPendingRows->Count() >= PENDING_ROWS_MAX)
-                FlushPendingRows();
-            return nKey;
-        }
-
-        const int nStored = StoreNewRow(*pRecordset, KindOf<Recordset>(), row);
-        m_lastKeys.Set(m_strDataSource + Kind::KEY_VALUE_SUFFIX.toString(), static_cast<DWORD>(nStored));
-        if (bForward)
-            SendAlarm(Kind::ALARM_CLASS, alarm, nStored);
-        return nStored;
+        if (!m_pPendingRows)
+            m_pPendingRows.reset(new CPendingRows);
+        m_pPendingRows->Add(pRecordset, KindOf<Recordset>(), pRecordset->TakeNewRow(), bForward, std::move(alarm));
+        // Without a transaction the row is stored at once, alone.
+        if (!pRecordset->m_pDatabase->IsInTransaction())
+            return FlushPendingRows();
+        if (m_pPendingRows->Count() >= PENDING_ROWS_MAX)
+            FlushPendingRows();
+        return nKey;
     } catch (const CDBException& e) {
         if (pRecordset)
             pRecordset->CancelUpdate();
