@@ -1,12 +1,11 @@
 #include "platform/odbc/OdbcApi.h"
 
-#include <cstring>
-
 #include "platform/odbc/Database.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace Odbc {
 

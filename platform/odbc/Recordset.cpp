@@ -45,9 +45,8 @@ struct CRecordset::Impl
     };
 
     std::vector<Field> aFields;
-    // The parameters in marker order, and their values as bound for the statement that runs.
+    // The parameters in marker order.
     std::vector<Field> aParams;
-    std::vector<FieldValue> aParamValues;
     std::unique_ptr<COdbcStatement> pStatement;
     // The INSERT of InsertRows, prepared for nInsertRows rows: a batch of adds runs it again and
     // again. (The PostgreSQL driver also fails on a long direct INSERT with many parameters.)
@@ -514,10 +513,11 @@ void CRecordset::Execute()
     impl.ClearAll(true);
     impl.pStatement->CloseCursor();
     if (!impl.aParams.empty()) {
-        impl.aParamValues.clear();
+        std::vector<FieldValue> aValues;
         for (const Impl::Field& param : impl.aParams)
-            impl.aParamValues.push_back(Impl::Parameter(param));
-        impl.pStatement->BindParameters(impl.aParamValues);
+            aValues.push_back(Impl::Parameter(param));
+        // The statement keeps copies of the values.
+        impl.pStatement->BindParameters(aValues);
     }
     impl.bUtf8Texts = m_pDatabase->GetDialect().GetDbms() == CSqlDialect::Dbms::Sqlite;
     ExecuteStatement(*impl.pStatement);
