@@ -214,16 +214,6 @@ QString CAlarmsDatabase::FindFrom(int nClass, const QStringList& astrFields, con
     return strFrom;
 }
 
-QString CAlarmsDatabase::FitColumn(const QString& strText, qsizetype nLength)
-{
-    if (strText.size() <= nLength)
-        return strText;
-    qsizetype nKeep = nLength;
-    if (nKeep > 0 && strText[nKeep - 1].isHighSurrogate())
-        --nKeep;
-    return strText.left(nKeep);
-}
-
 std::optional<int> CAlarmsDatabase::ReadLargestPrimeKey(CDatabase& database)
 {
     try {

@@ -137,8 +137,6 @@ public:
     // field displayed as "From" (any case), empty when there is none.
     static QString BuildMatchText(int nClass, const QStringList& astrFields, const QStringList& astrValues);
     static QString FindFrom(int nClass, const QStringList& astrFields, const QStringList& astrValues);
-    // A text cut to a column of nLength characters; a surrogate pair is never split.
-    static QString FitColumn(const QString& strText, qsizetype nLength);
 
     // Loads the connection parameters of the data sources ("DSN Parameters" of the console's
     // product key) into the process's store, which every connect string takes them from.

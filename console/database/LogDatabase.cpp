@@ -287,6 +287,16 @@ void CLogDatabase::LogAttributes(const QStringList& astrNames, const QStringList
     }
 }
 
+QString CLogDatabase::FitColumn(const QString& strText, qsizetype nLength)
+{
+    if (strText.size() <= nLength)
+        return strText;
+    qsizetype nKeep = nLength;
+    if (nKeep > 0 && strText[nKeep - 1].isHighSurrogate())
+        --nKeep;
+    return strText.left(nKeep);
+}
+
 // ---- Hooks of the add operations ------------------------------------------------------------------
 
 void CLogDatabase::BeforeUpdateALL(CODBCOmbrixRecordALL* /*pRecordset*/) {}

@@ -651,6 +651,10 @@ public:
     static QString SyslogSeverityName(int nSeverity);
     static QString WindowsEventTypeName(int nEventType);
 
+    // A text cut to a column of nLength characters; a surrogate pair is never split, which the
+    // servers would refuse as text.
+    static QString FitColumn(const QString& strText, qsizetype nLength);
+
     // How often a row is tried under a fresh key when other writers keep taking it.
     static constexpr int ADD_KEY_TRIES = 5;
     // Rows of a transaction that wait to be stored, at most.

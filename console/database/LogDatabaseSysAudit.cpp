@@ -13,18 +13,6 @@ constexpr int MAX_ERROR_MESSAGE = 512;
 // The header texts of a stored result are columns of 255 characters.
 constexpr qsizetype MAX_HEADER_TEXT = 255;
 
-// A header text cut to its column; a surrogate pair is never split, which the servers would
-// refuse as text.
-QString CutToColumn(const QString& strText)
-{
-    if (strText.size() <= MAX_HEADER_TEXT)
-        return strText;
-    qsizetype nLength = MAX_HEADER_TEXT;
-    if (strText[nLength - 1].isHighSurrogate())
-        --nLength;
-    return strText.left(nLength);
-}
-
 // A byte count grouped in threes: "1,048,578".
 QString GroupedNumber(qsizetype nBytes)
 {
@@ -94,17 +82,17 @@ BOOL CLogDatabase::AddSysAuditTo(const QString& strDsn, const SYS_AUDIT_ROW& row
         rs.Open(CRecordset::dynaset, {}, CRecordset::appendOnly);
         rs.AddNew();
         rs.m_FLD_SYS_AUDIT_PRIME_KEY = nKey;
-        rs.m_FLD_SYS_AUDIT_TITLE = CutToColumn(row.strTitle);
-        rs.m_FLD_SYS_AUDIT_CATEGORY = CutToColumn(row.strCategory);
+        rs.m_FLD_SYS_AUDIT_TITLE = FitColumn(row.strTitle, MAX_HEADER_TEXT);
+        rs.m_FLD_SYS_AUDIT_CATEGORY = FitColumn(row.strCategory, MAX_HEADER_TEXT);
         rs.m_FLD_SYS_AUDIT_REMARK = row.strRemark;
         ToTimestamp(rs.m_FLD_SYS_AUDIT_TIMESTAMP_STORED, COleDateTime(CClock::Get().Now()));
         SetDate(rs.m_FLD_SYS_AUDIT_TIMESTAMP_START, row.timeStart);
         SetDate(rs.m_FLD_SYS_AUDIT_TIMESTAMP_END, row.timeEnd);
-        rs.m_FLD_SYS_AUDIT_SYS_ADDRESS = CutToColumn(row.strSysAddress);
-        rs.m_FLD_SYS_AUDIT_SYS_HOSTNAME = CutToColumn(row.strSysHostname);
-        rs.m_FLD_SYS_AUDIT_SYS_NAME = CutToColumn(row.strSysName);
-        rs.m_FLD_SYS_AUDIT_SYS_PLATFORM = CutToColumn(row.strSysPlatform);
-        rs.m_FLD_SYS_AUDIT_SYS_USERNAME = CutToColumn(row.strSysUsername);
+        rs.m_FLD_SYS_AUDIT_SYS_ADDRESS = FitColumn(row.strSysAddress, MAX_HEADER_TEXT);
+        rs.m_FLD_SYS_AUDIT_SYS_HOSTNAME = FitColumn(row.strSysHostname, MAX_HEADER_TEXT);
+        rs.m_FLD_SYS_AUDIT_SYS_NAME = FitColumn(row.strSysName, MAX_HEADER_TEXT);
+        rs.m_FLD_SYS_AUDIT_SYS_PLATFORM = FitColumn(row.strSysPlatform, MAX_HEADER_TEXT);
+        rs.m_FLD_SYS_AUDIT_SYS_USERNAME = FitColumn(row.strSysUsername, MAX_HEADER_TEXT);
         rs.m_FLD_SYS_AUDIT_DATA = strSizes;
         rs.m_FLD_SYS_AUDIT_INPUT = row.astrInputData.join(u'\n');
         rs.m_FLD_SYS_AUDIT_FIELDS = row.astrFieldTitles.join(u'\n');
