@@ -15,8 +15,6 @@
 
 namespace {
 
-// The width of an exception message, as the class library's buffer held it.
-constexpr int MAX_ERROR_MESSAGE = 512;
 // The length of the alarms table's short text columns.
 constexpr qsizetype TEXT_COLUMN_LENGTH = 255;
 

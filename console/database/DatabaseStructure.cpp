@@ -19,9 +19,6 @@ namespace {
 std::mutex g_pauseLock;
 CLogDatabase::RetryPause g_pause;
 
-// The width of an exception message, as the class library's buffer held it.
-constexpr int MAX_ERROR_MESSAGE = 512;
-
 } // namespace
 
 void CLogDatabase::Pause(int nSeconds)

@@ -18,9 +18,6 @@ CDatabaseOpener* g_pOpener = nullptr;
 // The longest text that the hooks store in a long-text column.
 constexpr qsizetype MAX_STORED_TEXT = 3999;
 
-// The width of an exception message, as the class library's buffer held it.
-constexpr int MAX_ERROR_MESSAGE = 512;
-
 template <typename Recordset> void MakeRecordset(std::unique_ptr<Recordset>& pRecordset, CDatabase* pDatabase)
 {
     if (!pRecordset)

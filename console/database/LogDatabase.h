@@ -149,6 +149,9 @@ public:
 
     // ---- Message log ---------------------------------------------------------------------------
 
+    // The width of an exception message in the error lines, as the class library's buffer held it.
+    static constexpr int MAX_ERROR_MESSAGE = 512;
+
     template <typename... Args>
     void LogOK(CFormatString<std::type_identity_t<Args>...> format, const Args&... args)
     {

@@ -7,8 +7,6 @@
 
 namespace {
 
-// The width of an exception message, as the class library's buffer held it.
-constexpr int MAX_ERROR_MESSAGE = 512;
 // The record-number list grows in steps of this many numbers.
 constexpr size_t RECORD_NUMBERS_STEP = 10000;
 // The progress moves every this many rows.

@@ -25,8 +25,6 @@ struct CLogDatabase::DELETE_KIND
 
 namespace {
 
-// The width of an exception message, as the class library's buffer held it.
-constexpr int MAX_ERROR_MESSAGE = 512;
 // The status line and the progress of the deletes are repainted every this many rows.
 constexpr int PAINT_EVERY = 100;
 // How long a failed pass leaves its error in the status line before the purge returns.

@@ -9,9 +9,6 @@
 
 namespace {
 
-// The width of an exception message, as the class library's buffer held it.
-constexpr int MAX_ERROR_MESSAGE = 512;
-
 const QString FACILITY_NAMES[] = {
     QStringLiteral("Kernel"),
     QStringLiteral("User-level"),
@@ -123,7 +120,7 @@ BOOL ReadRow(CLogDatabase& db, const QString& strSource, TRecordset* pRecordset,
         return TRUE;
     } catch (const CDBException& e) {
         db.LogError("Error reading %s: %s - %s", strSource, pRecordset->GetDefaultSQL(),
-                    e.GetErrorMessage(MAX_ERROR_MESSAGE));
+                    e.GetErrorMessage(CLogDatabase::MAX_ERROR_MESSAGE));
         return FALSE;
     }
 }

@@ -5,13 +5,6 @@
 
 #include "console/database/RowSavepoint.h"
 
-namespace {
-
-// The longest exception message the lines show, as the class library's buffer held it.
-constexpr int MAX_ERROR_MESSAGE = 512;
-
-} // namespace
-
 template <typename ReadMarks>
 BOOL CLogDatabase::OpenReadMarks(std::unique_ptr<ReadMarks>& pReadMarks, const QString& strDsn)
 {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr quint64 MEGABYTE = 1048576;
 // The width of an exception message in the error lines of the sizes.
-constexpr int MAX_ERROR_MESSAGE = 511;
+constexpr int MAX_SIZES_ERROR_MESSAGE = 511;
 // SQL Server's page size unless the server tells its own.
 constexpr int DEFAULT_PAGE_SIZE = 8192;
 // The status bit of a SQL Server log file.
@@ -72,7 +72,7 @@ BOOL CLogDatabase::GetDatabaseFiles(const QString& strDsn, QStringList& astrName
     const auto logError = [&](CRecordset& recordset, const CDBException& e) {
         LogError("Error opening DSN .: %s", ConnectString::MaskPasswords(strDsn));
         LogError("Table .............: %s", recordset.GetDefaultSQL());
-        LogError("Error .............: %s", e.GetErrorMessage(MAX_ERROR_MESSAGE));
+        LogError("Error .............: %s", e.GetErrorMessage(MAX_SIZES_ERROR_MESSAGE));
     };
 
     switch (GetFileRule(m_strDBMSName)) {

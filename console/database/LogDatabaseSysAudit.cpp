@@ -8,8 +8,6 @@
 
 namespace {
 
-// The width of an exception message, as the class library's buffer held it.
-constexpr int MAX_ERROR_MESSAGE = 512;
 // The header texts of a stored result are columns of 255 characters.
 constexpr qsizetype MAX_HEADER_TEXT = 255;
 

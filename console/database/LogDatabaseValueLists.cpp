@@ -10,9 +10,6 @@
 
 namespace {
 
-// The width of an exception message, as the class library's buffer held it.
-constexpr int MAX_ERROR_MESSAGE = 512;
-
 enum class ColumnRead
 {
     NotOpened, // the data source did not open (logged by OpenDatabase)
@@ -43,7 +40,7 @@ ColumnRead ReadColumn(CLogDatabase& db, const QString& strDsn, const QString& st
         db.LogError("Sort  ...: %s", rs.m_strSort);
         db.LogError("Filter ..: %s", rs.m_strFilter);
         db.LogError("Table ...: %s", rs.GetDefaultSQL());
-        db.LogError("Error ...: %s", e.GetErrorMessage(MAX_ERROR_MESSAGE));
+        db.LogError("Error ...: %s", e.GetErrorMessage(CLogDatabase::MAX_ERROR_MESSAGE));
         return ColumnRead::Failed;
     }
 }
