@@ -91,7 +91,7 @@ void CAlarmsRecordsetPrimeKeyMax::DoFieldExchange(CFieldExchange* pFX)
 
 void CAlarmsDatabase::AddLogLine(LogType nType, const char16_t* pszPrefix, const QString& strText)
 {
-    CLogDatabase::AddLogLine(nType, pszPrefix, strText);
+    CDatabaseBase::AddLogLine(nType, pszPrefix, strText);
     if (nType == LOG_INFO)
         CServiceLog::GetInstance().Log("Info:  %s", strText);
     else

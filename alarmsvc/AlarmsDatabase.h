@@ -5,13 +5,13 @@
 // has been set up beforehand. The service only creates the table and adds rows; the
 // alarm-editing program reads and works on them.
 //
-// CAlarmsDatabase is a database object (console/database/LogDatabase.h) with the alarms table's
-// schema: the same structure builder makes the table, its message lines also go to the service
-// log ("Info:  %s" for OK lines, "Error: %s" for errors and warnings), and connect strings in them
+// CAlarmsDatabase shares the database objects' base (console/database/DatabaseBase.h) with the
+// log databases: the same table builder makes the table from the alarms table's schema, its
+// message lines also go to the service log ("Info:  %s" for OK lines, "Error: %s" for errors and warnings), and connect strings in them
 // show passwords as "***". It holds no connection: every operation opens its own and closes it.
 #pragma once
 
-#include "console/database/LogDatabase.h"
+#include "console/database/DatabaseBase.h"
 #include "console/database/LogSchema.h"
 #include "platform/odbc/Recordset.h"
 #include "platform/win32/Win32Types.h"
@@ -108,7 +108,7 @@ protected:
     void DoFieldExchange(CFieldExchange* pFX) override;
 };
 
-class CAlarmsDatabase : public CLogDatabase
+class CAlarmsDatabase : public CDatabaseBase
 {
 public:
     // Opening: up to this many attempts at the start-up check, a second apart, each with these

@@ -10,6 +10,7 @@
 // acknowledges each one.
 #include "Common/Format.h"
 #include "Common/Registry.h"
+#include "console/admin/alarms/AlarmRowForwarder.h"
 #include "console/admin/alarms/AlarmSender.h"
 #include "console/database/LogDatabase.h"
 #include "platform/odbc/OdbcApi.h"
@@ -19,7 +20,6 @@
 #include "tests/support/LogTables.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/TestDataSources.h"
-#include "tests/support/TestRecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -98,23 +98,25 @@ double AddThroughDatabase(const QString& strDsn, int nRows, bool bForward)
 {
     CBenchDatabase db;
     db.SetForwarding(bForward ? TRUE : FALSE);
+    CAlarmRowForwarder forwarder;
+    CLogDatabase::SetRowForwarder(&forwarder);
     int nFailed = 0;
     const double dSeconds = Seconds([&] {
         int nKey = db.BeginAddSyslog(strDsn, 0);
         db.BeginTransSyslog();
-        CTestRecordSyslog record;
-        record.m_Timestamp = WHEN;
-        record.m_TimeWritten = WHEN;
-        record.m_Hostname = HOST;
-        record.m_Process = PROCESS;
-        record.m_ReceivedName = HOST;
+        CLogRecordSyslog record;
+        record.GetTimestamp() = WHEN;
+        record.GetTimeWritten() = WHEN;
+        record.GetHostname() = HOST;
+        record.GetProcess() = PROCESS;
+        record.GetReceivedName() = HOST;
         for (int i = 0; i < nRows; ++i) {
             const ROW_VALUES row = RowValues(i);
-            record.m_Message = row.strMessage;
-            record.m_Original = row.strOriginal;
-            record.m_ReceivedAddress = row.strAddress;
-            record.m_Facility = row.nFacility;
-            record.m_Severity = row.nSeverity;
+            record.GetMessage() = row.strMessage;
+            record.GetOriginal() = row.strOriginal;
+            record.GetReceivedAddress() = row.strAddress;
+            record.GetFacility() = row.nFacility;
+            record.GetSeverity() = row.nSeverity;
             if (db.AddSyslog(record, ++nKey) == 0)
                 ++nFailed;
         }

@@ -1,6 +1,6 @@
 // The companion recordsets: small classes beside each table recordset that bind one value or a
-// few. The kinds share one class each (count, largest key, key, read mark, value list); the
-// classes of the tables only name their table and column.
+// few. The kinds share one class each (count, largest key, key, read mark, value list), made with
+// the table (and column) they work on; the named classes of the tables only fix those.
 #pragma once
 
 #include "console/database/Recordsets.h"
@@ -9,10 +9,10 @@
 class CCountRecordset : public CLogTableRecordset
 {
 public:
+    CCountRecordset(CDatabase* pDatabase, QStringView strTable);
     double m_dValue = 0;
 
 protected:
-    CCountRecordset(CDatabase* pDatabase, QStringView strTable);
     void DoFieldExchange(CFieldExchange* pFX) override;
 };
 
@@ -20,10 +20,10 @@ protected:
 class CMaxRecordset : public CLogTableRecordset
 {
 public:
+    CMaxRecordset(CDatabase* pDatabase, QStringView strTable, QStringView strKey = FLD_PRIME_KEY);
     double m_dValue = 0;
 
 protected:
-    CMaxRecordset(CDatabase* pDatabase, QStringView strTable, QStringView strKey = FLD_PRIME_KEY);
     void DoFieldExchange(CFieldExchange* pFX) override;
 
 private:
@@ -34,10 +34,10 @@ private:
 class CPrimeRecordset : public CLogTableRecordset
 {
 public:
+    CPrimeRecordset(CDatabase* pDatabase, QStringView strTable, QStringView strKey = FLD_PRIME_KEY);
     int m_nPrimeKey = 0;
 
 protected:
-    CPrimeRecordset(CDatabase* pDatabase, QStringView strTable, QStringView strKey = FLD_PRIME_KEY);
     void DoFieldExchange(CFieldExchange* pFX) override;
 
 private:
@@ -48,11 +48,11 @@ private:
 class CModifyRecordset : public CLogTableRecordset
 {
 public:
+    CModifyRecordset(CDatabase* pDatabase, QStringView strTable);
     int m_nPrimeKey = 0;
     int m_nRead = 0;
 
 protected:
-    CModifyRecordset(CDatabase* pDatabase, QStringView strTable);
     void DoFieldExchange(CFieldExchange* pFX) override;
 };
 
@@ -61,10 +61,10 @@ protected:
 class CValueListRecordset : public CLogTableRecordset
 {
 public:
+    CValueListRecordset(CDatabase* pDatabase, QStringView strTable, QStringView strColumn);
     QString m_strValue;
 
 protected:
-    CValueListRecordset(CDatabase* pDatabase, QStringView strTable, QStringView strColumn);
     void DoFieldExchange(CFieldExchange* pFX) override;
 
 private:

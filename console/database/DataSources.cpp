@@ -1,6 +1,6 @@
 // The data sources of the database object: whether one exists, creating one on the embedded
 // SQLite driver with its database file, and the text answers of the driver.
-#include "console/database/LogDatabase.h"
+#include "console/database/DatabaseBase.h"
 
 #include "Common/AppPaths.h"
 #include "Common/Clock.h"
@@ -30,13 +30,13 @@ QString FindEmbeddedDriver()
 
 } // namespace
 
-BOOL CLogDatabase::DSNExists(const QString& strDsn)
+BOOL CDatabaseBase::DSNExists(const QString& strDsn)
 {
     const std::optional<QStringList> astrNames = OdbcInstaller::DataSourceNames();
     return astrNames && astrNames->contains(strDsn, Qt::CaseSensitive) ? TRUE : FALSE;
 }
 
-QString CLogDatabase::GetDatabaseFilePath(const QString& strDsn)
+QString CDatabaseBase::GetDatabaseFilePath(const QString& strDsn)
 {
     // The name becomes a file name: only a valid one can neither leave the folder nor hide.
     if (!ConnectString::IsValidDataSourceName(strDsn))
@@ -53,7 +53,7 @@ QString CLogDatabase::GetDatabaseFilePath(const QString& strDsn)
     return strPath;
 }
 
-BOOL CLogDatabase::CreateSystemDSN(const QString& strDsn, const QString& strDescription)
+BOOL CDatabaseBase::CreateSystemDSN(const QString& strDsn, const QString& strDescription)
 {
     LogOK("Creating ODBC System DSN \"%s\"...", strDsn);
     if (!ConnectString::IsValidDataSourceName(strDsn)) {
@@ -132,12 +132,7 @@ BOOL CLogDatabase::CreateSystemDSN(const QString& strDsn, const QString& strDesc
     return FALSE;
 }
 
-QString CLogDatabase::GetInfoText(const CDatabase& database, unsigned short nInfoType)
+QString CDatabaseBase::GetInfoText(const CDatabase& database, unsigned short nInfoType)
 {
     return database.GetInfoText(nInfoType);
-}
-
-QString CLogDatabase::GetInfoString(unsigned short nInfoType) const
-{
-    return m_pDatabase && m_pDatabase->IsOpen() ? GetInfoText(*m_pDatabase, nInfoType) : QString();
 }

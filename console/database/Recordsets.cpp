@@ -20,6 +20,15 @@
 #define TARVEX_COLUMN_COUNT(condition, table, column, type, length, key, index, number, field, fieldLength)  \
     +TARVEX_COUNT_##field
 
+// One entry of the column table per bound column.
+#define TARVEX_FIELD_LONG(column) {u"" #column, FieldBinding::LONG, &Self::m_##column, nullptr, nullptr},
+#define TARVEX_FIELD_TEXT(column) {u"" #column, FieldBinding::TEXT, nullptr, &Self::m_##column, nullptr},
+#define TARVEX_FIELD_DATE(column) {u"" #column, FieldBinding::DATE, nullptr, nullptr, &Self::m_##column},
+#define TARVEX_FIELD_BINARY(column) {u"" #column, FieldBinding::BINARY, nullptr, nullptr, nullptr},
+#define TARVEX_FIELD_NONE(column)
+#define TARVEX_COLUMN_FIELD(condition, table, column, type, length, key, index, number, field, fieldLength)  \
+    TARVEX_FIELD_##field(column)
+
 #define TARVEX_TABLE_RECORDSET(CLASS, TABLE)                                                                 \
     CLASS::CLASS(CDatabase* pDatabase)                                                                       \
         : CLogTableRecordset(pDatabase, TABLE, 0 TARVEX_##TABLE(TARVEX_COLUMN_COUNT))                        \
@@ -29,6 +38,12 @@
     {                                                                                                        \
         pFX->SetFieldType(CFieldExchange::outputColumn);                                                     \
         TARVEX_##TABLE(TARVEX_COLUMN_RFX)                                                                    \
+    }                                                                                                        \
+    std::span<const COLUMN_FIELD<CLASS>> CLASS::Columns()                                                    \
+    {                                                                                                        \
+        using Self = CLASS;                                                                                  \
+        static constexpr COLUMN_FIELD<CLASS> COLUMNS[] = {TARVEX_##TABLE(TARVEX_COLUMN_FIELD)};              \
+        return COLUMNS;                                                                                      \
     }
 
 CLogTableRecordset::CLogTableRecordset(CDatabase* pDatabase, QStringView strTable, int nFields)

@@ -24,6 +24,9 @@
 #include "platform/win32/Win32Types.h"
 
 #include <QString>
+#include <QStringView>
+
+#include <span>
 
 // clang-format off
 #define TARVEX_RECORD_WINDOWS(X) \
@@ -211,6 +214,32 @@ inline COleDateTime LogRecordNow()
     return COleDateTime(CClock::Get().Now());
 }
 
+// ---- The field table of a record class ------------------------------------------------------------
+
+// What a field of a record holds.
+enum class RecordFieldType
+{
+    Date,
+    Long,
+    Text,
+};
+
+// One field of a record class with an accessor: its name (the accessor without "Get"), the column
+// that holds it (empty for a field that no column holds), and the member. The database layer reads
+// rows into records and writes records into rows by these tables; the report lists show records
+// by them.
+template <typename Record> struct RECORD_FIELD
+{
+    QStringView strName;
+    QStringView strColumn;
+    RecordFieldType type;
+    // False for a field that reading a row leaves as it is (the system-audit compression flag).
+    bool bReadFromRow = true;
+    COleDateTime Record::*pDate = nullptr;
+    int Record::*pLong = nullptr;
+    QString Record::*pText = nullptr;
+};
+
 // ---- What the member lists expand to ----------------------------------------------------------
 
 #define TARVEX_RECORD_MEMBER_DATE(Name) COleDateTime m_dt##Name;
@@ -263,11 +292,27 @@ inline COleDateTime LogRecordNow()
 #define TARVEX_RECORD_CLEAR_RESERVED(Name) m_n##Name = 0;
 #define TARVEX_RECORD_CLEAR(kind, Name, column) TARVEX_RECORD_CLEAR_##kind(Name)
 
+#define TARVEX_RECORD_FIELD_DATE(Name, column)                                                       \
+    {u"" #Name, u"" #column, RecordFieldType::Date, true, &ThisRecord::m_dt##Name, nullptr, nullptr},
+#define TARVEX_RECORD_FIELD_ZERO_DATE TARVEX_RECORD_FIELD_DATE
+#define TARVEX_RECORD_FIELD_LONG(Name, column)                                                       \
+    {u"" #Name, u"" #column, RecordFieldType::Long, true, nullptr, &ThisRecord::m_n##Name, nullptr},
+#define TARVEX_RECORD_FIELD_LONG_KEPT(Name, column)                                                  \
+    {u"" #Name, u"" #column, RecordFieldType::Long, false, nullptr, &ThisRecord::m_n##Name, nullptr},
+#define TARVEX_RECORD_FIELD_TEXT(Name, column)                                                       \
+    {u"" #Name, u"" #column, RecordFieldType::Text, true, nullptr, nullptr, &ThisRecord::m_str##Name},
+#define TARVEX_RECORD_FIELD_NAME(Name, column)                                                       \
+    {u"" #Name, {}, RecordFieldType::Text, false, nullptr, nullptr, &ThisRecord::m_str##Name},
+#define TARVEX_RECORD_FIELD_RESERVED_BOOL(Name, column)
+#define TARVEX_RECORD_FIELD_RESERVED(Name, column)
+#define TARVEX_RECORD_FIELD(kind, Name, column) TARVEX_RECORD_FIELD_##kind(Name, column)
+
 // The body of a record class: constructor, copies, Clear (which runs the class's AfterClear, if
 // any), the accessors and the members. VIRTUAL is "virtual" for the classes with a virtual
 // destructor, empty for the plain structures.
 #define TARVEX_LOG_RECORD_BODY(CLASS, FIELDS, VIRTUAL)                                                       \
-public:                                                                                                      \
+public:                                                                                                     \
+    using ThisRecord = CLASS;                                                                                \
     CLASS()                                                                                                  \
     {                                                                                                        \
         [[maybe_unused]] const COleDateTime now = LogRecordNow();                                            \
@@ -288,6 +333,12 @@ public:                                                                         
         AfterClear();                                                                                        \
     }                                                                                                        \
     FIELDS(TARVEX_RECORD_ACCESSOR)                                                                           \
+    /* Every field with an accessor, in declaration order. */                                                \
+    static std::span<const RECORD_FIELD<CLASS>> Fields()                                                     \
+    {                                                                                                        \
+        static constexpr RECORD_FIELD<CLASS> FIELD_TABLE[] = {FIELDS(TARVEX_RECORD_FIELD)};       \
+        return FIELD_TABLE;                                                                                  \
+    }                                                                                                        \
                                                                                                              \
 private:                                                                                                     \
     FIELDS(TARVEX_RECORD_MEMBER)

@@ -274,10 +274,10 @@ TEST(AlarmsDatabaseSqlite, AMissingDataSourceIsCreatedUnderTheDefaultName)
                   QString::fromUtf16(ALARMS_VOLATILE_KEY));
     const QString strDsn = GetAlarmDatabaseDsn();
     ASSERT_EQ(strDsn, QStringLiteral("Tarvex Alarms Database"));
-    ASSERT_FALSE(CLogDatabase::DSNExists(strDsn));
+    ASSERT_FALSE(CAlarmsDatabase::DSNExists(strDsn));
     CAlarmsDatabase db;
     EXPECT_TRUE(db.CheckStructure(strDsn));
-    EXPECT_TRUE(CLogDatabase::DSNExists(strDsn));
+    EXPECT_TRUE(CAlarmsDatabase::DSNExists(strDsn));
     EXPECT_TRUE(db.GetMessageLog().contains(
         QStringLiteral("OK System DSN \"Tarvex Alarms Database\" successfully added.")));
 

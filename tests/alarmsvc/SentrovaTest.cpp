@@ -11,6 +11,7 @@
 #include "alarmsvc/AlarmsDatabase.h"
 #include "alarmsvc/ProgramMain.h"
 #include "alarmsvc/ServiceFolders.h"
+#include "console/admin/alarms/AlarmRowForwarder.h"
 #include "console/admin/alarms/AlarmSender.h"
 #include "console/database/LogDatabase.h"
 #include "console/records/LogRecords.h"
@@ -253,8 +254,12 @@ TEST_F(SentrovaTest, RecordsAddedByTheConsoleAreAcknowledgedMatchedMailedAndStor
         record.GetEventID() = nEventId;
         record.GetSourceName() = QStringLiteral("Microsoft-Windows-Security-Auditing");
         record.GetText() = strText;
+        CAlarmRowForwarder forwarder;
+        CLogDatabase::SetRowForwarder(&forwarder);
         CLogDatabase db;
-        return db.AddRecordWindows(strLogDsn, record);
+        const int nKey = db.AddRecordWindows(strLogDsn, record);
+        CLogDatabase::SetRowForwarder(nullptr);
+        return nKey;
     };
     EXPECT_EQ(addWindows(4625, QStringLiteral("An account failed to log on.")), 1);
     EXPECT_EQ(addWindows(7, QStringLiteral("The disk is nearly full.")), 2);

@@ -1,5 +1,6 @@
-// The console's side of the alarm message. The database layer builds one CAlarmSender for every
-// row it adds with forwarding on, adds the row's columns as FIELD/VALUE pairs and calls Send,
+// The console's side of the alarm message. The row forwarder (AlarmRowForwarder.h) builds one
+// CAlarmSender for every row that the database layer adds with forwarding on, adds the row's
+// columns as FIELD/VALUE pairs and calls Send,
 // which frames the record (MSG_ALARM_RECORD) and passes it to the alarms service over the one TCP
 // connection that the process keeps open, then waits for the 20-byte acknowledgement.
 //

@@ -2,8 +2,10 @@
 
 #include "Common/Format.h"
 #include "Common/Registry.h"
+#include "console/admin/alarms/AlarmRowForwarder.h"
 #include "console/admin/alarms/AlarmSender.h"
 #include "console/database/DSNParameters.h"
+#include "console/database/ValueNames.h"
 #include "platform/registry/RegKey.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeAlarmListener.h"
@@ -12,7 +14,6 @@
 #include "tests/support/LogTables.h"
 #include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
-#include "tests/support/TestRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +73,18 @@ protected:
         if (IsPg())
             CDSNParameters::Get()->SetParameters(m_strDsn, QStringLiteral("Protocol=7.4-0"));
         CAlarmSender::ResetConnection();
+        CLogDatabase::SetRowForwarder(&m_forwarder);
         ASSERT_TRUE(m_listener.Start());
         CRegistry alarms;
         alarms.Open(CRegKey::LocalMachine(), QString::fromUtf16(CAlarmSender::ALARMS_KEY),
                     QStringLiteral("Volatile"));
         alarms.SetString("AlarmPort", Format("%u", m_listener.Port()), TRUE);
     }
-    void TearDown() override { CAlarmSender::ResetConnection(); }
+    void TearDown() override
+    {
+        CLogDatabase::SetRowForwarder(nullptr);
+        CAlarmSender::ResetConnection();
+    }
 
     // Numbers of the rows of a table, by key.
     QList<QList<int>> Rows(QStringView strTable, const QString& strColumns, int nColumns)
@@ -107,6 +113,7 @@ protected:
     CFakeClock m_clock;
     CCapturedLog m_log;
     CFakeAlarmListener m_listener;
+    CAlarmRowForwarder m_forwarder;
 };
 
 // ---- Keys ----------------------------------------------------------------------------------------
@@ -121,8 +128,8 @@ TEST_P(CLogDatabaseAddTest, KeysFollowTheLargestKeyAndTheLastKeyIsRecorded)
     EXPECT_EQ(nLargest, 41);
     EXPECT_EQ(db.BeginAddALL(m_strDsn, 0), 0); // an empty table; the Syslog table stays open
     db.BeginTransSyslog();
-    CTestRecordSyslog syslog;
-    CTestRecordALL all;
+    CLogRecordSyslog syslog;
+    CLogRecordALL all;
     EXPECT_EQ(db.AddSyslog(syslog, nLargest + 1), 42);
     EXPECT_EQ(db.AddALL(all, 1), 1);
     EXPECT_EQ(db.AddSyslog(syslog, nLargest + 2), 43);
@@ -141,7 +148,7 @@ TEST_P(CLogDatabaseAddTest, KeysFollowTheLargestKeyAndTheLastKeyIsRecorded)
         EXPECT_FALSE(strLine.startsWith(QStringLiteral("Error"))) << strLine.toStdString();
 
     // The one-shot add: begin, the largest key plus one, end.
-    CTestRecordWindows windows;
+    CLogRecordWindows windows;
     EXPECT_EQ(db.AddRecordWindows(m_strDsn, windows), 1);
     EXPECT_EQ(db.AddRecordWindows(m_strDsn, windows), 2);
     EXPECT_EQ(Keys(TAB_WINDOWS_001), (QList<int>{1, 2}));
@@ -160,8 +167,8 @@ TEST_P(CLogDatabaseAddTest, KeyTakenByAnotherWriterIsReplacedByAFreshOne)
     Db().ExecuteSQL(
         QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY, FLD_PROCESS) VALUES (42, 'collector')"));
 
-    CTestRecordSyslog record;
-    record.m_Process = QStringLiteral("console");
+    CLogRecordSyslog record;
+    record.GetProcess() = QStringLiteral("console");
     // Inside the transaction the rows wait and the add gives the key it was asked for.
     EXPECT_EQ(db.AddSyslog(record, nLargest + 1), 42);
     EXPECT_EQ(db.AddSyslog(record, nLargest + 2), 43);
@@ -196,11 +203,11 @@ TEST_P(CLogDatabaseAddTest, RowThatFailsIsNotForwardedAndTheBatchGoesOn)
     CLogDatabase db;
     ASSERT_EQ(db.BeginAddALL(m_strDsn, 0), 0);
     db.BeginTransALL();
-    CTestRecordALL record;
-    record.m_RecordLink = QStringLiteral("first");
+    CLogRecordALL record;
+    record.GetRecordLink() = QStringLiteral("first");
     db.AddALL(record, 1);
     db.AddALL(record, 2); // the same link again
-    record.m_RecordLink = QStringLiteral("third");
+    record.GetRecordLink() = QStringLiteral("third");
     db.AddALL(record, 3);
     EXPECT_TRUE(db.CommitTransALL());
     db.EndAddALL();
@@ -228,13 +235,13 @@ TEST_P(CLogDatabaseAddTest, BatchOfManyStatementsKeepsEveryGoodRowAndTheOrderOfT
     ASSERT_EQ(db.BeginAddWindows(m_strDsn, 0), 0);
     ASSERT_EQ(db.BeginAddALL(m_strDsn, 0), 0);
     db.BeginTransWindows();
-    CTestRecordWindows windows;
-    CTestRecordALL all;
+    CLogRecordWindows windows;
+    CLogRecordALL all;
     for (int i = 1; i <= RECORDS; ++i) {
-        windows.m_RecordNumber = i;
+        windows.GetRecordNumber() = i;
         db.AddWindows(windows, i);
         // The bad record's summary repeats the link of the one before it.
-        all.m_RecordLink = Format("link %d", i == BAD_RECORD ? i - 1 : i);
+        all.GetRecordLink() = Format("link %d", i == BAD_RECORD ? i - 1 : i);
         db.AddALL(all, i);
     }
     EXPECT_TRUE(db.CommitTransWindows());
@@ -273,7 +280,7 @@ TEST_P(CLogDatabaseAddTest, UnreadableLargestKeyStopsAddingInsteadOfGuessing)
     EXPECT_TRUE(HasLine(db, "Error DSN ............: " + m_strDsn));
     EXPECT_TRUE(HasLine(db, "Error Table ..........: TAB_WINDOWS_001"));
 
-    CTestRecordWindows record;
+    CLogRecordWindows record;
     EXPECT_EQ(db.AddWindows(record, 8), 0);
     EXPECT_TRUE(HasLine(db, "Error Action .........: Adding record"));
     EXPECT_TRUE(HasLine(db, "Error Error ..........: The table is not open for adding"));
@@ -289,7 +296,7 @@ TEST_P(CLogDatabaseAddTest, DataSourceThatDoesNotOpenAddsNothing)
     CLogDatabase db;
     EXPECT_EQ(db.BeginAddSyslog(strDsn, 5), 0);
     db.BeginTransSyslog();
-    CTestRecordSyslog record;
+    CLogRecordSyslog record;
     EXPECT_EQ(db.AddSyslog(record, 1), 0);
     EXPECT_FALSE(db.CommitTransSyslog());
     EXPECT_TRUE(m_listener.Frames().isEmpty());
@@ -301,89 +308,89 @@ TEST_P(CLogDatabaseAddTest, EveryClassSendsItsFieldsInItsOrder)
 {
     CLogDatabase db;
 
-    CTestRecordALL all;
-    all.m_Timestamp = WHEN;
-    all.m_Flags = 3;
-    all.m_Read = 1;
-    all.m_ReceivedAddress = QStringLiteral("10.0.0.5");
-    all.m_ReceivedName = QStringLiteral("pc5");
-    all.m_Severity = QStringLiteral("Error");
-    all.m_RecordType = QStringLiteral("Windows");
-    all.m_RecordLink = QStringLiteral("17");
-    all.m_RecordText = QStringLiteral("Disk full");
+    CLogRecordALL all;
+    all.GetTimestamp() = WHEN;
+    all.GetFlags() = 3;
+    all.GetRead() = 1;
+    all.GetReceivedAddress() = QStringLiteral("10.0.0.5");
+    all.GetReceivedName() = QStringLiteral("pc5");
+    all.GetSeverity() = QStringLiteral("Error");
+    all.GetRecordType() = QStringLiteral("Windows");
+    all.GetRecordLink() = QStringLiteral("17");
+    all.GetRecordText() = QStringLiteral("Disk full");
     EXPECT_EQ(db.AddRecordALL(m_strDsn, all), 1);
 
-    CTestRecordSNMP snmp;
-    snmp.m_TimeWritten = WHEN;
-    snmp.m_Flags = 0;
-    snmp.m_Read = 0;
-    snmp.m_ReceivedAddress = QStringLiteral("10.0.0.6");
-    snmp.m_ReceivedName = QStringLiteral("switch");
-    snmp.m_Timestamp = QStringLiteral("12:00:01.50");
-    snmp.m_Trap = QStringLiteral("linkDown");
-    snmp.m_Community = QStringLiteral("public");
-    snmp.m_Enterprise = QStringLiteral("1.3.6.1.4.1.9");
-    snmp.m_AgentAddress = QStringLiteral("10.0.0.7");
-    snmp.m_SenderName = QStringLiteral("sw1");
-    snmp.m_SenderDescription = QStringLiteral("core switch");
-    snmp.m_SenderContact = QStringLiteral("noc");
-    snmp.m_SenderLocation = QStringLiteral("rack 4");
-    snmp.m_VarOid = QStringLiteral("1.3.6.1.2.1.2.2.1.1");
-    snmp.m_VarString = QStringLiteral("ifIndex");
-    snmp.m_VarValue = QStringLiteral("4");
+    CLogRecordSNMP snmp;
+    snmp.GetTimeWritten() = WHEN;
+    snmp.GetFlags() = 0;
+    snmp.GetRead() = 0;
+    snmp.GetReceivedAddress() = QStringLiteral("10.0.0.6");
+    snmp.GetReceivedName() = QStringLiteral("switch");
+    snmp.GetTimestamp() = QStringLiteral("12:00:01.50");
+    snmp.GetTrap() = QStringLiteral("linkDown");
+    snmp.GetCommunity() = QStringLiteral("public");
+    snmp.GetEnterprise() = QStringLiteral("1.3.6.1.4.1.9");
+    snmp.GetAgentAddress() = QStringLiteral("10.0.0.7");
+    snmp.GetSenderName() = QStringLiteral("sw1");
+    snmp.GetSenderDescription() = QStringLiteral("core switch");
+    snmp.GetSenderContact() = QStringLiteral("noc");
+    snmp.GetSenderLocation() = QStringLiteral("rack 4");
+    snmp.GetVarOid() = QStringLiteral("1.3.6.1.2.1.2.2.1.1");
+    snmp.GetVarString() = QStringLiteral("ifIndex");
+    snmp.GetVarValue() = QStringLiteral("4");
     EXPECT_EQ(db.AddRecordSNMP(m_strDsn, snmp), 1);
 
-    CTestRecordSyslog syslog;
-    syslog.m_Timestamp = WHEN;
-    syslog.m_TimeWritten = LATER;
-    syslog.m_Flags = 2;
-    syslog.m_Read = 0;
-    syslog.m_Facility = 10;
-    syslog.m_Severity = 2;
-    syslog.m_Hostname = QStringLiteral("web1");
-    syslog.m_Process = QStringLiteral("sshd[311]");
-    syslog.m_Message = QStringLiteral("Failed password");
-    syslog.m_Original = QStringLiteral("<82>Failed password");
-    syslog.m_ReceivedAddress = QStringLiteral("10.0.0.8");
-    syslog.m_ReceivedName = QStringLiteral("web1.lan");
+    CLogRecordSyslog syslog;
+    syslog.GetTimestamp() = WHEN;
+    syslog.GetTimeWritten() = LATER;
+    syslog.GetFlags() = 2;
+    syslog.GetRead() = 0;
+    syslog.GetFacility() = 10;
+    syslog.GetSeverity() = 2;
+    syslog.GetHostname() = QStringLiteral("web1");
+    syslog.GetProcess() = QStringLiteral("sshd[311]");
+    syslog.GetMessage() = QStringLiteral("Failed password");
+    syslog.GetOriginal() = QStringLiteral("<82>Failed password");
+    syslog.GetReceivedAddress() = QStringLiteral("10.0.0.8");
+    syslog.GetReceivedName() = QStringLiteral("web1.lan");
     EXPECT_EQ(db.AddRecordSyslog(m_strDsn, syslog), 1);
 
-    CTestRecordWindows windows;
-    windows.m_Archived = WHEN;
-    windows.m_TimeGenerated = LATER;
-    windows.m_TimeWritten = LATER;
-    windows.m_Flags = 1;
-    windows.m_Read = 0;
-    windows.m_RecordNumber = 815;
-    windows.m_EventID = 4660;
-    windows.m_EventType = 16;
-    windows.m_Logfile = QStringLiteral("Security");
-    windows.m_MachineName = QStringLiteral("DC1");
-    windows.m_EventCategory = QStringLiteral("Object Access");
-    windows.m_SourceName = QStringLiteral("Security");
-    windows.m_HostComputerName = QStringLiteral("DC1");
-    windows.m_HostDescription = QStringLiteral("domain controller");
-    windows.m_Username = QStringLiteral("CORP\\ann");
-    windows.m_ReceivedAddress = QStringLiteral("10.0.0.9");
-    windows.m_ReceivedName = QStringLiteral("dc1");
-    windows.m_Data = QStringLiteral("00 01");
-    windows.m_Text = QStringLiteral("An object was deleted.");
+    CLogRecordWindows windows;
+    windows.GetArchived() = WHEN;
+    windows.GetTimeGenerated() = LATER;
+    windows.GetTimeWritten() = LATER;
+    windows.GetFlags() = 1;
+    windows.GetRead() = 0;
+    windows.GetRecordNumber() = 815;
+    windows.GetEventID() = 4660;
+    windows.GetEventType() = 16;
+    windows.GetLogfile() = QStringLiteral("Security");
+    windows.GetMachineName() = QStringLiteral("DC1");
+    windows.GetEventCategory() = QStringLiteral("Object Access");
+    windows.GetSourceName() = QStringLiteral("Security");
+    windows.GetHostComputerName() = QStringLiteral("DC1");
+    windows.GetHostDescription() = QStringLiteral("domain controller");
+    windows.GetUsername() = QStringLiteral("CORP\\ann");
+    windows.GetReceivedAddress() = QStringLiteral("10.0.0.9");
+    windows.GetReceivedName() = QStringLiteral("dc1");
+    windows.GetData() = QStringLiteral("00 01");
+    windows.GetText() = QStringLiteral("An object was deleted.");
     EXPECT_EQ(db.AddRecordWindows(m_strDsn, windows), 1);
 
-    CTestRecordOpenVMS vms;
-    vms.m_Timestamp = WHEN;
-    vms.m_TimeWritten = LATER;
-    vms.m_Flags = 0;
-    vms.m_Read = 1;
-    vms.m_Event = QStringLiteral("LOGFAIL");
-    vms.m_Information = QStringLiteral("remote");
-    vms.m_Message = QStringLiteral("Login failure");
-    vms.m_Nodename = QStringLiteral("VAX01");
-    vms.m_Subtype = QStringLiteral("NETWORK");
-    vms.m_Type = QStringLiteral("LOGIN");
-    vms.m_Username = QStringLiteral("SYSTEM");
-    vms.m_ReceivedAddress = QStringLiteral("10.0.0.10");
-    vms.m_ReceivedName = QStringLiteral("vax01");
+    CLogRecordOpenVMS vms;
+    vms.GetTimestamp() = WHEN;
+    vms.GetTimeWritten() = LATER;
+    vms.GetFlags() = 0;
+    vms.GetRead() = 1;
+    vms.GetEvent() = QStringLiteral("LOGFAIL");
+    vms.GetInformation() = QStringLiteral("remote");
+    vms.GetMessage() = QStringLiteral("Login failure");
+    vms.GetNodename() = QStringLiteral("VAX01");
+    vms.GetSubtype() = QStringLiteral("NETWORK");
+    vms.GetType() = QStringLiteral("LOGIN");
+    vms.GetUsername() = QStringLiteral("SYSTEM");
+    vms.GetReceivedAddress() = QStringLiteral("10.0.0.10");
+    vms.GetReceivedName() = QStringLiteral("vax01");
     EXPECT_EQ(db.AddRecordOpenVMS(m_strDsn, vms), 1);
 
     const struct
@@ -494,18 +501,18 @@ TEST_P(CLogDatabaseAddTest, EventIdKeepsItsLowBitsAndLongTextsAreCutOnlyForStori
     const QString strLong = QString(4995, u'x') + QStringLiteral("tail.");
     CLogDatabase db;
 
-    CTestRecordWindows windows;
-    windows.m_EventID = 4660 + 65536;
-    windows.m_EventType = 3;
-    windows.m_Text = strLong;
-    windows.m_Data = strLong; // only the text is cut
+    CLogRecordWindows windows;
+    windows.GetEventID() = 4660 + 65536;
+    windows.GetEventType() = 3;
+    windows.GetText() = strLong;
+    windows.GetData() = strLong; // only the text is cut
     EXPECT_EQ(db.AddRecordWindows(m_strDsn, windows), 1);
 
-    CTestRecordSyslog syslog;
-    syslog.m_Facility = 24;
-    syslog.m_Severity = 8;
-    syslog.m_Message = strLong;
-    syslog.m_Original = strLong;
+    CLogRecordSyslog syslog;
+    syslog.GetFacility() = 24;
+    syslog.GetSeverity() = 8;
+    syslog.GetMessage() = strLong;
+    syslog.GetOriginal() = strLong;
     EXPECT_EQ(db.AddRecordSyslog(m_strDsn, syslog), 1);
 
     EXPECT_EQ(Rows(TAB_WINDOWS_001, "FLD_EVENT_ID, LENGTH(FLD_TEXT), LENGTH(FLD_DATA)", 3),
@@ -530,12 +537,12 @@ TARVEX_INSTANTIATE_ODBC_TEST(CLogDatabaseAddTest);
 
 TEST(LogDatabaseAddNames, NumbersWithoutANameAreUnknown)
 {
-    EXPECT_EQ(CLogDatabase::SyslogFacilityName(0), "Kernel");
-    EXPECT_EQ(CLogDatabase::SyslogFacilityName(23), "Local 7");
-    EXPECT_EQ(CLogDatabase::SyslogFacilityName(-1), "Unknown (4294967295)");
-    EXPECT_EQ(CLogDatabase::SyslogSeverityName(7), "Debug");
-    EXPECT_EQ(CLogDatabase::WindowsEventTypeName(8), "Audit Success");
-    EXPECT_EQ(CLogDatabase::WindowsEventTypeName(0), "Success");
+    EXPECT_EQ(SyslogFacilityNameOrNumber(0), "Kernel");
+    EXPECT_EQ(SyslogFacilityNameOrNumber(23), "Local 7");
+    EXPECT_EQ(SyslogFacilityNameOrNumber(-1), "Unknown (4294967295)");
+    EXPECT_EQ(SyslogSeverityNameOrNumber(7), "Debug");
+    EXPECT_EQ(WindowsEventTypeName(8), "Audit Success");
+    EXPECT_EQ(WindowsEventTypeName(0), "Success");
 }
 
 } // namespace

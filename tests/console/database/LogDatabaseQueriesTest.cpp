@@ -1,4 +1,5 @@
 #include "console/database/LogDatabase.h"
+#include "console/database/ValueNames.h"
 
 #include "console/records/LogRecords.h"
 #include "tests/support/CapturedLog.h"
@@ -19,7 +20,7 @@ namespace {
 class CLogDatabaseProbe : public CLogDatabase
 {
 public:
-    const CODBCOmbrixRecordSyslog* SyslogRecordset() const { return m_pRecordsetSyslog.get(); }
+    const CODBCOmbrixRecordSyslog* SyslogRecordset() const { return const_cast<CLogDatabaseProbe*>(this)->TableRecordset<DataKind::Syslog>(); }
     const CODBCOmbrixRecordSysAudit* SysAuditCache() const { return m_pSysAuditCache.get(); }
     bool EmbeddedOpen() const { return m_embeddedDatabase.IsOpen(); }
 };
@@ -94,15 +95,15 @@ TEST(LogDatabaseSelect, TextsOfEveryDialectBlanksIncluded)
 
 TEST(LogDatabaseSelect, SyslogNamesByNumber)
 {
-    EXPECT_EQ(CLogDatabase::GetSyslogFacilityName(0), "Kernel");
-    EXPECT_EQ(CLogDatabase::GetSyslogFacilityName(10), "Security/authorization");
-    EXPECT_EQ(CLogDatabase::GetSyslogFacilityName(15), "Clock daemon");
-    EXPECT_EQ(CLogDatabase::GetSyslogFacilityName(23), "Local 7");
-    EXPECT_EQ(CLogDatabase::GetSyslogFacilityName(24), "Invalid");
-    EXPECT_EQ(CLogDatabase::GetSyslogFacilityName(-1), "Invalid");
-    EXPECT_EQ(CLogDatabase::GetSyslogSeverityName(0), "Emergency");
-    EXPECT_EQ(CLogDatabase::GetSyslogSeverityName(7), "Debug");
-    EXPECT_EQ(CLogDatabase::GetSyslogSeverityName(8), "Invalid");
+    EXPECT_EQ(SyslogFacilityNameOrInvalid(0), "Kernel");
+    EXPECT_EQ(SyslogFacilityNameOrInvalid(10), "Security/authorization");
+    EXPECT_EQ(SyslogFacilityNameOrInvalid(15), "Clock daemon");
+    EXPECT_EQ(SyslogFacilityNameOrInvalid(23), "Local 7");
+    EXPECT_EQ(SyslogFacilityNameOrInvalid(24), "Invalid");
+    EXPECT_EQ(SyslogFacilityNameOrInvalid(-1), "Invalid");
+    EXPECT_EQ(SyslogSeverityNameOrInvalid(0), "Emergency");
+    EXPECT_EQ(SyslogSeverityNameOrInvalid(7), "Debug");
+    EXPECT_EQ(SyslogSeverityNameOrInvalid(8), "Invalid");
 }
 
 // ---- Reading rows ---------------------------------------------------------------------------------

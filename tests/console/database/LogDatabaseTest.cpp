@@ -20,9 +20,11 @@ public:
     int TableRecordsets() const
     {
         int n = 0;
-        const CRecordset* const apRecordsets[] = {m_pRecordsetALL.get(),     m_pRecordsetOther.get(),
-                                                  m_pRecordsetSNMP.get(),    m_pRecordsetSyslog.get(),
-                                                  m_pRecordsetOpenVMS.get(), m_pRecordsetWindows.get()};
+        CLogDatabaseProbe& self = const_cast<CLogDatabaseProbe&>(*this);
+        const CRecordset* const apRecordsets[] = {
+            self.TableRecordset<DataKind::ALL>(),     self.TableRecordset<DataKind::Other>(),
+            self.TableRecordset<DataKind::SNMP>(),    self.TableRecordset<DataKind::Syslog>(),
+            self.TableRecordset<DataKind::OpenVMS>(), self.TableRecordset<DataKind::Windows>()};
         for (const CRecordset* p : apRecordsets) {
             if (p) {
                 EXPECT_EQ(p->m_pDatabase, m_pDatabase.get());

@@ -1,21 +1,21 @@
 // Read marks: FLD_READ of single rows, found by key, set in batches through one recordset per
 // kind that is opened once and requeried for each key.
 
-#include "console/database/LogDatabase.h"
+#include "console/database/LogReadMarks.h"
 
 #include "console/database/RowSavepoint.h"
 
-template <typename ReadMarks>
-BOOL CLogDatabase::OpenReadMarks(std::unique_ptr<ReadMarks>& pReadMarks, const QString& strDsn)
+BOOL CLogReadMarks::OpenReadMarks(DataKind kind, const QString& strDsn)
 {
     if (strDsn != m_strDataSource)
         CloseRecordsets();
     if (!Connect(strDsn, FALSE))
         return FALSE;
 
+    std::unique_ptr<CModifyRecordset>& pReadMarks = ReadMarksRecordset(kind);
     if (pReadMarks && pReadMarks->IsOpen())
         pReadMarks->Close();
-    pReadMarks = std::make_unique<ReadMarks>(m_pDatabase.get());
+    pReadMarks = std::make_unique<CModifyRecordset>(m_pDatabase.get(), KindInfo(kind).strTable);
     try {
         // Matches no row: the recordset is only requeried, key by key.
         pReadMarks->m_strFilter = QStringLiteral("1=2");
@@ -29,8 +29,9 @@ BOOL CLogDatabase::OpenReadMarks(std::unique_ptr<ReadMarks>& pReadMarks, const Q
     }
 }
 
-template <typename ReadMarks> void CLogDatabase::MarkRow(ReadMarks* pReadMarks, int nKey, int nMode)
+void CLogReadMarks::MarkRow(DataKind kind, int nKey, int nMode)
 {
+    CModifyRecordset* pReadMarks = ReadMarksRecordset(kind).get();
     try {
         if (!pReadMarks)
             throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE,
@@ -50,64 +51,4 @@ template <typename ReadMarks> void CLogDatabase::MarkRow(ReadMarks* pReadMarks, 
             pReadMarks->CancelUpdate();
         LogError("Error modifying record: %s", e.GetErrorMessage(MAX_ERROR_MESSAGE));
     }
-}
-
-BOOL CLogDatabase::OpenModifyALL(const QString& strDsn)
-{
-    return OpenReadMarks(m_pModifyALL, strDsn);
-}
-
-BOOL CLogDatabase::OpenModifySNMP(const QString& strDsn)
-{
-    return OpenReadMarks(m_pModifySNMP, strDsn);
-}
-
-BOOL CLogDatabase::OpenModifySyslog(const QString& strDsn)
-{
-    return OpenReadMarks(m_pModifySyslog, strDsn);
-}
-
-BOOL CLogDatabase::OpenModifyWindows(const QString& strDsn)
-{
-    return OpenReadMarks(m_pModifyWindows, strDsn);
-}
-
-BOOL CLogDatabase::OpenModifyOpenVMS(const QString& strDsn)
-{
-    return OpenReadMarks(m_pModifyOpenVMS, strDsn);
-}
-
-BOOL CLogDatabase::OpenModifyOther(const QString& strDsn)
-{
-    return OpenReadMarks(m_pModifyOther, strDsn);
-}
-
-void CLogDatabase::ModifyALL(int nKey, int nMode)
-{
-    MarkRow(m_pModifyALL.get(), nKey, nMode);
-}
-
-void CLogDatabase::ModifySNMP(int nKey, int nMode)
-{
-    MarkRow(m_pModifySNMP.get(), nKey, nMode);
-}
-
-void CLogDatabase::ModifySyslog(int nKey, int nMode)
-{
-    MarkRow(m_pModifySyslog.get(), nKey, nMode);
-}
-
-void CLogDatabase::ModifyWindows(int nKey, int nMode)
-{
-    MarkRow(m_pModifyWindows.get(), nKey, nMode);
-}
-
-void CLogDatabase::ModifyOpenVMS(int nKey, int nMode)
-{
-    MarkRow(m_pModifyOpenVMS.get(), nKey, nMode);
-}
-
-void CLogDatabase::ModifyOther(int nKey, int nMode)
-{
-    MarkRow(m_pModifyOther.get(), nKey, nMode);
 }

@@ -1,6 +1,8 @@
 // Storing system-audit results in TAB_SYS_AUDIT_006 and deleting a stored result. The results text
 // goes into the binary column in the stored form of CSysAuditData, which the reader unpacks.
-#include "console/database/LogDatabase.h"
+#include "console/database/LogSysAudit.h"
+
+#include "Common/StringEx.h"
 
 #include "Common/Clock.h"
 #include "Common/SysAuditData.h"
@@ -23,14 +25,14 @@ QString GroupedNumber(qsizetype nBytes)
 void SetDate(TIMESTAMP_STRUCT& timestamp, const COleDateTime& date)
 {
     if (date.GetStatus() == COleDateTime::valid)
-        CLogDatabase::ToTimestamp(timestamp, date);
+        CLogSysAudit::ToTimestamp(timestamp, date);
     else
         timestamp = TIMESTAMP_STRUCT{};
 }
 
 } // namespace
 
-BOOL CLogDatabase::AddSysAudit(const SYS_AUDIT_ROW& row)
+BOOL CLogSysAudit::AddSysAudit(const SYS_AUDIT_ROW& row)
 {
     const std::optional<CSysAuditData::PACKED> packed = CSysAuditData::Pack(row.astrLines);
     if (!packed) {
@@ -54,7 +56,7 @@ BOOL CLogDatabase::AddSysAudit(const SYS_AUDIT_ROW& row)
     return bResult;
 }
 
-BOOL CLogDatabase::AddSysAuditTo(const QString& strDsn, const SYS_AUDIT_ROW& row, const QByteArray& data,
+BOOL CLogSysAudit::AddSysAuditTo(const QString& strDsn, const SYS_AUDIT_ROW& row, const QByteArray& data,
                                  bool bZipped, const QString& strSizes)
 {
     CDatabase database;
@@ -106,7 +108,7 @@ BOOL CLogDatabase::AddSysAuditTo(const QString& strDsn, const SYS_AUDIT_ROW& row
     }
 }
 
-BOOL CLogDatabase::DeleteSysAudit(const QString& strDsn, unsigned nKey)
+BOOL CLogSysAudit::DeleteSysAudit(const QString& strDsn, unsigned nKey)
 {
     CDatabase database;
     if (!OpenDatabase(database, strDsn, FALSE))

@@ -1,7 +1,7 @@
 // Purging and deleting rows: old rows of a kind's table by age, in passes or in one transaction;
 // rows by key; and Windows rows by one scan of the table. Every operation works on connections of
 // its own and shows its progress in the caller's progress bar and status line.
-#include "console/database/LogDatabase.h"
+#include "console/database/LogPurging.h"
 
 #include "Common/Clock.h"
 #include "console/database/ConnectString.h"
@@ -13,49 +13,12 @@
 
 #include <algorithm>
 
-struct CLogDatabase::DELETE_KIND
-{
-    QStringView strTable;
-    // What a purge compares with the cut-off time.
-    QStringView strTimeColumn;
-    std::unique_ptr<CCountRecordset> (*MakeCount)(CDatabase* pDatabase);
-    std::unique_ptr<CPrimeRecordset> (*MakeKeys)(CDatabase* pDatabase);
-    int (CLogDatabase::*GetRecordCount)(const QString& strDsn, const QString& strFilter);
-};
-
 namespace {
 
 // The status line and the progress of the deletes are repainted every this many rows.
 constexpr int PAINT_EVERY = 100;
 // How long a failed pass leaves its error in the status line before the purge returns.
 constexpr int FAILED_PASS_PAUSE_SECONDS = 1;
-
-template <typename TCount> std::unique_ptr<CCountRecordset> MakeCount(CDatabase* pDatabase)
-{
-    return std::make_unique<TCount>(pDatabase);
-}
-
-template <typename TKeys> std::unique_ptr<CPrimeRecordset> MakeKeys(CDatabase* pDatabase)
-{
-    return std::make_unique<TKeys>(pDatabase);
-}
-
-using DELETE_KIND = CLogDatabase::DELETE_KIND;
-
-// clang-format off
-const DELETE_KIND KIND_ALL{TAB_ALL_999, u"FLD_TIMESTAMP",
-    MakeCount<CODBCOmbrixRecordALLCount>, MakeKeys<CODBCOmbrixRecordALLPrime>, &CLogDatabase::GetRecordCountALL};
-const DELETE_KIND KIND_SNMP{TAB_SNMP_001, u"FLD_TIME_WRITTEN",
-    MakeCount<CODBCOmbrixRecordSNMPCount>, MakeKeys<CODBCOmbrixRecordSNMPPrime>, &CLogDatabase::GetRecordCountSNMP};
-const DELETE_KIND KIND_SYSLOG{TAB_SYSLOG_001, u"FLD_TIMESTAMP",
-    MakeCount<CODBCOmbrixRecordSyslogCount>, MakeKeys<CODBCOmbrixRecordSyslogPrime>, &CLogDatabase::GetRecordCountSyslog};
-const DELETE_KIND KIND_WINDOWS{TAB_WINDOWS_001, u"FLD_TIME_GENERATED",
-    MakeCount<CODBCOmbrixRecordWindowsCount>, MakeKeys<CODBCOmbrixRecordWindowsPrime>, &CLogDatabase::GetRecordCountWindows};
-const DELETE_KIND KIND_OPENVMS{TAB_VMS_001, u"FLD_TIMESTAMP",
-    MakeCount<CODBCOmbrixRecordOpenVMSCount>, MakeKeys<CODBCOmbrixRecordOpenVMSPrime>, &CLogDatabase::GetRecordCountOpenVMS};
-const DELETE_KIND KIND_OTHER{TAB_OTHER_004, u"FLD_TIMESTAMP",
-    MakeCount<CODBCOmbrixRecordOtherCount>, MakeKeys<CODBCOmbrixRecordOtherPrime>, &CLogDatabase::GetRecordCountOther};
-// clang-format on
 
 // The caller's progress bar and status line; either may be missing.
 class CDeleteDisplay
@@ -109,7 +72,7 @@ void SetText(QString* pstrText, const QString& strText)
 TIMESTAMP_STRUCT CutOffTime(int nAgeSeconds)
 {
     TIMESTAMP_STRUCT cutOff{};
-    return CLogDatabase::ToTimestamp(cutOff, COleDateTime(CClock::Get().Now().addSecs(-qint64(nAgeSeconds))));
+    return CLogPurging::ToTimestamp(cutOff, COleDateTime(CClock::Get().Now().addSecs(-qint64(nAgeSeconds))));
 }
 
 // "[column] <= { ts '...' }": every system here takes the ODBC timestamp literal.
@@ -134,16 +97,16 @@ void CommitTransOn(CDatabase& database)
 }
 
 // The status text of a connection that did not open (its lines are in the message log).
-QString OpenFailureText(const CLogDatabase& db)
+QString OpenFailureText(const CLogConnection& db)
 {
     return db.GetErrorText().isEmpty() ? QStringLiteral("The data source could not be opened")
                                        : db.GetErrorText();
 }
 
 // The rows of a kind's table that the count recordset counts with the condition.
-int CountRows(const DELETE_KIND& kind, CDatabase& database, const QString& strCondition)
+int CountRows(const DATA_KIND& kind, CDatabase& database, const QString& strCondition)
 {
-    const std::unique_ptr<CCountRecordset> pCount = kind.MakeCount(&database);
+    const std::unique_ptr<CCountRecordset> pCount = std::make_unique<CCountRecordset>(&database, kind.strTable);
     pCount->m_strFilter = strCondition;
     pCount->Open(CRecordset::snapshot, {}, CRecordset::readOnly);
     return static_cast<int>(std::max(0.0, pCount->m_dValue));
@@ -153,29 +116,18 @@ int CountRows(const DELETE_KIND& kind, CDatabase& database, const QString& strCo
 
 // ---- The kinds ------------------------------------------------------------------------------------
 
-#define TARVEX_DELETE_KIND(Kind, KIND, PURGE)                                                                \
-    int CLogDatabase::Purge##Kind(const QString& strLabel, const QString& strDsn, int nMaxRecords,           \
-                                  int nAgeSeconds, CProgress* pProgress, CStatusWindow* pStatus, int nEnd,   \
-                                  QString* pstrError)                                                        \
-    {                                                                                                        \
-        return PURGE(KIND, strLabel, strDsn, nMaxRecords, nAgeSeconds, pProgress, pStatus, nEnd, pstrError); \
-    }                                                                                                        \
-    BOOL CLogDatabase::Delete##Kind(const QString& strDsn, std::span<const DWORD> anKeys,                    \
-                                    CProgress* pProgress, int nTotal, int nEnd, int* pnDeleted)              \
-    {                                                                                                        \
-        return DeleteByKeys(KIND, strDsn, anKeys, pProgress, nTotal, nEnd, pnDeleted);                       \
-    }
+int CLogPurging::Purge(DataKind kind, const QString& strLabel, const QString& strDsn, int nMaxRecords,
+                       int nAgeSeconds, CProgress* pProgress, CStatusWindow* pStatus, int nEnd, QString* pstrError)
+{
+    // The other sources' table is purged whole or not at all.
+    if (kind == DataKind::Other)
+        return PurgeInOnePass(KindInfo(kind), strLabel, strDsn, nMaxRecords, nAgeSeconds, pProgress, pStatus,
+                              nEnd, pstrError);
+    return PurgeInPasses(KindInfo(kind), strLabel, strDsn, nMaxRecords, nAgeSeconds, pProgress, pStatus, nEnd,
+                         pstrError);
+}
 
-TARVEX_DELETE_KIND(ALL, KIND_ALL, PurgeInPasses)
-TARVEX_DELETE_KIND(SNMP, KIND_SNMP, PurgeInPasses)
-TARVEX_DELETE_KIND(Syslog, KIND_SYSLOG, PurgeInPasses)
-TARVEX_DELETE_KIND(Windows, KIND_WINDOWS, PurgeInPasses)
-TARVEX_DELETE_KIND(OpenVMS, KIND_OPENVMS, PurgeInPasses)
-TARVEX_DELETE_KIND(Other, KIND_OTHER, PurgeInOnePass)
-
-#undef TARVEX_DELETE_KIND
-
-QString CLogDatabase::BuildPurgeSelect(const QString& strDbmsName, QStringView strTable,
+QString CLogPurging::BuildPurgeSelect(const QString& strDbmsName, QStringView strTable,
                                        QStringView strTimeColumn, const QString& strCondition, unsigned nRows)
 {
     // Only the key is selected: the rows are deleted by it, and the other columns (long texts
@@ -196,7 +148,7 @@ QString CLogDatabase::BuildPurgeSelect(const QString& strDbmsName, QStringView s
                   strTable, strCondition, strTimeColumn);
 }
 
-void CLogDatabase::AdoptDataSource(const QString& strDsn)
+void CLogPurging::AdoptDataSource(const QString& strDsn)
 {
     if (strDsn == m_strDataSource)
         return;
@@ -208,7 +160,7 @@ void CLogDatabase::AdoptDataSource(const QString& strDsn)
 
 // ---- Purge by age -----------------------------------------------------------------------------------
 
-int CLogDatabase::PurgeInPasses(const DELETE_KIND& kind, const QString& strLabel, const QString& strDsn,
+int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, const QString& strDsn,
                                 int nMaxRecords, int nAgeSeconds, CProgress* pProgress,
                                 CStatusWindow* pStatus, int nEnd, QString* pstrError)
 {
@@ -254,7 +206,7 @@ int CLogDatabase::PurgeInPasses(const DELETE_KIND& kind, const QString& strLabel
             return failed(OpenFailureText(*this));
         const int nRows = std::min(PURGE_PASS_ROWS, nToDelete - nDeleted);
         QString strSQL;
-        const std::unique_ptr<CPrimeRecordset> pKeys = kind.MakeKeys(&database);
+        const std::unique_ptr<CPrimeRecordset> pKeys = std::make_unique<CPrimeRecordset>(&database, kind.strTable);
         int nPassDeleted = 0;
         try {
             display.Status(QStringLiteral("Setting attributes"));
@@ -299,7 +251,7 @@ int CLogDatabase::PurgeInPasses(const DELETE_KIND& kind, const QString& strLabel
     return nDeleted;
 }
 
-int CLogDatabase::PurgeInOnePass(const DELETE_KIND& kind, const QString& strLabel, const QString& strDsn,
+int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, const QString& strDsn,
                                  int nMaxRecords, int nAgeSeconds, CProgress* pProgress,
                                  CStatusWindow* pStatus, int nEnd, QString* pstrError)
 {
@@ -325,7 +277,7 @@ int CLogDatabase::PurgeInOnePass(const DELETE_KIND& kind, const QString& strLabe
     }
     display.Status(Format("%s Records to delete: %u", strLabel, static_cast<unsigned>(nCount)));
 
-    const std::unique_ptr<CPrimeRecordset> pKeys = kind.MakeKeys(&database);
+    const std::unique_ptr<CPrimeRecordset> pKeys = std::make_unique<CPrimeRecordset>(&database, kind.strTable);
     int nDeleted = 0;
     try {
         database.SetAutoCommit(false);
@@ -358,15 +310,16 @@ int CLogDatabase::PurgeInOnePass(const DELETE_KIND& kind, const QString& strLabe
 
 // ---- Delete by keys ---------------------------------------------------------------------------------
 
-BOOL CLogDatabase::DeleteByKeys(const DELETE_KIND& kind, const QString& strDsn, std::span<const DWORD> anKeys,
-                                CProgress* pProgress, int nTotal, int nEnd, int* pnDeleted)
+BOOL CLogPurging::DeleteByKeys(DataKind kindOfRows, const QString& strDsn, std::span<const DWORD> anKeys,
+                               CProgress* pProgress, int nTotal, int nEnd, int* pnDeleted)
 {
+    const DATA_KIND& kind = KindInfo(kindOfRows);
     if (pnDeleted)
         *pnDeleted = 0;
     const CDeleteDisplay display(pProgress, nullptr, nEnd);
     // Counted in the data source that the rows are deleted from.
     if (nTotal < 1)
-        nTotal = (this->*kind.GetRecordCount)(strDsn, {});
+        nTotal = GetRecordCount(kind.kind, strDsn, {});
 
     CDatabase database;
     if (!OpenDatabase(database, strDsn, FALSE))
@@ -374,7 +327,7 @@ BOOL CLogDatabase::DeleteByKeys(const DELETE_KIND& kind, const QString& strDsn, 
     AdoptDataSource(strDsn);
 
     display.SetPos(0);
-    const std::unique_ptr<CPrimeRecordset> pKeys = kind.MakeKeys(&database);
+    const std::unique_ptr<CPrimeRecordset> pKeys = std::make_unique<CPrimeRecordset>(&database, kind.strTable);
     int nDeleted = 0;
     BOOL bResult = TRUE;
     try {
@@ -404,7 +357,7 @@ BOOL CLogDatabase::DeleteByKeys(const DELETE_KIND& kind, const QString& strDsn, 
     return bResult;
 }
 
-BOOL CLogDatabase::DeleteWindowsKeys(const QString& strDsn, std::span<const DWORD> anKeys,
+BOOL CLogPurging::DeleteWindowsKeys(const QString& strDsn, std::span<const DWORD> anKeys,
                                      CProgress* pProgress, int nEnd, int* pnDeleted)
 {
     if (pnDeleted)

@@ -1,6 +1,6 @@
 // The database sizes of the active-databases pane: which files hold a log database and how large
 // they are, by the rule of the connected database system.
-#include "console/database/LogDatabase.h"
+#include "console/database/LogSizes.h"
 
 #include "console/database/ConnectString.h"
 
@@ -21,19 +21,19 @@ constexpr int LOG_FILE_STATUS = 0x40;
 struct FILE_RULE_NAME
 {
     const char16_t* pszDbmsName;
-    CLogDatabase::FileRule rule;
+    CLogSizes::FileRule rule;
 };
 
 const FILE_RULE_NAME FILE_RULE_NAMES[] = {
-    {u"access", CLogDatabase::FileRule::Access},
-    {u"oracle", CLogDatabase::FileRule::Oracle},
-    {u"sqlite", CLogDatabase::FileRule::Sqlite},
-    {u"postgresql", CLogDatabase::FileRule::PostgreSql},
+    {u"access", CLogSizes::FileRule::Access},
+    {u"oracle", CLogSizes::FileRule::Oracle},
+    {u"sqlite", CLogSizes::FileRule::Sqlite},
+    {u"postgresql", CLogSizes::FileRule::PostgreSql},
 };
 
 } // namespace
 
-CLogDatabase::FileRule CLogDatabase::GetFileRule(const QString& strDbmsName)
+CLogSizes::FileRule CLogSizes::GetFileRule(const QString& strDbmsName)
 {
     for (const FILE_RULE_NAME& name : FILE_RULE_NAMES) {
         if (strDbmsName.compare(QStringView(name.pszDbmsName), Qt::CaseInsensitive) == 0)
@@ -42,12 +42,12 @@ CLogDatabase::FileRule CLogDatabase::GetFileRule(const QString& strDbmsName)
     return FileRule::SqlServer;
 }
 
-quint32 CLogDatabase::BytesToMegabytes(quint64 nBytes)
+quint32 CLogSizes::BytesToMegabytes(quint64 nBytes)
 {
     return static_cast<quint32>(nBytes / MEGABYTE + (nBytes % MEGABYTE != 0 ? 1 : 0));
 }
 
-quint32 CLogDatabase::FileMegabytes(const QString& strPath)
+quint32 CLogSizes::FileMegabytes(const QString& strPath)
 {
     const QFileInfo info(strPath);
     if (strPath.isEmpty() || !info.exists())
@@ -55,7 +55,7 @@ quint32 CLogDatabase::FileMegabytes(const QString& strPath)
     return BytesToMegabytes(static_cast<quint64>(std::max<qint64>(0, info.size())));
 }
 
-BOOL CLogDatabase::GetDatabaseFiles(const QString& strDsn, QStringList& astrNames, CUIntArray& anSizes)
+BOOL CLogSizes::GetDatabaseFiles(const QString& strDsn, QStringList& astrNames, CUIntArray& anSizes)
 {
     astrNames.clear();
     anSizes.clear();

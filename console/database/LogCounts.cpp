@@ -1,6 +1,6 @@
 // Reads of the database object that return no records: the row counts of the six data kinds and
 // the Windows record numbers already stored for one computer and event log.
-#include "console/database/LogDatabase.h"
+#include "console/database/LogCounts.h"
 
 #include "console/database/ConnectString.h"
 #include "console/database/Progress.h"
@@ -12,8 +12,7 @@ constexpr size_t RECORD_NUMBERS_STEP = 10000;
 // The progress moves every this many rows.
 constexpr int PROGRESS_EVERY = 100;
 
-template <typename TCount>
-int CountRows(CLogDatabase& db, QStringView strTable, const QString& strDsn, const QString& strFilter,
+int CountRows(CLogConnection& db, QStringView strTable, const QString& strDsn, const QString& strFilter,
               QString& strError)
 {
     strError.clear();
@@ -23,7 +22,7 @@ int CountRows(CLogDatabase& db, QStringView strTable, const QString& strDsn, con
         return db.RunReconnecting([&]() -> int {
             if (!db.Connect(strDsn, FALSE))
                 return 0;
-            TCount count(db.GetDatabase());
+            CCountRecordset count(db.GetDatabase(), strTable);
             count.m_strFilter = strFilter;
             count.Open(CRecordset::snapshot);
             return static_cast<int>(count.m_dValue);
@@ -63,26 +62,13 @@ protected:
 
 } // namespace
 
-#define TARVEX_COUNT_KIND(Kind, CCount, TABLE)                                                               \
-    int CLogDatabase::GetRecordCount##Kind(const QString& strDsn, const QString& strFilter)                  \
-    {                                                                                                        \
-        QString strError;                                                                                    \
-        return GetRecordCount##Kind##Ex(strDsn, strFilter, strError);                                        \
-    }                                                                                                        \
-    int CLogDatabase::GetRecordCount##Kind##Ex(const QString& strDsn, const QString& strFilter,              \
-                                               QString& strError)                                            \
-    {                                                                                                        \
-        return CountRows<CCount>(*this, TABLE, strDsn, strFilter, strError);                                 \
-    }
+int CLogCounts::GetRecordCountEx(DataKind kind, const QString& strDsn, const QString& strFilter,
+                                 QString& strError)
+{
+    return CountRows(*this, KindInfo(kind).strTable, strDsn, strFilter, strError);
+}
 
-TARVEX_COUNT_KIND(ALL, CODBCOmbrixRecordALLCount, TAB_ALL_999)
-TARVEX_COUNT_KIND(OpenVMS, CODBCOmbrixRecordOpenVMSCount, TAB_VMS_001)
-TARVEX_COUNT_KIND(SNMP, CODBCOmbrixRecordSNMPCount, TAB_SNMP_001)
-TARVEX_COUNT_KIND(Syslog, CODBCOmbrixRecordSyslogCount, TAB_SYSLOG_001)
-TARVEX_COUNT_KIND(Windows, CODBCOmbrixRecordWindowsCount, TAB_WINDOWS_001)
-TARVEX_COUNT_KIND(Other, CODBCOmbrixRecordOtherCount, TAB_OTHER_004)
-
-BOOL CLogDatabase::GetWindowsRecordNumbers(const QString& strDsn, const QString& strReceivedName,
+BOOL CLogCounts::GetWindowsRecordNumbers(const QString& strDsn, const QString& strReceivedName,
                                            const QString& strLogfile, DWORD nFirst,
                                            std::vector<DWORD>& anNumbers, CProgress* pProgress)
 {

@@ -1,0 +1,125 @@
+// The read side of the log tables: a query per data kind and reading its rows into the kind's
+// records by the records' field tables.
+#include "console/database/LogQueries.h"
+
+#include "console/database/ConnectString.h"
+#include "console/database/RecordColumns.h"
+#include "console/database/RowReader.h"
+#include "console/database/ValueNames.h"
+
+#include "platform/odbc/SqlDialect.h"
+
+namespace {
+
+// The blanks of an empty part stay, so the texts keep one shape.
+QString WhereKeyword(const QString& strCondition)
+{
+    return strCondition.isEmpty() ? QString() : QStringLiteral("WHERE");
+}
+
+QString OrderKeyword(const QString& strOrderBy)
+{
+    return strOrderBy.isEmpty() ? QString() : QStringLiteral("ORDER BY");
+}
+
+// Every field with a column; a Syslog message as received, which begins with its priority, also
+// gets the names of its facility and severity.
+template <DataKind K> void CopyRow(const typename DataKindTypes<K>::Recordset& rs, typename DataKindTypes<K>::Record& record)
+{
+    CRecordColumns<typename DataKindTypes<K>::Recordset, typename DataKindTypes<K>::Record>::Get().Read(rs, record);
+    if constexpr (K == DataKind::Syslog) {
+        if (record.GetOriginal().startsWith(u'<')) {
+            record.GetFacilityName() = SyslogFacilityNameOrInvalid(record.GetFacility());
+            record.GetSeverityName() = SyslogSeverityNameOrInvalid(record.GetSeverity());
+        }
+    }
+}
+
+} // namespace
+
+// ---- SELECT texts ---------------------------------------------------------------------------------
+
+QString CLogQueries::BuildSelect(const QString& strDbmsName, QStringView strTable, const QString& strOrderBy,
+                                  const QString& strWhere, unsigned nMaxRecords)
+{
+    const CSqlDialect& dialect = CSqlDialect::ForDbmsName(strDbmsName);
+    switch (dialect.GetRowLimitForm()) {
+    case CSqlDialect::RowLimitForm::Rownum: {
+        // ROWNUM counts the rows as they are selected, before ORDER BY: only a limit around the
+        // ordered rows gives the first n of the order. The condition is parenthesised so that an
+        // OR in it cannot reach past it.
+        const QString strTrimmed = strWhere.trimmed();
+        const QString strCondition = strTrimmed.isEmpty() ? QString() : u'(' + strTrimmed + u')';
+        const QString strOrdered =
+            Format("SELECT * FROM [%s] %s %s %s %s", strTable, WhereKeyword(strCondition), strCondition,
+                   OrderKeyword(strOrderBy), strOrderBy);
+        if (nMaxRecords == 0)
+            return strOrdered;
+        return Format("SELECT * FROM (%s) WHERE %s", strOrdered.trimmed(), dialect.RowLimit(nMaxRecords));
+    }
+    case CSqlDialect::RowLimitForm::Limit: {
+        const QString strLimit = nMaxRecords ? u' ' + dialect.RowLimit(nMaxRecords) : QString();
+        return Format("SELECT %s * FROM [%s] %s %s %s %s%s", QString(), strTable, WhereKeyword(strWhere),
+                      strWhere, OrderKeyword(strOrderBy), strOrderBy, strLimit);
+    }
+    case CSqlDialect::RowLimitForm::Top:
+        break;
+    }
+    const QString strTop = nMaxRecords ? dialect.RowLimit(nMaxRecords) : QString();
+    return Format("SELECT %s * FROM [%s] %s %s %s %s", strTop, strTable, WhereKeyword(strWhere), strWhere,
+                  OrderKeyword(strOrderBy), strOrderBy);
+}
+
+// ---- The six data kinds ---------------------------------------------------------------------------
+
+template <DataKind K>
+BOOL CLogQueries::Query(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                        unsigned nMaxRecords)
+{
+    const QStringView strTable = KindInfo(K).strTable;
+    if (strDsn != m_strDataSource)
+        CloseRecordsets();
+    try {
+        // A connection that the server dropped is opened again once; Connect makes the table
+        // recordsets afresh on it.
+        return RunReconnecting([&]() -> BOOL {
+            if (!Connect(strDsn, FALSE))
+                return FALSE;
+            m_strLastSelect = BuildSelect(m_strDBMSName, strTable, strOrderBy, strWhere, nMaxRecords);
+            typename DataKindTypes<K>::Recordset& rs = *TableRecordset<K>();
+            rs.m_strFilter.clear();
+            rs.m_strSort.clear();
+            rs.Open(CRecordset::dynaset, m_strLastSelect, CRecordset::readOnly);
+            if (rs.IsBOF() || rs.IsEOF()) {
+                rs.Close();
+                return FALSE;
+            }
+            return TRUE;
+        });
+    } catch (const CDBException& e) {
+        LogError("Error opening DSN .: %s", ConnectString::MaskPasswords(strDsn));
+        LogError("Sort  ...: %s", strOrderBy);
+        LogError("Filter ..: %s", strWhere);
+        LogError("Table ...: %s", Format("[%s]", strTable));
+        LogError("Error ...: %s", e.GetErrorMessage(MAX_ERROR_MESSAGE));
+        return FALSE;
+    }
+}
+
+
+template <DataKind K> BOOL CLogQueries::Read(typename DataKindTypes<K>::Record& record)
+{
+    return ReadRow(*this, m_strDataSource, TableRecordset<K>(), record, CopyRow<K>);
+}
+
+#define TARVEX_QUERY_KIND(Kind)                                                                              \
+    template BOOL CLogQueries::Query<DataKind::Kind>(const QString&, const QString&, const QString&,         \
+                                                     unsigned);                                              \
+    template BOOL CLogQueries::Read<DataKind::Kind>(DataKindTypes<DataKind::Kind>::Record&);
+TARVEX_QUERY_KIND(ALL)
+TARVEX_QUERY_KIND(SNMP)
+TARVEX_QUERY_KIND(Syslog)
+TARVEX_QUERY_KIND(Windows)
+TARVEX_QUERY_KIND(OpenVMS)
+TARVEX_QUERY_KIND(Other)
+#undef TARVEX_QUERY_KIND

@@ -1,0 +1,125 @@
+// Copies between a record and the row of its table recordset by the record's field table: each
+// field with a column takes the value of the column of that name. Dates are kept to the second.
+#pragma once
+
+#include "console/database/Recordsets.h"
+#include "console/records/LogRecords.h"
+
+#include <QStringList>
+
+#include <vector>
+
+// A date column as the records keep it: to the second, the fraction dropped.
+inline COleDateTime DateOfTimestamp(const TIMESTAMP_STRUCT& ts)
+{
+    return COleDateTime(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second);
+}
+
+// Year to second of the date, fraction 0.
+inline TIMESTAMP_STRUCT TimestampOfDate(const COleDateTime& date)
+{
+    TIMESTAMP_STRUCT ts{};
+    ts.year = static_cast<std::int16_t>(date.GetYear());
+    ts.month = static_cast<std::uint16_t>(date.GetMonth());
+    ts.day = static_cast<std::uint16_t>(date.GetDay());
+    ts.hour = static_cast<std::uint16_t>(date.GetHour());
+    ts.minute = static_cast<std::uint16_t>(date.GetMinute());
+    ts.second = static_cast<std::uint16_t>(date.GetSecond());
+    return ts;
+}
+
+template <typename Recordset, typename Record> class CRecordColumns
+{
+public:
+    // Matched once per pair of classes, on first use.
+    static const CRecordColumns& Get()
+    {
+        static const CRecordColumns columns;
+        return columns;
+    }
+
+    // The names of the record's fields that have a column which the recordset does not bind with
+    // the field's type: none, unless the record's table and the schema have drifted apart.
+    const QStringList& GetUnmatched() const { return m_astrUnmatched; }
+
+    // The row into the record; a field that reading leaves alone keeps its value.
+    void Read(const Recordset& row, Record& record) const
+    {
+        for (const PAIR& pair : m_aRead) {
+            switch (pair.type) {
+            case RecordFieldType::Date:
+                record.*pair.pField->pDate = DateOfTimestamp(row.*pair.pColumn->pDate);
+                break;
+            case RecordFieldType::Long:
+                record.*pair.pField->pLong = row.*pair.pColumn->pLong;
+                break;
+            case RecordFieldType::Text:
+                record.*pair.pField->pText = row.*pair.pColumn->pText;
+                break;
+            }
+        }
+    }
+
+    // Every field with a column into the row.
+    void Write(const Record& record, Recordset& row) const
+    {
+        for (const PAIR& pair : m_aWrite) {
+            switch (pair.type) {
+            case RecordFieldType::Date:
+                row.*pair.pColumn->pDate = TimestampOfDate(record.*pair.pField->pDate);
+                break;
+            case RecordFieldType::Long:
+                row.*pair.pColumn->pLong = record.*pair.pField->pLong;
+                break;
+            case RecordFieldType::Text:
+                row.*pair.pColumn->pText = record.*pair.pField->pText;
+                break;
+            }
+        }
+    }
+
+private:
+    struct PAIR
+    {
+        RecordFieldType type;
+        const RECORD_FIELD<Record>* pField;
+        const COLUMN_FIELD<Recordset>* pColumn;
+    };
+
+    CRecordColumns()
+    {
+        for (const RECORD_FIELD<Record>& field : Record::Fields()) {
+            if (field.strColumn.isEmpty())
+                continue;
+            const COLUMN_FIELD<Recordset>* pMatch = nullptr;
+            for (const COLUMN_FIELD<Recordset>& column : Recordset::Columns()) {
+                if (column.strColumn == field.strColumn && SameType(field, column))
+                    pMatch = &column;
+            }
+            if (!pMatch) {
+                m_astrUnmatched.append(field.strName.toString());
+                continue;
+            }
+            m_aWrite.push_back({field.type, &field, pMatch});
+            if (field.bReadFromRow)
+                m_aRead.push_back({field.type, &field, pMatch});
+        }
+    }
+
+    static bool SameType(const RECORD_FIELD<Record>& field, const COLUMN_FIELD<Recordset>& column)
+    {
+        switch (field.type) {
+        case RecordFieldType::Date:
+            return column.pDate != nullptr;
+        case RecordFieldType::Long:
+            return column.pLong != nullptr;
+        case RecordFieldType::Text:
+            return column.pText != nullptr;
+        }
+        return false;
+    }
+
+    std::vector<PAIR> m_aRead;
+    std::vector<PAIR> m_aWrite;
+    QStringList m_astrUnmatched;
+};
