@@ -112,14 +112,16 @@ template <DataKind K> BOOL CLogQueries::Read(typename DataKindTypes<K>::Record& 
     return ReadRow(*this, m_strDataSource, TableRecordset<K>(), record, CopyRow<K>);
 }
 
-#define TARVEX_QUERY_KIND(Kind)                                                                              \
-    template BOOL CLogQueries::Query<DataKind::Kind>(const QString&, const QString&, const QString&,         \
-                                                     unsigned);                                              \
-    template BOOL CLogQueries::Read<DataKind::Kind>(DataKindTypes<DataKind::Kind>::Record&);
-TARVEX_QUERY_KIND(ALL)
-TARVEX_QUERY_KIND(SNMP)
-TARVEX_QUERY_KIND(Syslog)
-TARVEX_QUERY_KIND(Windows)
-TARVEX_QUERY_KIND(OpenVMS)
-TARVEX_QUERY_KIND(Other)
-#undef TARVEX_QUERY_KIND
+// The six kinds.
+template BOOL CLogQueries::Query<DataKind::ALL>(const QString&, const QString&, const QString&, unsigned);
+template BOOL CLogQueries::Query<DataKind::SNMP>(const QString&, const QString&, const QString&, unsigned);
+template BOOL CLogQueries::Query<DataKind::Syslog>(const QString&, const QString&, const QString&, unsigned);
+template BOOL CLogQueries::Query<DataKind::Windows>(const QString&, const QString&, const QString&, unsigned);
+template BOOL CLogQueries::Query<DataKind::OpenVMS>(const QString&, const QString&, const QString&, unsigned);
+template BOOL CLogQueries::Query<DataKind::Other>(const QString&, const QString&, const QString&, unsigned);
+template BOOL CLogQueries::Read<DataKind::ALL>(CLogRecordALL&);
+template BOOL CLogQueries::Read<DataKind::SNMP>(CLogRecordSNMP&);
+template BOOL CLogQueries::Read<DataKind::Syslog>(CLogRecordSyslog&);
+template BOOL CLogQueries::Read<DataKind::Windows>(CLogRecordWindows&);
+template BOOL CLogQueries::Read<DataKind::OpenVMS>(CLogRecordOpenVMS&);
+template BOOL CLogQueries::Read<DataKind::Other>(CLogRecordOther&);
