@@ -125,15 +125,11 @@ BOOL ReadRow(CLogDatabase& db, const QString& strSource, TRecordset* pRecordset,
     }
 }
 
-// The blanks of an empty part stay, so the texts keep one shape.
-QString WhereKeyword(const QString& strCondition)
+// The columns of the system-audit summary: what its list shows.
+QString SysAuditSummaryColumns()
 {
-    return strCondition.isEmpty() ? QString() : QStringLiteral("WHERE");
-}
-
-QString OrderKeyword(const QString& strOrderBy)
-{
-    return strOrderBy.isEmpty() ? QString() : QStringLiteral("ORDER BY");
+    return Format("%s,%s,%s,%s,%s", FLD_SYS_AUDIT_PRIME_KEY, FLD_SYS_AUDIT_TITLE, FLD_SYS_AUDIT_CATEGORY,
+                  FLD_SYS_AUDIT_SYS_NAME, FLD_SYS_AUDIT_SYS_PLATFORM);
 }
 
 } // namespace
@@ -143,48 +139,16 @@ QString OrderKeyword(const QString& strOrderBy)
 QString CLogDatabase::BuildSelect(const QString& strDbmsName, QStringView strTable, const QString& strOrderBy,
                                   const QString& strWhere, unsigned nMaxRecords)
 {
-    const CSqlDialect& dialect = CSqlDialect::ForDbmsName(strDbmsName);
-    switch (dialect.GetRowLimitForm()) {
-    case CSqlDialect::RowLimitForm::Rownum: {
-        // ROWNUM counts the rows as they are selected, before ORDER BY: only a limit around the
-        // ordered rows gives the first n of the order. The condition is parenthesised so that an
-        // OR in it cannot reach past it.
-        const QString strTrimmed = strWhere.trimmed();
-        const QString strCondition = strTrimmed.isEmpty() ? QString() : u'(' + strTrimmed + u')';
-        const QString strOrdered =
-            Format("SELECT * FROM [%s] %s %s %s %s", strTable, WhereKeyword(strCondition), strCondition,
-                   OrderKeyword(strOrderBy), strOrderBy);
-        if (nMaxRecords == 0)
-            return strOrdered;
-        return Format("SELECT * FROM (%s) WHERE %s", strOrdered.trimmed(), dialect.RowLimit(nMaxRecords));
-    }
-    case CSqlDialect::RowLimitForm::Limit: {
-        const QString strLimit = nMaxRecords ? u' ' + dialect.RowLimit(nMaxRecords) : QString();
-        return Format("SELECT %s * FROM [%s] %s %s %s %s%s", QString(), strTable, WhereKeyword(strWhere),
-                      strWhere, OrderKeyword(strOrderBy), strOrderBy, strLimit);
-    }
-    case CSqlDialect::RowLimitForm::Top:
-        break;
-    }
-    const QString strTop = nMaxRecords ? dialect.RowLimit(nMaxRecords) : QString();
-    return Format("SELECT %s * FROM [%s] %s %s %s %s", strTop, strTable, WhereKeyword(strWhere), strWhere,
-                  OrderKeyword(strOrderBy), strOrderBy);
+    return CSqlDialect::ForDbmsName(strDbmsName)
+        .SelectStatement(u"*", strTable, strWhere, strOrderBy, nMaxRecords);
 }
 
 QString CLogDatabase::BuildSysAuditSummarySelect(const QString& strDbmsName, const QString& strOrderBy,
                                                  const QString& strWhere, unsigned nMaxRecords)
 {
-    const CSqlDialect& dialect = CSqlDialect::ForDbmsName(strDbmsName);
-    const CSqlDialect::RowLimitForm form = dialect.GetRowLimitForm();
-    const QString strTop =
-        nMaxRecords && form == CSqlDialect::RowLimitForm::Top ? dialect.RowLimit(nMaxRecords) : QString();
-    const QString strLimit = nMaxRecords && form == CSqlDialect::RowLimitForm::Limit
-                                 ? u' ' + dialect.RowLimit(nMaxRecords)
-                                 : QString();
-    return Format("SELECT %s %s,%s,%s,%s,%s FROM [%s] %s %s %s %s%s", strTop, FLD_SYS_AUDIT_PRIME_KEY,
-                  FLD_SYS_AUDIT_TITLE, FLD_SYS_AUDIT_CATEGORY, FLD_SYS_AUDIT_SYS_NAME,
-                  FLD_SYS_AUDIT_SYS_PLATFORM, TAB_SYS_AUDIT_006, WhereKeyword(strWhere), strWhere,
-                  OrderKeyword(strOrderBy), strOrderBy, strLimit);
+    return CSqlDialect::ForDbmsName(strDbmsName)
+        .SingleSelectStatement(SysAuditSummaryColumns(), TAB_SYS_AUDIT_006, strWhere, strOrderBy,
+                               nMaxRecords);
 }
 
 std::optional<QString> CLogDatabase::FindSyslogFacilityName(int nFacility)
