@@ -132,20 +132,8 @@ QString CLogPurging::BuildPurgeSelect(const QString& strDbmsName, QStringView st
 {
     // Only the key is selected: the rows are deleted by it, and the other columns (long texts
     // among them) would only travel for nothing.
-    const CSqlDialect& dialect = CSqlDialect::ForDbmsName(strDbmsName);
-    switch (dialect.GetRowLimitForm()) {
-    case CSqlDialect::RowLimitForm::Rownum:
-        // ROWNUM numbers the rows before ORDER BY sorts them, and "(ROWNUM < n)" lets n - 1 through.
-        return Format("SELECT * FROM (SELECT [%s] FROM [%s] WHERE %s ORDER BY %s ASC) WHERE %s",
-                      FLD_PRIME_KEY, strTable, strCondition, strTimeColumn, dialect.RowLimit(nRows + 1));
-    case CSqlDialect::RowLimitForm::Limit:
-        return Format("SELECT [%s] FROM [%s] WHERE %s ORDER BY %s ASC %s", FLD_PRIME_KEY, strTable,
-                      strCondition, strTimeColumn, dialect.RowLimit(nRows));
-    case CSqlDialect::RowLimitForm::Top:
-        break;
-    }
-    return Format("SELECT %s [%s] FROM [%s] WHERE %s ORDER BY %s ASC", dialect.RowLimit(nRows), FLD_PRIME_KEY,
-                  strTable, strCondition, strTimeColumn);
+    return CSqlDialect::ForDbmsName(strDbmsName)
+        .OldestRowsStatement(FLD_PRIME_KEY, strTable, strCondition, strTimeColumn, nRows);
 }
 
 void CLogPurging::AdoptDataSource(const QString& strDsn)

@@ -11,17 +11,6 @@
 
 namespace {
 
-// The blanks of an empty part stay, so the texts keep one shape.
-QString WhereKeyword(const QString& strCondition)
-{
-    return strCondition.isEmpty() ? QString() : QStringLiteral("WHERE");
-}
-
-QString OrderKeyword(const QString& strOrderBy)
-{
-    return strOrderBy.isEmpty() ? QString() : QStringLiteral("ORDER BY");
-}
-
 // Every field with a column; a Syslog message as received, which begins with its priority, also
 // gets the names of its facility and severity.
 template <DataKind K> void CopyRow(const typename DataKindTypes<K>::Recordset& rs, typename DataKindTypes<K>::Record& record)
@@ -40,34 +29,9 @@ template <DataKind K> void CopyRow(const typename DataKindTypes<K>::Recordset& r
 // ---- SELECT texts ---------------------------------------------------------------------------------
 
 QString CLogQueries::BuildSelect(const QString& strDbmsName, QStringView strTable, const QString& strOrderBy,
-                                  const QString& strWhere, unsigned nMaxRecords)
+                                 const QString& strWhere, unsigned nMaxRecords)
 {
-    const CSqlDialect& dialect = CSqlDialect::ForDbmsName(strDbmsName);
-    switch (dialect.GetRowLimitForm()) {
-    case CSqlDialect::RowLimitForm::Rownum: {
-        // ROWNUM counts the rows as they are selected, before ORDER BY: only a limit around the
-        // ordered rows gives the first n of the order. The condition is parenthesised so that an
-        // OR in it cannot reach past it.
-        const QString strTrimmed = strWhere.trimmed();
-        const QString strCondition = strTrimmed.isEmpty() ? QString() : u'(' + strTrimmed + u')';
-        const QString strOrdered =
-            Format("SELECT * FROM [%s] %s %s %s %s", strTable, WhereKeyword(strCondition), strCondition,
-                   OrderKeyword(strOrderBy), strOrderBy);
-        if (nMaxRecords == 0)
-            return strOrdered;
-        return Format("SELECT * FROM (%s) WHERE %s", strOrdered.trimmed(), dialect.RowLimit(nMaxRecords));
-    }
-    case CSqlDialect::RowLimitForm::Limit: {
-        const QString strLimit = nMaxRecords ? u' ' + dialect.RowLimit(nMaxRecords) : QString();
-        return Format("SELECT %s * FROM [%s] %s %s %s %s%s", QString(), strTable, WhereKeyword(strWhere),
-                      strWhere, OrderKeyword(strOrderBy), strOrderBy, strLimit);
-    }
-    case CSqlDialect::RowLimitForm::Top:
-        break;
-    }
-    const QString strTop = nMaxRecords ? dialect.RowLimit(nMaxRecords) : QString();
-    return Format("SELECT %s * FROM [%s] %s %s %s %s", strTop, strTable, WhereKeyword(strWhere), strWhere,
-                  OrderKeyword(strOrderBy), strOrderBy);
+    return CSqlDialect::ForDbmsName(strDbmsName).SelectStatement(u"*", strTable, strWhere, strOrderBy, nMaxRecords);
 }
 
 // ---- The six data kinds ---------------------------------------------------------------------------

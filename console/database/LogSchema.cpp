@@ -3,13 +3,16 @@
 #include "Common/Format.h"
 #include "console/database/SqlTypeMap.h"
 
+#include "platform/odbc/SqlDialect.h"
+
 bool SchemaRow::AppliesTo(QStringView strDbms) const
 {
     if (strCondition.isEmpty())
         return true;
-    if (strCondition.startsWith(u'!'))
-        return strCondition.sliced(1) != strDbms;
-    return strCondition == strDbms;
+    const bool bAllBut = strCondition.startsWith(u'!');
+    const CSqlDialect::Dbms named =
+        CSqlDialect::ForDbmsName(bAllBut ? strCondition.sliced(1) : strCondition).GetDbms();
+    return (CSqlDialect::ForDbmsName(strDbms).GetDbms() == named) != bAllBut;
 }
 
 namespace LogSchema {

@@ -264,7 +264,8 @@ struct SchemaRow
     FieldBinding binding;
     unsigned nFieldLength;
 
-    // Whether the row holds on a database system, by its lower-case DBMS name ("oracle").
+    // Whether the row holds on a database system, by the DBMS name that the driver reports (read
+    // as the connection reads it for its dialect: "Oracle 19" is Oracle).
     bool AppliesTo(QStringView strDbms) const;
 };
 

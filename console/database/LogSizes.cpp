@@ -4,6 +4,8 @@
 
 #include "console/database/ConnectString.h"
 
+#include "platform/odbc/SqlDialect.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,26 +20,21 @@ constexpr int DEFAULT_PAGE_SIZE = 8192;
 // The status bit of a SQL Server log file.
 constexpr int LOG_FILE_STATUS = 0x40;
 
-struct FILE_RULE_NAME
-{
-    const char16_t* pszDbmsName;
-    CLogSizes::FileRule rule;
-};
-
-const FILE_RULE_NAME FILE_RULE_NAMES[] = {
-    {u"access", CLogSizes::FileRule::Access},
-    {u"oracle", CLogSizes::FileRule::Oracle},
-    {u"sqlite", CLogSizes::FileRule::Sqlite},
-    {u"postgresql", CLogSizes::FileRule::PostgreSql},
-};
-
 } // namespace
 
 CLogSizes::FileRule CLogSizes::GetFileRule(const QString& strDbmsName)
 {
-    for (const FILE_RULE_NAME& name : FILE_RULE_NAMES) {
-        if (strDbmsName.compare(QStringView(name.pszDbmsName), Qt::CaseInsensitive) == 0)
-            return name.rule;
+    switch (CSqlDialect::ForDbmsName(strDbmsName).GetDbms()) {
+    case CSqlDialect::Dbms::Access:
+        return FileRule::Access;
+    case CSqlDialect::Dbms::Oracle:
+        return FileRule::Oracle;
+    case CSqlDialect::Dbms::Sqlite:
+        return FileRule::Sqlite;
+    case CSqlDialect::Dbms::PostgreSql:
+        return FileRule::PostgreSql;
+    case CSqlDialect::Dbms::SqlServer:
+        break;
     }
     return FileRule::SqlServer;
 }

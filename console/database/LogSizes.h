@@ -19,7 +19,8 @@ public:
         Sqlite,
         PostgreSql,
     };
-    // By the DBMS name as a whole, ignoring case; any name not known is SQL Server's.
+    // By the DBMS name, read as the connection reads it for its dialect; any name not known is SQL
+    // Server's.
     static FileRule GetFileRule(const QString& strDbmsName);
     // Bytes in whole megabytes, rounded up.
     static quint32 BytesToMegabytes(quint64 nBytes);

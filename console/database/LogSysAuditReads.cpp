@@ -11,15 +11,11 @@
 
 namespace {
 
-// The blanks of an empty part stay, so the texts keep one shape.
-QString WhereKeyword(const QString& strCondition)
+// The columns of the system-audit summary: what its list shows.
+QString SysAuditSummaryColumns()
 {
-    return strCondition.isEmpty() ? QString() : QStringLiteral("WHERE");
-}
-
-QString OrderKeyword(const QString& strOrderBy)
-{
-    return strOrderBy.isEmpty() ? QString() : QStringLiteral("ORDER BY");
+    return Format("%s,%s,%s,%s,%s", FLD_SYS_AUDIT_PRIME_KEY, FLD_SYS_AUDIT_TITLE, FLD_SYS_AUDIT_CATEGORY,
+                  FLD_SYS_AUDIT_SYS_NAME, FLD_SYS_AUDIT_SYS_PLATFORM);
 }
 
 void CopySysAudit(const CODBCOmbrixRecordSysAudit& rs, CLogRecordSysAudit& record)
@@ -58,17 +54,8 @@ CLogSysAudit::~CLogSysAudit()
 QString CLogSysAudit::BuildSysAuditSummarySelect(const QString& strDbmsName, const QString& strOrderBy,
                                                  const QString& strWhere, unsigned nMaxRecords)
 {
-    const CSqlDialect& dialect = CSqlDialect::ForDbmsName(strDbmsName);
-    const CSqlDialect::RowLimitForm form = dialect.GetRowLimitForm();
-    const QString strTop =
-        nMaxRecords && form == CSqlDialect::RowLimitForm::Top ? dialect.RowLimit(nMaxRecords) : QString();
-    const QString strLimit = nMaxRecords && form == CSqlDialect::RowLimitForm::Limit
-                                 ? u' ' + dialect.RowLimit(nMaxRecords)
-                                 : QString();
-    return Format("SELECT %s %s,%s,%s,%s,%s FROM [%s] %s %s %s %s%s", strTop, FLD_SYS_AUDIT_PRIME_KEY,
-                  FLD_SYS_AUDIT_TITLE, FLD_SYS_AUDIT_CATEGORY, FLD_SYS_AUDIT_SYS_NAME,
-                  FLD_SYS_AUDIT_SYS_PLATFORM, TAB_SYS_AUDIT_006, WhereKeyword(strWhere), strWhere,
-                  OrderKeyword(strOrderBy), strOrderBy, strLimit);
+    return CSqlDialect::ForDbmsName(strDbmsName)
+        .SingleSelectStatement(SysAuditSummaryColumns(), TAB_SYS_AUDIT_006, strWhere, strOrderBy, nMaxRecords);
 }
 
 // ---- System audit -----------------------------------------------------------------------------------

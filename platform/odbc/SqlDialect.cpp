@@ -1,6 +1,7 @@
 #include "platform/odbc/SqlDialect.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -17,6 +18,36 @@ bool IsPlainIdentifier(QStringView strName)
             return false;
     }
     return true;
+}
+
+QString Bracketed(QStringView strName)
+{
+    return u'[' + strName.toString() + u']';
+}
+
+// The parts with one blank between each two. An empty part keeps its blanks, so the texts of a
+// statement keep one shape whichever parts are there.
+QString Blanked(std::initializer_list<QStringView> parts)
+{
+    QString strOut;
+    bool bFirst = true;
+    for (QStringView part : parts) {
+        if (!bFirst)
+            strOut += u' ';
+        strOut += part;
+        bFirst = false;
+    }
+    return strOut;
+}
+
+QStringView WhereKeyword(QStringView strCondition)
+{
+    return strCondition.isEmpty() ? QStringView() : u"WHERE";
+}
+
+QStringView OrderKeyword(QStringView strOrderBy)
+{
+    return strOrderBy.isEmpty() ? QStringView() : u"ORDER BY";
 }
 
 // Rows per INSERT statement that added fastest through the drivers here (bench_add_records).
@@ -134,6 +165,56 @@ QString CSqlDialect::RowLimit(unsigned nRows) const
     default:
         return QStringLiteral("TOP %1").arg(nRows);
     }
+}
+
+QString CSqlDialect::SelectStatement(QStringView strColumns, QStringView strTable, const QString& strWhere,
+                                     const QString& strOrderBy, unsigned nMaxRows) const
+{
+    if (GetRowLimitForm() != RowLimitForm::Rownum)
+        return SingleSelectStatement(strColumns, strTable, strWhere, strOrderBy, nMaxRows);
+    // ROWNUM counts the rows as they are selected, before ORDER BY: only a limit around the
+    // ordered rows gives the first n of the order. The condition is parenthesised so that an OR
+    // in it cannot reach past it.
+    const QString strTrimmed = strWhere.trimmed();
+    const QString strCondition = strTrimmed.isEmpty() ? QString() : u'(' + strTrimmed + u')';
+    const QString strOrdered =
+        Blanked({u"SELECT", strColumns, u"FROM", Bracketed(strTable), WhereKeyword(strCondition),
+                 strCondition, OrderKeyword(strOrderBy), strOrderBy});
+    if (nMaxRows == 0)
+        return strOrdered;
+    return QStringLiteral("SELECT * FROM (") + strOrdered.trimmed() + QStringLiteral(") WHERE ") +
+           RowLimit(nMaxRows);
+}
+
+QString CSqlDialect::SingleSelectStatement(QStringView strColumns, QStringView strTable,
+                                           const QString& strWhere, const QString& strOrderBy,
+                                           unsigned nMaxRows) const
+{
+    const RowLimitForm form = GetRowLimitForm();
+    const QString strTop = nMaxRows && form == RowLimitForm::Top ? RowLimit(nMaxRows) : QString();
+    const QString strLimit = nMaxRows && form == RowLimitForm::Limit ? u' ' + RowLimit(nMaxRows) : QString();
+    return Blanked({u"SELECT", strTop, strColumns, u"FROM", Bracketed(strTable), WhereKeyword(strWhere),
+                    strWhere, OrderKeyword(strOrderBy), strOrderBy}) +
+           strLimit;
+}
+
+QString CSqlDialect::OldestRowsStatement(QStringView strKeyColumn, QStringView strTable,
+                                         QStringView strCondition, QStringView strTimeColumn,
+                                         unsigned nRows) const
+{
+    const QString strRows = Blanked({Bracketed(strKeyColumn), u"FROM", Bracketed(strTable), u"WHERE",
+                                     strCondition, u"ORDER BY", strTimeColumn, u"ASC"});
+    switch (GetRowLimitForm()) {
+    case RowLimitForm::Rownum:
+        // ROWNUM numbers the rows before ORDER BY sorts them, and "(ROWNUM < n)" lets n - 1 through.
+        return QStringLiteral("SELECT * FROM (SELECT ") + strRows + QStringLiteral(") WHERE ") +
+               RowLimit(nRows + 1);
+    case RowLimitForm::Limit:
+        return QStringLiteral("SELECT ") + strRows + u' ' + RowLimit(nRows);
+    case RowLimitForm::Top:
+        break;
+    }
+    return Blanked({u"SELECT", RowLimit(nRows), strRows});
 }
 
 QString CSqlDialect::TimestampLiteral(const TIMESTAMP_STRUCT& ts) const

@@ -51,6 +51,25 @@ public:
     // "TOP %u", "(ROWNUM < %u)" or "LIMIT %u" with n.
     QString RowLimit(unsigned nRows) const;
 
+    // The SELECT statements with a row limit. strColumns is the select list as written ("*",
+    // "A,B"), strTable a plain table name that the statement puts in brackets; an nMaxRows of 0
+    // means no limit.
+    //
+    // "SELECT TOP n cols FROM [T] WHERE w ORDER BY o" or "SELECT  cols FROM [T] WHERE w ORDER BY o
+    // LIMIT n". On Oracle the limit applies to the ordered rows, so it goes around them: "SELECT *
+    // FROM (SELECT cols FROM [T] WHERE (w) ORDER BY o) WHERE (ROWNUM < n)", which lets n - 1 rows
+    // through. An empty part keeps the blanks around it.
+    QString SelectStatement(QStringView strColumns, QStringView strTable, const QString& strWhere,
+                            const QString& strOrderBy, unsigned nMaxRows) const;
+    // The same in one SELECT without a subquery: Oracle gets no row limit and its condition
+    // stays as it is.
+    QString SingleSelectStatement(QStringView strColumns, QStringView strTable, const QString& strWhere,
+                                  const QString& strOrderBy, unsigned nMaxRows) const;
+    // "SELECT [key] FROM [T] WHERE c ORDER BY time ASC" limited to exactly the nRows oldest rows
+    // that the condition selects, on Oracle too. strTimeColumn is written as given.
+    QString OldestRowsStatement(QStringView strKeyColumn, QStringView strTable, QStringView strCondition,
+                                QStringView strTimeColumn, unsigned nRows) const;
+
     // How many rows of nColumns values one INSERT ... VALUES (...), (...) statement carries: 1
     // where the system knows only one row per statement (Oracle, Access). Within the systems'
     // limits on parameters, the count is the one that inserted fastest here.

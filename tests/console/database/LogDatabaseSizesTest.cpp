@@ -24,7 +24,9 @@ void WriteFileOfSize(const QString& strPath, qint64 nBytes)
 
 } // namespace
 
-TEST(LogDatabaseSizes, TheRuleGoesByTheWholeDbmsNameIgnoringCase)
+// The same reading of the name as the connection's dialect: a connection that writes Oracle's
+// statements finds Oracle's files.
+TEST(LogDatabaseSizes, TheRuleIsTheSystemOfTheConnectionsDialect)
 {
     using Rule = CLogDatabase::FileRule;
     const std::pair<const char*, Rule> CASES[] = {
@@ -32,8 +34,8 @@ TEST(LogDatabaseSizes, TheRuleGoesByTheWholeDbmsNameIgnoringCase)
         {"Access", Rule::Access},
         {"ORACLE", Rule::Oracle},
         {"Oracle", Rule::Oracle},
-        {"Oracle 19", Rule::SqlServer},
-        {" oracle", Rule::SqlServer},
+        {"Oracle 19", Rule::Oracle},
+        {" oracle", Rule::Oracle},
         {"Microsoft SQL Server", Rule::SqlServer},
         {"SQLite", Rule::Sqlite},
         {"PostgreSQL", Rule::PostgreSql},

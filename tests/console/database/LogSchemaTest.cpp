@@ -52,7 +52,10 @@ TEST(LogSchema, KeysAndIndexNumbers)
 
 TEST(LogSchema, VariantRowsHoldPerDatabaseSystem)
 {
-    for (const char16_t* pDbms : {u"oracle", u"microsoft sql server", u"sqlite"}) {
+    const std::pair<const char16_t*, bool> CASES[] = {
+        {u"oracle", true}, {u"Oracle 19", true}, {u"microsoft sql server", false}, {u"sqlite", false}};
+    for (const auto& [pDbms, bOracle] : CASES) {
+        SCOPED_TRACE(QString::fromUtf16(pDbms).toStdString());
         int nColumns = 0;
         const SchemaRow* pMessage = nullptr;
         for (const SchemaRow& row : LOG_SCHEMA) {
@@ -64,7 +67,6 @@ TEST(LogSchema, VariantRowsHoldPerDatabaseSystem)
         }
         EXPECT_EQ(nColumns, 13);
         ASSERT_TRUE(pMessage);
-        const bool bOracle = QStringView(pDbms) == u"oracle";
         EXPECT_EQ(pMessage->nSqlType, bOracle ? SQL_VARCHAR : SQL_LONGVARCHAR);
         EXPECT_EQ(pMessage->nLength, bOracle ? 4000u : 0u);
     }

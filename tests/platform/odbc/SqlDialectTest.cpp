@@ -32,6 +32,96 @@ TEST(SqlDialect, RowLimitInTheFormOfEachSystem)
     EXPECT_EQ(CSqlDialect::Get(Dbms::PostgreSql).GetRowLimitForm(), CSqlDialect::RowLimitForm::Limit);
 }
 
+namespace {
+
+struct SelectCase
+{
+    Dbms dbms;
+    const char16_t* pColumns;
+    const char16_t* pTable;
+    const char* pWhere;
+    const char* pOrderBy;
+    unsigned nMaxRows;
+    const char* pExpected;
+};
+
+// clang-format off
+const SelectCase SELECT_CASES[] = {
+    // TOP on SQL Server and Access; an empty part keeps its blanks.
+    {Dbms::SqlServer, u"*", u"TAB_ALL_999", "(FLD_READ = 0)", "FLD_TIMESTAMP DESC", 1000,
+     "SELECT TOP 1000 * FROM [TAB_ALL_999] WHERE (FLD_READ = 0) ORDER BY FLD_TIMESTAMP DESC"},
+    {Dbms::Access, u"*", u"TAB_ALL_999", "", "", 0, "SELECT  * FROM [TAB_ALL_999]    "},
+    {Dbms::SqlServer, u"A,B", u"T", "", "A ASC", 5, "SELECT TOP 5 A,B FROM [T]   ORDER BY A ASC"},
+    // Oracle: the limit around the ordered rows, the condition trimmed and in parentheses so that
+    // its OR stays inside; without a limit no subquery, but the same inner text.
+    {Dbms::Oracle, u"*", u"TAB_SYSLOG_001", "(FLD_READ = 0)", "FLD_TIMESTAMP DESC", 1000,
+     "SELECT * FROM (SELECT * FROM [TAB_SYSLOG_001] WHERE ((FLD_READ = 0)) ORDER BY FLD_TIMESTAMP DESC) "
+     "WHERE (ROWNUM < 1000)"},
+    {Dbms::Oracle, u"A,B", u"T", " A = 0 OR B = 1  ", "", 50,
+     "SELECT * FROM (SELECT A,B FROM [T] WHERE (A = 0 OR B = 1)) WHERE (ROWNUM < 50)"},
+    {Dbms::Oracle, u"*", u"T", "", "", 10, "SELECT * FROM (SELECT * FROM [T]) WHERE (ROWNUM < 10)"},
+    {Dbms::Oracle, u"*", u"T", "  ", "", 0, "SELECT * FROM [T]    "},
+    {Dbms::Oracle, u"*", u"T", "A = 0 OR B = 1", "A", 0,
+     "SELECT * FROM [T] WHERE (A = 0 OR B = 1) ORDER BY A"},
+    // LIMIT at the end on SQLite and PostgreSQL.
+    {Dbms::Sqlite, u"*", u"TAB_ALL_999", "(FLD_READ = 0)", "FLD_TIMESTAMP DESC", 1000,
+     "SELECT  * FROM [TAB_ALL_999] WHERE (FLD_READ = 0) ORDER BY FLD_TIMESTAMP DESC LIMIT 1000"},
+    {Dbms::PostgreSql, u"*", u"T", "", "", 0, "SELECT  * FROM [T]    "},
+    {Dbms::PostgreSql, u"A,B", u"T", "B = 2", "", 7, "SELECT  A,B FROM [T] WHERE B = 2   LIMIT 7"},
+};
+
+const SelectCase SINGLE_SELECT_CASES[] = {
+    {Dbms::SqlServer, u"A,B", u"T", "C = 1", "A", 50, "SELECT TOP 50 A,B FROM [T] WHERE C = 1 ORDER BY A"},
+    {Dbms::Access, u"A,B", u"T", "", "", 0, "SELECT  A,B FROM [T]    "},
+    // No row limit on Oracle, and the condition as it is.
+    {Dbms::Oracle, u"A,B", u"T", "A = 1 OR B = 2", "", 50, "SELECT  A,B FROM [T] WHERE A = 1 OR B = 2  "},
+    {Dbms::Oracle, u"*", u"T", "", "A DESC", 0, "SELECT  * FROM [T]   ORDER BY A DESC"},
+    {Dbms::Sqlite, u"A,B", u"T", "", "", 50, "SELECT  A,B FROM [T]     LIMIT 50"},
+    {Dbms::PostgreSql, u"A", u"T", "B = 2", "A", 0, "SELECT  A FROM [T] WHERE B = 2 ORDER BY A"},
+};
+// clang-format on
+
+} // namespace
+
+TEST(SqlDialect, SelectStatementsWithEverySystemsRowLimitBlanksIncluded)
+{
+    for (const SelectCase& c : SELECT_CASES) {
+        EXPECT_EQ(
+            CSqlDialect::Get(c.dbms).SelectStatement(c.pColumns, c.pTable, c.pWhere, c.pOrderBy, c.nMaxRows),
+            c.pExpected)
+            << int(c.dbms) << " " << c.nMaxRows;
+    }
+    for (const SelectCase& c : SINGLE_SELECT_CASES) {
+        EXPECT_EQ(CSqlDialect::Get(c.dbms).SingleSelectStatement(c.pColumns, c.pTable, c.pWhere, c.pOrderBy,
+                                                                 c.nMaxRows),
+                  c.pExpected)
+            << int(c.dbms) << " " << c.nMaxRows;
+    }
+}
+
+TEST(SqlDialect, OldestRowsAreExactlyNOnEverySystem)
+{
+    const struct
+    {
+        Dbms dbms;
+        unsigned nRows;
+        const char* pExpected;
+    } CASES[] = {
+        {Dbms::SqlServer, 1000, "SELECT TOP 1000 [K] FROM [T] WHERE [W] <= 5 ORDER BY W ASC"},
+        {Dbms::Access, 1, "SELECT TOP 1 [K] FROM [T] WHERE [W] <= 5 ORDER BY W ASC"},
+        {Dbms::Sqlite, 500, "SELECT [K] FROM [T] WHERE [W] <= 5 ORDER BY W ASC LIMIT 500"},
+        {Dbms::PostgreSql, 500, "SELECT [K] FROM [T] WHERE [W] <= 5 ORDER BY W ASC LIMIT 500"},
+        // ROWNUM lets n - 1 rows through and counts them before the order.
+        {Dbms::Oracle, 1000,
+         "SELECT * FROM (SELECT [K] FROM [T] WHERE [W] <= 5 ORDER BY W ASC) WHERE (ROWNUM < 1001)"},
+    };
+    for (const auto& c : CASES) {
+        EXPECT_EQ(CSqlDialect::Get(c.dbms).OldestRowsStatement(u"K", u"T", u"[W] <= 5", u"W", c.nRows),
+                  c.pExpected)
+            << int(c.dbms);
+    }
+}
+
 TEST(SqlDialect, RowsPerInsertStayWithinEachSystemsParameterLimit)
 {
     const struct
@@ -40,8 +130,8 @@ TEST(SqlDialect, RowsPerInsertStayWithinEachSystemsParameterLimit)
         int nColumns;
         int nRows;
     } cases[] = {
-        {Dbms::Oracle, 13, 1},    {Dbms::Access, 13, 1},     {Dbms::Sqlite, 13, 25},
-        {Dbms::Sqlite, 100, 9},   {Dbms::Sqlite, 2000, 1},   {Dbms::PostgreSql, 13, 500},
+        {Dbms::Oracle, 13, 1},       {Dbms::Access, 13, 1},      {Dbms::Sqlite, 13, 25},
+        {Dbms::Sqlite, 100, 9},      {Dbms::Sqlite, 2000, 1},    {Dbms::PostgreSql, 13, 500},
         {Dbms::PostgreSql, 20, 350}, {Dbms::SqlServer, 13, 100}, {Dbms::SqlServer, 30, 70},
     };
     for (const auto& c : cases)
