@@ -3,6 +3,8 @@
 #include "Common/StringEx.h"
 #include "alarmsvc/ServiceFolders.h"
 
+#include <iterator>
+
 namespace {
 
 template <typename Row, size_t N, typename Pred> const Row* FindRow(const Row (&table)[N], Pred pred)
@@ -13,6 +15,22 @@ template <typename Row, size_t N, typename Pred> const Row* FindRow(const Row (&
     }
     return nullptr;
 }
+
+// A field id finds one row only when it is unique; its hundreds digit is the class number + 1.
+constexpr bool FieldIdsHold()
+{
+    for (size_t i = 0; i < std::size(ALARM_FIELD_TABLE); ++i) {
+        const ALARM_FIELD_ROW& row = ALARM_FIELD_TABLE[i];
+        if (row.nFieldId / 100 != static_cast<unsigned>(row.nClass + 1))
+            return false;
+        for (size_t j = 0; j < i; ++j) {
+            if (ALARM_FIELD_TABLE[j].nFieldId == row.nFieldId)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(FieldIdsHold());
 
 const ALARM_FIELD_ROW* FieldRow(unsigned nFieldId)
 {

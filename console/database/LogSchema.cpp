@@ -5,6 +5,38 @@
 
 #include "platform/odbc/SqlDialect.h"
 
+namespace {
+
+// The key is the first column of each table. Index names carry the row's index number and name the
+// indexes of existing databases, so a number typed wrong would make the structure check miss an
+// index: the numbers run up by one, and only the two rows of a column with a variant per system
+// share one, an "oracle" row and a "!oracle" row, so that each system gets the column once.
+constexpr bool KeysAndIndexNumbersHold()
+{
+    const SchemaRow* pPrevious = nullptr;
+    for (const SchemaRow& row : LOG_SCHEMA) {
+        const bool bFirstOfTable = !pPrevious || !SameSchemaName(pPrevious->strTable, row.strTable);
+        if (row.bKey != bFirstOfTable)
+            return false;
+        if (!pPrevious) {
+            if (row.nIndexNumber != 0)
+                return false;
+        } else if (!bFirstOfTable && SameSchemaName(pPrevious->strColumn, row.strColumn)) {
+            if (row.nIndexNumber != pPrevious->nIndexNumber ||
+                !SameSchemaName(pPrevious->strCondition, u"oracle") ||
+                !SameSchemaName(row.strCondition, u"!oracle"))
+                return false;
+        } else if (row.nIndexNumber != pPrevious->nIndexNumber + 1) {
+            return false;
+        }
+        pPrevious = &row;
+    }
+    return true;
+}
+static_assert(KeysAndIndexNumbersHold());
+
+} // namespace
+
 bool SchemaRow::AppliesTo(QStringView strDbms) const
 {
     if (strCondition.isEmpty())

@@ -278,6 +278,19 @@ inline constexpr std::size_t LOG_SCHEMA_ROWS = std::size(LOG_SCHEMA);
 
 #undef TARVEX_SCHEMA_ROW
 
+// Whether two schema names are equal, in a constant expression (QStringView's == is not one), so
+// that tables kept beside the schema can be checked against it when they are compiled.
+constexpr bool SameSchemaName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // The tables in the order that the structure check creates them.
 inline constexpr QStringView LOG_TABLES_CREATION_ORDER[] = {
     TAB_ALL_999,       TAB_OTHER_004,   TAB_SNMP_001, TAB_SYSLOG_001,

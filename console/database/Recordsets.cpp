@@ -46,6 +46,22 @@
         return COLUMNS;                                                                                      \
     }
 
+namespace {
+
+// The binary column reads up to m_nBinaryMaxLength, not its row's field length; the two start
+// equal, so that the schema rows tell the truth about what is read.
+constexpr bool BinaryFieldLengthsAre(unsigned nLength)
+{
+    for (const SchemaRow& row : LOG_SCHEMA) {
+        if (row.binding == FieldBinding::BINARY && row.nFieldLength != nLength)
+            return false;
+    }
+    return true;
+}
+static_assert(BinaryFieldLengthsAre(CODBCOmbrixRecordSysAudit::BINARY_MAX_LENGTH));
+
+} // namespace
+
 CLogTableRecordset::CLogTableRecordset(CDatabase* pDatabase, QStringView strTable, int nFields)
     : CRecordset(pDatabase), m_strTable(u'[' + strTable.toString() + u']')
 {

@@ -27,6 +27,8 @@
 #include <QStringView>
 
 #include <span>
+#include <cstddef>
+#include <type_traits>
 
 // clang-format off
 #define TARVEX_RECORD_WINDOWS(X) \
@@ -398,3 +400,10 @@ class CLogRecordSysAudit
     TARVEX_LOG_RECORD_BODY(CLogRecordSysAudit, TARVEX_RECORD_SYS_AUDIT, )
     void AfterClear() {}
 };
+
+// Only the Windows and the system-audit records are plain structures.
+static_assert(!std::is_polymorphic_v<CLogRecordWindows> && !std::is_polymorphic_v<CLogRecordSysAudit>);
+static_assert(std::has_virtual_destructor_v<CLogRecordSyslog> &&
+              std::has_virtual_destructor_v<CLogRecordSNMP> &&
+              std::has_virtual_destructor_v<CLogRecordOpenVMS> &&
+              std::has_virtual_destructor_v<CLogRecordOther> && std::has_virtual_destructor_v<CLogRecordALL>);

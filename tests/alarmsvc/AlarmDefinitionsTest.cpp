@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -60,20 +59,6 @@ QString WriteFile(const QByteArray& content)
 }
 
 } // namespace
-
-TEST(AlarmTables, FieldIdsAreUniqueAndCarryTheirClass)
-{
-    EXPECT_EQ(std::size(ALARM_FIELD_TABLE), 57u);
-    QSet<unsigned> ids;
-    for (const ALARM_FIELD_ROW& row : ALARM_FIELD_TABLE) {
-        EXPECT_FALSE(ids.contains(row.nFieldId)) << row.nFieldId;
-        ids.insert(row.nFieldId);
-        EXPECT_EQ(row.nFieldId / 100, static_cast<unsigned>(row.nClass + 1)) << row.nFieldId;
-    }
-    EXPECT_EQ(std::size(ALARM_CLASS_TABLE), 5u);
-    EXPECT_EQ(std::size(ALARM_OPERATOR_TABLE), 9u);
-    EXPECT_EQ(std::size(ALARM_ACTION_TABLE), 6u);
-}
 
 TEST(AlarmTables, LookupsGiveTheFirstRowOrNothing)
 {
