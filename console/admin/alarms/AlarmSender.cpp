@@ -132,6 +132,7 @@ QStringList CAlarmSender::BuildRecordLines(int nClass, const QStringList& astrNa
         QStringLiteral("#++"),
         QStringLiteral("#"),
         QStringLiteral("#   Following data will be sent to the alarms service"),
+        // "futher" is the record's exact text, spelled so on purpose: do not correct it.
         QStringLiteral("#   for futher processing."),
         QStringLiteral("#"),
         Format("#   Alarms class = '%s'", GetAlarmClassName(nClass)),
