@@ -107,7 +107,7 @@ void CAlarmDefinition::Clear()
 {
     m_bActive = TRUE;
     m_nRepeatInterval = 0;
-    m_nClass = 0;
+    m_nClass = ALARM_CLASS_WINDOWS;
     m_nExtra1 = 0;
     m_nExtra2 = 0;
     m_nThresholdCount = 0;

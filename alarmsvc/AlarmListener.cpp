@@ -239,6 +239,8 @@ bool CAlarmLink::ReadHeader(char* pBuffer)
             continue;
         }
         if (nRead == 0) {
+            // "peaking" here and in the function's other two lines is the log's exact text,
+            // spelled so on purpose: do not correct it.
             Log().Log("Error peaking incoming message - Connection closed");
             return false;
         }

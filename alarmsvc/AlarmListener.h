@@ -16,6 +16,7 @@
 // connection down, so that every thread ends, and waits for them.
 #pragma once
 
+#include "Common/ProductKeys.h"
 #include "alarmsvc/AlarmQueue.h"
 #include "alarmsvc/Win32Event.h"
 #include "platform/net/Socket.h"
@@ -51,7 +52,7 @@ struct LISTENER_SETTINGS
 {
     // The port text of the configuration file; its decimal value is the port (0 for a text that
     // is no number: the system chooses).
-    QString strPort = QStringLiteral("7261");
+    QString strPort = QString::fromUtf16(DEFAULT_ALARM_PORT);
     QString strBindAddress = QStringLiteral("0.0.0.0");
     QList<IPV4_RANGE> allowedPeers;
     // Entries of ALLOWED_PEERS that are no address or range; logged and left out.

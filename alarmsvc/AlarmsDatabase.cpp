@@ -1,6 +1,7 @@
 #include "alarmsvc/AlarmsDatabase.h"
 
 #include "Common/Clock.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmDefinitions.h"
 #include "alarmsvc/ServiceLog.h"
@@ -107,7 +108,7 @@ BOOL CAlarmsDatabase::LoadDSNParameters()
 {
     // The console keeps them in its own product key, beside the service's alarms key.
     CRegistry registry;
-    registry.Open(CRegKey::LocalMachine(), QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane"), QString());
+    registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), QString());
     CDSNParameters parameters(&registry);
     if (!parameters.Load())
         return FALSE;

@@ -5,6 +5,8 @@
 // the value that applies when the file does not set it.
 #pragma once
 
+#include "Common/ProductKeys.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,7 @@ struct CONFIG_KEY
 };
 
 // The listener's TCP port; 0 lets the system choose a free one (the log names it).
-inline constexpr CONFIG_KEY CONFIG_MESSAGE_PORT{u"MESSAGE_PORT", u"7261"};
+inline constexpr CONFIG_KEY CONFIG_MESSAGE_PORT{u"MESSAGE_PORT", DEFAULT_ALARM_PORT};
 // The local IPv4 address the listener binds (a dotted address or a host name); all by default.
 inline constexpr CONFIG_KEY CONFIG_LISTEN_ADDRESS{u"LISTEN_ADDRESS", u"0.0.0.0"};
 // The peers whose connections are accepted: dotted IPv4 addresses and ranges "address/bits",

@@ -427,6 +427,7 @@ BOOL CFastSmtp::Send()
         return FALSE;
     }
     if (m_strSenderEmail.isEmpty()) {
+        // "specifiy" is the mailer's exact error text, spelled so on purpose: do not correct it.
         SetError(0, "Please specifiy a sender email address");
         return FALSE;
     }

@@ -4,6 +4,7 @@
 #include "Common/AppPaths.h"
 #include "Common/Clock.h"
 #include "Common/EventSource.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "Common/VersionInfo.h"
 #include "alarmsvc/AlarmMonitor.h"

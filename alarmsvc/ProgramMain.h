@@ -8,10 +8,8 @@
 // The service's names and texts.
 inline constexpr const char16_t* SERVICE_NAME = u"TarvexSentrova";
 inline constexpr const char16_t* SERVICE_DISPLAY_NAME = u"Tarvex Central Alarms Service";
+// "Alarmsr" is the description's exact text, spelled so on purpose: do not correct it.
 inline constexpr const char16_t* SERVICE_DESCRIPTION = u"Tarvex Central Alarmsr Service";
-// The alarms key below HKEY_LOCAL_MACHINE and its volatile subkey.
-inline constexpr const char16_t* ALARMS_KEY = u"SOFTWARE\\Tarvex AG\\Alarms";
-inline constexpr const char16_t* ALARMS_VOLATILE_KEY = u"Volatile";
 
 // The fixed notice line of the banner: the program's copyright.
 QString ServiceNotice();

@@ -9,6 +9,7 @@
 // temporary root with a private ODBC configuration; forwarded rows go to a loopback listener that
 // acknowledges each one.
 #include "Common/Format.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/admin/alarms/AlarmRowForwarder.h"
 #include "console/admin/alarms/AlarmSender.h"
@@ -392,16 +393,15 @@ int main(int argc, char** argv)
     try {
         const CTempRoot root;
         TestDataSources::Install(root.FilePath(QStringLiteral("odbc")));
-        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(),
-                                       QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane"),
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
                                        QStringLiteral("Volatile"));
         CFakeAlarmListener listener;
         listener.SetKeepFrames(false);
         if (!listener.Start())
             throw std::runtime_error("the alarm listener did not start");
         CRegistry alarms;
-        alarms.Open(CRegKey::LocalMachine(), QString::fromUtf16(CAlarmSender::ALARMS_KEY),
-                    QStringLiteral("Volatile"));
+        alarms.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
+                    QString::fromUtf16(ALARMS_VOLATILE_KEY));
         alarms.SetString("AlarmPort", Format("%u", listener.Port()), TRUE);
 
         Run(TestDataSources::Backend::Sqlite, "SQLite C API, prepared INSERT", nRows, InsertThroughSqlite,

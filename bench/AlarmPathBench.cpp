@@ -8,9 +8,9 @@
 //
 // Run: build/bin/bench_alarm_path [records]   (everything happens in a temporary root)
 #include "Common/KeyedLineFile.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmDefinitions.h"
-#include "alarmsvc/ProgramMain.h"
 #include "alarmsvc/ServiceFolders.h"
 
 #include "tests/support/AlarmTestClient.h"

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 PACKAGES=(
-    # build and tests
-    build-essential cmake ninja-build pkg-config git
+    # build and tests; clang-format for the test run's format check
+    build-essential cmake ninja-build pkg-config git clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
     qt6-base-dev qt6-base-dev-tools

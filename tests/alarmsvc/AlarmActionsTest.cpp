@@ -2,11 +2,11 @@
 
 #include "Common/AnsiCodePage.h"
 #include "Common/DateTimeFormat.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmDefinitions.h"
 #include "alarmsvc/AlarmScripts.h"
 #include "alarmsvc/ConfigFile.h"
-#include "alarmsvc/ProgramMain.h"
 #include "alarmsvc/ServiceFolders.h"
 #include "alarmsvc/SmsModem.h"
 

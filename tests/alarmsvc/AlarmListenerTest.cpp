@@ -3,8 +3,8 @@
 #include "alarmsvc/AlarmListener.h"
 
 #include "Common/MessageFrame.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
-#include "alarmsvc/ProgramMain.h"
 
 #include "tests/alarmsvc/LogCapture.h"
 #include "tests/support/AlarmTestClient.h"

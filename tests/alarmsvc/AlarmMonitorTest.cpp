@@ -5,9 +5,9 @@
 
 #include "Common/DateTimeFormat.h"
 #include "Common/KeyedLineFile.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmsDatabase.h"
-#include "alarmsvc/ProgramMain.h"
 #include "alarmsvc/ServiceFolders.h"
 
 #include "tests/alarmsvc/LogCapture.h"

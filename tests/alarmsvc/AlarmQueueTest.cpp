@@ -1,7 +1,7 @@
 #include "alarmsvc/AlarmQueue.h"
 
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
-#include "alarmsvc/ProgramMain.h"
 
 #include "tests/support/QtPrinters.h"
 

@@ -2,9 +2,9 @@
 // AddAlarm stores.
 #include "alarmsvc/AlarmsDatabase.h"
 
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmDefinitions.h"
-#include "alarmsvc/ProgramMain.h"
 #include "console/database/DSNParameters.h"
 
 #include "tests/alarmsvc/LogCapture.h"

@@ -1,5 +1,6 @@
 #include "alarmsvc/ProgramMain.h"
 
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "platform/services/ServiceControl.h"
 #include "platform/services/ServiceTable.h"

@@ -8,6 +8,7 @@
 // console would. The connection parameters stored for the data source ("DSN Parameters") are used.
 // Exit code 0 when the structure is correct, 1 when the database did not open or a table or index
 // could not be made, 2 for a wrong command line.
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/database/DSNParameters.h"
 #include "console/database/LogDatabase.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv)
 
     // The console's product key, where the connection parameters are kept; without any stored the
     // data source is opened by its name alone.
-    CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane"),
+    CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
                                    QStringLiteral("Volatile"));
     CDSNParameters::Get()->Load();
 

@@ -6,6 +6,7 @@
 #include "Common/DateTimeFormat.h"
 #include "Common/Format.h"
 #include "Common/MessageFrame.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "Common/SocketError.h"
 #include "Common/SocketOptions.h"
@@ -112,13 +113,13 @@ QString CAlarmSender::GetAlarmClassName(int nClass)
 {
     switch (nClass) {
     case ALARM_CLASS_WINDOWS:
-        return QStringLiteral("Corvane: Windows");
+        return ALARM_CLASS_NAME_WINDOWS.toString();
     case ALARM_CLASS_SYSLOG:
-        return QStringLiteral("Corvane: Syslog");
+        return ALARM_CLASS_NAME_SYSLOG.toString();
     case ALARM_CLASS_SNMP:
-        return QStringLiteral("Corvane: SNMP");
+        return ALARM_CLASS_NAME_SNMP.toString();
     case ALARM_CLASS_ALL:
-        return QStringLiteral("Corvane: ALL Data");
+        return ALARM_CLASS_NAME_ALL.toString();
     default:
         return {};
     }
@@ -131,6 +132,7 @@ QStringList CAlarmSender::BuildRecordLines(int nClass, const QStringList& astrNa
         QStringLiteral("#++"),
         QStringLiteral("#"),
         QStringLiteral("#   Following data will be sent to the alarms service"),
+        // "futher" is the record's exact text, spelled so on purpose: do not correct it.
         QStringLiteral("#   for futher processing."),
         QStringLiteral("#"),
         Format("#   Alarms class = '%s'", GetAlarmClassName(nClass)),
@@ -174,12 +176,13 @@ QStringList CAlarmSender::SendRecord(int nClass, const QStringList& astrNames, c
         c.bRegistryOpen = true;
         // Nobody collects this store's lines, so its failures go to the log at once.
         c.registry.SetLogErrors(TRUE);
-        c.registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY), QStringLiteral("Volatile"));
+        c.registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
+                        QString::fromUtf16(ALARMS_VOLATILE_KEY));
     }
     const QString strText = ToMultiString(BuildRecordLines(nClass, astrNames, astrValues));
 
     c.strAddress = c.registry.GetString(QStringLiteral("AlarmAddress"), QString::fromUtf16(DEFAULT_ADDRESS));
-    c.strPort = c.registry.GetString(QStringLiteral("AlarmPort"), QString::fromUtf16(DEFAULT_PORT));
+    c.strPort = c.registry.GetString(QStringLiteral("AlarmPort"), QString::fromUtf16(DEFAULT_ALARM_PORT));
     const QString strAddress = c.strAddress;
     const QString strPort = c.strPort;
     const int nPort = PortNumber(strPort);

@@ -60,9 +60,7 @@ public:
     // Closes the connection and forgets a failed attempt and the dropped records, as at start-up.
     static void ResetConnection();
 
-    static constexpr const char16_t* ALARMS_KEY = u"SOFTWARE\\Tarvex AG\\Alarms";
     static constexpr const char16_t* DEFAULT_ADDRESS = u"localhost";
-    static constexpr const char16_t* DEFAULT_PORT = u"7261";
     static constexpr int HOLD_OFF_SECONDS = 120;
     // Longer waits would freeze the window that added the record.
     static constexpr int CONNECT_TIMEOUT_SECONDS = 10;

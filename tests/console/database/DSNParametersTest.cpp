@@ -1,5 +1,6 @@
 #include "console/database/DSNParameters.h"
 
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "platform/crypto/ProtectedData.h"
 #include "tests/support/QtPrinters.h"
@@ -19,8 +20,7 @@ class DSNParametersTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(),
-                                       QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane"),
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
                                        QStringLiteral("Volatile"));
     }
 

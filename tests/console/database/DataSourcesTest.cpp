@@ -1,6 +1,7 @@
 #include "console/database/LogDatabase.h"
 
 #include "Common/AppPaths.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/database/DatabaseSettings.h"
 #include "platform/odbc/OdbcInstaller.h"
@@ -41,8 +42,7 @@ class DataSourcesSqlite : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(),
-                                       QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane"),
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
                                        QStringLiteral("Volatile"));
     }
 };

@@ -1,5 +1,6 @@
 #include "console/database/DatabaseSettings.h"
 
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "tests/support/QtPrinters.h"
 
@@ -12,8 +13,7 @@ class DatabaseSettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(),
-                                       QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane"),
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
                                        QStringLiteral("Volatile"));
     }
     CRegistry& Registry() { return *CRegistry::GetInstance(); }

@@ -1,6 +1,7 @@
 // A second process that reads the connection parameters the way the alarms service does: its own
 // registry store on the console's product key, then the protected value. Prints one line
 // "name<TAB>parameters" per entry (UTF-8) and exits 0; exits 1 when the value cannot be loaded.
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/database/DSNParameters.h"
 
@@ -13,8 +14,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     CRegistry registry;
-    registry.Open(CRegKey::LocalMachine(), QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane"),
-                  QStringLiteral("Volatile"));
+    registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), QStringLiteral("Volatile"));
     CDSNParameters parameters(&registry);
     if (!parameters.Load())
         return 1;

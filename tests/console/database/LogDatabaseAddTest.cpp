@@ -1,6 +1,7 @@
 #include "console/database/LogDatabase.h"
 
 #include "Common/Format.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/admin/alarms/AlarmRowForwarder.h"
 #include "console/admin/alarms/AlarmSender.h"
@@ -26,8 +27,6 @@ const COleDateTime LATER(2024, 5, 6, 9, 30, 0);
 // WHEN and LATER as the alarm records show them (en_US).
 const QString WHEN_TEXT = QStringLiteral("5/5/2024 6:07:09 PM");
 const QString LATER_TEXT = QStringLiteral("5/6/2024 9:30:00 AM");
-
-const QString PRODUCT_KEY = QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane");
 
 // "FIELD=name" and "VALUE=value" for each pair.
 QStringList Pairs(std::initializer_list<std::pair<const char*, QString>> pairs)
@@ -67,7 +66,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         LogTables::Create(Db());
-        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), PRODUCT_KEY, QStringLiteral("Volatile"));
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
+                                       QStringLiteral("Volatile"));
         // The driver left to PostgreSQL's own way, where the first statement that fails ends the
         // transaction, rather than undoing each failed statement by itself.
         if (IsPg())
@@ -76,8 +76,8 @@ protected:
         CLogDatabase::SetRowForwarder(&m_forwarder);
         ASSERT_TRUE(m_listener.Start());
         CRegistry alarms;
-        alarms.Open(CRegKey::LocalMachine(), QString::fromUtf16(CAlarmSender::ALARMS_KEY),
-                    QStringLiteral("Volatile"));
+        alarms.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
+                    QString::fromUtf16(ALARMS_VOLATILE_KEY));
         alarms.SetString("AlarmPort", Format("%u", m_listener.Port()), TRUE);
     }
     void TearDown() override

@@ -1,5 +1,6 @@
 #include "console/database/LogDatabase.h"
 
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "Common/SysAuditData.h"
 #include "console/database/DatabaseSettings.h"
@@ -90,8 +91,7 @@ protected:
         COdbcTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(),
-                                       QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane"),
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
                                        QStringLiteral("Volatile"));
         m_astrDsns[CDatabaseSettings::COMPLETE] = m_strDsn;
         m_apConnections[CDatabaseSettings::COMPLETE] = &Db();

@@ -1,6 +1,7 @@
 #include "console/admin/alarms/AlarmSender.h"
 
 #include "Common/Format.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "platform/registry/RegKey.h"
 #include "tests/support/CapturedLog.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString ALARMS_KEY = QString::fromUtf16(CAlarmSender::ALARMS_KEY);
+const QString ALARMS = QString::fromUtf16(ALARMS_KEY);
 
 // The frame as the alarms service expects it, built byte by byte from the lines.
 QByteArray ExpectedFrame(const QStringList& astrLines)
@@ -60,9 +61,9 @@ protected:
     void SetUp() override
     {
         CAlarmSender::ResetConnection();
-        m_registry.Open(CRegKey::LocalMachine(), ALARMS_KEY, QStringLiteral("Volatile"));
+        m_registry.Open(CRegKey::LocalMachine(), ALARMS, QString::fromUtf16(ALARMS_VOLATILE_KEY));
         CRegKey key;
-        ASSERT_EQ(key.Open(CRegKey::LocalMachine(), ALARMS_KEY, KEY_ALL_ACCESS), ERROR_SUCCESS);
+        ASSERT_EQ(key.Open(CRegKey::LocalMachine(), ALARMS, KEY_ALL_ACCESS), ERROR_SUCCESS);
         key.DeleteValue(u"AlarmAddress");
         key.DeleteValue(u"AlarmPort");
     }
