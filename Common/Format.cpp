@@ -64,7 +64,8 @@ void AppendInteger(QString& strOut, const Spec& spec, int nWidth, int nPrecision
         break;
     }
     const unsigned long long uMask = nBits == 64 ? ~0ULL : (1ULL << nBits) - 1;
-    const unsigned long long uRaw = arg.type.kind == ArgKind::Signed ? static_cast<unsigned long long>(arg.i) : arg.u;
+    const unsigned long long uRaw =
+        arg.type.kind == ArgKind::Signed ? static_cast<unsigned long long>(arg.i) : arg.u;
 
     if (c == 'c' || c == 'C') {
         const char16_t ch = static_cast<char16_t>(uRaw);

@@ -150,8 +150,25 @@ template <typename Ch> constexpr const Ch* ParseSpec(const Ch* p, const Ch* pEnd
         return nullptr;
     const Ch c = *p;
     switch (c) {
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c': case 'C': case 's': case 'S':
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': case 'p':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'c':
+    case 'C':
+    case 's':
+    case 'S':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+    case 'p':
         spec.chConversion = static_cast<char>(c);
         return p + 1;
     default:
@@ -190,7 +207,7 @@ constexpr const char* CheckArg(const Spec& spec, ArgType type)
     }
     if (c == 's' || c == 'S')
         return type.kind == ArgKind::Utf16 || type.kind == ArgKind::Utf8 ? nullptr
-                                                                          : "%s needs a text argument";
+                                                                         : "%s needs a text argument";
     if (c == 'p')
         return type.kind == ArgKind::Pointer ? nullptr : "%p needs a pointer argument";
     return type.kind == ArgKind::Float ? nullptr : "a floating-point conversion needs a double argument";
@@ -236,11 +253,14 @@ constexpr const char* CheckFormat(const Ch* p, const Ch* pEnd, std::span<const A
 }
 
 template <typename T> struct IsCharPointer : std::false_type
-{};
+{
+};
 template <> struct IsCharPointer<const char*> : std::true_type
-{};
+{
+};
 template <> struct IsCharPointer<char*> : std::true_type
-{};
+{
+};
 
 template <typename T> constexpr ArgType ArgTypeOf()
 {
@@ -259,7 +279,8 @@ template <typename T> constexpr ArgType ArgTypeOf()
     else if constexpr (std::is_same_v<D, bool>)
         return {ArgKind::Unsigned, 1};
     else if constexpr (std::is_integral_v<D>)
-        return {std::is_signed_v<D> ? ArgKind::Signed : ArgKind::Unsigned, static_cast<std::uint8_t>(sizeof(D))};
+        return {std::is_signed_v<D> ? ArgKind::Signed : ArgKind::Unsigned,
+                static_cast<std::uint8_t>(sizeof(D))};
     else if constexpr (std::is_same_v<D, float> || std::is_same_v<D, double>)
         return {ArgKind::Float, 8};
     else if constexpr (std::is_pointer_v<D> || std::is_same_v<D, std::nullptr_t>)
@@ -339,7 +360,7 @@ template <typename... Args> class CFormatString
 {
 public:
     template <typename S>
-        requires std::is_convertible_v<const S&, const char*>
+    requires std::is_convertible_v<const S&, const char*>
     consteval CFormatString(const S& text) : m_pText(text)
     {
         std::size_t n = 0;
@@ -347,9 +368,9 @@ public:
             ++n;
         m_nLength = n;
         constexpr FormatDetail::ArgType types[sizeof...(Args) + 1] = {FormatDetail::ArgTypeOf<Args>()...,
-                                                                       FormatDetail::ArgType{}};
-        if (const char* pWhy = FormatDetail::CheckFormat(m_pText, m_pText + n,
-                                                         std::span(types, sizeof...(Args))))
+                                                                      FormatDetail::ArgType{}};
+        if (const char* pWhy =
+                FormatDetail::CheckFormat(m_pText, m_pText + n, std::span(types, sizeof...(Args))))
             FormatDetail::FormatMismatch(pWhy);
     }
     CFormatString(CRuntimeFormat runtime) : m_runtime(runtime.view) {}
@@ -371,7 +392,8 @@ private:
 template <typename... Args>
 void AppendFormat(QString& strOut, CFormatString<std::type_identity_t<Args>...> format, const Args&... args)
 {
-    const FormatDetail::Arg argArray[sizeof...(Args) + 1] = {FormatDetail::MakeArg(args)..., FormatDetail::Arg{}};
+    const FormatDetail::Arg argArray[sizeof...(Args) + 1] = {FormatDetail::MakeArg(args)...,
+                                                             FormatDetail::Arg{}};
     format.AppendTo(strOut, std::span(argArray, sizeof...(Args)));
 }
 

@@ -85,7 +85,8 @@ std::optional<MESSAGE_HEADER> MESSAGE_HEADER::Read(QByteArrayView bytes)
     if (bytes.size() < static_cast<qsizetype>(SIZE))
         return std::nullopt;
     MESSAGE_HEADER header;
-    std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data()), header.magic.size(), header.magic.begin());
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data()), header.magic.size(),
+                header.magic.begin());
     header.length = MessageFrame::ReadUInt32(bytes, 8);
     header.checksum = MessageFrame::ReadUInt32(bytes, 12);
     header.type = MessageFrame::ReadUInt32(bytes, 16);

@@ -271,7 +271,8 @@ void CStringArrayEx::Sort(bool bCaseSensitive)
     for (const QString& str : std::as_const(*this))
         apSorted.push_back(&str);
     if (bCaseSensitive)
-        std::sort(apSorted.begin(), apSorted.end(), [](const QString* a, const QString* b) { return *a < *b; });
+        std::sort(apSorted.begin(), apSorted.end(),
+                  [](const QString* a, const QString* b) { return *a < *b; });
     else
         std::sort(apSorted.begin(), apSorted.end(), LessFoldingAscii);
     QStringList astrSorted;

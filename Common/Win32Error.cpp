@@ -36,8 +36,8 @@ void CWin32Error::Clear()
     m_strText.clear();
 }
 
-void CWin32Error::FormatText(const QString& str1, const QString& str2, const QString& str3, const QString& str4,
-                             const QString& str5)
+void CWin32Error::FormatText(const QString& str1, const QString& str2, const QString& str3,
+                             const QString& str4, const QString& str5)
 {
     const QStringList astrInserts{str1, str2, str3, str4, str5};
     MakeText(&astrInserts);
@@ -52,7 +52,8 @@ void CWin32Error::MakeText(const QStringList* pInserts)
         return;
     }
     // A module's inserts are left as they stand; the system's take the caller's strings.
-    QString strMessage = (m_pModule == nullptr && pInserts) ? ExpandMessageInserts(*message, *pInserts) : *message;
+    QString strMessage =
+        (m_pModule == nullptr && pInserts) ? ExpandMessageInserts(*message, *pInserts) : *message;
     strMessage.truncate(MESSAGE_BUFFER_CHARS);
 
     // One line: each CR LF or LF CR pair becomes one blank.
@@ -74,6 +75,6 @@ void CWin32Error::MakeText(const QStringList* pInserts)
 
 void CWin32Error::ShowMessageBox(QObject* pParent, const QString& strWhatFailed) const
 {
-    CPrompter::Get().MessageBox(pParent, Format("%s -\n%s", strWhatFailed, m_strText), QStringLiteral("Error"),
-                                MB_ICONERROR | MB_OK);
+    CPrompter::Get().MessageBox(pParent, Format("%s -\n%s", strWhatFailed, m_strText),
+                                QStringLiteral("Error"), MB_ICONERROR | MB_OK);
 }

@@ -7,8 +7,9 @@
 //
 // CAlarmsDatabase shares the database objects' base (console/database/DatabaseBase.h) with the
 // log databases: the same table builder makes the table from the alarms table's schema, its
-// message lines also go to the service log ("Info:  %s" for OK lines, "Error: %s" for errors and warnings), and connect strings in them
-// show passwords as "***". It holds no connection: every operation opens its own and closes it.
+// message lines also go to the service log ("Info:  %s" for OK lines, "Error: %s" for errors and warnings),
+// and connect strings in them show passwords as "***". It holds no connection: every operation opens its own
+// and closes it.
 #pragma once
 
 #include "console/database/DatabaseBase.h"

@@ -191,7 +191,8 @@ double InsertThroughSqlite(const QString& strDsn, int nRows)
 void CheckOdbc(SQLRETURN nRetCode, SQLSMALLINT nHandleType, SQLHANDLE hHandle)
 {
     if (!SQL_SUCCEEDED(nRetCode))
-        throw std::runtime_error(Odbc::MakeException(nRetCode, nHandleType, hHandle).m_strError.toStdString());
+        throw std::runtime_error(
+            Odbc::MakeException(nRetCode, nHandleType, hHandle).m_strError.toStdString());
 }
 
 double InsertThroughOdbc(const QString& strDsn, int nRows, CSqlDialect::Dbms dbms)
@@ -218,11 +219,12 @@ double InsertThroughOdbc(const QString& strDsn, int nRows, CSqlDialect::Dbms dbm
     std::vector<char16_t> texts(size_t(nPerStatement) * 6 * TEXT_LENGTH);
     std::vector<SQLLEN> anLengths(size_t(nPerStatement) * COLUMNS);
     QString strRow = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    QString strSQL = QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY, FLD_FLAGS, FLD_READ, "
-                                    "FLD_RECEIVED_ADDRESS, FLD_RECEIVED_NAME, FLD_TIMESTAMP, FLD_TIME_WRITTEN, "
-                                    "FLD_FACILITY, FLD_SEVERITY, FLD_HOSTNAME, FLD_PROCESS, FLD_MESSAGE, "
-                                    "FLD_ORIGINAL) VALUES ") +
-                     QStringList(nPerStatement, strRow).join(u',');
+    QString strSQL =
+        QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY, FLD_FLAGS, FLD_READ, "
+                       "FLD_RECEIVED_ADDRESS, FLD_RECEIVED_NAME, FLD_TIMESTAMP, FLD_TIME_WRITTEN, "
+                       "FLD_FACILITY, FLD_SEVERITY, FLD_HOSTNAME, FLD_PROCESS, FLD_MESSAGE, "
+                       "FLD_ORIGINAL) VALUES ") +
+        QStringList(nPerStatement, strRow).join(u',');
     QByteArray sql = strSQL.toUtf8();
     CheckOdbc(SQLPrepare(hStmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS), SQL_HANDLE_STMT, hStmt);
     // Which kind each column is: an int slot, the date, or a text slot.
@@ -253,8 +255,8 @@ double InsertThroughOdbc(const QString& strDsn, int nRows, CSqlDialect::Dbms dbm
                 const int i = nFirst + r;
                 const ROW_VALUES row = RowValues(i);
                 const int anValues[5] = {i + 1, 0, 0, row.nFacility, row.nSeverity};
-                const QString* apTexts[6] = {&row.strAddress, &HOST, &HOST, &PROCESS, &row.strMessage,
-                                             &row.strOriginal};
+                const QString* apTexts[6] = {&row.strAddress, &HOST,           &HOST,
+                                             &PROCESS,        &row.strMessage, &row.strOriginal};
                 int nInt = 0, nText = 0;
                 for (int c = 0; c < COLUMNS; ++c) {
                     SQLLEN& nLength = anLengths[size_t(r) * COLUMNS + c];
@@ -351,7 +353,8 @@ void Report(const char* pszWhat, int nRows, double dSeconds, std::optional<doubl
 // (checkpoints, vacuum) would otherwise decide which way of inserting looks faster.
 constexpr int RUNS = 3;
 
-double Fastest(TestDataSources::Backend backend, int nRows, const std::function<double(const QString&, int)>& insert)
+double Fastest(TestDataSources::Backend backend, int nRows,
+               const std::function<double(const QString&, int)>& insert)
 {
     double dBest = 0;
     for (int nRun = 0; nRun < RUNS; ++nRun) {
@@ -372,10 +375,12 @@ void Run(TestDataSources::Backend backend, const char* pszEngine, int nRows,
     const CSqlDialect::Dbms dbms =
         backend == TestDataSources::Backend::Pg ? CSqlDialect::Dbms::PostgreSql : CSqlDialect::Dbms::Sqlite;
     Report("ODBC driver alone (the ceiling)", nRows,
-           Fastest(backend, nRows, [dbms](const QString& strDsn, int n) { return InsertThroughOdbc(strDsn, n, dbms); }),
+           Fastest(backend, nRows,
+                   [dbms](const QString& strDsn, int n) { return InsertThroughOdbc(strDsn, n, dbms); }),
            dEngine);
     Report("AddSyslog, forwarding off", nRows,
-           Fastest(backend, nRows, [](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, false); }),
+           Fastest(backend, nRows,
+                   [](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, false); }),
            dEngine);
     const int nFramesBefore = listener.FrameCount();
     Report("AddSyslog, forwarding on", nRows, AddThroughDatabase(NewDataSource(backend), nRows, true),

@@ -49,7 +49,8 @@ BENCHMARK(FormatDouble);
 static void AnsiRoundTrip(benchmark::State& state)
 {
     // One character in 41 needs the Windows-1252 table (the euro sign).
-    const QString strText = QString::fromUtf16(u"Anmeldung fehlgeschlagen: Benutzer \u00C4rger \u20AC ").repeated(64);
+    const QString strText =
+        QString::fromUtf16(u"Anmeldung fehlgeschlagen: Benutzer \u00C4rger \u20AC ").repeated(64);
     for (auto _ : state) {
         QByteArray ansi = ToAnsi(strText);
         QString back = FromAnsi(ansi);
@@ -61,7 +62,8 @@ BENCHMARK(AnsiRoundTrip);
 
 static void AnsiRoundTripLatin1Only(benchmark::State& state)
 {
-    const QString strText = QString::fromUtf16(u"Anmeldung fehlgeschlagen: Benutzer \u00C4rger ").repeated(64);
+    const QString strText =
+        QString::fromUtf16(u"Anmeldung fehlgeschlagen: Benutzer \u00C4rger ").repeated(64);
     for (auto _ : state) {
         QByteArray ansi = ToAnsi(strText);
         QString back = FromAnsi(ansi);
@@ -73,7 +75,8 @@ BENCHMARK(AnsiRoundTripLatin1Only);
 
 static void Utf16ToLatin1QtBaseline(benchmark::State& state)
 {
-    const QString strText = QString::fromUtf16(u"Anmeldung fehlgeschlagen: Benutzer \u00C4rger \u20AC ").repeated(64);
+    const QString strText =
+        QString::fromUtf16(u"Anmeldung fehlgeschlagen: Benutzer \u00C4rger \u20AC ").repeated(64);
     for (auto _ : state) {
         QByteArray latin = strText.toLatin1();
         QString back = QString::fromLatin1(latin);

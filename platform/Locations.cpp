@@ -83,7 +83,8 @@ QString RuntimeRoot()
     const QString strSystem = QStringLiteral("/run/tarvex");
     if (Writable(strSystem))
         return strSystem;
-    return XdgFolder("XDG_RUNTIME_DIR", TempFolder() + QStringLiteral("/tarvex-run-") + QString::number(::getuid()));
+    return XdgFolder("XDG_RUNTIME_DIR",
+                     TempFolder() + QStringLiteral("/tarvex-run-") + QString::number(::getuid()));
 }
 
 QString UserConfigRoot()

@@ -18,8 +18,8 @@ constexpr bool AlarmFieldsMatchSchema(const DATA_KIND& kind)
         const ALARM_FIELD& field = kind.alarmFields[i];
         bool bFound = false;
         for (const SchemaRow& row : LOG_SCHEMA) {
-            if (SameSchemaName(row.strTable, kind.strTable) && SameSchemaName(row.strColumn, field.strColumn) &&
-                row.binding != FieldBinding::NONE)
+            if (SameSchemaName(row.strTable, kind.strTable) &&
+                SameSchemaName(row.strColumn, field.strColumn) && row.binding != FieldBinding::NONE)
                 bFound = field.text == AlarmText::Value || row.binding == FieldBinding::LONG;
         }
         if (!bFound)
@@ -41,7 +41,8 @@ constexpr bool KindsMatchSchema()
             return false;
         bool bTime = false;
         for (const SchemaRow& row : LOG_SCHEMA) {
-            if (SameSchemaName(row.strTable, kind.strTable) && SameSchemaName(row.strColumn, kind.strTimeColumn))
+            if (SameSchemaName(row.strTable, kind.strTable) &&
+                SameSchemaName(row.strColumn, kind.strTimeColumn))
                 bTime = row.binding == FieldBinding::DATE;
         }
         if (!bTime)

@@ -54,7 +54,7 @@ void CDatabaseBase::AddLogLine(LogType nType, const char16_t* pszPrefix, const Q
 }
 
 void CDatabaseBase::LogException(const QString& strAction, const QString& strDsn, const QString& strTable,
-                                const CDBException* pException)
+                                 const CDBException* pException)
 {
     const OPEN_SETTINGS settings = GetOpenSettings();
     if (!strAction.isEmpty())

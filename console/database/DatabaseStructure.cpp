@@ -83,4 +83,3 @@ BOOL CLogConnection::ApplyAllIndices(const QString& strDsn)
     LogOK("---");
     return TRUE;
 }
-

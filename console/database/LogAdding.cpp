@@ -236,7 +236,8 @@ int CLogAdding::StoreNewRow(CRecordset& recordset, const DATA_KIND& kind, CNewRo
             }
             if (nLargest < nKey)
                 throw;
-            LogWarning("Key %d of %s is taken - the record is added as %d", nKey, kind.strTable, nLargest + 1);
+            LogWarning("Key %d of %s is taken - the record is added as %d", nKey, kind.strTable,
+                       nLargest + 1);
             nKey = nLargest + 1;
             continue;
         }
@@ -298,7 +299,8 @@ int CLogAdding::FlushPendingRows()
         nStored = group.anStored[added.nRow];
         if (nStored == 0)
             continue;
-        m_lastKeys.Set(m_strDataSource + group.pKind->strLastKeySuffix.toString(), static_cast<DWORD>(nStored));
+        m_lastKeys.Set(m_strDataSource + group.pKind->strLastKeySuffix.toString(),
+                       static_cast<DWORD>(nStored));
         if (added.bForward)
             ForwardRow(group.pKind->nAlarmClass, added.alarm, nStored);
     }
@@ -388,4 +390,3 @@ void CLogAdding::BeforeUpdateWindows(CODBCOmbrixRecordWindows* pRecordset)
 {
     pRecordset->m_FLD_TEXT.truncate(MAX_STORED_TEXT);
 }
-

@@ -43,7 +43,8 @@ public:
     // turn comes, and the rows are passed on in the order they were added.
     template <DataKind K> int Add(const typename DataKindTypes<K>::Record& record, int nKey);
     // Begin, add under the largest key plus one, end. Returns the key used, stored or not.
-    template <DataKind K> int AddRecord(const QString& strDsn, const typename DataKindTypes<K>::Record& record)
+    template <DataKind K>
+    int AddRecord(const QString& strDsn, const typename DataKindTypes<K>::Record& record)
     {
         const int nKey = BeginAdd<K>(strDsn, 0) + 1;
         const int nStored = Add<K>(record, nKey);
@@ -54,8 +55,14 @@ public:
     // the batch are written now.
     void EndAdd();
 
-    int BeginAddALL(const QString& strDsn, int nDefault = 0) { return BeginAdd<DataKind::ALL>(strDsn, nDefault); }
-    int BeginAddSNMP(const QString& strDsn, int nDefault = 0) { return BeginAdd<DataKind::SNMP>(strDsn, nDefault); }
+    int BeginAddALL(const QString& strDsn, int nDefault = 0)
+    {
+        return BeginAdd<DataKind::ALL>(strDsn, nDefault);
+    }
+    int BeginAddSNMP(const QString& strDsn, int nDefault = 0)
+    {
+        return BeginAdd<DataKind::SNMP>(strDsn, nDefault);
+    }
     int BeginAddSyslog(const QString& strDsn, int nDefault = 0)
     {
         return BeginAdd<DataKind::Syslog>(strDsn, nDefault);

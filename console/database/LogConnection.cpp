@@ -173,7 +173,6 @@ BOOL CLogConnection::ReopenAfterDrop(const CDBException& e)
     return Connect(strDsn, m_bCursorLib);
 }
 
-
 QString CLogConnection::GetInfoString(unsigned short nInfoType) const
 {
     return m_pDatabase && m_pDatabase->IsOpen() ? GetInfoText(*m_pDatabase, nInfoType) : QString();

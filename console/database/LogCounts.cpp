@@ -69,8 +69,8 @@ int CLogCounts::GetRecordCountEx(DataKind kind, const QString& strDsn, const QSt
 }
 
 BOOL CLogCounts::GetWindowsRecordNumbers(const QString& strDsn, const QString& strReceivedName,
-                                           const QString& strLogfile, DWORD nFirst,
-                                           std::vector<DWORD>& anNumbers, CProgress* pProgress)
+                                         const QString& strLogfile, DWORD nFirst,
+                                         std::vector<DWORD>& anNumbers, CProgress* pProgress)
 {
     anNumbers.clear();
     anNumbers.reserve(RECORD_NUMBERS_STEP);

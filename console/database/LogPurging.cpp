@@ -106,7 +106,8 @@ QString OpenFailureText(const CLogConnection& db)
 // The rows of a kind's table that the count recordset counts with the condition.
 int CountRows(const DATA_KIND& kind, CDatabase& database, const QString& strCondition)
 {
-    const std::unique_ptr<CCountRecordset> pCount = std::make_unique<CCountRecordset>(&database, kind.strTable);
+    const std::unique_ptr<CCountRecordset> pCount =
+        std::make_unique<CCountRecordset>(&database, kind.strTable);
     pCount->m_strFilter = strCondition;
     pCount->Open(CRecordset::snapshot, {}, CRecordset::readOnly);
     return static_cast<int>(std::max(0.0, pCount->m_dValue));
@@ -117,7 +118,8 @@ int CountRows(const DATA_KIND& kind, CDatabase& database, const QString& strCond
 // ---- The kinds ------------------------------------------------------------------------------------
 
 int CLogPurging::Purge(DataKind kind, const QString& strLabel, const QString& strDsn, int nMaxRecords,
-                       int nAgeSeconds, CProgress* pProgress, CStatusWindow* pStatus, int nEnd, QString* pstrError)
+                       int nAgeSeconds, CProgress* pProgress, CStatusWindow* pStatus, int nEnd,
+                       QString* pstrError)
 {
     // The other sources' table is purged whole or not at all.
     if (kind == DataKind::Other)
@@ -128,7 +130,7 @@ int CLogPurging::Purge(DataKind kind, const QString& strLabel, const QString& st
 }
 
 QString CLogPurging::BuildPurgeSelect(const QString& strDbmsName, QStringView strTable,
-                                       QStringView strTimeColumn, const QString& strCondition, unsigned nRows)
+                                      QStringView strTimeColumn, const QString& strCondition, unsigned nRows)
 {
     // Only the key is selected: the rows are deleted by it, and the other columns (long texts
     // among them) would only travel for nothing.
@@ -149,8 +151,8 @@ void CLogPurging::AdoptDataSource(const QString& strDsn)
 // ---- Purge by age -----------------------------------------------------------------------------------
 
 int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, const QString& strDsn,
-                                int nMaxRecords, int nAgeSeconds, CProgress* pProgress,
-                                CStatusWindow* pStatus, int nEnd, QString* pstrError)
+                               int nMaxRecords, int nAgeSeconds, CProgress* pProgress, CStatusWindow* pStatus,
+                               int nEnd, QString* pstrError)
 {
     SetText(pstrError, {});
     const CDeleteDisplay display(pProgress, pStatus, nEnd);
@@ -194,7 +196,8 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
             return failed(OpenFailureText(*this));
         const int nRows = std::min(PURGE_PASS_ROWS, nToDelete - nDeleted);
         QString strSQL;
-        const std::unique_ptr<CPrimeRecordset> pKeys = std::make_unique<CPrimeRecordset>(&database, kind.strTable);
+        const std::unique_ptr<CPrimeRecordset> pKeys =
+            std::make_unique<CPrimeRecordset>(&database, kind.strTable);
         int nPassDeleted = 0;
         try {
             display.Status(QStringLiteral("Setting attributes"));
@@ -240,8 +243,8 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
 }
 
 int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, const QString& strDsn,
-                                 int nMaxRecords, int nAgeSeconds, CProgress* pProgress,
-                                 CStatusWindow* pStatus, int nEnd, QString* pstrError)
+                                int nMaxRecords, int nAgeSeconds, CProgress* pProgress,
+                                CStatusWindow* pStatus, int nEnd, QString* pstrError)
 {
     SetText(pstrError, {});
     const CDeleteDisplay display(pProgress, pStatus, nEnd);
@@ -265,7 +268,8 @@ int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, 
     }
     display.Status(Format("%s Records to delete: %u", strLabel, static_cast<unsigned>(nCount)));
 
-    const std::unique_ptr<CPrimeRecordset> pKeys = std::make_unique<CPrimeRecordset>(&database, kind.strTable);
+    const std::unique_ptr<CPrimeRecordset> pKeys =
+        std::make_unique<CPrimeRecordset>(&database, kind.strTable);
     int nDeleted = 0;
     try {
         database.SetAutoCommit(false);
@@ -315,7 +319,8 @@ BOOL CLogPurging::DeleteByKeys(DataKind kindOfRows, const QString& strDsn, std::
     AdoptDataSource(strDsn);
 
     display.SetPos(0);
-    const std::unique_ptr<CPrimeRecordset> pKeys = std::make_unique<CPrimeRecordset>(&database, kind.strTable);
+    const std::unique_ptr<CPrimeRecordset> pKeys =
+        std::make_unique<CPrimeRecordset>(&database, kind.strTable);
     int nDeleted = 0;
     BOOL bResult = TRUE;
     try {
@@ -346,7 +351,7 @@ BOOL CLogPurging::DeleteByKeys(DataKind kindOfRows, const QString& strDsn, std::
 }
 
 BOOL CLogPurging::DeleteWindowsKeys(const QString& strDsn, std::span<const DWORD> anKeys,
-                                     CProgress* pProgress, int nEnd, int* pnDeleted)
+                                    CProgress* pProgress, int nEnd, int* pnDeleted)
 {
     if (pnDeleted)
         *pnDeleted = 0;

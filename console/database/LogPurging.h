@@ -73,8 +73,8 @@ public:
     // counted for it. The data source becomes the object's current one (the object's connection is
     // closed when it is open to another). FALSE when the data source did not open or a deletion
     // failed (logged; the keys after it are not handled). *pnDeleted gets the rows deleted.
-    BOOL DeleteByKeys(DataKind kind, const QString& strDsn, std::span<const DWORD> anKeys, CProgress* pProgress,
-                      int nTotal, int nEnd, int* pnDeleted = nullptr);
+    BOOL DeleteByKeys(DataKind kind, const QString& strDsn, std::span<const DWORD> anKeys,
+                      CProgress* pProgress, int nTotal, int nEnd, int* pnDeleted = nullptr);
 
     BOOL DeleteALL(const QString& strDsn, std::span<const DWORD> anKeys, CProgress* pProgress, int nTotal,
                    int nEnd, int* pnDeleted = nullptr)

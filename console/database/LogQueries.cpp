@@ -13,9 +13,11 @@ namespace {
 
 // Every field with a column; a Syslog message as received, which begins with its priority, also
 // gets the names of its facility and severity.
-template <DataKind K> void CopyRow(const typename DataKindTypes<K>::Recordset& rs, typename DataKindTypes<K>::Record& record)
+template <DataKind K>
+void CopyRow(const typename DataKindTypes<K>::Recordset& rs, typename DataKindTypes<K>::Record& record)
 {
-    CRecordColumns<typename DataKindTypes<K>::Recordset, typename DataKindTypes<K>::Record>::Get().Read(rs, record);
+    CRecordColumns<typename DataKindTypes<K>::Recordset, typename DataKindTypes<K>::Record>::Get().Read(
+        rs, record);
     if constexpr (K == DataKind::Syslog) {
         if (record.GetOriginal().startsWith(u'<')) {
             record.GetFacilityName() = SyslogFacilityNameOrInvalid(record.GetFacility());
@@ -31,7 +33,8 @@ template <DataKind K> void CopyRow(const typename DataKindTypes<K>::Recordset& r
 QString CLogQueries::BuildSelect(const QString& strDbmsName, QStringView strTable, const QString& strOrderBy,
                                  const QString& strWhere, unsigned nMaxRecords)
 {
-    return CSqlDialect::ForDbmsName(strDbmsName).SelectStatement(u"*", strTable, strWhere, strOrderBy, nMaxRecords);
+    return CSqlDialect::ForDbmsName(strDbmsName)
+        .SelectStatement(u"*", strTable, strWhere, strOrderBy, nMaxRecords);
 }
 
 // ---- The six data kinds ---------------------------------------------------------------------------
@@ -69,7 +72,6 @@ BOOL CLogQueries::Query(const QString& strDsn, const QString& strOrderBy, const 
         return FALSE;
     }
 }
-
 
 template <DataKind K> BOOL CLogQueries::Read(typename DataKindTypes<K>::Record& record)
 {

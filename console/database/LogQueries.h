@@ -17,12 +17,14 @@ class CLogQueries : public virtual CLogConnection
 public:
     // Made for the six kinds in LogQueries.cpp.
     template <DataKind K>
-    BOOL Query(const QString& strDsn, const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords);
+    BOOL Query(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+               unsigned nMaxRecords);
     // The Syslog read also fills the facility and severity names when the message as received
     // begins with "<".
     template <DataKind K> BOOL Read(typename DataKindTypes<K>::Record& record);
 
-    BOOL QueryALL(const QString& strDsn, const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords)
+    BOOL QueryALL(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                  unsigned nMaxRecords)
     {
         return Query<DataKind::ALL>(strDsn, strOrderBy, strWhere, nMaxRecords);
     }
@@ -41,7 +43,8 @@ public:
     {
         return Query<DataKind::Syslog>(strDsn, strOrderBy, strWhere, nMaxRecords);
     }
-    BOOL QuerySNMP(const QString& strDsn, const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords)
+    BOOL QuerySNMP(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
+                   unsigned nMaxRecords)
     {
         return Query<DataKind::SNMP>(strDsn, strOrderBy, strWhere, nMaxRecords);
     }

@@ -68,7 +68,8 @@ public:
     BOOL CloseSysAuditSummary(CDatabase& database, CODBCOmbrixRecordSysAuditSummary* pRecordset);
     // The one stored result with the key, over a connection of its own: every column but the
     // detail number (the record is not cleared first), the binary data into the byte array.
-    BOOL ReadSysAuditByKey(const QString& strDsn, unsigned nKey, CLogRecordSysAudit& record, QByteArray& data);
+    BOOL ReadSysAuditByKey(const QString& strDsn, unsigned nKey, CLogRecordSysAudit& record,
+                           QByteArray& data);
     // The same over the embedded connection and a recordset that stay open after a successful
     // read, so that the entries of a report are read without reconnecting; another data source
     // opens the connection again. A missing key drops both.
@@ -88,7 +89,8 @@ protected:
     // Opens the caller's connection and a new system-audit (or summary) recordset on it.
     template <typename TRecordset>
     BOOL OpenSysAuditQuery(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
-                           unsigned nMaxRecords, CDatabase& database, std::unique_ptr<TRecordset>& pRecordset);
+                           unsigned nMaxRecords, CDatabase& database,
+                           std::unique_ptr<TRecordset>& pRecordset);
 
     CDatabase m_embeddedDatabase;
     std::unique_ptr<CODBCOmbrixRecordSysAudit> m_pSysAuditCache;

@@ -55,7 +55,8 @@ QString CLogSysAudit::BuildSysAuditSummarySelect(const QString& strDbmsName, con
                                                  const QString& strWhere, unsigned nMaxRecords)
 {
     return CSqlDialect::ForDbmsName(strDbmsName)
-        .SingleSelectStatement(SysAuditSummaryColumns(), TAB_SYS_AUDIT_006, strWhere, strOrderBy, nMaxRecords);
+        .SingleSelectStatement(SysAuditSummaryColumns(), TAB_SYS_AUDIT_006, strWhere, strOrderBy,
+                               nMaxRecords);
 }
 
 // ---- System audit -----------------------------------------------------------------------------------
@@ -72,7 +73,8 @@ BOOL CLogSysAudit::OpenSysAuditQuery(const QString& strDsn, const QString& strOr
     try {
         QString strSelect;
         if constexpr (std::is_same_v<TRecordset, CODBCOmbrixRecordSysAudit>) {
-            strSelect = CLogQueries::BuildSelect(m_strDBMSName, TAB_SYS_AUDIT_006, strOrderBy, strWhere, nMaxRecords);
+            strSelect =
+                CLogQueries::BuildSelect(m_strDBMSName, TAB_SYS_AUDIT_006, strOrderBy, strWhere, nMaxRecords);
             m_strLastSelect = strSelect;
             rs.m_nBinaryMaxLength = CODBCOmbrixRecordSysAudit::BINARY_MAX_LENGTH;
         } else {
@@ -106,8 +108,7 @@ BOOL CLogSysAudit::QuerySysAudit(const QString& strDsn, const QString& strOrderB
 BOOL CLogSysAudit::ReadSysAudit(CLogRecordSysAudit& record, CDatabase& /*database*/,
                                 CODBCOmbrixRecordSysAudit* pRecordset)
 {
-    return ReadRow(*this, TAB_SYS_AUDIT_006.toString(), pRecordset, record,
-                   CopySysAudit);
+    return ReadRow(*this, TAB_SYS_AUDIT_006.toString(), pRecordset, record, CopySysAudit);
 }
 
 BOOL CLogSysAudit::CloseSysAudit(CDatabase& database, CODBCOmbrixRecordSysAudit* pRecordset)

@@ -20,8 +20,7 @@ enum class ColumnRead
 // Runs the statement (its identifiers come from the schema) on a connection of its own and hands
 // every row's value to take.
 ColumnRead ReadColumn(CLogConnection& db, const QString& strDsn, QStringView strTable, QStringView strColumn,
-                      const QString& strSQL,
-                      const std::function<void(const QString&)>& take)
+                      const QString& strSQL, const std::function<void(const QString&)>& take)
 {
     CDatabase database;
     if (!db.OpenDatabase(database, strDsn, FALSE))
@@ -70,13 +69,13 @@ BOOL CLogValueLists::GetDistinctWindowsTextPrefixes(const QString& strDsn, QStri
     astrPrefixes.clear();
     // Every row's text (its first 255 characters) crosses the connection; the duplicates go here.
     QSet<QString> prefixes;
-    const ColumnRead read = ReadColumn(
-        *this, strDsn, TAB_WINDOWS_001, FLD_TEXT, Format("SELECT %s FROM %s", FLD_TEXT, TAB_WINDOWS_001),
-        [&prefixes](const QString& strText) {
-            const qsizetype nColon = strText.indexOf(u':');
-            if (nColon > 0)
-                prefixes.insert(strText.left(nColon));
-        });
+    const ColumnRead read = ReadColumn(*this, strDsn, TAB_WINDOWS_001, FLD_TEXT,
+                                       Format("SELECT %s FROM %s", FLD_TEXT, TAB_WINDOWS_001),
+                                       [&prefixes](const QString& strText) {
+                                           const qsizetype nColon = strText.indexOf(u':');
+                                           if (nColon > 0)
+                                               prefixes.insert(strText.left(nColon));
+                                       });
     // A failure while reading keeps what was gathered.
     if (read == ColumnRead::NotOpened)
         return FALSE;

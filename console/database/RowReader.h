@@ -16,8 +16,8 @@ enum class RowFills
 // One read: clears the record; at the end of the rows FALSE, else the row into the record and
 // on to the next. strSource names the data source in the error line.
 template <typename TRecordset, typename TRecord, typename TCopy>
-inline BOOL ReadRow(CDatabaseBase& db, const QString& strSource, TRecordset* pRecordset, TRecord& record, TCopy copy,
-             RowFills fills = RowFills::EveryDate)
+inline BOOL ReadRow(CDatabaseBase& db, const QString& strSource, TRecordset* pRecordset, TRecord& record,
+                    TCopy copy, RowFills fills = RowFills::EveryDate)
 {
     if (!pRecordset || !pRecordset->IsOpen() || pRecordset->IsEOF()) {
         record.Clear();
@@ -39,4 +39,3 @@ inline BOOL ReadRow(CDatabaseBase& db, const QString& strSource, TRecordset* pRe
         return FALSE;
     }
 }
-

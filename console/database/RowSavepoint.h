@@ -1,7 +1,7 @@
 // One row's work, or one statement's rows, inside a batch transaction. PostgreSQL ends the whole
 // transaction at the first statement that fails, which would lose every row of the batch; a
-// savepoint around the work undoes only its statements. Other systems undo a failed statement by themselves, and
-// outside a transaction there is nothing to lose, so there no savepoint is set.
+// savepoint around the work undoes only its statements. Other systems undo a failed statement by themselves,
+// and outside a transaction there is nothing to lose, so there no savepoint is set.
 #pragma once
 
 class CDatabase;

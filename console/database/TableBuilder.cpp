@@ -65,7 +65,7 @@ void CDatabaseBase::BuildTypeMap(CDatabase* pDatabase)
 }
 
 void CDatabaseBase::AdjustTypeName(const QString& strDriver, short nSqlType, const QString& strCreateParams,
-                                  QString& strTypeName)
+                                   QString& strTypeName)
 {
     SqlTypeMap::AdjustTypeName(strDriver, nSqlType, strCreateParams, strTypeName);
 }
@@ -101,7 +101,7 @@ void CDatabaseBase::LogOpenFailure(const QString& strConnect, const CDBException
 }
 
 BOOL CDatabaseBase::CreateTable(CDatabase& database, QStringView strTable, std::span<const SchemaRow> schema,
-                               const TABLE_RULES& rules)
+                                const TABLE_RULES& rules)
 {
     const QString strTableName = strTable.toString();
     const QString strDbms = GetInfoText(database, SQL_DBMS_NAME);
@@ -141,7 +141,7 @@ BOOL CDatabaseBase::CreateTable(CDatabase& database, QStringView strTable, std::
 // -----------------------------------------------------------------------------------------
 
 BOOL CDatabaseBase::ExecuteSQL(CDatabase& database, const QString& strSQL, const QString& strAction,
-                              BOOL bQuiet)
+                               BOOL bQuiet)
 {
     if (!database.IsOpen())
         return FALSE;

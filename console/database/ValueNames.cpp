@@ -67,12 +67,14 @@ QString SyslogSeverityNameOrInvalid(int nSeverity)
 
 QString SyslogFacilityNameOrNumber(int nFacility)
 {
-    return FindSyslogFacilityName(nFacility).value_or(Format("Unknown (%u)", static_cast<unsigned>(nFacility)));
+    return FindSyslogFacilityName(nFacility).value_or(
+        Format("Unknown (%u)", static_cast<unsigned>(nFacility)));
 }
 
 QString SyslogSeverityNameOrNumber(int nSeverity)
 {
-    return FindSyslogSeverityName(nSeverity).value_or(Format("Unknown (%u)", static_cast<unsigned>(nSeverity)));
+    return FindSyslogSeverityName(nSeverity).value_or(
+        Format("Unknown (%u)", static_cast<unsigned>(nSeverity)));
 }
 
 QString WindowsEventTypeName(int nEventType)

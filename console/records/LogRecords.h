@@ -26,8 +26,8 @@
 #include <QString>
 #include <QStringView>
 
-#include <span>
 #include <cstddef>
+#include <span>
 #include <type_traits>
 
 // clang-format off
@@ -294,16 +294,16 @@ template <typename Record> struct RECORD_FIELD
 #define TARVEX_RECORD_CLEAR_RESERVED(Name) m_n##Name = 0;
 #define TARVEX_RECORD_CLEAR(kind, Name, column) TARVEX_RECORD_CLEAR_##kind(Name)
 
-#define TARVEX_RECORD_FIELD_DATE(Name, column)                                                       \
+#define TARVEX_RECORD_FIELD_DATE(Name, column)                                                               \
     {u"" #Name, u"" #column, RecordFieldType::Date, true, &ThisRecord::m_dt##Name, nullptr, nullptr},
 #define TARVEX_RECORD_FIELD_ZERO_DATE TARVEX_RECORD_FIELD_DATE
-#define TARVEX_RECORD_FIELD_LONG(Name, column)                                                       \
+#define TARVEX_RECORD_FIELD_LONG(Name, column)                                                               \
     {u"" #Name, u"" #column, RecordFieldType::Long, true, nullptr, &ThisRecord::m_n##Name, nullptr},
-#define TARVEX_RECORD_FIELD_LONG_KEPT(Name, column)                                                  \
+#define TARVEX_RECORD_FIELD_LONG_KEPT(Name, column)                                                          \
     {u"" #Name, u"" #column, RecordFieldType::Long, false, nullptr, &ThisRecord::m_n##Name, nullptr},
-#define TARVEX_RECORD_FIELD_TEXT(Name, column)                                                       \
+#define TARVEX_RECORD_FIELD_TEXT(Name, column)                                                               \
     {u"" #Name, u"" #column, RecordFieldType::Text, true, nullptr, nullptr, &ThisRecord::m_str##Name},
-#define TARVEX_RECORD_FIELD_NAME(Name, column)                                                       \
+#define TARVEX_RECORD_FIELD_NAME(Name, column)                                                               \
     {u"" #Name, {}, RecordFieldType::Text, false, nullptr, nullptr, &ThisRecord::m_str##Name},
 #define TARVEX_RECORD_FIELD_RESERVED_BOOL(Name, column)
 #define TARVEX_RECORD_FIELD_RESERVED(Name, column)
@@ -313,7 +313,7 @@ template <typename Record> struct RECORD_FIELD
 // any), the accessors and the members. VIRTUAL is "virtual" for the classes with a virtual
 // destructor, empty for the plain structures.
 #define TARVEX_LOG_RECORD_BODY(CLASS, FIELDS, VIRTUAL)                                                       \
-public:                                                                                                     \
+public:                                                                                                      \
     using ThisRecord = CLASS;                                                                                \
     CLASS()                                                                                                  \
     {                                                                                                        \
@@ -338,7 +338,7 @@ public:                                                                         
     /* Every field with an accessor, in declaration order. */                                                \
     static std::span<const RECORD_FIELD<CLASS>> Fields()                                                     \
     {                                                                                                        \
-        static constexpr RECORD_FIELD<CLASS> FIELD_TABLE[] = {FIELDS(TARVEX_RECORD_FIELD)};       \
+        static constexpr RECORD_FIELD<CLASS> FIELD_TABLE[] = {FIELDS(TARVEX_RECORD_FIELD)};                  \
         return FIELD_TABLE;                                                                                  \
     }                                                                                                        \
                                                                                                              \

@@ -1,7 +1,7 @@
 #include "platform/crypto/ProtectedData.h"
 
-#include "platform/files/SharedFiles.h"
 #include "platform/Locations.h"
+#include "platform/files/SharedFiles.h"
 #include "platform/win32/LastError.h"
 
 #include <QFile>

@@ -92,7 +92,8 @@ DWORD EnsureFolder(const QString& strFolder, FileScope scope)
     // else readable by everybody, so that no folder on the way lets others replace what is below.
     const QString strParent = QFileInfo(strFolder).path();
     if (strParent != strFolder) {
-        if (const DWORD nError = EnsureFolder(strParent, scope == FileScope::User ? FileScope::User : FileScope::Machine))
+        if (const DWORD nError =
+                EnsureFolder(strParent, scope == FileScope::User ? FileScope::User : FileScope::Machine))
             return nError;
     }
     if (::mkdir(folder.constData(), mode.nFolder) != 0)

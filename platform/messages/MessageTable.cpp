@@ -58,7 +58,8 @@ const CMessageTable& CMessageTable::System()
             {ERROR_CANTOPEN, "The configuration registry key could not be opened."},
             {ERROR_CANTREAD, "The configuration registry key could not be read."},
             {ERROR_CANTWRITE, "The configuration registry key could not be written."},
-            {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
+            {ERROR_KEY_DELETED,
+             "Illegal operation attempted on a registry key that has been marked for deletion."},
             {ERROR_INVALID_SERVICE_CONTROL, "The requested control is not valid for this service."},
             {ERROR_SERVICE_REQUEST_TIMEOUT,
              "The service did not respond to the start or control request in a timely fashion."},
@@ -68,16 +69,19 @@ const CMessageTable& CMessageTable::System()
             {ERROR_SERVICE_NOT_ACTIVE, "The service has not been started."},
             {ERROR_SERVICE_MARKED_FOR_DELETE, "The specified service has been marked for deletion."},
             {ERROR_SERVICE_EXISTS, "The specified service already exists."},
-            {ERROR_SERVICE_DISABLED, "The service cannot be started, either because it is disabled or because it "
-                                     "has no enabled devices associated with it."},
+            {ERROR_SERVICE_DISABLED,
+             "The service cannot be started, either because it is disabled or because it "
+             "has no enabled devices associated with it."},
             {ERROR_FAILED_SERVICE_CONTROLLER_CONNECT,
              "The service process could not connect to the service controller."},
             {ERROR_PROCESS_ABORTED, "The process terminated unexpectedly."},
             {ERROR_INVALID_COMPUTERNAME, "The format of the specified computer name is invalid."},
-            {ERROR_NO_SYSTEM_RESOURCES, "Insufficient system resources exist to complete the requested service."},
+            {ERROR_NO_SYSTEM_RESOURCES,
+             "Insufficient system resources exist to complete the requested service."},
             {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
             {ERROR_EVENTLOG_FILE_CORRUPT, "The event log file is corrupted."},
-            {ERROR_EVENTLOG_CANT_START, "No event log file could be opened, so the event logging service did not start."},
+            {ERROR_EVENTLOG_CANT_START,
+             "No event log file could be opened, so the event logging service did not start."},
             {ERROR_LOG_FILE_FULL, "The event log file is full."},
         };
         CMessageTable messages;

@@ -110,7 +110,8 @@ SQLRETURN CallWithText(const CSqlDialect& dialect, const QString& strSQL, Narrow
 void COdbcStatement::ExecDirect(const QString& strSQL)
 {
     const SQLRETURN rc = CallWithText(
-        m_database.GetDialect(), strSQL, [this](SQLCHAR* p, SQLINTEGER n) { return SQLExecDirect(m_hStmt, p, n); },
+        m_database.GetDialect(), strSQL,
+        [this](SQLCHAR* p, SQLINTEGER n) { return SQLExecDirect(m_hStmt, p, n); },
         [this](SQLWCHAR* p, SQLINTEGER n) { return SQLExecDirectW(m_hStmt, p, n); });
     // A statement that changes no row ends with SQL_NO_DATA, which is no failure.
     if (rc != SQL_NO_DATA)
@@ -120,7 +121,8 @@ void COdbcStatement::ExecDirect(const QString& strSQL)
 void COdbcStatement::Prepare(const QString& strSQL)
 {
     Check(CallWithText(
-        m_database.GetDialect(), strSQL, [this](SQLCHAR* p, SQLINTEGER n) { return SQLPrepare(m_hStmt, p, n); },
+        m_database.GetDialect(), strSQL,
+        [this](SQLCHAR* p, SQLINTEGER n) { return SQLPrepare(m_hStmt, p, n); },
         [this](SQLWCHAR* p, SQLINTEGER n) { return SQLPrepareW(m_hStmt, p, n); }));
 }
 
@@ -208,7 +210,8 @@ void COdbcStatement::BindParameter(size_t nIndex, const Odbc::FieldValue& value)
     if (pBytes) {
         // Room for one more character, so that an empty value has a buffer too.
         if (parameter.buffer.size() < size_t(nLength) + sizeof(SQLWCHAR))
-            parameter.buffer.resize(std::max(size_t(nLength) + sizeof(SQLWCHAR), parameter.buffer.size() * 2));
+            parameter.buffer.resize(
+                std::max(size_t(nLength) + sizeof(SQLWCHAR), parameter.buffer.size() * 2));
         std::memcpy(parameter.buffer.data(), pBytes, size_t(nLength));
         pData = parameter.buffer.data();
         nBufferLength = SQLLEN(parameter.buffer.size());

@@ -571,7 +571,8 @@ namespace {
 void RequireWritable(bool bAllowed)
 {
     if (!bAllowed)
-        throw CDBException(CDBException::DB_ERROR_RECORDSET_READONLY, QStringLiteral("The recordset is read-only"));
+        throw CDBException(CDBException::DB_ERROR_RECORDSET_READONLY,
+                           QStringLiteral("The recordset is read-only"));
 }
 
 } // namespace
@@ -691,10 +692,11 @@ void CRecordset::InsertRows(std::span<const CNewRow> rows)
         QStringList astrNames;
         for (const Impl::Field& field : impl.aFields)
             astrNames.append(field.strName);
-        const QString strRowMarkers = u'(' + QStringList(astrNames.size(), QStringLiteral("?")).join(u',') + u')';
-        const QString strSQL = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                   .arg(UpdateTable(), astrNames.join(u','),
-                                        QStringList(rows.size(), strRowMarkers).join(u','));
+        const QString strRowMarkers =
+            u'(' + QStringList(astrNames.size(), QStringLiteral("?")).join(u',') + u')';
+        const QString strSQL =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                .arg(UpdateTable(), astrNames.join(u','), QStringList(rows.size(), strRowMarkers).join(u','));
         auto pInsert = std::make_unique<COdbcStatement>(*m_pDatabase);
         pInsert->Prepare(strSQL);
         impl.pInsert = std::move(pInsert);

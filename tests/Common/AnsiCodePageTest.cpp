@@ -29,10 +29,10 @@ TEST(AnsiCodePage, ConvertsBothWays)
 
 TEST(AnsiCodePage, UnmappableCharactersBecomeQuestionMarks)
 {
-    EXPECT_EQ(ToAnsi(u"a\u0101b"), "a?b");          // a-macron: no best-fit guess
+    EXPECT_EQ(ToAnsi(u"a\u0101b"), "a?b"); // a-macron: no best-fit guess
     EXPECT_EQ(ToAnsi(u"\u4E2D\u6587"), "??");
-    EXPECT_EQ(ToAnsi(u"x\U0001F600y"), "x?y");      // one character, one "?"
-    EXPECT_EQ(ToAnsi(u"\u0080"), "?");              // C1 control without a code-page form
+    EXPECT_EQ(ToAnsi(u"x\U0001F600y"), "x?y"); // one character, one "?"
+    EXPECT_EQ(ToAnsi(u"\u0080"), "?");         // C1 control without a code-page form
     EXPECT_EQ(ToAnsi(u"lone \xD800 high"), "lone ? high");
 }
 

@@ -82,7 +82,7 @@ TEST(KeyedLineFile, ReadingRules)
     const Case cases[] = {
         {"100 abc", 100, "abc"},   {"007 x y", 7, "x y"}, {"105", 105, ""},
         {"105 ", 105, ""},         {"", 0, ""},           {"abc", 0, ""},
-        {" 12 val", 12, "val"},         {"-5 v", -5, ""},      {"1000 big", 100, " big"},
+        {" 12 val", 12, "val"},    {"-5 v", -5, ""},      {"1000 big", 100, " big"},
         {"120 1\t2", 120, "1\t2"},
     };
     for (const Case& c : cases) {

@@ -7,7 +7,10 @@ using namespace MessageFrame;
 TEST(MessageFrame, StatusRequestAndAcknowledgement)
 {
     const QByteArray status = Build(MSG_AGENT_STATUS);
-    EXPECT_EQ(status, QByteArray::fromHex("C0DEFEEDC0DEFEED" "14000000" "29070000" "03000000"));
+    EXPECT_EQ(status, QByteArray::fromHex("C0DEFEEDC0DEFEED"
+                                          "14000000"
+                                          "29070000"
+                                          "03000000"));
     const auto header = MESSAGE_HEADER::Read(status);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->length, 20u);
@@ -15,7 +18,10 @@ TEST(MessageFrame, StatusRequestAndAcknowledgement)
     EXPECT_EQ(header->TypeNumber(), MSG_AGENT_STATUS);
 
     const QByteArray ack = BuildAck();
-    EXPECT_EQ(ack, QByteArray::fromHex("0000000000000000" "14000000" "00000000" "06000000"));
+    EXPECT_EQ(ack, QByteArray::fromHex("0000000000000000"
+                                       "14000000"
+                                       "00000000"
+                                       "06000000"));
 }
 
 TEST(MessageFrame, TextFrameLayoutAndChecksumOverTheWholeFrame)

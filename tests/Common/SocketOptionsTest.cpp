@@ -1,5 +1,5 @@
-#include "Common/SocketError.h"
 #include "Common/SocketOptions.h"
+#include "Common/SocketError.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,9 @@ TEST_F(SocketPair, TimeoutsAreClampedAndSetInMilliseconds)
         unsigned nSeconds;
         int nExpectedMs;
     };
-    const Case cases[] = {{0, 2000}, {1, 2000}, {2, 2000}, {3, 3000}, {10, 10000},
-                          {299, 299000}, {300, 300000}, {301, 300000}, {0xFFFFFFFFu, 300000}};
+    const Case cases[] = {{0, 2000},     {1, 2000},     {2, 2000},
+                          {3, 3000},     {10, 10000},   {299, 299000},
+                          {300, 300000}, {301, 300000}, {0xFFFFFFFFu, 300000}};
     CSocketOptions options(m_a);
     for (const Case& c : cases) {
         options.SetReceiveTimeout(c.nSeconds);

@@ -22,12 +22,8 @@ TEST(StringEx, Split)
         QStringList expected;
     };
     const Case cases[] = {
-        {u"a,,b", List({u"a", u"", u"b"})},
-        {u"a,", List({u"a", u""})},
-        {u",a", List({u"", u"a"})},
-        {u"", {}},
-        {u",", List({u"", u""})},
-        {u"one", List({u"one"})},
+        {u"a,,b", List({u"a", u"", u"b"})}, {u"a,", List({u"a", u""})}, {u",a", List({u"", u"a"})}, {u"", {}},
+        {u",", List({u"", u""})},           {u"one", List({u"one"})},
     };
     for (const Case& c : cases) {
         QStringList out = List({u"stale"});
@@ -51,10 +47,18 @@ TEST(StringEx, DigitGrouping)
         const char16_t* pExpected;
     };
     const Case numbers[] = {
-        {u"999", u"999"},          {u"1000", u"1,000"},     {u"1234.", u"1,234."},
-        {u"abc", u"0"},            {u"", u"0"},             {u"1234567.891", u"1,234,567.891"},
-        {u"-1234", u"-1,234"},     {u"+1000", u"+1,000"},   {u".5", u".5"},
-        {u"-.5", u"-.5"},          {u"100000", u"100,000"}, {u"12345678901", u"2,147,483,647"},
+        {u"999", u"999"},
+        {u"1000", u"1,000"},
+        {u"1234.", u"1,234."},
+        {u"abc", u"0"},
+        {u"", u"0"},
+        {u"1234567.891", u"1,234,567.891"},
+        {u"-1234", u"-1,234"},
+        {u"+1000", u"+1,000"},
+        {u".5", u".5"},
+        {u"-.5", u"-.5"},
+        {u"100000", u"100,000"},
+        {u"12345678901", u"2,147,483,647"},
     };
     for (const Case& c : numbers) {
         CStringEx str(c.pInput);

@@ -6,7 +6,6 @@
 
 #include <QFile>
 
-
 #include <gtest/gtest.h>
 
 TEST(TextFile, ReadsLinesWithAnyLineEnd)
@@ -17,10 +16,11 @@ TEST(TextFile, ReadsLinesWithAnyLineEnd)
 
     QStringList astrLines;
     ASSERT_TRUE(CTextFile(strPath).ReadAll(astrLines));
-    EXPECT_EQ(astrLines,
-              (QStringList{"one", "two", "lone\rcr", "#comment", "", QString::fromUtf16(u"\u00E9t\u00E9 \u0080"), "last"}));
+    EXPECT_EQ(astrLines, (QStringList{"one", "two", "lone\rcr", "#comment", "",
+                                      QString::fromUtf16(u"\u00E9t\u00E9 \u0080"), "last"}));
     ASSERT_TRUE(CTextFile(strPath).ReadLines(astrLines, true));
-    EXPECT_EQ(astrLines, (QStringList{"one", "two", "lone\rcr", "", QString::fromUtf16(u"\u00E9t\u00E9 \u0080"), "last"}));
+    EXPECT_EQ(astrLines, (QStringList{"one", "two", "lone\rcr", "",
+                                      QString::fromUtf16(u"\u00E9t\u00E9 \u0080"), "last"}));
 }
 
 TEST(TextFile, AMissingOrEmptyFileGivesNoLines)

@@ -30,7 +30,8 @@ TEST(Locations, WithoutTheRootUserStateFollowsXdg)
     qputenv("XDG_DATA_HOME", "/nonexistent-parent/data");
     // /var/lib/tarvex may be writable when tests run as root; otherwise the user's data folder.
     const QString strMachine = Locations::MachineRoot();
-    EXPECT_TRUE(strMachine == "/var/lib/tarvex" || strMachine == "/nonexistent-parent/data/tarvex") << strMachine.toStdString();
+    EXPECT_TRUE(strMachine == "/var/lib/tarvex" || strMachine == "/nonexistent-parent/data/tarvex")
+        << strMachine.toStdString();
     qputenv("XDG_CONFIG_HOME", "relative/is/ignored");
     EXPECT_TRUE(Locations::UserConfigRoot().endsWith("/.config/tarvex"));
 }

@@ -11,12 +11,9 @@ TEST(MessageTable, ExpandsInserts)
         const char* pExpected;
     };
     const Case cases[] = {
-        {"%1 and %2", "one and two"},
-        {"%1!s! done", "one done"},
-        {"100%% %n", "100% \r\n"},
-        {"%3 missing", "%3 missing"},
-        {"trailing %", "trailing %"},
-        {"%12x", "%12x"}, // insert 12 does not exist
+        {"%1 and %2", "one and two"}, {"%1!s! done", "one done"},
+        {"100%% %n", "100% \r\n"},    {"%3 missing", "%3 missing"},
+        {"trailing %", "trailing %"}, {"%12x", "%12x"}, // insert 12 does not exist
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExpandMessageInserts(QString::fromLatin1(c.pMessage), inserts), c.pExpected) << c.pMessage;

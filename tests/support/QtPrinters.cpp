@@ -40,8 +40,8 @@ void PrintTo(const QByteArray& bytes, std::ostream* pOut)
 void PrintTo(const TIMESTAMP_STRUCT& ts, std::ostream* pOut)
 {
     char szText[48];
-    std::snprintf(szText, sizeof(szText), "%04d-%02u-%02u %02u:%02u:%02u.%09u", ts.year, ts.month, ts.day, ts.hour,
-                  ts.minute, ts.second, ts.fraction);
+    std::snprintf(szText, sizeof(szText), "%04d-%02u-%02u %02u:%02u:%02u.%09u", ts.year, ts.month, ts.day,
+                  ts.hour, ts.minute, ts.second, ts.fraction);
     *pOut << szText;
 }
 

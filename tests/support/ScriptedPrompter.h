@@ -23,7 +23,8 @@ public:
     void Answer(int nAnswer) { m_anAnswers.append(nAnswer); }
     const QList<PromptRecord>& Prompts() const { return m_prompts; }
 
-    int MessageBox(QObject* pParent, const QString& strText, const QString& strCaption, unsigned nType) override;
+    int MessageBox(QObject* pParent, const QString& strText, const QString& strCaption,
+                   unsigned nType) override;
 
 private:
     QList<int> m_anAnswers;

@@ -47,7 +47,8 @@ TEST(DataKinds, EveryRecordClassCoversTheColumnsOfItsTable)
 {
     for (const DATA_KIND& kind : DATA_KINDS) {
         VisitDataKind(kind.kind, [&]<DataKind K>() {
-            ExpectRecordAndTableAgree<typename DataKindTypes<K>::Recordset, typename DataKindTypes<K>::Record>();
+            ExpectRecordAndTableAgree<typename DataKindTypes<K>::Recordset,
+                                      typename DataKindTypes<K>::Record>();
         });
     }
     ExpectRecordAndTableAgree<CODBCOmbrixRecordSysAudit, CLogRecordSysAudit>();

@@ -1,5 +1,5 @@
-#include "platform/files/SharedFiles.h"
 #include "platform/files/TrustedFile.h"
+#include "platform/files/SharedFiles.h"
 
 #include "tests/support/TempRoot.h"
 

@@ -8,8 +8,8 @@
 
 #include <clocale>
 #include <span>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
