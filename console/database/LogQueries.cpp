@@ -53,22 +53,10 @@ BOOL CLogQueries::Query(const QString& strDsn, const QString& strOrderBy, const 
             if (!Connect(strDsn, FALSE))
                 return FALSE;
             m_strLastSelect = BuildSelect(m_strDBMSName, strTable, strOrderBy, strWhere, nMaxRecords);
-            typename DataKindTypes<K>::Recordset& rs = *TableRecordset<K>();
-            rs.m_strFilter.clear();
-            rs.m_strSort.clear();
-            rs.Open(CRecordset::dynaset, m_strLastSelect, CRecordset::readOnly);
-            if (rs.IsBOF() || rs.IsEOF()) {
-                rs.Close();
-                return FALSE;
-            }
-            return TRUE;
+            return OpenOnFirstRow(*TableRecordset<K>(), m_strLastSelect);
         });
     } catch (const CDBException& e) {
-        LogError("Error opening DSN .: %s", ConnectString::MaskPasswords(strDsn));
-        LogError("Sort  ...: %s", strOrderBy);
-        LogError("Filter ..: %s", strWhere);
-        LogError("Table ...: %s", Format("[%s]", strTable));
-        LogError("Error ...: %s", e.GetErrorMessage(MAX_ERROR_MESSAGE));
+        LogQueryFailure(*this, strDsn, strOrderBy, strWhere, Format("[%s]", strTable), e);
         return FALSE;
     }
 }

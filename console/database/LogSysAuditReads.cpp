@@ -80,20 +80,9 @@ BOOL CLogSysAudit::OpenSysAuditQuery(const QString& strDsn, const QString& strOr
         } else {
             strSelect = BuildSysAuditSummarySelect(m_strDBMSName, strOrderBy, strWhere, nMaxRecords);
         }
-        rs.m_strFilter.clear();
-        rs.m_strSort.clear();
-        rs.Open(CRecordset::dynaset, strSelect, CRecordset::readOnly);
-        if (rs.IsBOF() || rs.IsEOF()) {
-            rs.Close();
-            return FALSE;
-        }
-        return TRUE;
+        return OpenOnFirstRow(rs, strSelect);
     } catch (const CDBException& e) {
-        LogError("Error opening DSN .: %s", ConnectString::MaskPasswords(strDsn));
-        LogError("Sort  ...: %s", strOrderBy);
-        LogError("Filter ..: %s", strWhere);
-        LogError("Table ...: %s", rs.GetDefaultSQL());
-        LogError("Error ...: %s", e.GetErrorMessage(MAX_ERROR_MESSAGE));
+        LogQueryFailure(*this, strDsn, strOrderBy, strWhere, rs.GetDefaultSQL(), e);
         return FALSE;
     }
 }

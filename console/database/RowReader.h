@@ -1,7 +1,8 @@
-// Reading the current row of an open recordset into a record, for the queries of the log tables
-// and of the system-audit results.
+// What the queries of the log tables and of the system-audit results share: opening on the first
+// row, the error block of a failed query, and reading the current row into a record.
 #pragma once
 
+#include "console/database/ConnectString.h"
 #include "console/database/DatabaseBase.h"
 
 #include "platform/odbc/Recordset.h"
@@ -38,4 +39,29 @@ inline BOOL ReadRow(CDatabaseBase& db, const QString& strSource, TRecordset* pRe
                     e.GetErrorMessage(CDatabaseBase::MAX_ERROR_MESSAGE));
         return FALSE;
     }
+}
+
+// Opens the recordset on the statement, read-only, and stands on the first row: FALSE, closed
+// again, when there is none.
+inline BOOL OpenOnFirstRow(CRecordset& rs, const QString& strSelect)
+{
+    rs.m_strFilter.clear();
+    rs.m_strSort.clear();
+    rs.Open(CRecordset::dynaset, strSelect, CRecordset::readOnly);
+    if (rs.IsBOF() || rs.IsEOF()) {
+        rs.Close();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The error block of a query that failed; strTable is the bracketed table name.
+inline void LogQueryFailure(CDatabaseBase& db, const QString& strDsn, const QString& strOrderBy,
+                            const QString& strWhere, const QString& strTable, const CDBException& e)
+{
+    db.LogError("Error opening DSN .: %s", ConnectString::MaskPasswords(strDsn));
+    db.LogError("Sort  ...: %s", strOrderBy);
+    db.LogError("Filter ..: %s", strWhere);
+    db.LogError("Table ...: %s", strTable);
+    db.LogError("Error ...: %s", e.GetErrorMessage(CDatabaseBase::MAX_ERROR_MESSAGE));
 }
