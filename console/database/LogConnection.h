@@ -31,7 +31,7 @@ public:
     // complete connect string (one that holds "DSN="). A data source that does not exist is
     // created first.
     BOOL OpenDatabase(CDatabase& database, const QString& strDsn, BOOL bCursorLib);
-    // Closes and deletes every recordset, in member order. Returns TRUE.
+    // Closes and deletes every recordset (the table and read-mark recordsets). Returns TRUE.
     BOOL CloseRecordsets();
     // Closes and deletes the connection.
     void CloseDatabase();
@@ -114,7 +114,7 @@ protected:
     virtual void FlushPendingWork() {}
 
     // The table recordset of a kind on the connection; null before Connect.
-    template <DataKind K> typename DataKindTypes<K>::Recordset* TableRecordset()
+    template <DataKind K> typename DataKindTypes<K>::Recordset* TableRecordset() const
     {
         return static_cast<typename DataKindTypes<K>::Recordset*>(m_apTables[static_cast<int>(K)].get());
     }

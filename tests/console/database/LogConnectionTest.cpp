@@ -20,11 +20,10 @@ public:
     int TableRecordsets() const
     {
         int n = 0;
-        CLogDatabaseProbe& self = const_cast<CLogDatabaseProbe&>(*this);
         const CRecordset* const apRecordsets[] = {
-            self.TableRecordset<DataKind::ALL>(),     self.TableRecordset<DataKind::Other>(),
-            self.TableRecordset<DataKind::SNMP>(),    self.TableRecordset<DataKind::Syslog>(),
-            self.TableRecordset<DataKind::OpenVMS>(), self.TableRecordset<DataKind::Windows>()};
+            TableRecordset<DataKind::ALL>(),     TableRecordset<DataKind::Other>(),
+            TableRecordset<DataKind::SNMP>(),    TableRecordset<DataKind::Syslog>(),
+            TableRecordset<DataKind::OpenVMS>(), TableRecordset<DataKind::Windows>()};
         for (const CRecordset* p : apRecordsets) {
             if (p) {
                 EXPECT_EQ(p->m_pDatabase, m_pDatabase.get());

@@ -20,10 +20,7 @@ namespace {
 class CLogDatabaseProbe : public CLogDatabase
 {
 public:
-    const CODBCOmbrixRecordSyslog* SyslogRecordset() const
-    {
-        return const_cast<CLogDatabaseProbe*>(this)->TableRecordset<DataKind::Syslog>();
-    }
+    const CODBCOmbrixRecordSyslog* SyslogRecordset() const { return TableRecordset<DataKind::Syslog>(); }
     const CODBCOmbrixRecordSysAudit* SysAuditCache() const { return m_pSysAuditCache.get(); }
     bool EmbeddedOpen() const { return m_embeddedDatabase.IsOpen(); }
 };
