@@ -324,8 +324,9 @@ template <DataKind K> int CLogAdding::Add(const typename DataKindTypes<K>::Recor
                 static_cast<int>(static_cast<std::uint32_t>(record.GetEventID()) & 0xFFFFu);
         }
         pRecordset->m_FLD_PRIME_KEY = nKey;
-        // The alarm carries the texts whole, as the row holds them before the hook cuts them.
-        const bool bForward = m_bAlarms;
+        // The alarm carries the texts whole, as the row holds them before the hook cuts them. With
+        // no forwarder installed there is nobody to pass the row to.
+        const bool bForward = m_bAlarms && g_pForwarder.load() != nullptr;
         std::vector<ALARM_PAIR> alarm;
         if (bForward)
             alarm = CollectAlarm(*pRecordset, kind.alarmFields);
