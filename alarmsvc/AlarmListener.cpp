@@ -216,7 +216,8 @@ void CAlarmLink::Shutdown()
     Log().Log("Address ..: %s", m_strAddress);
     Log().Log("Time .....: %s", FormatNow());
     Log().Log("");
-    ::CloseSocket(m_socket);
+    if (::CloseSocket(m_socket) == SOCKET_ERROR)
+        Log().LogWsaError("Error closing socket.");
     m_socket = INVALID_SOCKET;
 }
 
@@ -272,9 +273,7 @@ bool CAlarmLink::ReadBody(char* pBuffer, int nLength)
             nHave += nRead;
             continue;
         }
-        Log().Log("Error reading incoming message - %s", nRead == 0
-                                                             ? QStringLiteral("Connection closed")
-                                                             : CSocketError(WSAGetLastError()).GetText());
+        Log().Log("Error reading incoming message");
         return false;
     }
     return true;

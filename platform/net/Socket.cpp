@@ -279,10 +279,13 @@ bool CreateLoopbackPair(SOCKET& a, SOCKET& b)
     return bOk;
 }
 
-void CloseSocket(SOCKET socket)
+int CloseSocket(SOCKET socket)
 {
-    if (socket >= 0)
-        ::close(socket);
+    if (socket < 0 || ::close(socket) != 0) {
+        WSASetLastError(WsaErrorFromErrno(socket < 0 ? EBADF : errno));
+        return SOCKET_ERROR;
+    }
+    return 0;
 }
 
 std::optional<std::uint32_t> ResolveIPv4(const std::string& strHost)

@@ -47,7 +47,9 @@ int WsaErrorFromResolver(int nResult);
 
 // A connected pair of TCP sockets on the loopback address.
 bool CreateLoopbackPair(SOCKET& a, SOCKET& b);
-void CloseSocket(SOCKET socket);
+// As closesocket: 0, or SOCKET_ERROR with the error for WSAGetLastError (a socket that is not
+// open gives WSAENOTSOCK).
+int CloseSocket(SOCKET socket);
 
 // IPv4 addresses in host byte order (127.0.0.1 is 0x7F000001).
 inline constexpr std::uint32_t IPV4_ANY = 0;

@@ -308,6 +308,45 @@ TEST_F(AlarmListenerTest, AnIdleConnectionStaysButAFrameThatStopsArrivingEndsIts
     }));
 }
 
+TEST_F(AlarmListenerTest, AFrameCutOffByItsPeerEndsTheLinkWithTheReadError)
+{
+    Start();
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    CAlarmTestClient cut;
+    ASSERT_TRUE(Connect(cut));
+    // The whole header, which claims the whole record, then the connection ends.
+    ASSERT_TRUE(cut.Send(QByteArrayView(record).first(24)));
+    cut.Close();
+    EXPECT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Error reading incoming message")); }));
+    EXPECT_FALSE(LogHasStart(QStringLiteral("Error reading incoming message - ")));
+}
+
+TEST_F(AlarmListenerTest, ASocketThatWillNotCloseIsLogged)
+{
+    m_pQueue = std::make_unique<CAlarmQueue>(m_wake, ALARM_QUEUE_LIMITS{});
+    m_pListener = std::make_unique<CAlarmListener>(*m_pQueue, m_settings);
+    const SOCKET listening = CreateTcpSocket();
+    ASSERT_EQ(BindSocket(listening, IPV4_LOOPBACK, 0), 0);
+    ASSERT_EQ(ListenSocket(listening, 1), 0);
+    CAlarmTestClient client;
+    ASSERT_TRUE(client.Connect(*GetLocalPort(listening)));
+
+    // The connection gets the lowest free descriptor; closing it beneath the link makes the
+    // link's own close fail.
+    const int nFree = ::dup(0);
+    ::close(nFree);
+    {
+        CAlarmLink link(*m_pListener);
+        ASSERT_EQ(link.Accept(listening), CAlarmLink::Accepted::Started);
+        ASSERT_EQ(::close(nFree), 0);
+        link.Shutdown();
+    }
+    CloseSocket(listening);
+    EXPECT_TRUE(LogHas(QStringLiteral("WSAError : Error closing socket.")));
+    EXPECT_EQ(CloseSocket(INVALID_SOCKET), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), 10038);
+}
+
 TEST_F(AlarmListenerTest, ARecordThatFindsTheQueueFullIsNotAcknowledged)
 {
     Start({1, 1000000, 50});
