@@ -1,5 +1,6 @@
 #include "Common/XmlDocument.h"
 
+#include "Common/ActivityLog.h"
 #include "Common/AnsiCodePage.h"
 #include "Common/AppPaths.h"
 #include "Common/TextFile.h"
@@ -402,9 +403,10 @@ BOOL CXmlDocument::Save(const QString& strFileName, BOOL bArchive)
         const QString strCopy = NextArchiveName(strTarget);
         if (!strCopy.isEmpty()) {
             QDir().mkpath(QFileInfo(strCopy).absolutePath());
+            // The copy is a convenience: the file is saved whether it could be made or not.
             if (!QFile::copy(strTarget, strCopy)) {
-                AddMessage("Error archiving %s to %s", strTarget, strCopy);
-                return FALSE;
+                AddMessage("Warning - %s could not be archived to %s", strTarget, strCopy);
+                CActivityLog::Log(LOG_WARNING, "%s", m_astrMessages.last());
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "Common/AppPaths.h"
 #include "Common/Win32Error.h"
 
+#include "tests/support/CapturedLog.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempRoot.h"
 
@@ -182,14 +183,27 @@ TEST_F(XmlDocumentTest, AFailedSaveIsReportedAndKeepsTheOldFile)
     EXPECT_TRUE(
         document.GetMessages().last().startsWith("Error saving " + m_root.FilePath("missing/x.xml") + " - "));
 
-    // The archive copy cannot be made: the file stays as it was.
+    // The file is written through a new file that replaces it only when whole (AtomicFile), so a
+    // failed write keeps the old one.
+}
+
+TEST_F(XmlDocumentTest, AnArchiveCopyThatCannotBeMadeWarnsAndTheFileIsSavedAllTheSame)
+{
+    CCapturedLog log;
+    CXmlDocument document;
     const QString strPath = m_root.FilePath("kept.xml");
     ASSERT_TRUE(SaveVersion(document, strPath, 1));
+    // A file where the archive folder would go.
     WriteBytes(m_root.FilePath("Archive"), "a file in the way");
     document.SetArchiveFolder(TRUE);
-    EXPECT_FALSE(SaveVersion(document, strPath, 2));
-    EXPECT_TRUE(document.GetMessages().last().startsWith("Error archiving "));
-    EXPECT_TRUE(ReadBytes(strPath).contains("version=\"1\""));
+    EXPECT_TRUE(SaveVersion(document, strPath, 2));
+    EXPECT_TRUE(ReadBytes(strPath).contains("version=\"2\""));
+    const QString strWarning = "Warning - " + strPath + " could not be archived to " +
+                               m_root.FilePath("Archive/kept_prev_00000.xml");
+    EXPECT_EQ(document.GetMessages().last(), strWarning);
+    ASSERT_FALSE(log.Lines().isEmpty());
+    EXPECT_EQ(log.Lines().last().nType, LOG_WARNING);
+    EXPECT_EQ(log.Texts().last(), strWarning);
 }
 
 TEST_F(XmlDocumentTest, BrokenFilesGiveTheParseErrorLines)
