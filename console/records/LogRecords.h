@@ -8,7 +8,7 @@
 // - DATE: a date-time, now at construction and at Clear;
 // - ZERO_DATE: a date-time, the zero date-time (day 0) at construction, now at Clear;
 // - LONG: a 32-bit integer (the database's integer columns), 0 at construction and at Clear;
-// - LONG_KEPT: as LONG, but Clear leaves it alone;
+// - LONG_UNREAD: as LONG, but a full-row read leaves it alone (the reader fills it separately);
 // - TEXT: a text, empty at construction and at Clear;
 // - NAME: a text that no column holds (filled by the reader of the row), with its accessor;
 // - RESERVED_BOOL / RESERVED: a BOOL / integer without accessor or column, carried by copies.
@@ -194,7 +194,7 @@
     X(RESERVED,      Reserved1,         -) \
     X(RESERVED,      Reserved2,         -) \
     X(RESERVED,      Reserved3,         -) \
-    X(LONG_KEPT,     Zipped,            FLD_SYS_AUDIT_ZIPPED) \
+    X(LONG_UNREAD,     Zipped,            FLD_SYS_AUDIT_ZIPPED) \
     X(LONG,          PrimeKey,          FLD_SYS_AUDIT_PRIME_KEY) \
     X(LONG,          Detail,            FLD_SYS_AUDIT_DETAIL) \
     X(TEXT,          Title,             FLD_SYS_AUDIT_TITLE) \
@@ -247,7 +247,7 @@ template <typename Record> struct RECORD_FIELD
 #define TARVEX_RECORD_MEMBER_DATE(Name) COleDateTime m_dt##Name;
 #define TARVEX_RECORD_MEMBER_ZERO_DATE(Name) COleDateTime m_dt##Name;
 #define TARVEX_RECORD_MEMBER_LONG(Name) int m_n##Name = 0;
-#define TARVEX_RECORD_MEMBER_LONG_KEPT(Name) int m_n##Name = 0;
+#define TARVEX_RECORD_MEMBER_LONG_UNREAD(Name) int m_n##Name = 0;
 #define TARVEX_RECORD_MEMBER_TEXT(Name) QString m_str##Name;
 #define TARVEX_RECORD_MEMBER_NAME(Name) QString m_str##Name;
 #define TARVEX_RECORD_MEMBER_RESERVED_BOOL(Name) BOOL m_b##Name = FALSE;
@@ -266,7 +266,7 @@ template <typename Record> struct RECORD_FIELD
 #define TARVEX_RECORD_ACCESSOR_DATE(Name) TARVEX_RECORD_ACCESSORS_OF(COleDateTime, m_dt##Name, Name)
 #define TARVEX_RECORD_ACCESSOR_ZERO_DATE(Name) TARVEX_RECORD_ACCESSORS_OF(COleDateTime, m_dt##Name, Name)
 #define TARVEX_RECORD_ACCESSOR_LONG(Name) TARVEX_RECORD_ACCESSORS_OF(int, m_n##Name, Name)
-#define TARVEX_RECORD_ACCESSOR_LONG_KEPT(Name) TARVEX_RECORD_ACCESSORS_OF(int, m_n##Name, Name)
+#define TARVEX_RECORD_ACCESSOR_LONG_UNREAD(Name) TARVEX_RECORD_ACCESSORS_OF(int, m_n##Name, Name)
 #define TARVEX_RECORD_ACCESSOR_TEXT(Name) TARVEX_RECORD_ACCESSORS_OF(QString, m_str##Name, Name)
 #define TARVEX_RECORD_ACCESSOR_NAME(Name) TARVEX_RECORD_ACCESSORS_OF(QString, m_str##Name, Name)
 #define TARVEX_RECORD_ACCESSOR_RESERVED_BOOL(Name)
@@ -277,7 +277,7 @@ template <typename Record> struct RECORD_FIELD
 #define TARVEX_RECORD_INIT_DATE(Name) m_dt##Name = now;
 #define TARVEX_RECORD_INIT_ZERO_DATE(Name)
 #define TARVEX_RECORD_INIT_LONG(Name)
-#define TARVEX_RECORD_INIT_LONG_KEPT(Name)
+#define TARVEX_RECORD_INIT_LONG_UNREAD(Name)
 #define TARVEX_RECORD_INIT_TEXT(Name)
 #define TARVEX_RECORD_INIT_NAME(Name)
 #define TARVEX_RECORD_INIT_RESERVED_BOOL(Name)
@@ -287,7 +287,7 @@ template <typename Record> struct RECORD_FIELD
 #define TARVEX_RECORD_CLEAR_DATE(Name) m_dt##Name = now;
 #define TARVEX_RECORD_CLEAR_ZERO_DATE(Name) m_dt##Name = now;
 #define TARVEX_RECORD_CLEAR_LONG(Name) m_n##Name = 0;
-#define TARVEX_RECORD_CLEAR_LONG_KEPT(Name)
+#define TARVEX_RECORD_CLEAR_LONG_UNREAD(Name) m_n##Name = 0;
 #define TARVEX_RECORD_CLEAR_TEXT(Name) m_str##Name.clear();
 #define TARVEX_RECORD_CLEAR_NAME(Name) m_str##Name.clear();
 #define TARVEX_RECORD_CLEAR_RESERVED_BOOL(Name) m_b##Name = FALSE;
@@ -299,7 +299,7 @@ template <typename Record> struct RECORD_FIELD
 #define TARVEX_RECORD_FIELD_ZERO_DATE TARVEX_RECORD_FIELD_DATE
 #define TARVEX_RECORD_FIELD_LONG(Name, column)                                                               \
     {u"" #Name, u"" #column, RecordFieldType::Long, true, nullptr, &ThisRecord::m_n##Name, nullptr},
-#define TARVEX_RECORD_FIELD_LONG_KEPT(Name, column)                                                          \
+#define TARVEX_RECORD_FIELD_LONG_UNREAD(Name, column)                                                        \
     {u"" #Name, u"" #column, RecordFieldType::Long, false, nullptr, &ThisRecord::m_n##Name, nullptr},
 #define TARVEX_RECORD_FIELD_TEXT(Name, column)                                                               \
     {u"" #Name, u"" #column, RecordFieldType::Text, true, nullptr, nullptr, &ThisRecord::m_str##Name},
@@ -393,8 +393,8 @@ class CLogRecordALL
     void AfterClear() {}
 };
 
-// One stored system-audit result (TAB_SYS_AUDIT_006); a plain structure. Clear keeps the
-// compression flag.
+// One stored system-audit result (TAB_SYS_AUDIT_006); a plain structure. Clear sets all six
+// integers to 0, the compression flag included.
 class CLogRecordSysAudit
 {
     TARVEX_LOG_RECORD_BODY(CLogRecordSysAudit, TARVEX_RECORD_SYS_AUDIT, )

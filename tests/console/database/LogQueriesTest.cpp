@@ -148,7 +148,7 @@ QString TextOf(const char* pName)
 #define PUT_DATE(Name, column) rs.m_##column = StampOf(#Name);
 #define PUT_ZERO_DATE(Name, column) PUT_DATE(Name, column)
 #define PUT_LONG(Name, column) rs.m_##column = NumberOf(#Name);
-#define PUT_LONG_KEPT(Name, column) PUT_LONG(Name, column)
+#define PUT_LONG_UNREAD(Name, column) PUT_LONG(Name, column)
 #define PUT_TEXT(Name, column) rs.m_##column = TextOf(#Name);
 #define PUT_NAME(Name, column)
 #define PUT_RESERVED_BOOL(Name, column)
@@ -158,7 +158,7 @@ QString TextOf(const char* pName)
 #define GOT_DATE(Name, column) EXPECT_EQ(record.Get##Name(), DateOf(#Name)) << #Name;
 #define GOT_ZERO_DATE(Name, column) GOT_DATE(Name, column)
 #define GOT_LONG(Name, column) EXPECT_EQ(record.Get##Name(), NumberOf(#Name)) << #Name;
-#define GOT_LONG_KEPT(Name, column)
+#define GOT_LONG_UNREAD(Name, column)
 #define GOT_TEXT(Name, column) EXPECT_EQ(record.Get##Name(), TextOf(#Name)) << #Name;
 #define GOT_NAME(Name, column) EXPECT_EQ(record.Get##Name(), QString()) << #Name;
 #define GOT_RESERVED_BOOL(Name, column)
@@ -244,7 +244,8 @@ TEST_P(CLogDatabaseQueriesTest, EveryKindReadsEveryColumnWithDatesToTheSecond)
     EXPECT_EQ(db.GetLastSQL(), "SELECT  * FROM [TAB_OTHER_004]    ");
     EXPECT_EQ(db.GetDataSource(), m_strDsn);
 
-    // The full system-audit read: every column but the compression flag, which the record keeps.
+    // The full system-audit read: every column but the compression flag, which a record left by a
+    // compressed row does not keep either: the read clears it.
     {
         CDatabase connection;
         std::unique_ptr<CODBCOmbrixRecordSysAudit> pRecordset;
@@ -252,10 +253,11 @@ TEST_P(CLogDatabaseQueriesTest, EveryKindReadsEveryColumnWithDatesToTheSecond)
         EXPECT_EQ(db.GetLastSQL(),
                   "SELECT  * FROM [TAB_SYS_AUDIT_006]   ORDER BY FLD_SYS_AUDIT_PRIME_KEY LIMIT 10");
         CLogRecordSysAudit record;
-        record.GetZipped() = -5;
+        record.GetZipped() = 1;
         ASSERT_TRUE(db.ReadSysAudit(record, connection, pRecordset.get()));
         TARVEX_RECORD_SYS_AUDIT(GOT)
-        EXPECT_EQ(record.GetZipped(), -5);
+        EXPECT_NE(NumberOf("Zipped"), 0);
+        EXPECT_EQ(record.GetZipped(), 0);
         EXPECT_FALSE(db.ReadSysAudit(record, connection, pRecordset.get()));
         EXPECT_TRUE(db.CloseSysAudit(connection, pRecordset.get()));
         EXPECT_FALSE(connection.IsOpen());

@@ -16,7 +16,7 @@ const COleDateTime SOME_DATE(2001, 2, 3, 4, 5, 6);
 #define FILL_DATE(Name) r.Get##Name() = SOME_DATE;
 #define FILL_ZERO_DATE(Name) FILL_DATE(Name)
 #define FILL_LONG(Name) r.Get##Name() = 7;
-#define FILL_LONG_KEPT(Name) FILL_LONG(Name)
+#define FILL_LONG_UNREAD(Name) FILL_LONG(Name)
 #define FILL_TEXT(Name) r.Get##Name() = QStringLiteral(#Name);
 #define FILL_NAME(Name) FILL_TEXT(Name)
 #define FILL_RESERVED_BOOL(Name)
@@ -27,19 +27,19 @@ const COleDateTime SOME_DATE(2001, 2, 3, 4, 5, 6);
 #define NEW_DATE(Name) EXPECT_EQ(r.Get##Name(), now) << #Name;
 #define NEW_ZERO_DATE(Name) EXPECT_EQ(r.Get##Name(), COleDateTime()) << #Name;
 #define NEW_LONG(Name) EXPECT_EQ(r.Get##Name(), 0) << #Name;
-#define NEW_LONG_KEPT(Name) NEW_LONG(Name)
+#define NEW_LONG_UNREAD(Name) NEW_LONG(Name)
 #define NEW_TEXT(Name) EXPECT_EQ(r.Get##Name(), QString()) << #Name;
 #define NEW_NAME(Name) NEW_TEXT(Name)
 #define NEW_RESERVED_BOOL(Name)
 #define NEW_RESERVED(Name)
 #define NEW(kind, Name, column) NEW_##kind(Name)
 
-// A cleared record: every date-time now, integers as anCleared says (0 unless named), kept
-// integers as filled, texts empty.
+// A cleared record: every date-time now, integers as anCleared says (0 unless named),
+// texts empty.
 #define CLEARED_DATE(Name) EXPECT_EQ(r.Get##Name(), now) << #Name;
 #define CLEARED_ZERO_DATE(Name) CLEARED_DATE(Name)
 #define CLEARED_LONG(Name) EXPECT_EQ(r.Get##Name(), anCleared[#Name]) << #Name;
-#define CLEARED_LONG_KEPT(Name) EXPECT_EQ(r.Get##Name(), 7) << #Name;
+#define CLEARED_LONG_UNREAD(Name) CLEARED_LONG(Name)
 #define CLEARED_TEXT(Name) EXPECT_EQ(r.Get##Name(), QString()) << #Name;
 #define CLEARED_NAME(Name) CLEARED_TEXT(Name)
 #define CLEARED_RESERVED_BOOL(Name)
