@@ -334,9 +334,13 @@ template <DataKind K> int CLogAdding::Add(const typename DataKindTypes<K>::Recor
         if (!m_pPendingRows)
             m_pPendingRows = std::make_unique<CPendingRows>();
         m_pPendingRows->Add(pRecordset, kind, pRecordset->TakeNewRow(), bForward, std::move(alarm));
-        // Without a transaction the row is stored at once, alone.
-        if (!pRecordset->m_pDatabase->IsInTransaction())
-            return FlushPendingRows();
+        // Without a transaction the row is stored at once, alone, and its key recorded at once:
+        // such an add may never be ended.
+        if (!pRecordset->m_pDatabase->IsInTransaction()) {
+            const int nStored = FlushPendingRows();
+            m_lastKeys.Write();
+            return nStored;
+        }
         if (m_pPendingRows->Count() >= PENDING_ROWS_MAX)
             FlushPendingRows();
         return nKey;

@@ -4,7 +4,7 @@
 // keys begin + 1, begin + 2 ..., commit, end. Keys are the table's largest key plus one, with no
 // lock; every row stored is handed to the row forwarder (the console passes them to the alarms
 // service), and the last key stored of each kind is written to "<data source>::<kind>::PrimeKey"
-// in the product key.
+// in the product key: when the batch ends, and for a row stored outside a transaction at once.
 #pragma once
 
 #include "console/database/LogConnection.h"

@@ -153,6 +153,15 @@ TEST_P(CLogDatabaseAddTest, KeysFollowTheLargestKeyAndTheLastKeyIsRecorded)
     EXPECT_EQ(db.AddRecordWindows(m_strDsn, windows), 2);
     EXPECT_EQ(Keys(TAB_WINDOWS_001), (QList<int>{1, 2}));
     EXPECT_EQ(LastKeyValue(QStringLiteral("::Windows::PrimeKey")), 2u);
+
+    // Outside a transaction each stored row writes its last key at once, though the add is never
+    // ended and the object lives on.
+    const int nOpenVMS = db.BeginAddOpenVMS(m_strDsn, 0);
+    CLogRecordOpenVMS vms;
+    EXPECT_EQ(db.AddOpenVMS(vms, nOpenVMS + 1), 1);
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::VMS::PrimeKey")), 1u);
+    EXPECT_EQ(db.AddOpenVMS(vms, nOpenVMS + 2), 2);
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::VMS::PrimeKey")), 2u);
 }
 
 TEST_P(CLogDatabaseAddTest, KeyTakenByAnotherWriterIsReplacedByAFreshOne)
