@@ -14,6 +14,7 @@
 #include "alarmsvc/ServiceLog.h"
 #include "alarmsvc/SmsModem.h"
 #include "platform/crypto/ProtectedData.h"
+#include "platform/files/TrustedFile.h"
 #include "platform/win32/LastError.h"
 
 #include <QFileInfo>
@@ -254,6 +255,15 @@ private:
             Add(Format("To ......: %s", strRecipients));
             Add(QStringLiteral("Use the Options window to define SMTP fields."));
             return;
+        }
+        if (!m_settings.strSmtpCaFile.isEmpty()) {
+            // The file takes the place of the system's trusted certificates: whoever may change
+            // it may read and change the mail.
+            QString strProblem;
+            if (TrustedFile::Check(m_settings.strSmtpCaFile, strProblem) == ERROR_ACCESS_DENIED) {
+                Add(Format("Mail not sent: refusing the CA file of SMTP_CA_FILE - %s", strProblem));
+                return;
+            }
         }
         // The mailer logs in, and so needs the password, only with a user name.
         QString strPassword;

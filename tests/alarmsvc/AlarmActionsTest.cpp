@@ -22,6 +22,7 @@
 #include "tests/support/TestCertificate.h"
 #include "tests/support/Tools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -586,4 +587,53 @@ TEST_F(AlarmActions, TheSettingsComeFromTheConfigurationFile)
     m_definition.RunActions(FROM, RECORD_TIME, m_astrFields, m_astrValues, m_astrMatched, astrOutput);
     EXPECT_EQ(notifier.Recorded(), (QStringList{"bob", "configured", "--"}));
     EXPECT_EQ(astrOutput, Header("Net Send") << "done" << FRAME);
+}
+
+TEST_F(AlarmActions, TheCaFileOfTheConfigurationFileIsTheOnlyTrustForTheRelay)
+{
+    // A relay with a certificate of the site's own CA.
+    const QString strFolder = qEnvironmentVariable("TARVEX_ROOT") + QStringLiteral("/relay-ca");
+    ASSERT_TRUE(QDir().mkpath(strFolder));
+    const CTestCertificate authority = CTestCertificate::Create(strFolder, QStringLiteral("Site CA"));
+    const CTestCertificate relay = CTestCertificate::CreateSigned(strFolder, authority);
+    ASSERT_TRUE(authority.IsValid() && relay.IsValid());
+    CFakeSmtpServer server;
+    server.SetStartTls(relay.strCertificateFile, relay.strKeyFile);
+    ASSERT_TRUE(server.Start());
+    SetMailOptions(QStringLiteral("localhost"));
+    m_definition.m_astrActions = QStringList{QStringLiteral("0:ops@example.net")};
+    const QString strPort = QStringLiteral("SMTP_PORT = %1\n").arg(server.Port());
+    const auto run = [&] {
+        QStringList astrOutput;
+        m_definition.RunActions(FROM, RECORD_TIME, m_astrFields, m_astrValues, m_astrMatched, astrOutput);
+        return astrOutput;
+    };
+
+    WriteConfig(strPort + QStringLiteral("SMTP_CA_FILE = ") + authority.strCertificateFile + u'\n');
+    QStringList astrLines = run();
+    ASSERT_TRUE(server.WaitForSessions(1));
+    EXPECT_GE(server.TlsStartLine(), 0);
+    EXPECT_EQ(server.Messages().size(), 1);
+    EXPECT_TRUE(astrLines.filter(QStringLiteral("Mail not sent")).isEmpty())
+        << astrLines.join(u'\n').toStdString();
+
+    WriteConfig(strPort);
+    astrLines = run();
+    ASSERT_TRUE(server.WaitForSessions(2));
+    EXPECT_EQ(server.Messages().size(), 1);
+    EXPECT_TRUE(astrLines.contains(QStringLiteral(
+        "Mail not sent: TLS error: certificate verify failed (unable to get local issuer certificate)")))
+        << astrLines.join(u'\n').toStdString();
+
+    // A CA file that anyone may change is no trust at all: nothing is sent.
+    WriteConfig(strPort + QStringLiteral("SMTP_CA_FILE = ") + authority.strCertificateFile + u'\n');
+    const qsizetype nLinesBefore = server.Lines().size();
+    ASSERT_TRUE(QFile::setPermissions(authority.strCertificateFile,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther));
+    astrLines = run();
+    EXPECT_EQ(
+        astrLines.filter(QStringLiteral("Mail not sent: refusing the CA file of SMTP_CA_FILE - ")).size(), 1)
+        << astrLines.join(u'\n').toStdString();
+    EXPECT_EQ(server.Lines().size(), nLinesBefore);
 }
