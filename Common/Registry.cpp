@@ -186,10 +186,18 @@ BOOL CRegistry::SetVolatileString(const QString& strName, const QString& strValu
 
 std::optional<QByteArray> CRegistry::GetBinary(const QString& strName)
 {
+    std::optional<RegValue> value = GetValue(strName);
+    if (!value)
+        return std::nullopt;
+    return std::move(value->data);
+}
+
+std::optional<RegValue> CRegistry::GetValue(const QString& strName)
+{
     RegValue value;
     const DWORD nError = m_hMain.QueryValue(strName, value);
     if (nError == ERROR_SUCCESS)
-        return value.data;
+        return value;
     if (nError != ERROR_FILE_NOT_FOUND)
         ReportError("Error reading registry value %s  - %s", strName, ErrorText(nError));
     return std::nullopt;
@@ -220,6 +228,11 @@ BOOL CRegistry::SetString(const char* pName, const QString& strValue, BOOL bQuie
 std::optional<QByteArray> CRegistry::GetBinary(const char* pName)
 {
     return GetBinary(FromAnsi(pName));
+}
+
+std::optional<RegValue> CRegistry::GetValue(const char* pName)
+{
+    return GetValue(FromAnsi(pName));
 }
 
 BOOL CRegistry::SetBinary(const char* pName, QByteArrayView data, BOOL bQuiet)

@@ -47,12 +47,16 @@ public:
 
     // The value's bytes, or nothing when it cannot be read.
     std::optional<QByteArray> GetBinary(const QString& strName);
+    // The value with its type (a value that two programs write in different forms), or nothing
+    // when it cannot be read.
+    std::optional<RegValue> GetValue(const QString& strName);
     BOOL SetBinary(const QString& strName, QByteArrayView data, BOOL bQuiet = FALSE);
 
     // The same, with the value name in the ANSI code page.
     QString GetString(const char* pName, const QString& strDefault = {});
     BOOL SetString(const char* pName, const QString& strValue, BOOL bQuiet = FALSE);
     std::optional<QByteArray> GetBinary(const char* pName);
+    std::optional<RegValue> GetValue(const char* pName);
     BOOL SetBinary(const char* pName, QByteArrayView data, BOOL bQuiet = FALSE);
 
     template <typename... Args>

@@ -3,6 +3,7 @@
 #include "Common/AnsiCodePage.h"
 #include "Common/DateTimeFormat.h"
 #include "Common/Format.h"
+#include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "Common/Win32Error.h"
@@ -13,11 +14,13 @@
 #include "alarmsvc/ServiceLog.h"
 #include "alarmsvc/SmsModem.h"
 #include "platform/crypto/ProtectedData.h"
+#include "platform/files/TrustedFile.h"
 #include "platform/win32/LastError.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <memory>
 
@@ -41,6 +44,55 @@ enum AlarmAction : int
 QString Option(const char* pName)
 {
     return CRegistry::GetInstance()->GetString(pName, QString());
+}
+
+QString PasswordValueName()
+{
+    return QString::fromLatin1(CAlarmOptions::SMTP_PASSWORD);
+}
+
+// The password's UTF-8 bytes protected with the machine key; false with the reason.
+bool ProtectPassword(const QString& strPassword, QByteArray& protectedOut, QString& strReason)
+{
+    QByteArray plain = strPassword.toUtf8();
+    const BOOL bProtected = CryptProtectData(plain, PROTECT_FLAGS, protectedOut);
+    plain.fill('\0');
+    if (!bProtected)
+        strReason = CWin32Error(GetLastError()).GetText().trimmed();
+    return bProtected;
+}
+
+// The alarm-editing program keeps writing the password as plain text, and the service may run
+// under an account that cannot write the alarms key: that advice is worth one log line per run,
+// not one per mail.
+std::atomic<bool> g_bPlainPasswordAdvised{false};
+
+// Puts the protected form in place of a plain-text password value, unless the value has changed
+// since it was read (the editing program has just saved a new password: that one is protected
+// at the next mail).
+void ProtectPlainPassword(const RegValue& plainValue, const QString& strPassword)
+{
+    CRegistry& registry = *CRegistry::GetInstance();
+    CServiceLog& log = CServiceLog::GetInstance();
+    QString strReason;
+    QByteArray protectedData;
+    if (ProtectPassword(strPassword, protectedData, strReason)) {
+        const std::optional<RegValue> current = registry.GetValue(CAlarmOptions::SMTP_PASSWORD);
+        if (!current || current->nType != plainValue.nType || current->data != plainValue.data)
+            return;
+        if (registry.SetBinary(CAlarmOptions::SMTP_PASSWORD, protectedData, TRUE)) {
+            log.Log("%s held the SMTP password as plain text: replaced by its protected form",
+                    PasswordValueName());
+            return;
+        }
+        strReason = Format("the alarms key %s cannot be written", QString::fromUtf16(ALARMS_KEY));
+    }
+    if (g_bPlainPasswordAdvised.exchange(true))
+        return;
+    log.Log("%s holds the SMTP password as plain text, and the service cannot protect it: %s",
+            PasswordValueName(), strReason);
+    log.Log("To store it protected, an administrator runs this and types the password: %s",
+            CAlarmOptions::GetProtectPasswordCommand());
 }
 
 // The record time: the leading decimal digits of the time text, seconds since 1970.
@@ -204,11 +256,23 @@ private:
             Add(QStringLiteral("Use the Options window to define SMTP fields."));
             return;
         }
+        if (!m_settings.strSmtpCaFile.isEmpty()) {
+            // The file takes the place of the system's trusted certificates: whoever may change
+            // it may read and change the mail.
+            QString strProblem;
+            if (TrustedFile::Check(m_settings.strSmtpCaFile, strProblem) == ERROR_ACCESS_DENIED) {
+                Add(Format("Mail not sent: refusing the CA file of SMTP_CA_FILE - %s", strProblem));
+                return;
+            }
+        }
+        // The mailer logs in, and so needs the password, only with a user name.
         QString strPassword;
-        QString strError;
-        if (!options.GetSmtpPassword(strPassword, strError)) {
-            Add(Format("Mail not sent: the SMTP password cannot be read - %s", strError));
-            return;
+        if (!strUsername.isEmpty()) {
+            QString strError;
+            if (!options.GetSmtpPassword(strPassword, strError)) {
+                Add(Format("Mail not sent: the SMTP password cannot be read - %s", strError));
+                return;
+            }
         }
 
         CFastSmtp mailer;
@@ -392,14 +456,20 @@ BOOL CAlarmOptions::GetSmtpPassword(QString& strPassword, QString& strError) con
 {
     strPassword.clear();
     strError.clear();
-    const std::optional<QByteArray> value = CRegistry::GetInstance()->GetBinary(SMTP_PASSWORD);
+    std::optional<RegValue> value = CRegistry::GetInstance()->GetValue(SMTP_PASSWORD);
     if (!value)
         return TRUE;
+    if (value->nType == REG_SZ || value->nType == REG_EXPAND_SZ) {
+        strPassword = RegData::ToString(value->data);
+        if (!strPassword.isEmpty())
+            ProtectPlainPassword(*value, strPassword);
+        value->data.fill('\0');
+        return TRUE;
+    }
     QByteArray plain;
-    if (!CryptUnprotectData(*value, PROTECT_FLAGS, plain)) {
-        strError =
-            Format("%s is not a protected value of this machine (%s)", QString::fromLatin1(SMTP_PASSWORD),
-                   CWin32Error(GetLastError()).GetText().trimmed());
+    if (!CryptUnprotectData(value->data, PROTECT_FLAGS, plain)) {
+        strError = Format("%s is not a protected value of this machine (%s)", PasswordValueName(),
+                          CWin32Error(GetLastError()).GetText().trimmed());
         return FALSE;
     }
     strPassword = QString::fromUtf8(plain);
@@ -410,19 +480,20 @@ BOOL CAlarmOptions::GetSmtpPassword(QString& strPassword, QString& strError) con
 BOOL CAlarmOptions::SetSmtpPassword(const QString& strPassword, QString& strError) const
 {
     strError.clear();
-    QByteArray plain = strPassword.toUtf8();
     QByteArray protectedData;
-    const BOOL bProtected = CryptProtectData(plain, PROTECT_FLAGS, protectedData);
-    plain.fill('\0');
-    if (!bProtected) {
-        strError = CWin32Error(GetLastError()).GetText().trimmed();
+    if (!ProtectPassword(strPassword, protectedData, strError))
         return FALSE;
-    }
     if (!CRegistry::GetInstance()->SetBinary(SMTP_PASSWORD, protectedData, TRUE)) {
-        strError = Format("Error setting registry value %s", QString::fromLatin1(SMTP_PASSWORD));
+        strError = Format("Error setting registry value %s", PasswordValueName());
         return FALSE;
     }
     return TRUE;
+}
+
+QString CAlarmOptions::GetProtectPasswordCommand()
+{
+    return Format("tarvex-reg machine set '%s' '%s' protected -", QString::fromUtf16(ALARMS_KEY),
+                  PasswordValueName());
 }
 
 // ---- Settings -------------------------------------------------------------------------------

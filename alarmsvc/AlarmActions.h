@@ -40,13 +40,20 @@ public:
     QString GetSmtpSenderEmail() const;
     QString GetSmsComPort() const;
 
-    // The password is never kept as plain text: the value is REG_BINARY, the password's UTF-8
-    // bytes protected with the machine key (platform/crypto/ProtectedData.h). A missing value is
-    // the empty password; a value that is not protected with this machine's key (plain text,
-    // damaged, from another machine) gives FALSE and the reason.
+    // The password for AUTH LOGIN; only needed with a user name. The service keeps it as
+    // REG_BINARY, the password's UTF-8 bytes protected with the machine key
+    // (platform/crypto/ProtectedData.h). The alarm-editing program writes it as plain text
+    // (REG_SZ): such a value is used, and replaced at once by its protected form where the
+    // service may write the alarms key; where it may not, the service log says once per process
+    // how to protect it. Neither line shows the password. A missing value is the empty password;
+    // any other value that is not protected with this machine's key (damaged, from another
+    // machine) gives FALSE and the reason.
     BOOL GetSmtpPassword(QString& strPassword, QString& strError) const;
-    // Stores the password that way; FALSE with the reason when it cannot be protected or written.
+    // Stores the password protected; FALSE with the reason when it cannot be protected or written.
     BOOL SetSmtpPassword(const QString& strPassword, QString& strError) const;
+    // The command line that stores the password protected, for an administrator to run; it
+    // reads the password from standard input, so that it never stands on a command line.
+    static QString GetProtectPasswordCommand();
 };
 
 // The settings of the configuration file that the actions use (ConfigFile.h has the keys and

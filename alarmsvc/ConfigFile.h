@@ -42,8 +42,8 @@ inline constexpr CONFIG_KEY CONFIG_SOUND_TIMEOUT{u"SOUND_TIMEOUT", u"60"};
 inline constexpr CONFIG_KEY CONFIG_NETSEND_TIMEOUT{u"NETSEND_TIMEOUT", u"30"};
 inline constexpr CONFIG_KEY CONFIG_SPEECH_TIMEOUT{u"SPEECH_TIMEOUT", u"60"};
 // The mail server's port (0: the "mail" service's port, else 25); 1 lets the user name and
-// password go over a connection without TLS; a PEM file of certificates to trust besides the
-// system's (a server with a certificate of its own CA).
+// password go over a connection without TLS; a PEM file of the certificates to trust in place of
+// the system's (a relay with a certificate of its own CA, or a self-signed one).
 inline constexpr CONFIG_KEY CONFIG_SMTP_PORT{u"SMTP_PORT", u"0"};
 inline constexpr CONFIG_KEY CONFIG_SMTP_ALLOW_UNENCRYPTED_AUTH{u"SMTP_ALLOW_UNENCRYPTED_AUTH", u"0"};
 inline constexpr CONFIG_KEY CONFIG_SMTP_CA_FILE{u"SMTP_CA_FILE", u""};

@@ -53,7 +53,7 @@ public:
     // FALSE for an empty address; otherwise one more To recipient.
     BOOL AddRecipient(const QByteArray& strAddress, const QByteArray& strName = {});
 
-    // A PEM file of certificates to trust besides the system's (empty: the system's only).
+    // A PEM file of the certificates to trust in place of the system's (empty: the system's).
     void SetTrustedCertificates(const QString& strCaFile) { m_strCaFile = strCaFile; }
     // Allows AUTH LOGIN over a connection without TLS (off by default).
     void SetAllowUnencryptedAuth(bool bAllow) { m_bAllowUnencryptedAuth = bAllow; }

@@ -103,8 +103,11 @@ bool CTlsChannel::Connect(SOCKET socket, const std::string& strHost, const std::
     }
     SSL_CTX_set_min_proto_version(pContext, TLS1_2_VERSION);
     SSL_CTX_set_verify(pContext, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_default_verify_paths(pContext);
-    if (!strCaFile.empty() && SSL_CTX_load_verify_locations(pContext, strCaFile.c_str(), nullptr) != 1) {
+    // A CA file of its own pins the server to that CA: the system's store would let any public
+    // CA vouch for the name as well.
+    if (strCaFile.empty()) {
+        SSL_CTX_set_default_verify_paths(pContext);
+    } else if (SSL_CTX_load_verify_locations(pContext, strCaFile.c_str(), nullptr) != 1) {
         m_strError = QStringLiteral("cannot load the trusted certificates %1: %2")
                          .arg(QString::fromStdString(strCaFile), TakeErrorQueue());
         return false;

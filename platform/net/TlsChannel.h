@@ -17,9 +17,9 @@ public:
     CTlsChannel(const CTlsChannel&) = delete;
     CTlsChannel& operator=(const CTlsChannel&) = delete;
 
-    // Client handshake. The server's certificate must chain to the system's trusted
-    // certificates or to one in strCaFile (a PEM file; empty: none), and must name strHost
-    // (a host name, or an IPv4 address in dotted form).
+    // Client handshake. The server's certificate must chain to one in strCaFile (a PEM file)
+    // or, when that is empty, to the system's trusted certificates, and must name strHost (a
+    // host name, or an IPv4 address in dotted form).
     bool Connect(SOCKET socket, const std::string& strHost, const std::string& strCaFile);
     // Server handshake with a PEM certificate (chain) and its private key.
     bool Accept(SOCKET socket, const std::string& strCertificateFile, const std::string& strKeyFile);

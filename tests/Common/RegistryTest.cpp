@@ -101,6 +101,11 @@ TEST_F(RegistryTest, ReadsGiveTheDefaultOnMissingValuesSilentlyAndReportOtherFai
     };
     CRegistry& r = m_registry;
     const auto number = [](DWORD n) { return QString::number(n); };
+    const auto typed = [&](const char* pName) {
+        const std::optional<RegValue> value = r.GetValue(QString::fromLatin1(pName));
+        return value ? QString::number(value->nType) + u':' + QString::fromLatin1(value->data.toHex())
+                     : QStringLiteral("none");
+    };
     const Case cases[] = {
         {"missing number", [&] { return number(r.GetDWORD("Missing", 24)); }, "24", {}},
         {"number stored as a longer text",
@@ -132,6 +137,9 @@ TEST_F(RegistryTest, ReadsGiveTheDefaultOnMissingValuesSilentlyAndReportOtherFai
          [&] { return QString::fromLatin1(r.GetBinary(QStringLiteral("Missing")).value_or("none")); },
          "none",
          {}},
+        {"binary with its type", [&] { return typed("Block"); }, "3:000102", {}},
+        {"text with its type", [&] { return typed("Hours"); }, "1:320034000000", {}},
+        {"missing value with its type", [&] { return typed("Missing"); }, "none", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.read(), c.strExpected) << c.pWhat;
@@ -248,6 +256,7 @@ TEST_F(RegistryTest, EveryAccessFailsWithAnInvalidHandleBeforeOpen)
     EXPECT_EQ(r.GetVolatileString("Name", "d"), "d");
     // A failed binary read gives no value, never something that could pass for stored data.
     EXPECT_FALSE(r.GetBinary(QStringLiteral("Blob")));
+    EXPECT_FALSE(r.GetValue(QStringLiteral("Blob")));
     EXPECT_FALSE(r.SetDWORD("Hours", 255));
     EXPECT_FALSE(r.SetVolatileDWORD("Count", 1, TRUE));
     EXPECT_FALSE(r.SetString(QStringLiteral("Name"), "x", TRUE));
@@ -260,6 +269,7 @@ TEST_F(RegistryTest, EveryAccessFailsWithAnInvalidHandleBeforeOpen)
                               "Error reading volatile registry value Count  - " + strHandle,
                               "Error reading registry value Name  - " + strHandle,
                               "Error reading registry value Name  - " + strHandle,
+                              "Error reading registry value Blob  - " + strHandle,
                               "Error reading registry value Blob  - " + strHandle,
                               "Error setting registry value Hours to 255 (000000FF) - " + strHandle,
                               "Error setting volatile registry value Count to 1 (00000001) - " + strHandle,

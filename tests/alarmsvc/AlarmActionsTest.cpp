@@ -9,16 +9,23 @@
 #include "alarmsvc/ConfigFile.h"
 #include "alarmsvc/ServiceFolders.h"
 #include "alarmsvc/SmsModem.h"
+#include "platform/crypto/ProtectedData.h"
+#include "platform/registry/Hive.h"
 
 #include "tests/alarmsvc/FakeActionProgram.h"
 #include "tests/alarmsvc/LogCapture.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeModem.h"
 #include "tests/support/FakeSmtpServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestCertificate.h"
+#include "tests/support/Tools.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +62,17 @@ protected:
         SetOption(CAlarmOptions::SMTP_SENDER_NAME, QStringLiteral("Alarm Service"));
         SetOption(CAlarmOptions::SMTP_SENDER_EMAIL, QStringLiteral("alarms@example.net"));
     }
+    std::optional<RegValue> PasswordValue() { return m_registry.GetValue(CAlarmOptions::SMTP_PASSWORD); }
+    // Sentrova.cfg with these lines, readable by its owner only.
+    static void WriteConfig(const QString& strLines)
+    {
+        const QString strPath = CConfigFile().GetPath();
+        QFile file(strPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(strLines.toUtf8());
+        file.close();
+        ASSERT_TRUE(QFile::setPermissions(strPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
 
     QStringList Run(const QStringList& astrActions)
     {
@@ -85,6 +103,31 @@ protected:
     QStringList m_astrValues{"WEB01", "4625", "unseen", "An account failed to log on."};
     QStringList m_astrMatched{"ID = 4625", "Text contains failed"};
 };
+
+// The registry store's lines go to the activity log, as in the service, for as long as it lives.
+class CRegistryLinesToActivityLog
+{
+public:
+    CRegistryLinesToActivityLog()
+    {
+        CRegistry::GetInstance()->SetLogErrors(TRUE);
+        CRegistry::GetInstance()->SetLogMessages(TRUE);
+    }
+    ~CRegistryLinesToActivityLog()
+    {
+        CRegistry::GetInstance()->SetLogErrors(FALSE);
+        CRegistry::GetInstance()->SetLogMessages(FALSE);
+    }
+    CRegistryLinesToActivityLog(const CRegistryLinesToActivityLog&) = delete;
+    CRegistryLinesToActivityLog& operator=(const CRegistryLinesToActivityLog&) = delete;
+};
+
+// The forms in which a password could leak into a log: as typed, in the ANSI code page, in the
+// Base64 of AUTH LOGIN.
+QList<QByteArray> SecretForms(const QString& strPassword)
+{
+    return {strPassword.toUtf8(), ToAnsi(strPassword), ToAnsi(strPassword).toBase64()};
+}
 
 struct SpokenSamples
 {
@@ -218,8 +261,8 @@ TEST_F(AlarmActions, MailFailuresAreReportedAndNothingIsSentWithoutTls)
     EXPECT_EQ(server.Messages().size(), 1);
     EXPECT_FALSE(astrLines.join(u'\n').contains(QStringLiteral("Mail not sent")));
 
-    // A password kept as plain text is refused, and the server never hears of it.
-    m_registry.SetString(CAlarmOptions::SMTP_PASSWORD, QStringLiteral("plain"), TRUE);
+    // A protected value that this machine cannot read is refused, and the server never hears of it.
+    m_registry.SetBinary(CAlarmOptions::SMTP_PASSWORD, QByteArray("TVP1") + QByteArray(40, '\x5a'), TRUE);
     astrLines = Run({QStringLiteral("0:ops@example.net")});
     ASSERT_EQ(astrLines.size(), 5);
     EXPECT_TRUE(
@@ -227,6 +270,163 @@ TEST_F(AlarmActions, MailFailuresAreReportedAndNothingIsSentWithoutTls)
                                                   "COptions::SMTP_Password is not a protected value")))
         << astrLines.at(3).toStdString();
     EXPECT_EQ(server.Lines().count("QUIT"), 3);
+}
+
+TEST_F(AlarmActions, WithoutAUserNameThePasswordValueIsNeitherReadNorNeeded)
+{
+    CFakeSmtpServer server;
+    ASSERT_TRUE(server.Start());
+    m_settings.nSmtpPort = server.Port();
+    SetMailOptions(QStringLiteral("127.0.0.1"));
+
+    struct Case
+    {
+        const char* pWhat;
+        DWORD nType;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"empty text", REG_SZ, RegData::FromString(u"")},
+        {"plain text", REG_SZ, RegData::FromString(u"plain secret")},
+        {"empty binary", REG_BINARY, QByteArray()},
+        {"damaged protected value", REG_BINARY, QByteArray("TVP1") + QByteArray(40, '\x5a')},
+    };
+    int nSessions = 0;
+    for (const Case& c : cases) {
+        CRegKey key;
+        ASSERT_EQ(key.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY), KEY_ALL_ACCESS),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(key.SetValue(QString::fromLatin1(CAlarmOptions::SMTP_PASSWORD), c.nType, c.data),
+                  ERROR_SUCCESS);
+
+        const QStringList astrLines = Run({QStringLiteral("0:ops@example.net")});
+        ASSERT_TRUE(server.WaitForSessions(++nSessions)) << c.pWhat;
+        EXPECT_EQ(server.Messages().size(), nSessions) << c.pWhat;
+        EXPECT_FALSE(server.Lines().contains("AUTH LOGIN")) << c.pWhat;
+        EXPECT_FALSE(astrLines.join(u'\n').contains(QStringLiteral("Mail not sent"))) << c.pWhat;
+        // Left as it was: only a log-in would have read it.
+        const std::optional<RegValue> value = PasswordValue();
+        ASSERT_TRUE(value) << c.pWhat;
+        EXPECT_EQ(value->nType, c.nType) << c.pWhat;
+        EXPECT_EQ(value->data, c.data) << c.pWhat;
+    }
+}
+
+TEST_F(AlarmActions, APlainTextPasswordLogsInAndIsReplacedByItsProtectedForm)
+{
+    QTemporaryDir folder;
+    const CTestCertificate certificate = CTestCertificate::Create(folder.path());
+    ASSERT_TRUE(certificate.IsValid());
+    CFakeSmtpServer server;
+    server.SetStartTls(certificate.strCertificateFile, certificate.strKeyFile);
+    ASSERT_TRUE(server.Start());
+    m_settings.nSmtpPort = server.Port();
+    m_settings.strSmtpCaFile = certificate.strCertificateFile;
+    SetMailOptions(QStringLiteral("localhost"));
+    SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
+    const QString strPassword = QStringLiteral("pass w\u00f6rd");
+    CCapturedLog activityLog;
+    const CRegistryLinesToActivityLog registryLines;
+    // As the alarm-editing program writes it.
+    ASSERT_TRUE(m_registry.SetString(CAlarmOptions::SMTP_PASSWORD, strPassword));
+
+    QStringList astrLines = Run({QStringLiteral("0:ops@example.net")});
+    ASSERT_TRUE(server.WaitForSessions(1));
+    EXPECT_EQ(server.AuthUser(), QByteArray("alarm-user"));
+    EXPECT_EQ(server.AuthPassword(), ToAnsi(strPassword));
+    EXPECT_TRUE(astrLines.contains(QStringLiteral("  <= 235 2.7.0 Authentication successful")));
+    EXPECT_EQ(server.Messages().size(), 1);
+
+    const std::optional<RegValue> value = PasswordValue();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->nType, DWORD{REG_BINARY});
+    QByteArray plain;
+    ASSERT_TRUE(
+        CryptUnprotectData(value->data, CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, plain));
+    EXPECT_EQ(plain, strPassword.toUtf8());
+
+    // The protected form serves the next mail.
+    astrLines += Run({QStringLiteral("0:ops@example.net")});
+    ASSERT_TRUE(server.WaitForSessions(2));
+    EXPECT_EQ(server.AuthPassword(), ToAnsi(strPassword));
+    EXPECT_EQ(server.Messages().size(), 2);
+
+    const QString REPLACED = QStringLiteral(
+        "COptions::SMTP_Password held the SMTP password as plain text: replaced by its protected form");
+    EXPECT_EQ(m_log.Texts().count(REPLACED), 1) << m_log.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(m_log.Texts().filter(QStringLiteral("tarvex-reg")).isEmpty());
+    const QByteArray strServiceLog = m_log.Bytes();
+    const QByteArray strActivityLog = activityLog.Texts().join(u'\n').toUtf8();
+    const QByteArray strAlarmLines = astrLines.join(u'\n').toUtf8();
+    ASSERT_FALSE(strServiceLog.isEmpty());
+    for (const QByteArray& strSecret : SecretForms(strPassword)) {
+        EXPECT_FALSE(strServiceLog.contains(strSecret)) << strSecret.toHex().constData();
+        EXPECT_FALSE(strActivityLog.contains(strSecret)) << strSecret.toHex().constData();
+        EXPECT_FALSE(strAlarmLines.contains(strSecret)) << strSecret.toHex().constData();
+    }
+}
+
+TEST_F(AlarmActions, APlainTextPasswordThatCannotBeProtectedIsUsedAndTheAdviceLoggedOnce)
+{
+    CFakeSmtpServer server;
+    ASSERT_TRUE(server.Start());
+    m_settings.nSmtpPort = server.Port();
+    m_settings.bSmtpAllowUnencryptedAuth = true;
+    SetMailOptions(QStringLiteral("127.0.0.1"));
+    SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
+    const QString strPassword = QStringLiteral("plain secret");
+    ASSERT_TRUE(m_registry.SetString(CAlarmOptions::SMTP_PASSWORD, strPassword, TRUE));
+    CCapturedLog activityLog;
+    const CRegistryLinesToActivityLog registryLines;
+
+    // The service's account may read the alarms key but not write it.
+    const QString strHive = Hive::Path(RegHive::Machine);
+    const QFileDevice::Permissions previous = QFile::permissions(strHive);
+    ASSERT_TRUE(QFile::setPermissions(strHive, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    QStringList astrLines = Run({QStringLiteral("0:ops@example.net")});
+    astrLines += Run({QStringLiteral("0:ops@example.net")});
+    ASSERT_TRUE(QFile::setPermissions(strHive, previous));
+
+    ASSERT_TRUE(server.WaitForSessions(2));
+    EXPECT_EQ(server.AuthPassword(), strPassword.toLatin1());
+    EXPECT_EQ(server.Messages().size(), 2);
+    EXPECT_EQ(PasswordValue()->nType, DWORD{REG_SZ});
+
+    const QStringList astrLog = m_log.Texts();
+    EXPECT_EQ(astrLog
+                  .filter(QStringLiteral("COptions::SMTP_Password holds the SMTP password as plain text, and "
+                                         "the service cannot protect it: the alarms key "))
+                  .size(),
+              1)
+        << astrLog.join(u'\n').toStdString();
+    const QStringList astrAdvice = astrLog.filter(QStringLiteral("To store it protected"));
+    ASSERT_EQ(astrAdvice.size(), 1);
+    const QString COMMAND = QStringLiteral(
+        "tarvex-reg machine set 'SOFTWARE\\Tarvex AG\\Alarms' 'COptions::SMTP_Password' protected -");
+    EXPECT_TRUE(astrAdvice.at(0).endsWith(COMMAND)) << astrAdvice.at(0).toStdString();
+    const QByteArray strLogs =
+        m_log.Bytes() + activityLog.Texts().join(u'\n').toUtf8() + astrLines.join(u'\n').toUtf8();
+    for (const QByteArray& strSecret : SecretForms(strPassword))
+        EXPECT_FALSE(strLogs.contains(strSecret)) << strSecret.constData();
+
+    // The advice works: the command as logged stores the password protected, and the next mail
+    // logs in with it.
+    QStringList astrArgs;
+    static const QRegularExpression WORD(QStringLiteral("'([^']*)'|(\\S+)"));
+    for (const QRegularExpressionMatch& match : WORD.globalMatch(COMMAND))
+        astrArgs.append(match.captured(1).isEmpty() ? match.captured(2) : match.captured(1));
+    QProcess tool;
+    tool.start(ToolPath(astrArgs.takeFirst()), astrArgs);
+    ASSERT_TRUE(tool.waitForStarted());
+    tool.write("plain secret\n");
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    EXPECT_EQ(PasswordValue()->nType, DWORD{REG_BINARY});
+    Run({QStringLiteral("0:ops@example.net")});
+    ASSERT_TRUE(server.WaitForSessions(3));
+    EXPECT_EQ(server.AuthPassword(), strPassword.toLatin1());
+    EXPECT_EQ(server.Messages().size(), 3);
 }
 
 TEST_F(AlarmActions, SmsTextGoesToTheModemAndARefusalIsReported)
@@ -380,17 +580,60 @@ TEST_F(AlarmActions, TheScriptRunsWithTheRecordsValuesFilledIn)
 TEST_F(AlarmActions, TheSettingsComeFromTheConfigurationFile)
 {
     CFakeActionProgram notifier(QStringLiteral("notifier"));
-    CConfigFile config;
-    QFile file(config.GetPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(("NETSEND_COMMAND = " + notifier.CommandText({"--print", "done"}) + "\nNETSEND_TIMEOUT = 5\n")
-                   .toUtf8());
-    file.close();
-    ASSERT_TRUE(QFile::setPermissions(config.GetPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    WriteConfig("NETSEND_COMMAND = " + notifier.CommandText({"--print", "done"}) + "\nNETSEND_TIMEOUT = 5\n");
 
     m_definition.m_astrActions = QStringList{QStringLiteral("3:bob configured")};
     QStringList astrOutput;
     m_definition.RunActions(FROM, RECORD_TIME, m_astrFields, m_astrValues, m_astrMatched, astrOutput);
     EXPECT_EQ(notifier.Recorded(), (QStringList{"bob", "configured", "--"}));
     EXPECT_EQ(astrOutput, Header("Net Send") << "done" << FRAME);
+}
+
+TEST_F(AlarmActions, TheCaFileOfTheConfigurationFileIsTheOnlyTrustForTheRelay)
+{
+    // A relay with a certificate of the site's own CA.
+    const QString strFolder = qEnvironmentVariable("TARVEX_ROOT") + QStringLiteral("/relay-ca");
+    ASSERT_TRUE(QDir().mkpath(strFolder));
+    const CTestCertificate authority = CTestCertificate::Create(strFolder, QStringLiteral("Site CA"));
+    const CTestCertificate relay = CTestCertificate::CreateSigned(strFolder, authority);
+    ASSERT_TRUE(authority.IsValid() && relay.IsValid());
+    CFakeSmtpServer server;
+    server.SetStartTls(relay.strCertificateFile, relay.strKeyFile);
+    ASSERT_TRUE(server.Start());
+    SetMailOptions(QStringLiteral("localhost"));
+    m_definition.m_astrActions = QStringList{QStringLiteral("0:ops@example.net")};
+    const QString strPort = QStringLiteral("SMTP_PORT = %1\n").arg(server.Port());
+    const auto run = [&] {
+        QStringList astrOutput;
+        m_definition.RunActions(FROM, RECORD_TIME, m_astrFields, m_astrValues, m_astrMatched, astrOutput);
+        return astrOutput;
+    };
+
+    WriteConfig(strPort + QStringLiteral("SMTP_CA_FILE = ") + authority.strCertificateFile + u'\n');
+    QStringList astrLines = run();
+    ASSERT_TRUE(server.WaitForSessions(1));
+    EXPECT_GE(server.TlsStartLine(), 0);
+    EXPECT_EQ(server.Messages().size(), 1);
+    EXPECT_TRUE(astrLines.filter(QStringLiteral("Mail not sent")).isEmpty())
+        << astrLines.join(u'\n').toStdString();
+
+    WriteConfig(strPort);
+    astrLines = run();
+    ASSERT_TRUE(server.WaitForSessions(2));
+    EXPECT_EQ(server.Messages().size(), 1);
+    EXPECT_TRUE(astrLines.contains(QStringLiteral(
+        "Mail not sent: TLS error: certificate verify failed (unable to get local issuer certificate)")))
+        << astrLines.join(u'\n').toStdString();
+
+    // A CA file that anyone may change is no trust at all: nothing is sent.
+    WriteConfig(strPort + QStringLiteral("SMTP_CA_FILE = ") + authority.strCertificateFile + u'\n');
+    const qsizetype nLinesBefore = server.Lines().size();
+    ASSERT_TRUE(QFile::setPermissions(authority.strCertificateFile,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther));
+    astrLines = run();
+    EXPECT_EQ(
+        astrLines.filter(QStringLiteral("Mail not sent: refusing the CA file of SMTP_CA_FILE - ")).size(), 1)
+        << astrLines.join(u'\n').toStdString();
+    EXPECT_EQ(server.Lines().size(), nLinesBefore);
 }

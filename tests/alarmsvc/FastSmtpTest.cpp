@@ -26,6 +26,31 @@ Lines TranscriptLines(const CFastSmtp& mailer)
     return astrLines;
 }
 
+// An environment variable set for as long as the object lives.
+class CEnvironmentScope
+{
+public:
+    CEnvironmentScope(const char* pName, const QString& strValue)
+        : m_pName(pName), m_previous(qgetenv(pName)), m_bWasSet(qEnvironmentVariableIsSet(pName))
+    {
+        qputenv(pName, QFile::encodeName(strValue));
+    }
+    ~CEnvironmentScope()
+    {
+        if (m_bWasSet)
+            qputenv(m_pName, m_previous);
+        else
+            qunsetenv(m_pName);
+    }
+    CEnvironmentScope(const CEnvironmentScope&) = delete;
+    CEnvironmentScope& operator=(const CEnvironmentScope&) = delete;
+
+private:
+    const char* m_pName;
+    QByteArray m_previous;
+    bool m_bWasSet;
+};
+
 class FastSmtp : public ::testing::Test
 {
 protected:
@@ -229,6 +254,59 @@ TEST_F(FastSmtp, UntrustedServerCertificateEndsTheGreeting)
         EXPECT_TRUE(mailer.GetTranscript().endsWith(QByteArray("  <= ") + c.pReason + "\r\n"));
         ASSERT_TRUE(server.WaitForSessions(1));
         EXPECT_EQ(server.Lines(), (Lines{"EHLO localhost", "STARTTLS"}));
+    }
+}
+
+TEST_F(FastSmtp, TheCaFileTakesThePlaceOfTheSystemsCertificates)
+{
+    // A relay with a certificate of the site's own CA, and a server whose certificate stands in
+    // for one of a public CA: SSL_CERT_FILE puts it among the system's trusted certificates.
+    QTemporaryDir folder;
+    const CTestCertificate authority = CTestCertificate::Create(folder.path(), QStringLiteral("Site CA"));
+    const CTestCertificate relay = CTestCertificate::CreateSigned(folder.path(), authority);
+    QTemporaryDir publicFolder;
+    const CTestCertificate publicServer = CTestCertificate::Create(publicFolder.path());
+    ASSERT_TRUE(authority.IsValid() && relay.IsValid() && publicServer.IsValid());
+    const CEnvironmentScope systemStore("SSL_CERT_FILE", publicServer.strCertificateFile);
+
+    struct Case
+    {
+        const char* pWhat;
+        const CTestCertificate* pServer;
+        QString strCaFile;
+        QByteArray strRefusal; // empty: the mail goes
+    };
+    const Case cases[] = {
+        {"own CA, with its file", &relay, authority.strCertificateFile, {}},
+        {"own CA, without its file", &relay, QString(),
+         "TLS error: certificate verify failed (unable to get local issuer certificate)"},
+        {"system's CA, without a file", &publicServer, QString(), {}},
+        {"system's CA, with another file", &publicServer, authority.strCertificateFile,
+         "TLS error: certificate verify failed (self-signed certificate)"},
+        {"a file that cannot be read", &publicServer, folder.filePath(QStringLiteral("missing.pem")),
+         "TLS error: cannot load the trusted certificates " +
+             QFile::encodeName(folder.filePath("missing.pem"))},
+    };
+    for (const Case& c : cases) {
+        CFakeSmtpServer server;
+        server.SetStartTls(c.pServer->strCertificateFile, c.pServer->strKeyFile);
+        ASSERT_TRUE(server.Start());
+        CFastSmtp mailer;
+        mailer.SetTrustedCertificates(c.strCaFile);
+        const BOOL bGreeted = mailer.Hello("localhost", server.Port());
+        if (c.strRefusal.isEmpty()) {
+            ASSERT_TRUE(bGreeted) << c.pWhat << ": " << mailer.GetLastErrorText().constData();
+            EXPECT_TRUE(mailer.IsEncrypted()) << c.pWhat;
+            Fill(mailer);
+            EXPECT_TRUE(mailer.Send()) << c.pWhat << ": " << mailer.GetLastErrorText().constData();
+            mailer.Disconnect();
+        } else {
+            EXPECT_FALSE(bGreeted) << c.pWhat;
+            EXPECT_TRUE(mailer.GetLastErrorText().startsWith(c.strRefusal))
+                << c.pWhat << ": " << mailer.GetLastErrorText().constData();
+        }
+        ASSERT_TRUE(server.WaitForSessions(1)) << c.pWhat;
+        EXPECT_EQ(server.Messages().size(), c.strRefusal.isEmpty() ? 1 : 0) << c.pWhat;
     }
 }
 
