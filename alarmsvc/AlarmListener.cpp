@@ -19,6 +19,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace {
@@ -157,7 +158,7 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
                                                   ? m_listener.MakeRoomFor(m_nAddress, m_strAddress)
                                                   : QStringLiteral("not an allowed peer (ALLOWED_PEERS)");
     if (strRefusal) {
-        Log().Log("Connection from %s refused - %s", m_strAddress, *strRefusal);
+        m_listener.LogRefusal(m_nAddress, m_strAddress, *strRefusal);
         ::CloseSocket(socket);
         return Accepted::Refused;
     }
@@ -506,8 +507,11 @@ void CAlarmListener::ListenLoop()
         }
         pLink.reset();
         DeleteFinishedLinks();
+        // Also when nobody connects: the listening socket's receive time-out wakes the loop.
+        LogRefusalCounts(false);
     }
     m_bListening.store(false);
+    LogRefusalCounts(true);
     DeleteAllLinks();
 }
 
@@ -563,6 +567,49 @@ std::optional<QString> CAlarmListener::MakeRoomFor(std::uint32_t nAddress, const
         return std::nullopt;
     }
     return strScope;
+}
+
+void CAlarmListener::LogRefusal(std::uint32_t nAddress, const QString& strAddress, const QString& strReason)
+{
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    const auto it = m_refusals.find(nAddress);
+    if (it != m_refusals.end() && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
+        ++it->second.nSince;
+        it->second.strReason = strReason;
+        return;
+    }
+    if (it == m_refusals.end() || it->second.nSince == 0)
+        Log().Log("Connection from %s refused - %s", strAddress, strReason);
+    else
+        Log().Log("Connection from %s refused %u times since %s - %s", strAddress, it->second.nSince + 1,
+                  it->second.strLoggedAt, strReason);
+    m_refusals[nAddress] = PEER_REFUSALS{nNow, FormatNow(), 0, strReason};
+    m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, nNow + REFUSAL_LOG_INTERVAL_MS);
+}
+
+void CAlarmListener::LogRefusalCounts(bool bAll)
+{
+    if (m_refusals.empty())
+        return;
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    if (!bAll && nNow < m_nNextRefusalCheck)
+        return;
+    m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
+    for (auto it = m_refusals.begin(); it != m_refusals.end();) {
+        PEER_REFUSALS& refusals = it->second;
+        const bool bDue = nNow - refusals.nLoggedAt >= REFUSAL_LOG_INTERVAL_MS;
+        if (refusals.nSince > 0 && (bDue || bAll)) {
+            Log().Log("Connection from %s refused %u times since %s - %s", AddressText(it->first),
+                      refusals.nSince, refusals.strLoggedAt, refusals.strReason);
+            refusals = PEER_REFUSALS{nNow, FormatNow(), 0, refusals.strReason};
+        } else if (bDue) {
+            // Quiet for a whole interval: its next refusal is logged as a first one.
+            it = m_refusals.erase(it);
+            continue;
+        }
+        m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, refusals.nLoggedAt + REFUSAL_LOG_INTERVAL_MS);
+        ++it;
+    }
 }
 
 void CAlarmListener::MoveToFinished(CAlarmLink* pLink)

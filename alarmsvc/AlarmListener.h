@@ -16,7 +16,8 @@
 // when that connection is closed under it, so links that have delivered a message are kept. A
 // connection that never sends only holds a place: when the links are full, in all or for the
 // address, a new connection closes the oldest link of the full scope that has delivered nothing,
-// and is refused only when every link of that scope has delivered.
+// and is refused only when every link of that scope has delivered. Refusals are logged once per
+// peer and then as a count at most once a minute, so that a flood of them cannot fill the disk.
 //
 // Threads: the listener thread accepts; each link thread reads its connection. The lists of links
 // are guarded by the link lock of CGlobalLocks. Closing shuts the listening socket and every
@@ -35,11 +36,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 class CAlarmListener;
 class CConfigFile;
@@ -164,8 +167,20 @@ public:
 
     bool IsAllowedPeer(std::uint32_t nAddress) const;
 
+    // How often refusals of one peer are logged at most.
+    static constexpr std::uint64_t REFUSAL_LOG_INTERVAL_MS = 60000;
+
 private:
     friend class CAlarmLink;
+
+    // The refusals of one peer since its last refusal line (listener thread only).
+    struct PEER_REFUSALS
+    {
+        std::uint64_t nLoggedAt = 0; // tick count of the last line
+        QString strLoggedAt;         // its time as FormatNow gives it
+        unsigned nSince = 0;         // refusals not logged since
+        QString strReason;           // of the latest refusal
+    };
 
     static void ListenerThreadProc(CAlarmListener* pListener);
     BOOL Bind();
@@ -176,6 +191,12 @@ private:
     // address, by closing the oldest link of that scope that has delivered nothing; the reason
     // for refusing the connection when every link of the scope has delivered.
     std::optional<QString> MakeRoomFor(std::uint32_t nAddress, const QString& strAddress);
+    // The first refusal of a peer is logged; later ones are counted and logged as one line once
+    // the interval has passed.
+    void LogRefusal(std::uint32_t nAddress, const QString& strAddress, const QString& strReason);
+    // Logs the counts whose interval has passed (all of them with bAll) and forgets peers that
+    // have not been refused for a whole interval.
+    void LogRefusalCounts(bool bAll);
     // Called by a link thread as it ends.
     void MoveToFinished(CAlarmLink* pLink);
     void DeleteFinishedLinks();
@@ -192,4 +213,6 @@ private:
     std::atomic<DWORD> m_nThreadId{0};
     std::list<std::unique_ptr<CAlarmLink>> m_activeLinks;
     std::list<std::unique_ptr<CAlarmLink>> m_finishedLinks;
+    std::unordered_map<std::uint32_t, PEER_REFUSALS> m_refusals;
+    std::uint64_t m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
 };

@@ -9,6 +9,7 @@
 
 #include "tests/alarmsvc/LogCapture.h"
 #include "tests/support/AlarmTestClient.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitFor.h"
 
@@ -515,4 +516,56 @@ TEST_P(AlarmListenerScopeTest, ALinkThatHasSentARecordIsNeverClosedForANewConnec
         EXPECT_TRUE(pLink->ReadAck());
     }
     EXPECT_EQ(m_pQueue->GetLength(), 7);
+}
+
+TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAMinute)
+{
+    CFakeClock clock;
+    m_settings.allowedPeers = {*IPV4_RANGE::Parse(QStringLiteral("10.0.0.0/8"))};
+    Start();
+    const auto refuse = [&](int nTimes, std::uint32_t nFrom) {
+        for (int i = 0; i < nTimes; ++i) {
+            CAlarmTestClient client;
+            ASSERT_TRUE(Connect(client, nFrom));
+            // Closed once the refusal has been logged or counted.
+            ASSERT_TRUE(client.WaitForClose());
+        }
+    };
+    const auto refusalLines = [&] {
+        return m_log.Texts().filter(QRegularExpression(QStringLiteral("^Connection from ")));
+    };
+    const QString strReason = QStringLiteral(" - not an allowed peer (ALLOWED_PEERS)");
+    QStringList astrExpected{QStringLiteral("Connection from 127.0.0.1 refused") + strReason};
+
+    refuse(50, IPV4_LOOPBACK);
+    clock.AdvanceSeconds(59);
+    refuse(1, IPV4_LOOPBACK);
+    EXPECT_EQ(refusalLines(), astrExpected);
+
+    // A minute after the first line, the next refusal is logged with those that were not.
+    clock.AdvanceSeconds(1);
+    refuse(1, IPV4_LOOPBACK);
+    astrExpected << QStringLiteral(
+                        "Connection from 127.0.0.1 refused 51 times since Thu Jan 15 12:00:00 2026") +
+                        strReason;
+    EXPECT_EQ(refusalLines(), astrExpected);
+
+    // Refusals that no later one from the peer follows are counted in the log as well: once their
+    // minute has passed, whenever the listener wakes, and when it stops.
+    refuse(5, IPV4_LOOPBACK);
+    clock.AdvanceSeconds(60);
+    refuse(1, SECOND_PEER);
+    astrExpected << QStringLiteral("Connection from 127.0.0.2 refused") + strReason
+                 << QStringLiteral(
+                        "Connection from 127.0.0.1 refused 5 times since Thu Jan 15 12:01:00 2026") +
+                        strReason;
+    ASSERT_TRUE(WaitFor([&] { return refusalLines().size() == astrExpected.size(); }));
+    EXPECT_EQ(refusalLines(), astrExpected);
+
+    refuse(3, IPV4_LOOPBACK);
+    m_pListener->Close();
+    astrExpected << QStringLiteral(
+                        "Connection from 127.0.0.1 refused 3 times since Thu Jan 15 12:02:00 2026") +
+                        strReason;
+    EXPECT_EQ(refusalLines(), astrExpected);
 }
