@@ -2,6 +2,7 @@
 
 #include "Common/AnsiCodePage.h"
 #include "Common/Clock.h"
+#include "Common/Format.h"
 #include "Common/MessageFrame.h"
 #include "Common/SocketError.h"
 #include "Common/SocketOptions.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace {
@@ -121,6 +123,8 @@ LISTENER_SETTINGS LISTENER_SETTINGS::FromConfig(const CConfigFile& config)
             settings.astrInvalidPeers.append(strEntry);
     }
     settings.nMaxLinks = static_cast<int>(std::min(config.GetNumber(CONFIG_MAX_LINKS, 1), 100000U));
+    settings.nMaxLinksPerPeer =
+        static_cast<int>(std::min(config.GetNumber(CONFIG_MAX_LINKS_PER_PEER, 1), 100000U));
     return settings;
 }
 
@@ -150,14 +154,11 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
     m_strAddress = AddressText(m_nAddress);
 
     const LISTENER_SETTINGS& settings = m_listener.GetSettings();
-    if (!m_listener.IsAllowedPeer(m_nAddress)) {
-        Log().Log("Connection from %s refused - not an allowed peer (ALLOWED_PEERS)", m_strAddress);
-        ::CloseSocket(socket);
-        return Accepted::Refused;
-    }
-    if (m_listener.GetActiveLinks() >= settings.nMaxLinks) {
-        Log().Log("Connection from %s refused - %d connections are open (MAX_LINKS)", m_strAddress,
-                  settings.nMaxLinks);
+    const std::optional<QString> strRefusal = m_listener.IsAllowedPeer(m_nAddress)
+                                                  ? m_listener.MakeRoomFor(m_nAddress, m_strAddress)
+                                                  : QStringLiteral("not an allowed peer (ALLOWED_PEERS)");
+    if (strRefusal) {
+        m_listener.LogRefusal(m_nAddress, m_strAddress, *strRefusal);
         ::CloseSocket(socket);
         return Accepted::Refused;
     }
@@ -228,6 +229,15 @@ void CAlarmLink::Interrupt()
         ShutdownSocket(m_socket, SocketShutdown::Both);
 }
 
+bool CAlarmLink::CloseForNewConnection()
+{
+    Delivery expected = Delivery::None;
+    if (!m_delivery.compare_exchange_strong(expected, Delivery::Closed))
+        return false;
+    Interrupt();
+    return true;
+}
+
 bool CAlarmLink::ReadHeader(char* pBuffer)
 {
     const int nSize = static_cast<int>(MESSAGE_HEADER::SIZE);
@@ -240,6 +250,8 @@ bool CAlarmLink::ReadHeader(char* pBuffer)
             continue;
         }
         if (nRead == 0) {
+            if (m_delivery.load() == Delivery::Closed)
+                return false;
             // "peaking" here and in the function's other two lines is the log's exact text,
             // spelled so on purpose: do not correct it.
             Log().Log("Error peaking incoming message - Connection closed");
@@ -273,7 +285,8 @@ bool CAlarmLink::ReadBody(char* pBuffer, int nLength)
             nHave += nRead;
             continue;
         }
-        Log().Log("Error reading incoming message");
+        if (m_delivery.load() != Delivery::Closed)
+            Log().Log("Error reading incoming message");
         return false;
     }
     return true;
@@ -327,6 +340,12 @@ void CAlarmLink::ReadMessages()
         QByteArray frame(static_cast<qsizetype>(nLength), Qt::Uninitialized);
         std::memcpy(frame.data(), header, sizeof(header));
         if (!ReadBody(frame.data() + sizeof(header), static_cast<int>(nLength - sizeof(header))))
+            return;
+        // A link that the listener has just closed for a new connection takes nothing more: its
+        // sender gets no acknowledgement and knows the message was not taken.
+        Delivery expected = Delivery::None;
+        if (!m_delivery.compare_exchange_strong(expected, Delivery::Delivered) &&
+            expected == Delivery::Closed)
             return;
 
         if (nType == MSG_ALARM_RECORD) {
@@ -488,8 +507,11 @@ void CAlarmListener::ListenLoop()
         }
         pLink.reset();
         DeleteFinishedLinks();
+        // Also when nobody connects: the listening socket's receive time-out wakes the loop.
+        LogRefusalCounts(false);
     }
     m_bListening.store(false);
+    LogRefusalCounts(true);
     DeleteAllLinks();
 }
 
@@ -515,6 +537,79 @@ void CAlarmListener::Serve(std::unique_ptr<CAlarmLink> pLink)
     }
     if (pFailed)
         pFailed->Shutdown();
+}
+
+std::optional<QString> CAlarmListener::MakeRoomFor(std::uint32_t nAddress, const QString& strAddress)
+{
+    std::lock_guard lock(GetGlobalLocks().LinkLock());
+    // Only this thread adds links, so the counts cannot grow before the new link is served.
+    const int nFromPeer = static_cast<int>(std::count_if(
+        m_activeLinks.cbegin(), m_activeLinks.cend(),
+        [nAddress](const std::unique_ptr<CAlarmLink>& pLink) { return pLink->GetAddress() == nAddress; }));
+    const bool bPeerFull = nFromPeer >= m_settings.nMaxLinksPerPeer;
+    if (!bPeerFull && static_cast<int>(m_activeLinks.size()) < m_settings.nMaxLinks)
+        return std::nullopt;
+    // The address's own links first: closing one of them makes room in all as well.
+    const QString strScope = bPeerFull
+                                 ? Format("%d connections from the address are open (MAX_LINKS_PER_PEER)",
+                                          m_settings.nMaxLinksPerPeer)
+                                 : Format("%d connections are open (MAX_LINKS)", m_settings.nMaxLinks);
+    for (auto it = m_activeLinks.begin(); it != m_activeLinks.end(); ++it) {
+        if (bPeerFull && (*it)->GetAddress() != nAddress)
+            continue;
+        if (!(*it)->CloseForNewConnection())
+            continue;
+        Log().Log("Closing link from %s for a connection from %s - it has sent no message and %s",
+                  (*it)->GetAddressText(), strAddress, strScope);
+        // Out of the count at once; its thread ends on the closed connection, and the link is
+        // deleted with the finished ones.
+        m_finishedLinks.splice(m_finishedLinks.end(), m_activeLinks, it);
+        return std::nullopt;
+    }
+    return strScope;
+}
+
+void CAlarmListener::LogRefusal(std::uint32_t nAddress, const QString& strAddress, const QString& strReason)
+{
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    const auto it = m_refusals.find(nAddress);
+    if (it != m_refusals.end() && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
+        ++it->second.nSince;
+        it->second.strReason = strReason;
+        return;
+    }
+    if (it == m_refusals.end() || it->second.nSince == 0)
+        Log().Log("Connection from %s refused - %s", strAddress, strReason);
+    else
+        Log().Log("Connection from %s refused %u times since %s - %s", strAddress, it->second.nSince + 1,
+                  it->second.strLoggedAt, strReason);
+    m_refusals[nAddress] = PEER_REFUSALS{nNow, FormatNow(), 0, strReason};
+    m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, nNow + REFUSAL_LOG_INTERVAL_MS);
+}
+
+void CAlarmListener::LogRefusalCounts(bool bAll)
+{
+    if (m_refusals.empty())
+        return;
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    if (!bAll && nNow < m_nNextRefusalCheck)
+        return;
+    m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
+    for (auto it = m_refusals.begin(); it != m_refusals.end();) {
+        PEER_REFUSALS& refusals = it->second;
+        const bool bDue = nNow - refusals.nLoggedAt >= REFUSAL_LOG_INTERVAL_MS;
+        if (refusals.nSince > 0 && (bDue || bAll)) {
+            Log().Log("Connection from %s refused %u times since %s - %s", AddressText(it->first),
+                      refusals.nSince, refusals.strLoggedAt, refusals.strReason);
+            refusals = PEER_REFUSALS{nNow, FormatNow(), 0, refusals.strReason};
+        } else if (bDue) {
+            // Quiet for a whole interval: its next refusal is logged as a first one.
+            it = m_refusals.erase(it);
+            continue;
+        }
+        m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, refusals.nLoggedAt + REFUSAL_LOG_INTERVAL_MS);
+        ++it;
+    }
 }
 
 void CAlarmListener::MoveToFinished(CAlarmLink* pLink)

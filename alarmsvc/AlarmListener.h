@@ -5,11 +5,19 @@
 // acknowledgement.
 //
 // What the listener takes: connections from the peers of ALLOWED_PEERS only (this computer by
-// default), at most MAX_LINKS at once, and frames of at least the header (an alarm record at
-// least the header and its text-form and result words) and at most MessageFrame::MAX_FRAME_LENGTH
-// bytes. A frame outside that closes its link and nothing else. A link reads until its whole
-// frame has arrived, however the network splits it; a connection without traffic stays open, but
-// a frame that stops arriving for the receive time-out (60 seconds) ends its link.
+// default), at most MAX_LINKS at once and MAX_LINKS_PER_PEER from one address, and frames of at
+// least the header (an alarm record at least the header and its text-form and result words) and
+// at most MessageFrame::MAX_FRAME_LENGTH bytes. A frame outside that closes its link and nothing
+// else. A link reads until its whole frame has arrived, however the network splits it; a
+// connection without traffic stays open, but a frame that stops arriving for the receive time-out
+// (60 seconds) ends its link.
+//
+// A console's sender keeps its connection between records and loses the record it is sending
+// when that connection is closed under it, so links that have delivered a message are kept. A
+// connection that never sends only holds a place: when the links are full, in all or for the
+// address, a new connection closes the oldest link of the full scope that has delivered nothing,
+// and is refused only when every link of that scope has delivered. Refusals are logged once per
+// peer and then as a count at most once a minute, so that a flood of them cannot fill the disk.
 //
 // Threads: the listener thread accepts; each link thread reads its connection. The lists of links
 // are guarded by the link lock of CGlobalLocks. Closing shuts the listening socket and every
@@ -28,11 +36,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 class CAlarmListener;
 class CConfigFile;
@@ -58,6 +68,7 @@ struct LISTENER_SETTINGS
     // Entries of ALLOWED_PEERS that are no address or range; logged and left out.
     QStringList astrInvalidPeers;
     int nMaxLinks = 64;
+    int nMaxLinksPerPeer = 8;
     // Receive and send time-out of every connection.
     unsigned nTimeoutSeconds = 60;
 
@@ -96,8 +107,19 @@ public:
     void Interrupt();
 
     const QString& GetAddressText() const { return m_strAddress; }
+    std::uint32_t GetAddress() const { return m_nAddress; }
+    // Closes a link that has delivered no message yet, to make room for a new connection; false
+    // (and the link goes on) once it has delivered one.
+    bool CloseForNewConnection();
 
 private:
+    enum class Delivery
+    {
+        None,      // no whole message read yet
+        Delivered, // at least one message read whole: the link is kept
+        Closed,    // closed by the listener for a new connection
+    };
+
     static void LinkThreadProc(CAlarmLink* pLink);
     // Reads exactly the size of the buffer; FALSE (the reason logged where the rules want it) when
     // the link must end.
@@ -110,6 +132,8 @@ private:
     std::mutex m_socketMutex;
     SOCKET m_socket = INVALID_SOCKET;
     std::atomic<bool> m_bStarted{false};
+    // A link and the listener may decide at the same moment; whoever changes it from None wins.
+    std::atomic<Delivery> m_delivery{Delivery::None};
     std::uint32_t m_nAddress = 0;
     QString m_strAddress;
     std::thread m_thread;
@@ -143,14 +167,36 @@ public:
 
     bool IsAllowedPeer(std::uint32_t nAddress) const;
 
+    // How often refusals of one peer are logged at most.
+    static constexpr std::uint64_t REFUSAL_LOG_INTERVAL_MS = 60000;
+
 private:
     friend class CAlarmLink;
+
+    // The refusals of one peer since its last refusal line (listener thread only).
+    struct PEER_REFUSALS
+    {
+        std::uint64_t nLoggedAt = 0; // tick count of the last line
+        QString strLoggedAt;         // its time as FormatNow gives it
+        unsigned nSince = 0;         // refusals not logged since
+        QString strReason;           // of the latest refusal
+    };
 
     static void ListenerThreadProc(CAlarmListener* pListener);
     BOOL Bind();
     void ListenLoop();
     // Takes the link into the active list and starts its thread.
     void Serve(std::unique_ptr<CAlarmLink> pLink);
+    // Makes room for one more link from the address when the links are full, in all or for the
+    // address, by closing the oldest link of that scope that has delivered nothing; the reason
+    // for refusing the connection when every link of the scope has delivered.
+    std::optional<QString> MakeRoomFor(std::uint32_t nAddress, const QString& strAddress);
+    // The first refusal of a peer is logged; later ones are counted and logged as one line once
+    // the interval has passed.
+    void LogRefusal(std::uint32_t nAddress, const QString& strAddress, const QString& strReason);
+    // Logs the counts whose interval has passed (all of them with bAll) and forgets peers that
+    // have not been refused for a whole interval.
+    void LogRefusalCounts(bool bAll);
     // Called by a link thread as it ends.
     void MoveToFinished(CAlarmLink* pLink);
     void DeleteFinishedLinks();
@@ -167,4 +213,6 @@ private:
     std::atomic<DWORD> m_nThreadId{0};
     std::list<std::unique_ptr<CAlarmLink>> m_activeLinks;
     std::list<std::unique_ptr<CAlarmLink>> m_finishedLinks;
+    std::unordered_map<std::uint32_t, PEER_REFUSALS> m_refusals;
+    std::uint64_t m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
 };

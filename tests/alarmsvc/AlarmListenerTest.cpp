@@ -5,12 +5,15 @@
 #include "Common/MessageFrame.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
+#include "alarmsvc/ConfigFile.h"
 
 #include "tests/alarmsvc/LogCapture.h"
 #include "tests/support/AlarmTestClient.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitFor.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -26,6 +29,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// A second peer: every 127.x.y.z address reaches this computer.
+constexpr std::uint32_t SECOND_PEER = 0x7F000002u;
 
 const QStringList RECORD{"#++",        "CLASS=0", "FROM=Console 1.0", "TIME=1768478400", "FIELD=FLD_EVENT_ID",
                          "VALUE=4625", "EOR"};
@@ -56,7 +62,11 @@ protected:
         // The listener thread logs this line after it has told Start that it listens.
         ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Listening...")); }));
     }
-    bool Connect(CAlarmTestClient& client) { return client.Connect(m_pListener->GetPort()); }
+    bool Connect(CAlarmTestClient& client, std::uint32_t nFrom = IPV4_LOOPBACK)
+    {
+        return client.Connect(m_pListener->GetPort(), nFrom);
+    }
+    int LogCount(const QString& strLine) const { return static_cast<int>(m_log.Texts().count(strLine)); }
     bool LogHas(const QString& strLine) const { return m_log.Texts().contains(strLine); }
     bool LogHasStart(const QString& strStart) const
     {
@@ -100,6 +110,19 @@ TEST(AlarmListenerSettings, PeerRangesAndPortsAsConfigured)
             EXPECT_EQ(range->Contains(IPV4_LOOPBACK), c.bHoldsLoopback) << c.pText;
         }
     }
+
+    const QString strFolder = qEnvironmentVariable("TARVEX_ROOT") + QStringLiteral("/Sentrova");
+    ASSERT_TRUE(QDir().mkpath(strFolder));
+    QFile file(strFolder + QStringLiteral("/Sentrova.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("MAX_LINKS = 5\nMAX_LINKS_PER_PEER = 3\n");
+    file.close();
+    CConfigFile config(file.fileName());
+    ASSERT_TRUE(config.Load());
+    EXPECT_EQ(LISTENER_SETTINGS::FromConfig(config).nMaxLinks, 5);
+    EXPECT_EQ(LISTENER_SETTINGS::FromConfig(config).nMaxLinksPerPeer, 3);
+    EXPECT_EQ(LISTENER_SETTINGS::FromConfig(CConfigFile(QString())).nMaxLinks, 64);
+    EXPECT_EQ(LISTENER_SETTINGS::FromConfig(CConfigFile(QString())).nMaxLinksPerPeer, 8);
 
     LISTENER_SETTINGS settings;
     for (const auto& [pPort, nPort] :
@@ -377,4 +400,172 @@ TEST_F(AlarmListenerTest, ClosingEndsEveryLinkAndStopsListening)
     EXPECT_EQ(m_log.Texts().count(QStringLiteral("Disconnection")), 2);
     CAlarmTestClient late;
     EXPECT_FALSE(Connect(late));
+}
+
+namespace {
+
+// The links full in one scope: those from the address (MAX_LINKS_PER_PEER) or all (MAX_LINKS).
+struct LINK_SCOPE
+{
+    const char* pName;
+    bool bPerPeer;
+
+    friend void PrintTo(const LINK_SCOPE& scope, std::ostream* pStream) { *pStream << scope.pName; }
+};
+
+class AlarmListenerScopeTest : public AlarmListenerTest, public ::testing::WithParamInterface<LINK_SCOPE>
+{
+protected:
+    // Room for nLinks links in the scope under test; the other scope wide open.
+    void SetRoom(int nLinks)
+    {
+        m_settings.nMaxLinks = GetParam().bPerPeer ? 1000 : nLinks;
+        m_settings.nMaxLinksPerPeer = GetParam().bPerPeer ? nLinks : 1000;
+    }
+    // The end of the lines that name the full scope.
+    QString FullScope() const
+    {
+        return GetParam().bPerPeer
+                   ? QStringLiteral("%1 connections from the address are open (MAX_LINKS_PER_PEER)")
+                         .arg(m_settings.nMaxLinksPerPeer)
+                   : QStringLiteral("%1 connections are open (MAX_LINKS)").arg(m_settings.nMaxLinks);
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Scopes, AlarmListenerScopeTest,
+                         ::testing::Values(LINK_SCOPE{"PerPeer", true}, LINK_SCOPE{"InAll", false}),
+                         [](const auto& info) { return std::string(info.param.pName); });
+
+TEST_P(AlarmListenerScopeTest, IdleLinksGiveWayOldestFirstToARecordFromANewConnection)
+{
+    // The defaults (8 from one address, 64 in all), or one address allowed to fill all 64.
+    if (!GetParam().bPerPeer)
+        SetRoom(64);
+    const int nRoom = GetParam().bPerPeer ? m_settings.nMaxLinksPerPeer : m_settings.nMaxLinks;
+    Start();
+    std::vector<std::unique_ptr<CAlarmTestClient>> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<CAlarmTestClient>());
+        ASSERT_TRUE(Connect(*idle.back()));
+    }
+    ASSERT_TRUE(WaitFor([&] { return LogCount(QStringLiteral("Link starting")) == 64; }));
+
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    CAlarmTestClient fresh;
+    ASSERT_TRUE(Connect(fresh));
+    ASSERT_TRUE(fresh.Send(record));
+    EXPECT_TRUE(fresh.ReadAck());
+
+    // The oldest have gone, the rest are served.
+    const int nClosed = 64 + 1 - nRoom;
+    EXPECT_TRUE(idle[0]->WaitForClose());
+    EXPECT_TRUE(idle[nClosed - 1]->WaitForClose());
+    ASSERT_TRUE(idle[nClosed]->Send(record));
+    EXPECT_TRUE(idle[nClosed]->ReadAck());
+    EXPECT_EQ(m_pQueue->GetLength(), 2);
+    EXPECT_EQ(m_pListener->GetActiveLinks(), nRoom);
+    ASSERT_TRUE(WaitFor([&] { return LogCount(QStringLiteral("Disconnection")) == nClosed; }));
+    EXPECT_EQ(LogCount(QStringLiteral("Closing link from 127.0.0.1 for a connection from 127.0.0.1 - it has "
+                                      "sent no message and ") +
+                       FullScope()),
+              nClosed);
+    // The service closed them: no line blames their peers.
+    EXPECT_EQ(LogCount(QStringLiteral("Error peaking incoming message - Connection closed")), 0);
+}
+
+TEST_P(AlarmListenerScopeTest, ALinkThatHasSentARecordIsNeverClosedForANewConnection)
+{
+    SetRoom(GetParam().bPerPeer ? 2 : 3);
+    Start();
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    // The oldest link has delivered; the other two are idle, the older of them from another peer.
+    CAlarmTestClient links[3];
+    ASSERT_TRUE(Connect(links[0]));
+    ASSERT_TRUE(links[0].Send(record));
+    ASSERT_TRUE(links[0].ReadAck());
+    ASSERT_TRUE(Connect(links[1], SECOND_PEER));
+    ASSERT_TRUE(Connect(links[2]));
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 3; }));
+
+    // From the address, its own idle link goes; in all, the oldest idle one, whoever's it is.
+    const int nClosed = GetParam().bPerPeer ? 2 : 1;
+    const int nKept = 3 - nClosed;
+    CAlarmTestClient newer;
+    ASSERT_TRUE(Connect(newer));
+    ASSERT_TRUE(newer.Send(record));
+    EXPECT_TRUE(newer.ReadAck());
+    EXPECT_TRUE(links[nClosed].WaitForClose());
+    EXPECT_TRUE(LogHas(
+        QStringLiteral("Closing link from %1 for a connection from 127.0.0.1 - it has sent no "
+                       "message and %2")
+            .arg(nClosed == 1 ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"), FullScope())));
+    for (CAlarmTestClient* pLink : {&links[0], &links[nKept]}) {
+        ASSERT_TRUE(pLink->Send(record));
+        EXPECT_TRUE(pLink->ReadAck());
+    }
+
+    // Every link of the scope has delivered now: a new connection is refused and they all stay.
+    CAlarmTestClient refused;
+    ASSERT_TRUE(Connect(refused));
+    EXPECT_TRUE(refused.WaitForClose());
+    EXPECT_TRUE(LogHas(QStringLiteral("Connection from 127.0.0.1 refused - ") + FullScope()));
+    for (CAlarmTestClient* pLink : {&links[0], &links[nKept], &newer}) {
+        ASSERT_TRUE(pLink->Send(record));
+        EXPECT_TRUE(pLink->ReadAck());
+    }
+    EXPECT_EQ(m_pQueue->GetLength(), 7);
+}
+
+TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAMinute)
+{
+    CFakeClock clock;
+    m_settings.allowedPeers = {*IPV4_RANGE::Parse(QStringLiteral("10.0.0.0/8"))};
+    Start();
+    const auto refuse = [&](int nTimes, std::uint32_t nFrom) {
+        for (int i = 0; i < nTimes; ++i) {
+            CAlarmTestClient client;
+            ASSERT_TRUE(Connect(client, nFrom));
+            // Closed once the refusal has been logged or counted.
+            ASSERT_TRUE(client.WaitForClose());
+        }
+    };
+    const auto refusalLines = [&] {
+        return m_log.Texts().filter(QRegularExpression(QStringLiteral("^Connection from ")));
+    };
+    const QString strReason = QStringLiteral(" - not an allowed peer (ALLOWED_PEERS)");
+    QStringList astrExpected{QStringLiteral("Connection from 127.0.0.1 refused") + strReason};
+
+    refuse(50, IPV4_LOOPBACK);
+    clock.AdvanceSeconds(59);
+    refuse(1, IPV4_LOOPBACK);
+    EXPECT_EQ(refusalLines(), astrExpected);
+
+    // A minute after the first line, the next refusal is logged with those that were not.
+    clock.AdvanceSeconds(1);
+    refuse(1, IPV4_LOOPBACK);
+    astrExpected << QStringLiteral(
+                        "Connection from 127.0.0.1 refused 51 times since Thu Jan 15 12:00:00 2026") +
+                        strReason;
+    EXPECT_EQ(refusalLines(), astrExpected);
+
+    // Refusals that no later one from the peer follows are counted in the log as well: once their
+    // minute has passed, whenever the listener wakes, and when it stops.
+    refuse(5, IPV4_LOOPBACK);
+    clock.AdvanceSeconds(60);
+    refuse(1, SECOND_PEER);
+    astrExpected << QStringLiteral("Connection from 127.0.0.2 refused") + strReason
+                 << QStringLiteral(
+                        "Connection from 127.0.0.1 refused 5 times since Thu Jan 15 12:01:00 2026") +
+                        strReason;
+    ASSERT_TRUE(WaitFor([&] { return refusalLines().size() == astrExpected.size(); }));
+    EXPECT_EQ(refusalLines(), astrExpected);
+
+    refuse(3, IPV4_LOOPBACK);
+    m_pListener->Close();
+    astrExpected << QStringLiteral(
+                        "Connection from 127.0.0.1 refused 3 times since Thu Jan 15 12:02:00 2026") +
+                        strReason;
+    EXPECT_EQ(refusalLines(), astrExpected);
 }

@@ -19,7 +19,7 @@ CAlarmTestClient::~CAlarmTestClient()
     Close();
 }
 
-bool CAlarmTestClient::Connect(std::uint16_t nPort)
+bool CAlarmTestClient::Connect(std::uint16_t nPort, std::uint32_t nFromAddress)
 {
     Close();
     m_socket = CreateTcpSocket();
@@ -28,6 +28,10 @@ bool CAlarmTestClient::Connect(std::uint16_t nPort)
     CSocketOptions options(m_socket);
     options.SetReceiveTimeout(TIMEOUT_SECONDS);
     options.SetSendTimeout(TIMEOUT_SECONDS);
+    if (nFromAddress != IPV4_LOOPBACK && BindSocket(m_socket, nFromAddress, 0) == SOCKET_ERROR) {
+        Close();
+        return false;
+    }
     if (ConnectSocket(m_socket, IPV4_LOOPBACK, nPort) == SOCKET_ERROR) {
         Close();
         return false;

@@ -21,8 +21,9 @@ public:
     CAlarmTestClient(const CAlarmTestClient&) = delete;
     CAlarmTestClient& operator=(const CAlarmTestClient&) = delete;
 
-    // Connects to the port on the loopback address; reads and writes wait at most 30 seconds.
-    bool Connect(std::uint16_t nPort);
+    // Connects to the port on the loopback address, from another loopback address (127.0.0.2, say)
+    // to play a second peer; reads and writes wait at most 30 seconds.
+    bool Connect(std::uint16_t nPort, std::uint32_t nFromAddress = IPV4_LOOPBACK);
     void Close();
     bool IsConnected() const { return m_socket != INVALID_SOCKET; }
 
