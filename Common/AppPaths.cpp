@@ -3,6 +3,7 @@
 #include "Common/Format.h"
 #include "Common/VersionInfo.h"
 #include "platform/Locations.h"
+#include "platform/files/SharedFiles.h"
 
 #include <QDir>
 
@@ -141,26 +142,32 @@ const QString& CAppPaths::GetProductTextFile()
 
 bool CAppPaths::CreateCommonDataFolder()
 {
-    CreateDataFolder(GetCommonAppDataFolder(), m_strCommonDataFolder);
+    CreateDataFolder(GetCommonAppDataFolder(), m_strCommonDataFolder, true);
     return true;
 }
 
 bool CAppPaths::CreateUserDataFolder()
 {
-    CreateDataFolder(GetAppDataFolder(), m_strUserDataFolder);
+    CreateDataFolder(GetAppDataFolder(), m_strUserDataFolder, false);
     return true;
 }
 
-void CAppPaths::CreateDataFolder(const QString& strAppData, QString& strMember)
+void CAppPaths::CreateDataFolder(const QString& strAppData, QString& strMember, bool bMachineWide)
 {
     const CVersionInfo version;
     const QString strCompany = Format("%s/%s/", strAppData, version.GetCompanyName());
     const QString strProduct =
         Format("%s/%s/%s/", strAppData, version.GetCompanyName(), version.GetProductName());
     // Unlike Windows' application-data folders, the roots here may not exist yet.
-    Locations::EnsureFolder(strAppData);
-    QDir().mkdir(strCompany);
-    QDir().mkdir(strProduct);
+    if (bMachineWide) {
+        // Shared with the admin group as the machine-wide hives are, and closed to everyone else
+        // whatever the umask: the programs write databases and logs there, some of them as root.
+        SharedFiles::EnsureFolder(QDir::cleanPath(strProduct), FileScope::Machine);
+    } else {
+        Locations::EnsureFolder(strAppData);
+        QDir().mkdir(strCompany);
+        QDir().mkdir(strProduct);
+    }
 
     strMember.clear();
     for (const QString& strFolder : {strAppData, strCompany, strProduct}) {

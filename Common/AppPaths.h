@@ -61,7 +61,7 @@ public:
 
 private:
     const QString& ProgramSubFolder(QString& strMember, const char16_t* pszName);
-    static void CreateDataFolder(const QString& strAppData, QString& strMember);
+    static void CreateDataFolder(const QString& strAppData, QString& strMember, bool bMachineWide);
 
     QString m_strAppData;
     QString m_strCommonAppData;

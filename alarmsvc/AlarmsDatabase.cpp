@@ -1,18 +1,22 @@
 #include "alarmsvc/AlarmsDatabase.h"
 
+#include "Common/AppPaths.h"
 #include "Common/Clock.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmDefinitions.h"
+#include "alarmsvc/ServiceFolders.h"
 #include "alarmsvc/ServiceLog.h"
 #include "console/database/ConnectString.h"
 #include "console/database/DSNParameters.h"
 #include "platform/odbc/Database.h"
 #include "platform/oledate/OleDateTime.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -137,8 +141,20 @@ BOOL CAlarmsDatabase::Open(CDatabase& database)
 
 BOOL CAlarmsDatabase::CheckStructure(const QString& strDsn)
 {
-    if (!DSNExists(strDsn))
-        CreateSystemDSN(strDsn, Name(ALARM_DATABASE_DESCRIPTION));
+    if (!DSNExists(strDsn)) {
+        // The embedded database and its journals go into the common data folder: never into one
+        // where others could plant a link for the driver to follow.
+        CAppPaths& paths = CAppPaths::GetInstance();
+        if (paths.GetCommonDataFolder().isEmpty())
+            paths.CreateCommonDataFolder();
+        const QString strFolder = QDir::cleanPath(paths.GetCommonDataFolder());
+        const std::optional<QString> problem =
+            strFolder.isEmpty() ? std::nullopt : ServiceFolders::CheckFolder(strFolder);
+        if (problem)
+            LogError("ODBC DSN \"%s\" not created: %s", strDsn, *problem);
+        else
+            CreateSystemDSN(strDsn, Name(ALARM_DATABASE_DESCRIPTION));
+    }
     LogOK("Checking ODBC DSN \"%s\" database structure...", strDsn);
 
     const QString strConnect = StructureConnectString(strDsn);

@@ -15,6 +15,8 @@
 #include "platform/registry/Hive.h"
 #include "platform/services/ServiceControl.h"
 
+#include <QDir>
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -107,6 +109,10 @@ void ProgramMain(int argc, char** argv)
     registry.SetVolatileString(QStringLiteral("ServiceLogfile"), log.GetFilePath(), TRUE);
 
     paths.CreateCommonDataFolder();
+    // The embedded alarms database lies there: put right or reported now, whether or not its
+    // data source exists yet.
+    if (!paths.GetCommonDataFolder().isEmpty())
+        ServiceFolders::CheckFolder(QDir::cleanPath(paths.GetCommonDataFolder()));
     paths.CreateUserDataFolder();
 
     std::this_thread::sleep_for(std::chrono::seconds(1));

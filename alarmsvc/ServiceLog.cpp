@@ -4,6 +4,7 @@
 #include "Common/Clock.h"
 #include "Common/SocketError.h"
 #include "alarmsvc/ServiceFolders.h"
+#include "platform/files/SharedFiles.h"
 #include "platform/net/Socket.h"
 
 #include <cstdio>
@@ -39,11 +40,21 @@ void CServiceLog::Open(bool bConsole, bool bFile, bool bPlainName, const QString
                                : Format("%s/%s-%s%s", m_strFolder, strBaseName, Today(), strExtension);
     if (m_file.isOpen())
         m_file.close();
-    m_file.setFileName(m_strFilePath);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        m_bConsole = true;
-        m_bFile = false;
-    }
+    // The log holds recipients and record fields: the admin group reads it, nobody else. It is
+    // never written through a link, nor in a folder where others could plant one (a refused
+    // folder has been reported to the event log by the check).
+    QString strProblem;
+    const std::optional<QString> folderProblem = ServiceFolders::CheckFolder(m_strFolder);
+    if (!folderProblem &&
+        SharedFiles::OpenForAppend(m_strFilePath, FileScope::AdminRead, m_file, strProblem) == ERROR_SUCCESS)
+        return;
+    m_bConsole = true;
+    m_bFile = false;
+    const QString strText =
+        Format("The service log %s is not opened: %s", m_strFilePath, folderProblem.value_or(strProblem));
+    if (!folderProblem)
+        ServiceFolders::ReportFileEvent(true, ServiceFolders::LOG_NOT_OPENED_EVENT_ID, strText);
+    WriteLine(strText);
 }
 
 void CServiceLog::Close()

@@ -26,7 +26,10 @@ public:
 
     // Opens "<folder>/<base name>-<yyyy-mm-dd><extension>" (the day of opening), or
     // "<folder>/<plain name>" with bPlainName, for appending. Without file output nothing is
-    // opened. A file that cannot be opened switches the console output on and the file output off.
+    // opened. The file is made 0640 for the admin group and never opened through a link, nor in
+    // a folder that others may write (ServiceFolders::CheckFolder). A file that cannot be opened
+    // switches the console output on and the file output off; the reason goes to the console and
+    // to the event log.
     void Open(bool bConsole, bool bFile, bool bPlainName, const QString& strPlainName,
               const QString& strBaseName, const QString& strExtension);
     void Close();

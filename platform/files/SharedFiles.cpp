@@ -1,16 +1,22 @@
 #include "platform/files/SharedFiles.h"
 
+#include "platform/files/FileDescriptor.h"
 #include "platform/win32/LastError.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,6 +60,41 @@ void SetFileMode(int fd, const CreateMode& mode)
     ::fchmod(fd, bGroup || !mode.group ? mode.nFile : mode.nFileWithoutGroup);
 }
 
+// Gives the open folder to the scope's group and sets its mode exactly; true when both held.
+bool SetFolderMode(int fd, const CreateMode& mode)
+{
+    const bool bGroup = mode.group && ::fchown(fd, static_cast<uid_t>(-1), *mode.group) == 0;
+    return ::fchmod(fd, bGroup || !mode.group ? mode.nFolder : mode.nFolderWithoutGroup) == 0;
+}
+
+// A uid_t cannot be -1 for an account: the value stands for "no stand-in".
+std::atomic<uid_t> g_nOwnAccountForTests{static_cast<uid_t>(-1)};
+
+uid_t OwnAccount()
+{
+    const uid_t nStandIn = g_nOwnAccountForTests.load();
+    return nStandIn != static_cast<uid_t>(-1) ? nStandIn : ::geteuid();
+}
+
+// Who besides the trusted accounts could add, replace or remove files in the folder, or nothing.
+std::optional<QString> OthersMayWrite(const QString& strFolder, const struct stat& st,
+                                      std::optional<gid_t> adminGroup)
+{
+    QStringList astrWho;
+    if ((st.st_mode & S_IWOTH) != 0)
+        astrWho.append(QStringLiteral("may be written by everybody"));
+    else if ((st.st_mode & S_IWGRP) != 0 && !(adminGroup && st.st_gid == *adminGroup))
+        astrWho.append(QStringLiteral("may be written by the group %1").arg(st.st_gid));
+    if (st.st_uid != 0 && st.st_uid != OwnAccount() && st.st_uid != ::geteuid() &&
+        !(adminGroup && IsAdminMember(st.st_uid, *adminGroup)))
+        astrWho.append(QStringLiteral("belongs to user %1, who is neither root nor in the group %2")
+                           .arg(st.st_uid)
+                           .arg(QString::fromLatin1(TARVEX_ADMIN_GROUP)));
+    if (astrWho.isEmpty())
+        return std::nullopt;
+    return strFolder + u' ' + astrWho.join(QStringLiteral(" and "));
+}
+
 bool InGroup(gid_t nGroup)
 {
     if (::getegid() == nGroup)
@@ -77,6 +118,22 @@ std::optional<gid_t> AdminGroupId()
     if (const struct group* pGroup = ::getgrnam(TARVEX_ADMIN_GROUP))
         return pGroup->gr_gid;
     return std::nullopt;
+}
+
+bool IsAdminMember(uid_t nUser, gid_t nAdminGroup)
+{
+    const struct passwd* pUser = ::getpwuid(nUser);
+    if (!pUser)
+        return false;
+    if (pUser->pw_gid == nAdminGroup)
+        return true;
+    const std::string strName = pUser->pw_name;
+    const struct group* pGroup = ::getgrgid(nAdminGroup);
+    for (char** ppMember = pGroup ? pGroup->gr_mem : nullptr; ppMember && *ppMember; ++ppMember) {
+        if (strName == *ppMember)
+            return true;
+    }
+    return false;
 }
 
 namespace SharedFiles {
@@ -154,6 +211,85 @@ bool Grants(const struct stat& st, bool bWrite)
     if (InGroup(st.st_gid))
         return (st.st_mode & nGroup) != 0;
     return (st.st_mode & nOther) != 0;
+}
+
+FolderCheck SecureFolder(const QString& strFolder, FileScope scope)
+{
+    FolderCheck check;
+    // A link at the folder's own name is followed: it is what the folder is, and what it leads to
+    // is checked. Only the handle is used from here on, so the folder cannot change under us.
+    CFileDescriptor folder;
+    folder.m_fd = ::open(QFile::encodeName(strFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st = {};
+    if (folder.m_fd < 0 || ::fstat(folder.m_fd, &st) != 0) {
+        check.nError = Win32ErrorFromErrno(errno);
+        check.strProblem = QStringLiteral("%1 cannot be opened as a folder").arg(strFolder);
+        return check;
+    }
+    const std::optional<gid_t> adminGroup = AdminGroupId();
+    const std::optional<QString> problem = OthersMayWrite(strFolder, st, adminGroup);
+    if (!problem)
+        return check;
+    check.strProblem = *problem;
+    if (st.st_uid != OwnAccount()) {
+        check.nError = ERROR_ACCESS_DENIED;
+        return check;
+    }
+    if (!SetFolderMode(folder.m_fd, ModeFor(scope))) {
+        check.nError = Win32ErrorFromErrno(errno);
+        return check;
+    }
+    check.bPutRight = true;
+    return check;
+}
+
+DWORD OpenForAppend(const QString& strPath, FileScope scope, QFile& file, QString& strProblem)
+{
+    strProblem.clear();
+    const CreateMode mode = ModeFor(scope);
+    const QByteArray path = QFile::encodeName(strPath);
+    // O_NONBLOCK: a planted pipe must not hold the open up; it makes no difference to plain files.
+    constexpr int OPEN_FLAGS = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    CFileDescriptor opened;
+    opened.m_fd = ::open(path.constData(), OPEN_FLAGS | O_CREAT | O_EXCL, 0600);
+    const bool bCreated = opened.m_fd >= 0;
+    if (!bCreated && errno == EEXIST)
+        opened.m_fd = ::open(path.constData(), OPEN_FLAGS);
+    if (opened.m_fd < 0) {
+        const int nErrno = errno;
+        strProblem = nErrno == ELOOP ? QStringLiteral("%1 is a link").arg(strPath)
+                                     : QStringLiteral("%1 cannot be opened: %2")
+                                           .arg(strPath, QString::fromLocal8Bit(std::strerror(nErrno)));
+        return nErrno == ELOOP ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(nErrno);
+    }
+    struct stat st = {};
+    if (::fstat(opened.m_fd, &st) != 0) {
+        strProblem = QStringLiteral("%1 cannot be examined").arg(strPath);
+        return Win32ErrorFromErrno(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        strProblem = QStringLiteral("%1 is not a plain file").arg(strPath);
+        return ERROR_ACCESS_DENIED;
+    }
+    // Another name of the same file could be anywhere, for instance a file of the system.
+    if (st.st_nlink != 1) {
+        strProblem = QStringLiteral("%1 has other names (hard links)").arg(strPath);
+        return ERROR_ACCESS_DENIED;
+    }
+    // A new file, or one left by an earlier version with looser modes.
+    if (bCreated || (st.st_uid == ::geteuid() && (st.st_mode & 07777) != mode.nFile))
+        SetFileMode(opened.m_fd, mode);
+    if (!file.open(opened.m_fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        strProblem = QStringLiteral("%1 cannot be opened: %2").arg(strPath, file.errorString());
+        return ERROR_INVALID_HANDLE;
+    }
+    opened.m_fd = -1; // the file closes it now
+    return ERROR_SUCCESS;
+}
+
+void SetOwnAccountForTests(std::optional<uid_t> account)
+{
+    g_nOwnAccountForTests = account.value_or(static_cast<uid_t>(-1));
 }
 
 } // namespace SharedFiles

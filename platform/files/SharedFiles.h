@@ -16,11 +16,15 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+class QFile;
+
 // The product's admin group: its members administer the machine-wide files.
 inline constexpr const char* TARVEX_ADMIN_GROUP = "tarvex";
 
 // The group id of the admin group, or nothing when the system has no such group.
 std::optional<gid_t> AdminGroupId();
+// Whether the account belongs to the admin group (as its primary group or as a member).
+bool IsAdminMember(uid_t nUser, gid_t nAdminGroup);
 
 // Who may use a file, and the modes that say so. Folders get the setgid bit with the group, so
 // that files made inside belong to the group too. Without the group, the owner alone writes.
@@ -48,5 +52,36 @@ DWORD CreateFile(const QString& strPath, FileScope scope, bool bMustBeNew = fals
 DWORD CreateNewFile(const QString& strPath, FileScope scope, QByteArrayView bytes);
 // Whether the bits of a file grant this process reading (or writing).
 bool Grants(const struct stat& st, bool bWrite);
+
+// What a program found in a folder that it writes its own files in.
+struct FolderCheck
+{
+    // ERROR_ACCESS_DENIED: others may add, replace or remove files there, and the folder is not
+    // this process's to put right. Other codes: the folder cannot be used at all.
+    DWORD nError = ERROR_SUCCESS;
+    // Why others could write there (also when the folder has been put right).
+    QString strProblem;
+    // The folder was this process's own and now has the scope's folder mode and group.
+    bool bPutRight = false;
+};
+
+// Checks an existing folder before the program writes files there: a link planted in a folder
+// that others may write would make the program write wherever the link points. Others may
+// write when the folder is writable by everybody (a sticky bit is no help: a name taken first
+// stays taken), writable by a group other than the admin group, or belongs to an account that
+// is neither root, this process's, nor a member of the admin group. A folder of this process's
+// own account is then given the scope's folder mode (and the admin group); any other is left
+// alone and refused. The folder is opened once and checked and changed through that handle.
+FolderCheck SecureFolder(const QString& strFolder, FileScope scope);
+
+// Opens a file for appending into the closed QFile, never through a link: a new file is made
+// with the scope's mode; an existing one must be a plain file with no other name (a hard link)
+// and is given the scope's mode when it is this process's own. Returns ERROR_SUCCESS, else the
+// error with strProblem saying what is wrong ("... is a link").
+DWORD OpenForAppend(const QString& strPath, FileScope scope, QFile& file, QString& strProblem);
+
+// Tests that run as an ordinary user cannot give a folder to somebody else: they may make
+// SecureFolder take another account for this process's own. Nothing while empty.
+void SetOwnAccountForTests(std::optional<uid_t> account);
 
 } // namespace SharedFiles

@@ -19,22 +19,6 @@
 
 namespace {
 
-bool IsAdminMember(uid_t nUser, gid_t nAdminGroup)
-{
-    const struct passwd* pUser = ::getpwuid(nUser);
-    if (!pUser)
-        return false;
-    if (pUser->pw_gid == nAdminGroup)
-        return true;
-    const std::string strName = pUser->pw_name;
-    const struct group* pGroup = ::getgrgid(nAdminGroup);
-    for (char** ppMember = pGroup ? pGroup->gr_mem : nullptr; ppMember && *ppMember; ++ppMember) {
-        if (strName == *ppMember)
-            return true;
-    }
-    return false;
-}
-
 bool IsTrustedOwner(uid_t nOwner, std::optional<gid_t> adminGroup)
 {
     return nOwner == 0 || nOwner == ::geteuid() || (adminGroup && IsAdminMember(nOwner, *adminGroup));

@@ -1,5 +1,7 @@
 #include "Common/AppPaths.h"
 
+#include "platform/files/SharedFiles.h"
+
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempRoot.h"
 
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,10 +101,18 @@ TEST(AppPaths, DataFoldersAreCreatedAndEntered)
     CCurrentDirectory keep;
     CAppPaths paths;
 
+    // The machine-wide folders get the admin group's modes whatever the umask.
+    const mode_t nOldMask = ::umask(0);
     EXPECT_TRUE(paths.CreateCommonDataFolder());
+    ::umask(nOldMask);
     const QString strCommon = root.Path() + "/Tarvex AG/Tarvex Test Console/";
     EXPECT_EQ(paths.GetCommonDataFolder(), strCommon);
     EXPECT_EQ(QDir::currentPath(), Canonical(strCommon));
+    for (const QString& strFolder : {root.Path() + "/Tarvex AG", strCommon}) {
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(strFolder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, AdminGroupId() ? 02775u : 0755u) << strFolder.toStdString();
+    }
 
     EXPECT_TRUE(paths.CreateUserDataFolder());
     const QString strUser = qEnvironmentVariable("XDG_DATA_HOME") + "/tarvex/Tarvex AG/Tarvex Test Console/";

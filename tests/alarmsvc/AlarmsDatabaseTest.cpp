@@ -2,10 +2,12 @@
 // AddAlarm stores.
 #include "alarmsvc/AlarmsDatabase.h"
 
+#include "Common/AppPaths.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmDefinitions.h"
 #include "console/database/DSNParameters.h"
+#include "platform/files/SharedFiles.h"
 
 #include "tests/alarmsvc/LogCapture.h"
 #include "tests/support/FakeClock.h"
@@ -14,10 +16,16 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -287,6 +295,38 @@ TEST(AlarmsDatabaseSqlite, AMissingDataSourceIsCreatedUnderTheDefaultName)
     CDatabase connection;
     connection.OpenEx(QStringLiteral("DSN=Tarvex Alarms Database;"), CDatabase::noOdbcDialog);
     EXPECT_EQ(ReadAlarms(connection).at(0).nPrimeKey, 1);
+}
+
+TEST(AlarmsDatabaseSqlite, NoDataSourceIsCreatedInAFolderThatOthersMayWrite)
+{
+    CLogCapture log;
+    CAppPaths& paths = CAppPaths::GetInstance();
+    paths.CreateCommonDataFolder();
+    const QString strFolder = QDir::cleanPath(paths.GetCommonDataFolder());
+    const QByteArray folder = QFile::encodeName(strFolder);
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    // Given to "nobody" by root; an ordinary user makes the service take another account instead.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+    } else {
+        SharedFiles::SetOwnAccountForTests(::geteuid() + 1);
+    }
+
+    const QString strDsn = QStringLiteral("Tarvex Alarms Refused");
+    CAlarmsDatabase db;
+    EXPECT_FALSE(db.CheckStructure(strDsn));
+    EXPECT_FALSE(CAlarmsDatabase::DSNExists(strDsn));
+    EXPECT_FALSE(QFile::exists(strFolder + "/" + strDsn + ".sqlite"));
+    const QStringList astrRefused =
+        FilterStart(db.GetMessageLog(), "Error ODBC DSN \"" + strDsn + "\" not created: ");
+    ASSERT_EQ(astrRefused.size(), 1) << db.GetMessageLog().join(u'\n').toStdString();
+    EXPECT_TRUE(astrRefused[0].endsWith(": " + strFolder + " may be written by everybody") ||
+                astrRefused[0].contains(strFolder + " may be written by everybody and belongs to user 65534"))
+        << astrRefused[0].toStdString();
+
+    SharedFiles::SetOwnAccountForTests(std::nullopt);
+    ASSERT_EQ(::chown(folder.constData(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
 }
 
 TEST(AlarmsDatabaseSqlite, ADatabaseThatNeverOpensIsTriedFiveTimesWithoutShowingItsPassword)
