@@ -9,6 +9,7 @@
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmsDatabase.h"
 #include "alarmsvc/ServiceFolders.h"
+#include "platform/memory/FreeMemory.h"
 
 #include "tests/alarmsvc/LogCapture.h"
 #include "tests/support/FakeClock.h"
@@ -279,4 +280,24 @@ TEST_F(AlarmMonitorSqlite, WithoutDefinitionsTheBatchIsDroppedAndAnUnstoredAlarm
     EXPECT_TRUE(astrAlarm.contains(QStringLiteral("Action .....: ")));
     EXPECT_TRUE(astrAlarm.contains(QStringLiteral("Alarm not added: Unstored")));
     EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), 1u);
+}
+
+TEST_F(AlarmMonitorSqlite, FreedMemoryIsGivenBackToTheSystemAfterALargeBatchOnly)
+{
+    WriteDefinitions({{"Event five", ALARM_CLASS_WINDOWS, "106:3:5"}});
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    const std::uint64_t nBefore = GetFreeMemoryReleases();
+    Analyse(*pMonitor, {WindowsRecord(5), WindowsRecord(6)});
+    EXPECT_EQ(GetFreeMemoryReleases(), nBefore);
+
+    // A comment line that makes the batch pass the mark, in UTF-16 bytes.
+    QStringList astrLarge = WindowsRecord(5);
+    astrLarge.insert(1, QString(CAlarmMonitor::RELEASE_AFTER_BYTES / 2, u'#'));
+    Analyse(*pMonitor, {astrLarge});
+    EXPECT_EQ(GetFreeMemoryReleases(), nBefore + 1);
+    EXPECT_EQ(StoredAlarms(), (QStringList{"Event five/Open", "Event five/Open"}));
+
+    // The count starts afresh.
+    Analyse(*pMonitor, {WindowsRecord(5)});
+    EXPECT_EQ(GetFreeMemoryReleases(), nBefore + 1);
 }
