@@ -216,6 +216,8 @@ void CAlarmMonitor::Run()
     log.Log("Deleting threads");
     log.Log("Ending Windows...");
     pListener->Close();
+    // No link can queue any more: every record acknowledged before the stop is acted on and stored.
+    AnalyseQueue();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     log.Log("Deleting Windows...");
     pListener.reset();

@@ -3,7 +3,9 @@
 // alarm listener and writes the start-up event; then, every time a record is queued and at the
 // latest every 10 seconds, it takes all queued records, parses each, tests it against the active
 // definitions of its class and, for every definition that matches and passes its threshold and
-// repeat guard, runs the definition's actions and stores the alarm with status "Open".
+// repeat guard, runs the definition's actions and stores the alarm with status "Open". A stop
+// closes the listener and then analyses what is still queued, so that every acknowledged record
+// is acted on before the service ends.
 //
 // The link threads of the listener feed the queue (QueueMessage); everything else runs on the
 // worker's thread: the definitions, their match histories and the alarms database are the
