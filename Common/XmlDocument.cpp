@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -85,45 +86,75 @@ QByteArray CommentText(QString strText)
     return strText.toUtf8();
 }
 
+// Indentation is for people reading the file; it stops growing at this depth, so that the file of
+// a very deep tree grows with its number of nodes and not with their square.
+constexpr int MAX_INDENT = 64;
+
+QByteArray Indent(int nDepth)
+{
+    return QByteArray(std::min(nDepth, MAX_INDENT), '\t');
+}
+
 void WriteHeaderLines(const CXmlNode& node, int nDepth, QByteArray& out)
 {
     const int nWidth = node.GetMaxLineLength();
     for (const QString& strLine : node.GetLines()) {
-        out += QByteArray(nDepth, '\t');
+        out += Indent(nDepth);
         out += "<!--" + CommentText(Format(" %-*.*s ", nWidth, nWidth, strLine)) + "-->\r\n";
     }
 }
 
-bool HasWrittenChild(const CXmlNode& node)
+// The next child from pNode on that is written; nameless nodes are left out with their subtrees.
+const CXmlNode* WrittenFrom(const CXmlNode* pNode)
 {
-    for (const CXmlNode* pChild = node.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
-        if (!pChild->GetName().isEmpty())
-            return true;
-    }
-    return false;
+    while (pNode && pNode->GetName().isEmpty())
+        pNode = pNode->GetNextSibling();
+    return pNode;
 }
 
-void WriteElement(const CXmlNode& node, int nDepth, QByteArray& out)
+// Writes the element's start tag, or the whole element when it has no child to write; true when
+// its children and end tag are still to come.
+bool WriteStartTag(const CXmlNode& node, int nDepth, QByteArray& out)
 {
-    const QByteArray indent(nDepth, '\t');
-    out += indent + '<' + node.GetName().toUtf8();
+    out += Indent(nDepth) + '<' + node.GetName().toUtf8();
     QStringList astrNames;
     QStringList astrValues;
     node.GetAttributes(astrNames, astrValues);
     for (qsizetype i = 0; i < astrNames.size(); ++i)
         out += ' ' + astrNames[i].toUtf8() + "=\"" + EscapeAttribute(astrValues[i]) + '"';
-    if (!HasWrittenChild(node)) {
+    if (!WrittenFrom(node.GetFirstChild())) {
         out += "/>\r\n";
-        return;
+        return false;
     }
     out += ">\r\n";
-    for (const CXmlNode* pChild = node.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
-        if (pChild->GetName().isEmpty())
+    return true;
+}
+
+// Writes the element with everything below it. Without recursion: a tree may be deeper than the
+// stack would allow.
+void WriteElement(const CXmlNode& root, QByteArray& out)
+{
+    struct Open
+    {
+        const CXmlNode* pNode;
+        const CXmlNode* pNextChild;
+    };
+    std::vector<Open> open;
+    if (WriteStartTag(root, 0, out))
+        open.push_back({&root, WrittenFrom(root.GetFirstChild())});
+    while (!open.empty()) {
+        const int nDepth = static_cast<int>(open.size());
+        const CXmlNode* pChild = open.back().pNextChild;
+        if (!pChild) {
+            out += Indent(nDepth - 1) + "</" + open.back().pNode->GetName().toUtf8() + ">\r\n";
+            open.pop_back();
             continue;
-        WriteHeaderLines(*pChild, nDepth + 1, out);
-        WriteElement(*pChild, nDepth + 1, out);
+        }
+        open.back().pNextChild = WrittenFrom(pChild->GetNextSibling());
+        WriteHeaderLines(*pChild, nDepth, out);
+        if (WriteStartTag(*pChild, nDepth, out))
+            open.push_back({pChild, WrittenFrom(pChild->GetFirstChild())});
     }
-    out += indent + "</" + node.GetName().toUtf8() + ">\r\n";
 }
 
 // Builds the tree of a document while it is read: the last child made on each open level.
@@ -395,7 +426,7 @@ BOOL CXmlDocument::Save(const QString& strFileName, BOOL bArchive)
     if (m_pRoot) {
         WriteHeaderLines(*m_pRoot, 0, out);
         if (!m_pRoot->GetName().isEmpty())
-            WriteElement(*m_pRoot, 0, out);
+            WriteElement(*m_pRoot, out);
     }
 
     // The copy is made of the very file that is about to be replaced.

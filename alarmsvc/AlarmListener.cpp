@@ -337,6 +337,17 @@ void CAlarmLink::ReadMessages()
                       nType, m_strAddress, nMinimum, MessageFrame::MAX_FRAME_LENGTH);
             return;
         }
+        // The frame's bytes count against the queue's budget before they are allocated, so that
+        // links reading large frames at once stay within it between them.
+        CAlarmQueue::CReservation reservation;
+        const CAlarmQueue::Result reserved = m_listener.GetQueue().Reserve(nLength, reservation);
+        if (reserved != CAlarmQueue::Result::Reserved) {
+            // Not read and not acknowledged: the sender learns that the message was not taken.
+            if (reserved == CAlarmQueue::Result::Full)
+                Log().Log("Alarm queue full - the message of %u bytes from %s is not read", nLength,
+                          m_strAddress);
+            return;
+        }
         QByteArray frame(static_cast<qsizetype>(nLength), Qt::Uninitialized);
         std::memcpy(frame.data(), header, sizeof(header));
         if (!ReadBody(frame.data() + sizeof(header), static_cast<int>(nLength - sizeof(header))))
@@ -352,7 +363,10 @@ void CAlarmLink::ReadMessages()
             // The queue takes the lines up to the empty one, never beyond the end of the frame.
             const QString strText =
                 MessageFrame::FromUtf16LE(QByteArrayView(frame).sliced(MessageFrame::TEXT_OFFSET));
-            const CAlarmQueue::Result result = m_listener.GetQueue().QueueMessage(strText);
+            // Freed before the lines are copied: a large frame is held twice at most.
+            frame.clear();
+            const CAlarmQueue::Result result =
+                m_listener.GetQueue().QueueMessage(strText, std::move(reservation));
             if (result == CAlarmQueue::Result::Full) {
                 // Not acknowledged: the sender learns that the record was not taken.
                 Log().Log("Alarm queue full - the record from %s is not taken", m_strAddress);

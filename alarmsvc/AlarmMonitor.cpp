@@ -12,6 +12,7 @@
 #include "alarmsvc/AlarmsDatabase.h"
 #include "alarmsvc/ConfigFile.h"
 #include "alarmsvc/ServiceLog.h"
+#include "platform/memory/FreeMemory.h"
 #include "platform/process/Thread.h"
 #include "platform/win32/LastError.h"
 
@@ -215,6 +216,8 @@ void CAlarmMonitor::Run()
     log.Log("Deleting threads");
     log.Log("Ending Windows...");
     pListener->Close();
+    // No link can queue any more: every record acknowledged before the stop is acted on and stored.
+    AnalyseQueue();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     log.Log("Deleting Windows...");
     pListener.reset();
@@ -226,7 +229,16 @@ void CAlarmMonitor::Run()
 
 void CAlarmMonitor::AnalyseQueue()
 {
-    const std::vector<CStringArrayEx> records = m_queue.TakeAll();
+    AnalyseRecords(m_queue.TakeAll());
+    // The allocator keeps what large frames and records leave behind for the process's later use;
+    // after a burst of them that is far more than the queue's cap. Given back to the system here,
+    // once the batch has been freed.
+    if (m_queue.TakeFreedBytes() >= RELEASE_AFTER_BYTES)
+        ReleaseFreeMemory();
+}
+
+void CAlarmMonitor::AnalyseRecords(const std::vector<CStringArrayEx>& records)
+{
     if (records.empty())
         return;
 

@@ -3,7 +3,9 @@
 // alarm listener and writes the start-up event; then, every time a record is queued and at the
 // latest every 10 seconds, it takes all queued records, parses each, tests it against the active
 // definitions of its class and, for every definition that matches and passes its threshold and
-// repeat guard, runs the definition's actions and stores the alarm with status "Open".
+// repeat guard, runs the definition's actions and stores the alarm with status "Open". A stop
+// closes the listener and then analyses what is still queued, so that every acknowledged record
+// is acted on before the service ends.
 //
 // The link threads of the listener feed the queue (QueueMessage); everything else runs on the
 // worker's thread: the definitions, their match histories and the alarms database are the
@@ -52,7 +54,8 @@ public:
     // Called by the link threads with the text of one alarm record; returns at once (unless the
     // queue is full: then it waits a moment for room).
     CAlarmQueue::Result QueueMessage(QStringView multiString);
-    // Takes and analyses every queued record (the worker's thread only).
+    // Takes and analyses every queued record (the worker's thread only); gives the memory freed
+    // back to the system when frames and records of RELEASE_AFTER_BYTES or more have passed.
     void AnalyseQueue();
 
     // Sets a thread's priority and logs the outcome; without a thread, nothing.
@@ -63,6 +66,8 @@ public:
 
     // The worker wakes at least this often to look at the queue and the stop request.
     static constexpr DWORD WAKE_UP_MS = 10000;
+    // Freed memory is given back to the system after this many bytes of frames and records.
+    static constexpr qsizetype RELEASE_AFTER_BYTES = 4 * 1024 * 1024;
 
     // Registry values (the alarms key and its volatile subkey).
     static constexpr const char16_t* SERVICE_WAIT_SECS_VALUE = u"ServiceWaitSecs";
@@ -75,6 +80,8 @@ public:
 private:
     // The start delay in seconds; 0 when "-nowait" or the registry says to start at once.
     unsigned StartDelay();
+    // The definitions reloaded when their revision has changed, then each record analysed.
+    void AnalyseRecords(const std::vector<CStringArrayEx>& records);
     // Runs the actions of every definition that the record raises, and stores the alarms.
     void AnalyseRecord(const ALARM_RECORD& record);
 

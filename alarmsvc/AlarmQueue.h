@@ -7,6 +7,12 @@
 // cannot make the service grow without limit. A record that finds the queue full waits a moment
 // for the worker to take the queue; when there is still no room it is refused, and the link does
 // not acknowledge it, so the sender knows it was not taken.
+//
+// The characters' bytes are also the budget of the frames that the links are reading: a link
+// reserves a frame's length before it allocates the frame and holds it until the frame's record
+// is queued or the frame is dropped. So many links reading large frames at once cannot take more
+// than the budget between them; a frame that does not fit waits and is refused like a record that
+// finds the queue full.
 #pragma once
 
 #include "Common/StringEx.h"
@@ -20,7 +26,8 @@
 struct ALARM_QUEUE_LIMITS
 {
     qsizetype nMaxRecords = 100000;
-    qsizetype nMaxCharacters = 32 * 1024 * 1024; // 64 MiB of text
+    // Of queued records and, as bytes (two a character), of frames being read: 64 MiB.
+    qsizetype nMaxCharacters = 32 * 1024 * 1024;
     unsigned nFullWaitMs = 5000;
 };
 
@@ -30,8 +37,30 @@ public:
     enum class Result
     {
         Queued,
-        Full,   // no room, even after waiting
-        Closed, // the service is stopping
+        Reserved, // Reserve: the bytes are held
+        Full,     // no room, even after waiting
+        Closed,   // the service is stopping
+    };
+
+    // Bytes of the budget held for one frame; given back when destroyed, unless the frame's
+    // record has been queued with it.
+    class CReservation
+    {
+    public:
+        // Spelled out: the queue's operations take an empty reservation as a default argument.
+        CReservation() noexcept : m_pQueue(nullptr), m_nBytes(0) {}
+        ~CReservation();
+        CReservation(CReservation&& other) noexcept;
+        CReservation& operator=(CReservation&& other) noexcept;
+
+        qsizetype GetBytes() const { return m_nBytes; }
+
+    private:
+        friend class CAlarmQueue;
+        void Release();
+
+        CAlarmQueue* m_pQueue;
+        qsizetype m_nBytes;
     };
 
     // wakeUp: the worker's event, signalled for every record queued.
@@ -39,14 +68,25 @@ public:
     CAlarmQueue(const CAlarmQueue&) = delete;
     CAlarmQueue& operator=(const CAlarmQueue&) = delete;
 
+    // Holds nBytes of the budget for a frame about to be read (Reserved); waits for room as a
+    // record does. With nothing queued or held, any frame fits: its length has a limit of its own.
+    Result Reserve(qsizetype nBytes, CReservation& reservation);
+
     // The lines of a multi-string (each line NUL-terminated, the list ended by an empty line; read
-    // no further than the text given).
-    Result QueueMessage(QStringView multiString);
-    Result QueueRecord(CStringArrayEx record);
+    // no further than the text given). The reservation of the frame that carried the record is
+    // given back as the record is queued, in one step, so that no other frame takes its room
+    // meanwhile; a record that is not queued gives it back all the same.
+    Result QueueMessage(QStringView multiString, CReservation reservation = {});
+    Result QueueRecord(CStringArrayEx record, CReservation reservation = {});
 
     // Every queued record, oldest first; the queue is empty afterwards.
     std::vector<CStringArrayEx> TakeAll();
     qsizetype GetLength() const;
+    // The bytes held for frames being read.
+    qsizetype GetReservedBytes() const;
+    // The bytes of the frames given back and of the records taken since the last call: about what
+    // the service has freed meanwhile.
+    qsizetype TakeFreedBytes();
 
     // Refuses records from now on and wakes the links that wait for room.
     void Close();
@@ -57,12 +97,18 @@ public:
 
 private:
     static qsizetype Characters(const CStringArrayEx& record);
-    bool HasRoom(qsizetype nCharacters) const;
+    // Whether nBytes more fit into the budget beside what is queued and held, leaving out the
+    // nOwnBytes that the caller holds itself.
+    bool FitsBudget(qsizetype nBytes, qsizetype nOwnBytes) const;
+    bool HasRoom(qsizetype nCharacters, qsizetype nOwnBytes) const;
+    void GiveBack(qsizetype nBytes);
 
     CWin32Event& m_wakeUp;
     ALARM_QUEUE_LIMITS m_limits;
     std::vector<CStringArrayEx> m_records;
     qsizetype m_nCharacters = 0;
+    qsizetype m_nReservedBytes = 0;
+    qsizetype m_nFreedBytes = 0;
     bool m_bClosed = false;
     std::condition_variable_any m_room;
 };

@@ -141,6 +141,97 @@ TEST_F(XmlDocumentTest, ARoundTripKeepsTheTree)
     EXPECT_EQ(pColumn->GetParent()->GetAttribute("name"), strTricky);
 }
 
+TEST_F(XmlDocumentTest, TheLayoutIsOneTagPerLineIndentedByTabs)
+{
+    CXmlDocument document;
+    document.CreateRoot();
+    CXmlNode* pRoot = document.GetRoot();
+    pRoot->GetName() = "tarvex";
+    pRoot->SetAttribute("a", "1");
+    pRoot->SetAttribute("b", "x&y");
+    pRoot->AddLine("one");
+    pRoot->AddLine("three");
+    CXmlNode* pList = pRoot->AddChild();
+    pList->GetName() = "list";
+    pList->AddLine("Title");
+    CXmlNode* pItem = pList->AddChild();
+    pItem->GetName() = "item";
+    pItem->SetAttribute("value", "1");
+    pItem = pItem->AddSibling();
+    pItem->GetName() = "item";
+    pItem->SetAttribute("value", "2");
+    pItem = pItem->AddSibling(); // nameless: skipped with what lies below it
+    pItem->AddChild()->GetName() = "lost";
+    pItem->AddLine("lost too");
+    pItem = pItem->AddSibling();
+    pItem->GetName() = "item";
+    CXmlNode* pEmpty = pList->AddSibling();
+    pEmpty->GetName() = "empty";
+    pEmpty->AddChild(); // only nameless children: written as an empty element
+    CXmlNode* pDeep = pEmpty->AddSibling();
+    pDeep->GetName() = "deep";
+    CXmlNode* pA = pDeep->AddChild();
+    pA->GetName() = "a";
+    CXmlNode* pB = pA->AddChild();
+    pB->GetName() = "b";
+    pB->AddLine("note");
+    const QString strPath = m_root.FilePath("layout.xml");
+    ASSERT_TRUE(document.Save(strPath, FALSE));
+    EXPECT_EQ(ReadBytes(strPath), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                             "<!-- one   -->\r\n"
+                                             "<!-- three -->\r\n"
+                                             "<tarvex a=\"1\" b=\"x&amp;y\">\r\n"
+                                             "\t<!-- Title -->\r\n"
+                                             "\t<list>\r\n"
+                                             "\t\t<item value=\"1\"/>\r\n"
+                                             "\t\t<item value=\"2\"/>\r\n"
+                                             "\t\t<item/>\r\n"
+                                             "\t</list>\r\n"
+                                             "\t<empty/>\r\n"
+                                             "\t<deep>\r\n"
+                                             "\t\t<a>\r\n"
+                                             "\t\t\t<!-- note -->\r\n"
+                                             "\t\t\t<b/>\r\n"
+                                             "\t\t</a>\r\n"
+                                             "\t</deep>\r\n"
+                                             "</tarvex>\r\n"));
+}
+
+TEST_F(XmlDocumentTest, ATreeDeeperThanTheStackIsSavedLoadedAndDestroyed)
+{
+    constexpr int DEPTH = 100000;
+    const QString strPath = m_root.FilePath("deep.xml");
+    {
+        CXmlDocument document;
+        document.CreateRoot();
+        CXmlNode* pNode = document.GetRoot();
+        pNode->GetName() = "n";
+        for (int n = 1; n < DEPTH; ++n) {
+            pNode = pNode->AddChild();
+            pNode->GetName() = "n";
+        }
+        pNode->AddLine("level %d", DEPTH);
+        pNode->SetAttributeNumber("last", 1);
+        ASSERT_TRUE(document.Save(strPath, FALSE));
+    }
+    const QByteArray bytes = ReadBytes(strPath);
+    EXPECT_EQ(bytes.count("<n>"), DEPTH - 1);
+    EXPECT_EQ(bytes.count("</n>"), DEPTH - 1);
+    // The indentation stops growing, so the file grows with the nodes, not with their square.
+    EXPECT_LT(bytes.size(), qsizetype{DEPTH} * 200);
+
+    CXmlDocument document;
+    ASSERT_TRUE(document.Load(strPath));
+    document.BuildTree();
+    const CXmlNode* pLast = CXmlNode::FindNode(document.GetRoot(), "n", "last=1");
+    ASSERT_NE(pLast, nullptr);
+    EXPECT_EQ(pLast->GetDepth(), DEPTH);
+    // Its header line stands just before its element.
+    const CXmlNode* pParent = pLast->GetParent();
+    EXPECT_EQ(pParent->GetFirstChild()->GetComment(), QString(" level %1 ").arg(DEPTH));
+    EXPECT_EQ(pParent->GetFirstChild()->GetNextSibling(), pLast);
+}
+
 TEST_F(XmlDocumentTest, ArchiveCopiesTakeTheFirstFreeNumber)
 {
     const QString strFolder = m_root.FilePath("xml");

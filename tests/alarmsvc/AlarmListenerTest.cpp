@@ -385,6 +385,55 @@ TEST_F(AlarmListenerTest, ARecordThatFindsTheQueueFullIsNotAcknowledged)
     EXPECT_EQ(m_pQueue->GetLength(), 1);
 }
 
+TEST_F(AlarmListenerTest, AFrameBeyondWhatIsLeftOfTheBudgetIsNotReadWhileOthersHoldIt)
+{
+    // 2,000 bytes for the frames being read and the records queued.
+    const ALARM_QUEUE_LIMITS limits{1000, 1000, 50};
+    Start(limits);
+    const QByteArray small = CAlarmTestClient::RecordFrame(RECORD);
+    QStringList astrLarge = RECORD;
+    astrLarge.insert(1, QString(500, u'x'));
+    const QByteArray large = CAlarmTestClient::RecordFrame(astrLarge);
+    const qsizetype nBudget = limits.nMaxCharacters * 2;
+    ASSERT_GT(2 * large.size(), nBudget);
+    ASSERT_LE(large.size() + small.size(), nBudget);
+
+    // A link that has the header of a large frame holds its length while the rest comes.
+    CAlarmTestClient holder;
+    ASSERT_TRUE(Connect(holder));
+    ASSERT_TRUE(holder.Send(QByteArrayView(large).first(100)));
+    ASSERT_TRUE(WaitFor([&] { return m_pQueue->GetReservedBytes() == large.size(); }));
+
+    CAlarmTestClient refused;
+    ASSERT_TRUE(Connect(refused));
+    ASSERT_TRUE(refused.Send(large));
+    EXPECT_FALSE(refused.ReadAck());
+    EXPECT_TRUE(refused.WaitForClose());
+    EXPECT_TRUE(WaitFor([&] {
+        return LogHas(QStringLiteral("Alarm queue full - the message of %1 bytes from 127.0.0.1 is not read")
+                          .arg(large.size()));
+    }));
+    // What fits beside it is read.
+    CAlarmTestClient beside;
+    ASSERT_TRUE(Connect(beside));
+    ASSERT_TRUE(beside.Send(small));
+    EXPECT_TRUE(beside.ReadAck());
+
+    // The held frame arrives whole and its record is queued: the bytes held for it are given back.
+    ASSERT_TRUE(holder.Send(QByteArrayView(large).sliced(100)));
+    EXPECT_TRUE(holder.ReadAck());
+    EXPECT_EQ(m_pQueue->GetReservedBytes(), 0);
+    const std::vector<CStringArrayEx> records = m_pQueue->TakeAll();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1], astrLarge);
+
+    // Once the worker has taken the queue, the refused frame is read when sent again.
+    CAlarmTestClient again;
+    ASSERT_TRUE(Connect(again));
+    ASSERT_TRUE(again.Send(large));
+    EXPECT_TRUE(again.ReadAck());
+}
+
 TEST_F(AlarmListenerTest, ClosingEndsEveryLinkAndStopsListening)
 {
     Start();

@@ -1,6 +1,6 @@
 // The worker's analysis of queued records: parsing, matching, actions, storing and the counters,
 // with the alarms table on SQLite. The whole service (Run, the listener, the start delay) is run
-// as a program in SentrovaTest.
+// as a program in SentrovaTest; Run is run here only for what a stop does with the queue.
 #include "alarmsvc/AlarmMonitor.h"
 
 #include "Common/DateTimeFormat.h"
@@ -8,16 +8,24 @@
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmsDatabase.h"
+#include "alarmsvc/ConfigFile.h"
+#include "alarmsvc/GlobalLocks.h"
 #include "alarmsvc/ServiceFolders.h"
+#include "platform/memory/FreeMemory.h"
 
 #include "tests/alarmsvc/LogCapture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
+#include "tests/support/WaitFor.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -279,4 +287,58 @@ TEST_F(AlarmMonitorSqlite, WithoutDefinitionsTheBatchIsDroppedAndAnUnstoredAlarm
     EXPECT_TRUE(astrAlarm.contains(QStringLiteral("Action .....: ")));
     EXPECT_TRUE(astrAlarm.contains(QStringLiteral("Alarm not added: Unstored")));
     EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), 1u);
+}
+
+TEST_F(AlarmMonitorSqlite, FreedMemoryIsGivenBackToTheSystemAfterALargeBatchOnly)
+{
+    WriteDefinitions({{"Event five", ALARM_CLASS_WINDOWS, "106:3:5"}});
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    const std::uint64_t nBefore = GetFreeMemoryReleases();
+    Analyse(*pMonitor, {WindowsRecord(5), WindowsRecord(6)});
+    EXPECT_EQ(GetFreeMemoryReleases(), nBefore);
+
+    // A comment line that makes the batch pass the mark, in UTF-16 bytes.
+    QStringList astrLarge = WindowsRecord(5);
+    astrLarge.insert(1, QString(CAlarmMonitor::RELEASE_AFTER_BYTES / 2, u'#'));
+    Analyse(*pMonitor, {astrLarge});
+    EXPECT_EQ(GetFreeMemoryReleases(), nBefore + 1);
+    EXPECT_EQ(StoredAlarms(), (QStringList{"Event five/Open", "Event five/Open"}));
+
+    // The count starts afresh.
+    Analyse(*pMonitor, {WindowsRecord(5)});
+    EXPECT_EQ(GetFreeMemoryReleases(), nBefore + 1);
+}
+
+TEST_F(AlarmMonitorSqlite, AStopAnalysesWhatIsStillQueued)
+{
+    WriteDefinitions({{"Event five", ALARM_CLASS_WINDOWS, "106:3:5"}});
+    m_registry.SetDWORD(QString::fromUtf16(CAlarmMonitor::SERVICE_WAIT_SECS_VALUE), 0, TRUE);
+    {
+        QFile config(CConfigFile().GetPath());
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("MESSAGE_PORT = 0\n");
+    }
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    std::thread worker([&] { pMonitor->Run(); });
+    // Logged just before the worker's loop begins.
+    const bool bLooping = WaitFor([&] {
+        const QStringList astrTexts = m_log.Texts();
+        return std::any_of(astrTexts.cbegin(), astrTexts.cend(), [](const QString& strText) {
+            return strText.startsWith(u"Set Alarms Listener thread") ||
+                   strText.startsWith(u"Error setting thread");
+        });
+    });
+    CAlarmQueue::Result result = CAlarmQueue::Result::Closed;
+    {
+        // Held, the queue cannot close before the record is in it; the worker, told to stop first,
+        // leaves its loop without taking it.
+        std::lock_guard lock(GetGlobalLocks().QueueLock());
+        pMonitor->Stop();
+        result = pMonitor->GetQueue().QueueRecord(CStringArrayEx(WindowsRecord(5)));
+    }
+    worker.join();
+    ASSERT_TRUE(bLooping);
+    EXPECT_EQ(result, CAlarmQueue::Result::Queued);
+    EXPECT_EQ(StoredAlarms(), (QStringList{"Event five/Open"}));
+    EXPECT_TRUE(m_log.Texts().contains(QStringLiteral("Setting service status to Stopped")));
 }

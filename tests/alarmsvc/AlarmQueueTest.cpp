@@ -108,3 +108,59 @@ TEST_F(AlarmQueueTest, AFullQueueRefusesAfterWaitingAndTakesAgainOnceEmptied)
     EXPECT_EQ(full.QueueRecord(CStringArrayEx(QStringList{"CLASS=1"})), CAlarmQueue::Result::Closed);
     closer.join();
 }
+
+TEST_F(AlarmQueueTest, FramesBeingReadHoldTheirBytesAgainstTheBudgetUntilQueuedOrDropped)
+{
+    // 100 bytes of budget, hardly any wait.
+    CAlarmQueue queue(m_wake, {1000, 50, 20});
+    using Result = CAlarmQueue::Result;
+    CAlarmQueue::CReservation first, second, third;
+    ASSERT_EQ(queue.Reserve(60, first), Result::Reserved);
+    EXPECT_EQ(first.GetBytes(), 60);
+    EXPECT_EQ(queue.Reserve(50, second), Result::Full) << "more than is left beside the first";
+    EXPECT_EQ(second.GetBytes(), 0);
+    ASSERT_EQ(queue.Reserve(40, third), Result::Reserved);
+    EXPECT_EQ(queue.GetReservedBytes(), 100);
+    EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"})), Result::Full)
+        << "a record without a frame finds no room either";
+
+    // A frame's record takes the place of its reservation: 7 characters, 14 bytes.
+    EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"}), std::move(first)), Result::Queued);
+    EXPECT_EQ(queue.GetReservedBytes(), 40);
+    // A frame dropped without a record gives its bytes back.
+    third = CAlarmQueue::CReservation();
+    EXPECT_EQ(queue.GetReservedBytes(), 0);
+    EXPECT_EQ(queue.Reserve(90, second), Result::Full) << "beside the queued record";
+    ASSERT_EQ(queue.Reserve(86, second), Result::Reserved);
+    // A record that is not queued gives its frame's bytes back all the same.
+    EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{QString(50, u'x')}), std::move(second)),
+              Result::Full);
+    EXPECT_EQ(queue.GetReservedBytes(), 0);
+    EXPECT_EQ(queue.TakeAll().size(), 1u);
+    EXPECT_EQ(queue.TakeFreedBytes(), 60 + 40 + 86 + 14) << "every frame and the record taken";
+    EXPECT_EQ(queue.TakeFreedBytes(), 0);
+
+    // With nothing queued or held, a frame larger than the whole budget is read: its length has a
+    // limit of its own.
+    ASSERT_EQ(queue.Reserve(500, first), Result::Reserved);
+    EXPECT_EQ(queue.Reserve(1, second), Result::Full);
+    first = CAlarmQueue::CReservation();
+
+    // A frame waiting for room gets it when another is given back, and learns at once that the
+    // queue has closed.
+    CAlarmQueue patient(m_wake, {1000, 50, 60000});
+    ASSERT_EQ(patient.Reserve(80, first), Result::Reserved);
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        first = CAlarmQueue::CReservation();
+    });
+    EXPECT_EQ(patient.Reserve(80, second), Result::Reserved);
+    reader.join();
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        patient.Close();
+    });
+    EXPECT_EQ(patient.Reserve(80, third), Result::Closed);
+    closer.join();
+    EXPECT_EQ(third.GetBytes(), 0);
+}
