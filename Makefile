@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps configure build bench clean sanitize
+.PHONY: run test deps configure build bench clean sanitize fuzz
 
 deps:
 	./scripts/install-deps.sh
@@ -42,5 +42,17 @@ sanitize: deps
 	cd $(SANITIZE_DIR) && $(CURDIR)/scripts/with-sanitizer-options.sh \
 		$(CURDIR)/scripts/with-test-servers.sh ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets of tests/fuzz, built with clang into their own folder, each run for
+# FUZZ_SECONDS from its seed corpus in tests/fuzz/corpus/; what they find and the corpus they
+# grow stay in $(FUZZ_DIR)/fuzz-work/.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	./scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTARVEX_FUZZ=ON \
+		-DTARVEX_BUILD_TESTS=OFF -DTARVEX_BUILD_BENCHMARKS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	./scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
