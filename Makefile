@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps configure build bench clean
+.PHONY: run test deps configure build bench clean sanitize fuzz
 
 deps:
 	./scripts/install-deps.sh
@@ -32,5 +32,27 @@ bench: build
 	./scripts/with-test-servers.sh $(BUILD_DIR)/bin/bench_add_records
 	$(BUILD_DIR)/bin/bench_alarm_path
 
+# The whole tree built with AddressSanitizer and UndefinedBehaviorSanitizer into its own folder, and
+# every test run on it with its servers (scripts/with-sanitizer-options.sh sets the options, for
+# the test programs that the build lists too). Not part of "test": it takes several times as long.
+SANITIZE_DIR ?= build-sanitize
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DTARVEX_SANITIZE=ON
+	./scripts/with-sanitizer-options.sh cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(CURDIR)/scripts/with-sanitizer-options.sh \
+		$(CURDIR)/scripts/with-test-servers.sh ctest --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets of tests/fuzz, built with clang into their own folder, each run for
+# FUZZ_SECONDS from its seed corpus in tests/fuzz/corpus/; what they find and the corpus they
+# grow stay in $(FUZZ_DIR)/fuzz-work/.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	./scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTARVEX_FUZZ=ON \
+		-DTARVEX_BUILD_TESTS=OFF -DTARVEX_BUILD_BENCHMARKS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	./scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, run and test. Idempotent: packages
 # already present are not fetched again. Runs as root, or through sudo.
+#
+#     scripts/install-deps.sh [--fuzz]
+#
+# --fuzz adds what the fuzz targets need (make fuzz): clang and its libFuzzer runtime.
 set -euo pipefail
 
 PACKAGES=(
@@ -24,6 +28,18 @@ PACKAGES=(
     # tests run under a locale whose decimal separator is a comma
     locales
 )
+
+case "${1:-}" in
+    "") ;;
+    --fuzz)
+        # libFuzzer and the sanitizer runtimes of Debian's default clang
+        PACKAGES+=(clang libclang-rt-dev)
+        ;;
+    *)
+        echo "usage: $0 [--fuzz]" >&2
+        exit 2
+        ;;
+esac
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then

@@ -5,6 +5,7 @@
 #include "console/database/LogSchema.h"
 
 #include <cstddef>
+#include <iterator>
 
 // ---- The kinds against the schema ------------------------------------------------------------------
 
@@ -122,14 +123,15 @@ template <std::size_t N> constexpr bool MatchesSchema(QStringView strTable, cons
         }
     }
     // The two rows of a column with a variant per system follow each other.
+    // By index: GCC cannot evaluate a pointer into the table compared with null as a constant
+    // when the build checks for undefined behaviour.
     std::size_t nSchemaColumns = 0;
-    const SchemaRow* pPrevious = nullptr;
-    for (const SchemaRow& row : LOG_SCHEMA) {
+    for (std::size_t i = 0; i < std::size(LOG_SCHEMA); ++i) {
+        const SchemaRow& row = LOG_SCHEMA[i];
         if (SameSchemaName(row.strTable, strTable) && row.nSqlType != SQL_LONGVARBINARY &&
-            !(pPrevious && SameSchemaName(pPrevious->strTable, strTable) &&
-              SameSchemaName(pPrevious->strColumn, row.strColumn)))
+            !(i > 0 && SameSchemaName(LOG_SCHEMA[i - 1].strTable, strTable) &&
+              SameSchemaName(LOG_SCHEMA[i - 1].strColumn, row.strColumn)))
             ++nSchemaColumns;
-        pPrevious = &row;
     }
     return nColumns == nSchemaColumns;
 }

@@ -5,6 +5,9 @@
 
 #include "platform/odbc/SqlDialect.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace {
 
 // The key is the first column of each table. Index names carry the row's index number and name the
@@ -13,23 +16,27 @@ namespace {
 // share one, an "oracle" row and a "!oracle" row, so that each system gets the column once.
 constexpr bool KeysAndIndexNumbersHold()
 {
-    const SchemaRow* pPrevious = nullptr;
-    for (const SchemaRow& row : LOG_SCHEMA) {
-        const bool bFirstOfTable = !pPrevious || !SameSchemaName(pPrevious->strTable, row.strTable);
+    // By index: GCC cannot evaluate a pointer into the table compared with null as a constant
+    // when the build checks for undefined behaviour.
+    for (std::size_t i = 0; i < std::size(LOG_SCHEMA); ++i) {
+        const SchemaRow& row = LOG_SCHEMA[i];
+        const bool bFirstOfTable = i == 0 || !SameSchemaName(LOG_SCHEMA[i - 1].strTable, row.strTable);
         if (row.bKey != bFirstOfTable)
             return false;
-        if (!pPrevious) {
+        if (i == 0) {
             if (row.nIndexNumber != 0)
                 return false;
-        } else if (!bFirstOfTable && SameSchemaName(pPrevious->strColumn, row.strColumn)) {
-            if (row.nIndexNumber != pPrevious->nIndexNumber ||
-                !SameSchemaName(pPrevious->strCondition, u"oracle") ||
+            continue;
+        }
+        const SchemaRow& previous = LOG_SCHEMA[i - 1];
+        if (!bFirstOfTable && SameSchemaName(previous.strColumn, row.strColumn)) {
+            if (row.nIndexNumber != previous.nIndexNumber ||
+                !SameSchemaName(previous.strCondition, u"oracle") ||
                 !SameSchemaName(row.strCondition, u"!oracle"))
                 return false;
-        } else if (row.nIndexNumber != pPrevious->nIndexNumber + 1) {
+        } else if (row.nIndexNumber != previous.nIndexNumber + 1) {
             return false;
         }
-        pPrevious = &row;
     }
     return true;
 }
