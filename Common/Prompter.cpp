@@ -20,6 +20,30 @@ public:
             return IDOK;
         }
     }
+
+    std::optional<QString> OpenFileName(QObject*, const FILE_DIALOG& dialog) override
+    {
+        std::fprintf(stderr, "%s: no file chosen without a display\n", qUtf8Printable(dialog.strTitle));
+        return std::nullopt;
+    }
+
+    std::optional<QString> SaveFileName(QObject*, const FILE_DIALOG& dialog) override
+    {
+        std::fprintf(stderr, "%s: no file chosen without a display\n", qUtf8Printable(dialog.strTitle));
+        return std::nullopt;
+    }
+
+    std::optional<QString> ChooseFolder(QObject*, const QString& strTitle, const QString&) override
+    {
+        std::fprintf(stderr, "%s: no folder chosen without a display\n", qUtf8Printable(strTitle));
+        return std::nullopt;
+    }
+
+    bool OpenWithDesktop(const QString& strFileOrAddress) override
+    {
+        std::fprintf(stderr, "Not opened without a display: %s\n", qUtf8Printable(strFileOrAddress));
+        return false;
+    }
 };
 
 CStandardErrorPrompter g_standardErrorPrompter;

@@ -11,8 +11,9 @@ PACKAGES=(
     # build and tests; clang-format for the test run's format check
     build-essential cmake ninja-build pkg-config git clang-format
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    # libraries
-    qt6-base-dev qt6-base-dev-tools
+    # libraries; qt6-base-dev brings QtWidgets and the offscreen platform that the window tests
+    # run on, and the pictures they take need a font
+    qt6-base-dev qt6-base-dev-tools fonts-dejavu-core
     # registry hives
     libsqlite3-dev
     # databases: the ODBC driver manager, the SQLite and PostgreSQL drivers, and the PostgreSQL

@@ -37,6 +37,21 @@ void PrintTo(const QByteArray& bytes, std::ostream* pOut)
     *pOut << '"';
 }
 
+void PrintTo(const QRect& rc, std::ostream* pOut)
+{
+    *pOut << "QRect(" << rc.x() << ", " << rc.y() << ", " << rc.width() << " x " << rc.height() << ')';
+}
+
+void PrintTo(const QSize& size, std::ostream* pOut)
+{
+    *pOut << "QSize(" << size.width() << " x " << size.height() << ')';
+}
+
+void PrintTo(const QPoint& pt, std::ostream* pOut)
+{
+    *pOut << "QPoint(" << pt.x() << ", " << pt.y() << ')';
+}
+
 void PrintTo(const TIMESTAMP_STRUCT& ts, std::ostream* pOut)
 {
     char szText[48];

@@ -1,0 +1,93 @@
+#include "console/ui/CommandRegistry.h"
+
+#include "console/ui/PromptText.h"
+
+#include <QAction>
+#include <QMenu>
+
+CCommandRegistry::CCommandRegistry(QObject* pParent) : QObject(pParent)
+{
+}
+
+QAction* CCommandRegistry::Add(quint32 nID, const QString& strText, const QString& strPromptTip)
+{
+    m_table.Add(nID, strText, strPromptTip);
+    QAction*& pAction = m_actions[nID];
+    if (!pAction) {
+        pAction = new QAction(this);
+        pAction->setData(nID);
+        connect(pAction, &QAction::triggered, this, [this, nID] {
+            m_table.Execute(nID);
+            // What the command changed shows at once, not at the next tick.
+            UpdateAll();
+        });
+    }
+    const PROMPT_TEXT texts = SplitPromptText(strPromptTip);
+    pAction->setText(strText);
+    pAction->setStatusTip(texts.strPrompt);
+    pAction->setToolTip(texts.strTip.isEmpty() ? QString(strText).remove(u'&') : texts.strTip);
+    Apply(nID, m_table.State(nID));
+    return pAction;
+}
+
+QAction* CCommandRegistry::Action(quint32 nID) const
+{
+    const auto it = m_actions.find(nID);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CCommandRegistry::SetHandler(quint32 nID, CCommandTable::Handler handler)
+{
+    m_table.SetHandler(nID, std::move(handler));
+}
+
+void CCommandRegistry::SetUpdateHandler(quint32 nID, CCommandTable::UpdateHandler handler)
+{
+    m_table.SetUpdateHandler(nID, std::move(handler));
+}
+
+void CCommandRegistry::Update(quint32 nID)
+{
+    if (m_actions.count(nID))
+        Apply(nID, m_table.Update(nID));
+}
+
+void CCommandRegistry::UpdateAll()
+{
+    for (const auto& [nID, pAction] : m_actions)
+        Apply(nID, m_table.Update(nID));
+}
+
+void CCommandRegistry::AttachMenu(QMenu* pMenu)
+{
+    connect(pMenu, &QMenu::aboutToShow, this, [this, pMenu] { UpdateMenu(pMenu); });
+    // A submenu asks again when it opens: its parent may have been open a while.
+    for (QAction* pAction : pMenu->actions()) {
+        if (QMenu* pSubMenu = pAction->menu())
+            AttachMenu(pSubMenu);
+    }
+}
+
+void CCommandRegistry::UpdateMenu(QMenu* pMenu)
+{
+    for (QAction* pAction : pMenu->actions()) {
+        if (QMenu* pSubMenu = pAction->menu())
+            UpdateMenu(pSubMenu);
+        else if (pAction->parent() == this)
+            Update(pAction->data().toUInt());
+    }
+}
+
+void CCommandRegistry::Apply(quint32 nID, const COMMAND_STATE& state)
+{
+    QAction* pAction = Action(nID);
+    if (!pAction)
+        return;
+    pAction->setEnabled(state.bEnabled);
+    if (state.bCheckable) {
+        pAction->setCheckable(true);
+        pAction->setChecked(state.bChecked);
+    }
+    if (pAction->text() != state.strText)
+        pAction->setText(state.strText);
+}

@@ -1,0 +1,152 @@
+#include "console/ui/WidgetPrompter.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+QWidget* ParentWidget(QObject* pParent)
+{
+    auto* pWidget = qobject_cast<QWidget*>(pParent);
+    return pWidget ? pWidget->window() : nullptr;
+}
+
+QMessageBox::Icon Icon(unsigned nType)
+{
+    switch (nType & 0xF0) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+std::optional<QString> RunFileDialog(QFileDialog& fileDialog)
+{
+    if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return fileDialog.selectedFiles().constFirst();
+}
+
+void SetUp(QFileDialog& fileDialog, const FILE_DIALOG& dialog)
+{
+    const QStringList astrFilters = CWidgetPrompter::NameFilters(dialog.strFilter);
+    if (!astrFilters.isEmpty())
+        fileDialog.setNameFilters(astrFilters);
+    QString strSuffix = dialog.strDefaultExt;
+    if (strSuffix.startsWith(u'.'))
+        strSuffix.remove(0, 1);
+    fileDialog.setDefaultSuffix(strSuffix);
+    if (!dialog.strPath.isEmpty()) {
+        const QFileInfo info(dialog.strPath);
+        fileDialog.setDirectory(info.absolutePath());
+        fileDialog.selectFile(info.fileName());
+    }
+}
+
+} // namespace
+
+QList<CWidgetPrompter::BUTTON> CWidgetPrompter::Buttons(unsigned nType)
+{
+    switch (nType & 0xF) {
+    case MB_OKCANCEL:
+        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNOCANCEL:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    default:
+        return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+int CWidgetPrompter::EscapeAnswer(unsigned nType)
+{
+    switch (nType & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
+}
+
+QStringList CWidgetPrompter::NameFilters(const QString& strFilter)
+{
+    QStringList astrFilters;
+    const QStringList astrParts = strFilter.split(u'|');
+    for (qsizetype i = 0; i + 1 < astrParts.size(); i += 2) {
+        const QString& strDescription = astrParts[i];
+        if (strDescription.isEmpty())
+            break;
+        const QString strPatterns = QString(astrParts[i + 1]).replace(u';', u' ');
+        // A description that names its patterns already is shown as it is.
+        if (strDescription.endsWith(QStringLiteral("(%1)").arg(strPatterns)))
+            astrFilters.append(strDescription);
+        else
+            astrFilters.append(QStringLiteral("%1 (%2)").arg(strDescription, strPatterns));
+    }
+    return astrFilters;
+}
+
+int CWidgetPrompter::MessageBox(QObject* pParent, const QString& strText, const QString& strCaption,
+                                unsigned nType)
+{
+    QMessageBox box(Icon(nType), strCaption, strText, QMessageBox::NoButton, ParentWidget(pParent));
+    QList<std::pair<QAbstractButton*, int>> answers;
+    for (const BUTTON& button : Buttons(nType))
+        answers.append(std::pair<QAbstractButton*, int>(box.addButton(button.nButton), button.nAnswer));
+    box.exec();
+    for (const auto& [pButton, nAnswer] : answers) {
+        if (box.clickedButton() == pButton)
+            return nAnswer;
+    }
+    return EscapeAnswer(nType);
+}
+
+std::optional<QString> CWidgetPrompter::OpenFileName(QObject* pParent, const FILE_DIALOG& dialog)
+{
+    QFileDialog fileDialog(ParentWidget(pParent), dialog.strTitle);
+    fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
+    fileDialog.setFileMode(dialog.bMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    SetUp(fileDialog, dialog);
+    return RunFileDialog(fileDialog);
+}
+
+std::optional<QString> CWidgetPrompter::SaveFileName(QObject* pParent, const FILE_DIALOG& dialog)
+{
+    QFileDialog fileDialog(ParentWidget(pParent), dialog.strTitle);
+    fileDialog.setAcceptMode(QFileDialog::AcceptSave);
+    fileDialog.setFileMode(QFileDialog::AnyFile);
+    fileDialog.setOption(QFileDialog::DontConfirmOverwrite, !dialog.bOverwritePrompt);
+    SetUp(fileDialog, dialog);
+    return RunFileDialog(fileDialog);
+}
+
+std::optional<QString> CWidgetPrompter::ChooseFolder(QObject* pParent, const QString& strTitle,
+                                                     const QString& strFolder)
+{
+    QFileDialog fileDialog(ParentWidget(pParent), strTitle, strFolder);
+    fileDialog.setFileMode(QFileDialog::Directory);
+    fileDialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return RunFileDialog(fileDialog);
+}
+
+bool CWidgetPrompter::OpenWithDesktop(const QString& strFileOrAddress)
+{
+    // A path is a file; anything with a scheme (http:, mailto:) is an address.
+    const QUrl url = QFileInfo(strFileOrAddress).isAbsolute() ? QUrl::fromLocalFile(strFileOrAddress)
+                                                              : QUrl::fromUserInput(strFileOrAddress);
+    return QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,42 @@
+#include "tests/support/GuiTest.h"
+
+#include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
+
+const CTempRoot& CGuiTest::Root() const
+{
+    return TestEnvironment::Root();
+}
+
+QString CGuiTest::Screenshot(QWidget* pWidget, const QString& strSuffix)
+{
+    const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Parameterised names hold slashes.
+    QString strName = QStringLiteral("%1.%2").arg(QString::fromUtf8(pInfo->test_suite_name()),
+                                                  QString::fromUtf8(pInfo->name()));
+    strName.replace(u'/', u'_');
+    if (!strSuffix.isEmpty())
+        strName += u'-' + strSuffix;
+    const QString strFolder = QStringLiteral(TARVEX_SCREENSHOT_DIR);
+    QDir().mkpath(strFolder);
+    const QString strPath = strFolder + u'/' + strName + QStringLiteral(".png");
+    if (!pWidget->grab().save(strPath, "PNG"))
+        ADD_FAILURE() << "cannot write " << qUtf8Printable(strPath);
+    return strPath;
+}
+
+void CGuiTest::ProcessPostedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+bool CGuiTest::WaitForEvents(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    return QTest::qWaitFor(condition, static_cast<int>(limit.count()));
+}

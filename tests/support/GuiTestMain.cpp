@@ -1,0 +1,23 @@
+// The main of the window tests (label gui): a QApplication on the platform that the test's
+// environment names (offscreen under ctest), and the temporary root of every test process.
+#include "tests/support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (the build does it to find them) needs no display.
+    std::unique_ptr<QCoreApplication> pApp;
+    if (::testing::GTEST_FLAG(list_tests))
+        pApp = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        pApp = std::make_unique<QApplication>(argc, argv);
+    TestEnvironment::Add();
+    return RUN_ALL_TESTS();
+}
