@@ -111,8 +111,8 @@ QSize CAnchorEngine::Change(const QSize& sizeClient) const
     return change;
 }
 
-std::vector<ANCHOR_PLACEMENT> CAnchorEngine::Place(const QSize& sizeClient,
-                                                   const std::function<QSize(qint32 nID)>& currentSizeOf) const
+std::vector<ANCHOR_PLACEMENT>
+CAnchorEngine::Place(const QSize& sizeClient, const std::function<QSize(qint32 nID)>& currentSizeOf) const
 {
     std::vector<ANCHOR_PLACEMENT> placements;
     if (!m_bRecorded)
@@ -137,8 +137,9 @@ std::vector<ANCHOR_PLACEMENT> CAnchorEngine::Place(const QSize& sizeClient,
             placement.size = QSize(nWidth, nHeight);
         }
         if (item.nXMode != 0 || item.nYMode != 0)
-            placement.pos = QPoint(record.rcRecorded.left() + MoveShare(m_modes, item.nXMode, change.width()),
-                                   record.rcRecorded.top() + MoveShare(m_modes, item.nYMode, change.height()));
+            placement.pos =
+                QPoint(record.rcRecorded.left() + MoveShare(m_modes, item.nXMode, change.width()),
+                       record.rcRecorded.top() + MoveShare(m_modes, item.nYMode, change.height()));
         placements.push_back(placement);
     }
     return placements;

@@ -42,7 +42,8 @@ void CAnchorLayout::LoadSaveGeometry(int nMode)
             CWindowPlacement::Save(m_pGeometryWindow, strName, 4);
         return;
     }
-    if (CWindowPlacement::Restore(m_pGeometryWindow, strName, 4, true) == CWindowPlacement::Restored::NotStored)
+    if (CWindowPlacement::Restore(m_pGeometryWindow, strName, 4, true) ==
+        CWindowPlacement::Restored::NotStored)
         CWindowPlacement::Centre(m_pGeometryWindow);
     m_bGeometryLoaded = TRUE;
 }

@@ -3,11 +3,11 @@
 #include "Common/Prompter.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/PromptText.h"
+#include "console/ui/RegisteredMessages.h"
 #include "console/ui/WindowGeometry.h"
 #include "console/ui/WindowPlacement.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -177,7 +177,7 @@ void CBaseDialog::OnTick()
 {
     m_commands.UpdateAll();
     if (m_nPeriodicMessage != QEvent::None)
-        QCoreApplication::postEvent(this, new QEvent(m_nPeriodicMessage));
+        PostMessage(this, m_nPeriodicMessage);
 }
 
 void CBaseDialog::LoadSaveGeometry(int nMode)

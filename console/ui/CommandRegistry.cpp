@@ -5,9 +5,7 @@
 #include <QAction>
 #include <QMenu>
 
-CCommandRegistry::CCommandRegistry(QObject* pParent) : QObject(pParent)
-{
-}
+CCommandRegistry::CCommandRegistry(QObject* pParent) : QObject(pParent) {}
 
 QAction* CCommandRegistry::Add(quint32 nID, const QString& strText, const QString& strPromptTip)
 {

@@ -65,8 +65,7 @@ public:
     explicit CMessageEvent(QEvent::Type type) : QEvent(type) {}
 };
 
-template <class TParams>
-class TMessageEvent : public CMessageEvent
+template <class TParams> class TMessageEvent : public CMessageEvent
 {
 public:
     TMessageEvent(QEvent::Type type, TParams params) : CMessageEvent(type), m_params(std::move(params)) {}
@@ -106,8 +105,7 @@ struct REFRESH_DB // nMsgRefreshDb
 };
 
 // The parameters of pEvent when it is the message nType carrying TParams; null otherwise.
-template <class TParams>
-TParams* MessageParams(QEvent* pEvent, QEvent::Type nType)
+template <class TParams> TParams* MessageParams(QEvent* pEvent, QEvent::Type nType)
 {
     if (!pEvent || pEvent->type() != nType)
         return nullptr;
@@ -129,16 +127,14 @@ inline void SendMessageToDescendants(QWidget* pRoot, QEvent::Type nType)
     SendMessageToDescendants(pRoot, event);
 }
 
-template <class TParams>
-TParams SendMessageToDescendants(QWidget* pRoot, QEvent::Type nType, TParams params)
+template <class TParams> TParams SendMessageToDescendants(QWidget* pRoot, QEvent::Type nType, TParams params)
 {
     TMessageEvent<TParams> event(nType, std::move(params));
     SendMessageToDescendants(pRoot, event);
     return std::move(event.Params());
 }
 
-template <class TParams>
-TParams SendMessage(QObject* pReceiver, QEvent::Type nType, TParams params)
+template <class TParams> TParams SendMessage(QObject* pReceiver, QEvent::Type nType, TParams params)
 {
     TMessageEvent<TParams> event(nType, std::move(params));
     SendMessage(pReceiver, event);
@@ -151,8 +147,7 @@ inline void PostMessage(QObject* pReceiver, QEvent::Type nType)
     QCoreApplication::postEvent(pReceiver, new CMessageEvent(nType));
 }
 
-template <class TParams>
-void PostMessage(QObject* pReceiver, QEvent::Type nType, TParams params)
+template <class TParams> void PostMessage(QObject* pReceiver, QEvent::Type nType, TParams params)
 {
     // By the time it arrives the sender's locals are gone.
     static_assert(!std::is_pointer_v<TParams>, "a posted message carries values, never pointers");

@@ -32,7 +32,8 @@ std::optional<QString> CScriptedPrompter::SaveFileName(QObject*, const FILE_DIAL
     return NextFile(FileDialogRecord::Save, dialog);
 }
 
-std::optional<QString> CScriptedPrompter::ChooseFolder(QObject*, const QString& strTitle, const QString& strFolder)
+std::optional<QString> CScriptedPrompter::ChooseFolder(QObject*, const QString& strTitle,
+                                                       const QString& strFolder)
 {
     FILE_DIALOG dialog;
     dialog.strTitle = strTitle;

@@ -32,13 +32,13 @@ struct CONTROL_CASE
 };
 
 const CONTROL_CASE CONTROLS[] = {
-    {101, QRect(10, 10, 200, 22), {101, 2, 0, 0, 0}, QRect(10, 10, 230, 22)},     // width: all
-    {102, QRect(10, 40, 200, 100), {102, 3, 1, 0, 0}, QRect(10, 40, 210, 130)},   // a third, half
-    {103, QRect(220, 166, 70, 24), {103, 0, 0, 2, 2}, QRect(250, 226, 70, 24)},   // moves: all
-    {104, QRect(10, 150, 100, 20), {104, 0, 0, 0, 1}, QRect(10, 180, 100, 20)},   // down: half
-    {105, QRect(220, 40, 70, 24), {105, 0, 0, 3, 0}, QRect(230, 40, 70, 24)},     // across: a third
-    {106, QRect(220, 70, 70, 24), {106, 0, 3, 4, 0}, QRect(240, 70, 70, 44)},     // two thirds, a third
-    {107, QRect(220, 120, 70, 24), {107, 0, 0, 0, 0}, QRect(220, 120, 70, 24)},   // none
+    {101, QRect(10, 10, 200, 22), {101, 2, 0, 0, 0}, QRect(10, 10, 230, 22)},   // width: all
+    {102, QRect(10, 40, 200, 100), {102, 3, 1, 0, 0}, QRect(10, 40, 210, 130)}, // a third, half
+    {103, QRect(220, 166, 70, 24), {103, 0, 0, 2, 2}, QRect(250, 226, 70, 24)}, // moves: all
+    {104, QRect(10, 150, 100, 20), {104, 0, 0, 0, 1}, QRect(10, 180, 100, 20)}, // down: half
+    {105, QRect(220, 40, 70, 24), {105, 0, 0, 3, 0}, QRect(230, 40, 70, 24)},   // across: a third
+    {106, QRect(220, 70, 70, 24), {106, 0, 3, 4, 0}, QRect(240, 70, 70, 44)},   // two thirds, a third
+    {107, QRect(220, 120, 70, 24), {107, 0, 0, 0, 0}, QRect(220, 120, 70, 24)}, // none
 };
 
 class CTestDlg : public CBaseDialog
@@ -80,7 +80,8 @@ protected:
     }
     static void Store(const QString& strValue)
     {
-        CClientSettings::GetInstance()->SetString(QStringLiteral("Window Geometry 000000B9 00000000"), strValue);
+        CClientSettings::GetInstance()->SetString(QStringLiteral("Window Geometry 000000B9 00000000"),
+                                                  strValue);
     }
     static QRect Screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 };
@@ -224,7 +225,8 @@ TEST_F(CBaseDialogGuiTest, ToolbarCommandsFollowTheirHandlersOnTheTick)
     bool bCanRefresh = false;
     bool bLive = false;
     int nRefreshes = 0;
-    dlg.Commands().Add(ID_TEST_REFRESH, QStringLiteral("&Refresh"), QStringLiteral("Reload the list\nRefresh"));
+    dlg.Commands().Add(ID_TEST_REFRESH, QStringLiteral("&Refresh"),
+                       QStringLiteral("Reload the list\nRefresh"));
     dlg.Commands().SetHandler(ID_TEST_REFRESH, [&] { ++nRefreshes; });
     dlg.Commands().SetUpdateHandler(ID_TEST_REFRESH, [&](CCmdUI& cmdUI) { cmdUI.Enable(bCanRefresh); });
     dlg.Commands().Add(ID_TEST_LIVE, QStringLiteral("&Live"), QStringLiteral("Follow new records\nLive"));
@@ -272,7 +274,8 @@ TEST_F(CBaseDialogGuiTest, ControlPromptsAndConfirmCancel)
     EXPECT_FALSE(dlg.ConfirmCancel());
     EXPECT_TRUE(dlg.ConfirmCancel());
     ASSERT_EQ(Prompter().Prompts().size(), 2);
-    EXPECT_EQ(Prompter().Prompts()[0].strText, QStringLiteral("You have outstanding changes - really cancel ?"));
+    EXPECT_EQ(Prompter().Prompts()[0].strText,
+              QStringLiteral("You have outstanding changes - really cancel ?"));
     EXPECT_EQ(Prompter().Prompts()[0].strCaption, QStringLiteral("Cancel"));
     EXPECT_EQ(Prompter().Prompts()[0].nType, unsigned(MB_YESNO | MB_ICONQUESTION));
 }

@@ -24,12 +24,12 @@ struct CONTROL_CASE
 };
 
 const CONTROL_CASE CONTROLS[] = {
-    {201, QRect(10, 10, 100, 20), {201, 1, 0, 0, 0}, QRect(10, 10, 110, 20)},  // a quarter
-    {202, QRect(10, 40, 100, 20), {202, 2, 0, 0, 0}, QRect(10, 40, 120, 20)},  // half
-    {203, QRect(10, 70, 100, 20), {203, 3, 0, 0, 0}, QRect(10, 70, 130, 20)},  // three quarters
+    {201, QRect(10, 10, 100, 20), {201, 1, 0, 0, 0}, QRect(10, 10, 110, 20)},    // a quarter
+    {202, QRect(10, 40, 100, 20), {202, 2, 0, 0, 0}, QRect(10, 40, 120, 20)},    // half
+    {203, QRect(10, 70, 100, 20), {203, 3, 0, 0, 0}, QRect(10, 70, 130, 20)},    // three quarters
     {204, QRect(10, 100, 200, 80), {204, 4, 4, 0, 0}, QRect(10, 100, 240, 100)}, // all
-    {205, QRect(220, 10, 70, 24), {205, 0, 0, 4, 2}, QRect(260, 20, 70, 24)},  // moves
-    {206, QRect(220, 40, 70, 24), {206, 0, 0, 5, 5}, QRect(220, 40, 70, 24)},  // 5 moves nothing
+    {205, QRect(220, 10, 70, 24), {205, 0, 0, 4, 2}, QRect(260, 20, 70, 24)},    // moves
+    {206, QRect(220, 40, 70, 24), {206, 0, 0, 5, 5}, QRect(220, 40, 70, 24)},    // 5 moves nothing
 };
 
 class CTestFormView : public CBaseFormView
@@ -80,7 +80,8 @@ TEST_F(CBaseFormViewGuiTest, SmallerViewScrollsItsFormAtDesignSize)
 TEST_F(CBaseFormViewGuiTest, ListColumnsFitTheirHeadingsAndContents)
 {
     QStandardItemModel model(1, 2);
-    model.setHorizontalHeaderLabels({QStringLiteral("A much longer heading than its text"), QStringLiteral("B")});
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("A much longer heading than its text"), QStringLiteral("B")});
     model.setItem(0, 0, new QStandardItem(QStringLiteral("x")));
     model.setItem(0, 1, new QStandardItem(QStringLiteral("A much longer text than its heading B")));
     QTreeView tree;

@@ -54,7 +54,8 @@ protected:
     CRegisteredMessagesGuiTest()
         : m_frame(QStringLiteral("frame"), m_astrLog, nullptr),
           m_report(QStringLiteral("report"), m_astrLog, &m_frame),
-          m_view(QStringLiteral("view"), m_astrLog, &m_report), m_list(QStringLiteral("list"), m_astrLog, &m_view),
+          m_view(QStringLiteral("view"), m_astrLog, &m_report),
+          m_list(QStringLiteral("list"), m_astrLog, &m_view),
           m_bar(QStringLiteral("bar"), m_astrLog, &m_frame), m_dialog(&m_frame),
           m_inDialog(QStringLiteral("dialog"), m_astrLog, &m_dialog)
     {
@@ -75,13 +76,14 @@ TEST_F(CRegisteredMessagesGuiTest, SentToAllDescendantsDepthFirstBeforeTheSendRe
     m_view.m_nPlatform = 2;
     const GET_PLATFORM query =
         SendMessageToDescendants(&m_frame, RegisteredMessage::nMsgGetPlatform, GET_PLATFORM{});
-    EXPECT_EQ(m_astrLog, (QStringList{QStringLiteral("report"), QStringLiteral("view"), QStringLiteral("list"),
-                                      QStringLiteral("bar")}));
+    EXPECT_EQ(m_astrLog, (QStringList{QStringLiteral("report"), QStringLiteral("view"),
+                                      QStringLiteral("list"), QStringLiteral("bar")}));
     EXPECT_EQ(query.nPlatform, 2);
 
     // Without anyone to answer, the out value stays as the sender set it.
     m_astrLog.clear();
-    EXPECT_EQ(SendMessageToDescendants(&m_bar, RegisteredMessage::nMsgGetPlatform, GET_PLATFORM{}).nPlatform, 0);
+    EXPECT_EQ(SendMessageToDescendants(&m_bar, RegisteredMessage::nMsgGetPlatform, GET_PLATFORM{}).nPlatform,
+              0);
     EXPECT_TRUE(m_astrLog.isEmpty());
 }
 
@@ -97,9 +99,9 @@ TEST_F(CRegisteredMessagesGuiTest, PostedMessageArrivesAfterTheSenderReturns)
     EXPECT_FALSE(m_astrLog.contains(QStringLiteral("view refreshes (1)")));
 
     ProcessPostedEvents();
-    EXPECT_EQ(m_astrLog, (QStringList{QStringLiteral("report"), QStringLiteral("view"), QStringLiteral("view posted"),
-                                      QStringLiteral("list"), QStringLiteral("bar"),
-                                      QStringLiteral("view refreshes (1)")}));
+    EXPECT_EQ(m_astrLog, (QStringList{QStringLiteral("report"), QStringLiteral("view"),
+                                      QStringLiteral("view posted"), QStringLiteral("list"),
+                                      QStringLiteral("bar"), QStringLiteral("view refreshes (1)")}));
 }
 
 TEST_F(CRegisteredMessagesGuiTest, MessageWithoutParametersAndOneWindow)

@@ -11,25 +11,35 @@ namespace {
 TEST(RegisteredMessages, RegisteredByNameInTheirOrderBeforeMain)
 {
     const QStringList astrExpected = {
-        QStringLiteral("RegisteredMessage::nMsgAddLogfile"),   QStringLiteral("RegisteredMessage::nMsgAllowUpdates"),
-        QStringLiteral("RegisteredMessage::nMsgApplyQuery"),   QStringLiteral("RegisteredMessage::nMsgBrowserData"),
-        QStringLiteral("RegisteredMessage::nMsgBrowserSize"),  QStringLiteral("RegisteredMessage::nMsgGetPlatform"),
-        QStringLiteral("RegisteredMessage::nMsgQuery"),        QStringLiteral("RegisteredMessage::nMsgRedraw"),
-        QStringLiteral("RegisteredMessage::nMsgRefresh"),      QStringLiteral("RegisteredMessage::nMsgRefreshDb"),
-        QStringLiteral("RegisteredMessage::nMsgRefreshLive"),  QStringLiteral("RegisteredMessage::nMsgReloadIconSize"),
-        QStringLiteral("RegisteredMessage::nMsgReloadQuery"),  QStringLiteral("RegisteredMessage::nMsgSetSchema"),
-        QStringLiteral("RegisteredMessage::nMsgSetTheme"),     QStringLiteral("RegisteredMessage::nMsgSkinChanged"),
+        QStringLiteral("RegisteredMessage::nMsgAddLogfile"),
+        QStringLiteral("RegisteredMessage::nMsgAllowUpdates"),
+        QStringLiteral("RegisteredMessage::nMsgApplyQuery"),
+        QStringLiteral("RegisteredMessage::nMsgBrowserData"),
+        QStringLiteral("RegisteredMessage::nMsgBrowserSize"),
+        QStringLiteral("RegisteredMessage::nMsgGetPlatform"),
+        QStringLiteral("RegisteredMessage::nMsgQuery"),
+        QStringLiteral("RegisteredMessage::nMsgRedraw"),
+        QStringLiteral("RegisteredMessage::nMsgRefresh"),
+        QStringLiteral("RegisteredMessage::nMsgRefreshDb"),
+        QStringLiteral("RegisteredMessage::nMsgRefreshLive"),
+        QStringLiteral("RegisteredMessage::nMsgReloadIconSize"),
+        QStringLiteral("RegisteredMessage::nMsgReloadQuery"),
+        QStringLiteral("RegisteredMessage::nMsgSetSchema"),
+        QStringLiteral("RegisteredMessage::nMsgSetTheme"),
+        QStringLiteral("RegisteredMessage::nMsgSkinChanged"),
     };
     // Nothing in this program registers more: the list is exactly the sixteen, in order.
     EXPECT_EQ(CMessageRegistry::Names(), astrExpected);
 
     const QEvent::Type types[] = {
-        RegisteredMessage::nMsgAddLogfile,    RegisteredMessage::nMsgAllowUpdates, RegisteredMessage::nMsgApplyQuery,
-        RegisteredMessage::nMsgBrowserData,   RegisteredMessage::nMsgBrowserSize,  RegisteredMessage::nMsgGetPlatform,
-        RegisteredMessage::nMsgQuery,         RegisteredMessage::nMsgRedraw,       RegisteredMessage::nMsgRefresh,
-        RegisteredMessage::nMsgRefreshDb,     RegisteredMessage::nMsgRefreshLive,  RegisteredMessage::nMsgReloadIconSize,
-        RegisteredMessage::nMsgReloadQuery,   RegisteredMessage::nMsgSetSchema,    RegisteredMessage::nMsgSetTheme,
-        RegisteredMessage::nMsgSkinChanged,
+        RegisteredMessage::nMsgAddLogfile,  RegisteredMessage::nMsgAllowUpdates,
+        RegisteredMessage::nMsgApplyQuery,  RegisteredMessage::nMsgBrowserData,
+        RegisteredMessage::nMsgBrowserSize, RegisteredMessage::nMsgGetPlatform,
+        RegisteredMessage::nMsgQuery,       RegisteredMessage::nMsgRedraw,
+        RegisteredMessage::nMsgRefresh,     RegisteredMessage::nMsgRefreshDb,
+        RegisteredMessage::nMsgRefreshLive, RegisteredMessage::nMsgReloadIconSize,
+        RegisteredMessage::nMsgReloadQuery, RegisteredMessage::nMsgSetSchema,
+        RegisteredMessage::nMsgSetTheme,    RegisteredMessage::nMsgSkinChanged,
     };
     std::set<int> distinct;
     for (qsizetype i = 0; i < astrExpected.size(); ++i) {
