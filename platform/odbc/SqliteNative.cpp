@@ -625,11 +625,54 @@ void CSqliteStatement::Execute()
     sqlite3_reset(m_pStmt);
 }
 
+namespace {
+
+// Blocks small enough for the allocator to keep their pages between results.
+constexpr size_t VALUES_PER_BLOCK = 4000;
+constexpr size_t BYTES_PER_BLOCK = 64000;
+
+} // namespace
+
+const char* CSqliteStatement::StoreBytes(const char* p, int nLength)
+{
+    const size_t nNeed = size_t(nLength) + 1;
+    while (m_nByteBlock < m_byteBlocks.size() && m_nByteFill + nNeed > m_byteBlocks[m_nByteBlock].nSize) {
+        ++m_nByteBlock;
+        m_nByteFill = 0;
+    }
+    if (m_nByteBlock == m_byteBlocks.size()) {
+        BYTE_BLOCK block;
+        block.nSize = std::max(BYTES_PER_BLOCK, nNeed);
+        block.p = std::make_unique<char[]>(block.nSize);
+        m_byteBlocks.push_back(std::move(block));
+        m_nByteFill = 0;
+    }
+    char* pOut = m_byteBlocks[m_nByteBlock].p.get() + m_nByteFill;
+    if (nLength > 0)
+        std::memcpy(pOut, p, size_t(nLength));
+    pOut[nLength] = '\0';
+    m_nByteFill += nNeed;
+    return pOut;
+}
+
 void CSqliteStatement::ReadRow()
 {
+    const size_t nColumns = size_t(m_nColumns);
+    while (m_nValueBlock < m_valueBlocks.size() &&
+           m_nValueFill + nColumns > m_valueBlocks[m_nValueBlock].size()) {
+        ++m_nValueBlock;
+        m_nValueFill = 0;
+    }
+    if (m_nValueBlock == m_valueBlocks.size()) {
+        m_valueBlocks.emplace_back(std::max(VALUES_PER_BLOCK, nColumns));
+        m_nValueFill = 0;
+    }
+    VALUE* pRow = m_valueBlocks[m_nValueBlock].data() + m_nValueFill;
+    m_nValueFill += nColumns;
     for (int i = 0; i < m_nColumns; ++i) {
-        VALUE value;
+        VALUE& value = pRow[i];
         value.nType = sqlite3_column_type(m_pStmt, i);
+        value.nLength = 0;
         switch (value.nType) {
         case SQLITE_INTEGER:
             value.n = sqlite3_column_int64(m_pStmt, i);
@@ -643,25 +686,23 @@ void CSqliteStatement::ReadRow()
                                 ? reinterpret_cast<const char*>(sqlite3_column_text(m_pStmt, i))
                                 : static_cast<const char*>(sqlite3_column_blob(m_pStmt, i));
             value.nLength = sqlite3_column_bytes(m_pStmt, i);
-            value.nOffset = m_rowBytes.size();
-            if (value.nLength > 0)
-                m_rowBytes.append(p, size_t(value.nLength));
-            m_rowBytes += '\0';
+            value.p = StoreBytes(p, value.nLength);
             break;
         }
         default:
             value.n = 0;
             break;
         }
-        m_aRows.push_back(value);
     }
     ++m_nRows;
 }
 
 void CSqliteStatement::CloseCursor()
 {
-    m_aRows.clear();
-    m_rowBytes.clear();
+    // The blocks stay for the next result.
+    m_nValueBlock = m_nValueFill = 0;
+    m_nByteBlock = m_nByteFill = 0;
+    m_nReadBlock = m_nReadOffset = 0;
     m_nRows = 0;
     m_nNext = 0;
     m_pRow = nullptr;
@@ -673,7 +714,14 @@ bool CSqliteStatement::Fetch()
         m_pRow = nullptr;
         return false;
     }
-    m_pRow = m_aRows.data() + m_nNext * size_t(m_nColumns);
+    // The rows lie as ReadRow put them: a row that did not fit its block starts the next one.
+    const size_t nColumns = size_t(m_nColumns);
+    while (m_nReadOffset + nColumns > m_valueBlocks[m_nReadBlock].size()) {
+        ++m_nReadBlock;
+        m_nReadOffset = 0;
+    }
+    m_pRow = m_valueBlocks[m_nReadBlock].data() + m_nReadOffset;
+    m_nReadOffset += nColumns;
     ++m_nNext;
     return true;
 }

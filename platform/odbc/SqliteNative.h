@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,7 +128,8 @@ public:
 
 private:
     // A value as SQLite types it: a parameter to bind, or a column of a result row. Texts and bytes
-    // lie in a byte store beside the values (texts in UTF-8 with a terminating zero).
+    // lie in a byte store beside the values (texts in UTF-8 with a terminating zero): a parameter's
+    // at an offset, a column's at an address.
     struct VALUE
     {
         int nType = 0; // SQLITE_INTEGER ... SQLITE_NULL
@@ -136,7 +138,15 @@ private:
             long long n;
             double d;
             size_t nOffset;
+            const char* p;
         };
+    };
+    // The result is kept in blocks that are never moved and are used again by the next run: one
+    // large buffer would be copied as it grows, and fresh pages cost more than the copy.
+    struct BYTE_BLOCK
+    {
+        std::unique_ptr<char[]> p;
+        size_t nSize = 0;
     };
 
     void ReleaseStatement();
@@ -145,7 +155,8 @@ private:
     void RunMany();
     void ReadRow();
     const VALUE& Column(int nColumn) const;
-    const char* Bytes(const VALUE& value) const { return m_rowBytes.data() + value.nOffset; }
+    static const char* Bytes(const VALUE& value) { return value.p; }
+    const char* StoreBytes(const char* p, int nLength);
     // A number's text as SQLite writes it (what the driver reads from a number column).
     static std::string NumberText(const VALUE& value);
 
@@ -159,8 +170,14 @@ private:
 
     // The whole result, read at Execute as the driver reads it: the statement ends at once and
     // holds no lock while the rows are walked.
-    std::vector<VALUE> m_aRows;
-    std::string m_rowBytes;
+    std::vector<std::vector<VALUE>> m_valueBlocks;
+    std::vector<BYTE_BLOCK> m_byteBlocks;
+    size_t m_nValueBlock = 0; // where the next row goes
+    size_t m_nValueFill = 0;
+    size_t m_nByteBlock = 0;
+    size_t m_nByteFill = 0;
+    size_t m_nReadBlock = 0; // where the next row to fetch lies
+    size_t m_nReadOffset = 0;
     int m_nColumns = 0;
     size_t m_nRows = 0;
     size_t m_nNext = 0;
