@@ -1,5 +1,6 @@
 // Adding a batch of Syslog rows through the database object (CLogDatabase::AddSyslog in one
-// transaction), with alarm forwarding off and on, against the engine's own fastest way to insert
+// transaction), with alarm forwarding off and on (for SQLite on both paths: SQLite's API and the
+// SQLite3 ODBC driver), against the engine's own fastest way to insert
 // the same rows in the same run: a prepared INSERT in one transaction through SQLite's C API, and
 // COPY on PostgreSQL. Prints rows per second and the ratio of each add to its engine.
 //
@@ -343,9 +344,9 @@ void Report(const char* pszWhat, int nRows, double dSeconds, std::optional<doubl
 {
     const double dRate = nRows / dSeconds;
     if (dEngineSeconds)
-        std::printf("  %-34s %10.0f rows/s   ratio %.3f\n", pszWhat, dRate, *dEngineSeconds / dSeconds);
+        std::printf("  %-42s %10.0f rows/s   ratio %.3f\n", pszWhat, dRate, *dEngineSeconds / dSeconds);
     else
-        std::printf("  %-34s %10.0f rows/s\n", pszWhat, dRate);
+        std::printf("  %-42s %10.0f rows/s\n", pszWhat, dRate);
     std::fflush(stdout);
 }
 
@@ -378,10 +379,21 @@ void Run(TestDataSources::Backend backend, const char* pszEngine, int nRows,
            Fastest(backend, nRows,
                    [dbms](const QString& strDsn, int n) { return InsertThroughOdbc(strDsn, n, dbms); }),
            dEngine);
-    Report("AddSyslog, forwarding off", nRows,
+    Report(backend == TestDataSources::Backend::Sqlite ? "AddSyslog, forwarding off (SQLite API)"
+                                                       : "AddSyslog, forwarding off",
+           nRows,
            Fastest(backend, nRows,
                    [](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, false); }),
            dEngine);
+    if (backend == TestDataSources::Backend::Sqlite) {
+        // The same through the SQLite3 ODBC driver, the other path for SQLite data sources.
+        qputenv("TARVEX_SQLITE_PATH", "odbc");
+        Report("AddSyslog, forwarding off (ODBC driver)", nRows,
+               Fastest(backend, nRows,
+                       [](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, false); }),
+               dEngine);
+        qputenv("TARVEX_SQLITE_PATH", "native");
+    }
     const int nFramesBefore = listener.FrameCount();
     Report("AddSyslog, forwarding on", nRows, AddThroughDatabase(NewDataSource(backend), nRows, true),
            dEngine);

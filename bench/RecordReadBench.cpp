@@ -1,7 +1,7 @@
-// Reading Syslog rows through the database object (QuerySyslog, ReadSyslog into CLogRecordSyslog)
-// against each engine's own fastest way to hand out the same rows: the SQLite C API on the same
-// file, and psql's COPY TO for PostgreSQL (a process of its own, connection included). Prints
-// rows per second of each and the ratio.
+// Reading Syslog rows through the database object (QuerySyslog, ReadSyslog into CLogRecordSyslog),
+// for SQLite on both paths (SQLite's API and the SQLite3 ODBC driver), against each engine's own fastest way
+// to hand out the same rows: the SQLite C API on the same file, and psql's COPY TO for PostgreSQL (a process
+// of its own, connection included). Prints rows per second of each and the ratio.
 //
 // Run with the PostgreSQL test server: make bench (scripts/with-test-servers.sh
 // build/bin/bench_records). Without TARVEX_TEST_PG_PORT only SQLite is measured.
@@ -87,7 +87,7 @@ Source MakeSource(TestDataSources::Backend backend)
 }
 
 // Through the database object, as a report window reads: one object, one query per pass.
-void ReadThroughDatabaseObject(benchmark::State& state, const QString& strDsn)
+void ReadThroughDatabaseObjectOn(benchmark::State& state, const QString& strDsn)
 {
     CLogDatabase db;
     for (auto _ : state) {
@@ -106,6 +106,20 @@ void ReadThroughDatabaseObject(benchmark::State& state, const QString& strDsn)
         }
     }
     state.SetItemsProcessed(state.iterations() * ROWS);
+}
+
+void ReadThroughDatabaseObject(benchmark::State& state, const QString& strDsn)
+{
+    // SQLite data sources on SQLite's own API, the default path.
+    qputenv("TARVEX_SQLITE_PATH", "native");
+    ReadThroughDatabaseObjectOn(state, strDsn);
+}
+
+// The same through the SQLite3 ODBC driver, the other path for SQLite data sources.
+void ReadThroughOdbcDriver(benchmark::State& state, const QString& strDsn)
+{
+    qputenv("TARVEX_SQLITE_PATH", "odbc");
+    ReadThroughDatabaseObjectOn(state, strDsn);
 }
 
 // The SQLite C API on the same file: every column of every row as SQLite hands it out.
@@ -229,7 +243,7 @@ void PrintRatio(const CRateReporter& reporter, const char* pEngine, const std::s
         return;
     const double dRatio = dOurs / dNative;
     std::printf(
-        "%-10s QuerySyslog/ReadSyslog %10.0f rows/s, engine %10.0f rows/s, ratio %.2f (goal %.1f: %s)\n",
+        "%-11s QuerySyslog/ReadSyslog %10.0f rows/s, engine %10.0f rows/s, ratio %.2f (goal %.1f: %s)\n",
         pEngine, dOurs, dNative, dRatio, dGoal, dRatio >= dGoal ? "met" : "NOT met");
 }
 
@@ -253,6 +267,7 @@ int main(int argc, char** argv)
         const Source sqlite = MakeSource(TestDataSources::Backend::Sqlite);
         const QString strFile = TestDataSources::SqliteFile(sqlite.strDsn);
         Register("ReadSyslog/SQLite/database object", ReadThroughDatabaseObject, sqlite.strDsn);
+        Register("ReadSyslog/SQLite/database object, ODBC driver", ReadThroughOdbcDriver, sqlite.strDsn);
         Register("ReadSyslog/SQLite/C API", ReadWithSqliteApi, strFile);
         if (TestDataSources::PgServerConfigured()) {
             const Source pg = MakeSource(TestDataSources::Backend::Pg);
@@ -273,7 +288,9 @@ int main(int argc, char** argv)
     CRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%d Syslog rows per pass; the best of %d repetitions of each\n", ROWS, REPETITIONS);
-    PrintRatio(reporter, "SQLite", "ReadSyslog/SQLite/database object", "ReadSyslog/SQLite/C API", 0.5);
+    PrintRatio(reporter, "SQLite", "ReadSyslog/SQLite/database object", "ReadSyslog/SQLite/C API", 0.6);
+    PrintRatio(reporter, "SQLite ODBC", "ReadSyslog/SQLite/database object, ODBC driver",
+               "ReadSyslog/SQLite/C API", 0.3);
     PrintRatio(reporter, "PostgreSQL", "ReadSyslog/PostgreSQL/database object",
                "ReadSyslog/PostgreSQL/psql COPY TO", 0.3);
     benchmark::Shutdown();

@@ -2,6 +2,18 @@
 //
 // Every failure throws CDBException. Without a window system there is never a dialog: a
 // connect string that lacks something fails instead of prompting.
+//
+// A data source on the SQLite3 ODBC driver (libsqlite3odbc) is opened through SQLite's own API on
+// the data source's database file instead of through the driver: statements are prepared once
+// and kept for the connection, values are bound and read in their own types. The file, its stored
+// forms and the answers that the connection gives (catalog, type information, SQLGetInfo texts,
+// errors) stay those of the driver, so the file stays an ODBC data source for every other
+// program. The driver's attributes Database, Timeout, SyncPragma, NoCreat, FKSupport and
+// JournalMode are honoured; a data source that sets another of the driver's options (StepAPI,
+// NoTXN, BigInt, JDConv, LoadExt, NoWCHAR, ShortNames, LongNames, OEMCP, Tracefile) goes through
+// the driver. The driver is used for every SQLite data source when
+//   - the connect string, or the data source in odbc.ini, says "NativeSqlite=0", or
+//   - the environment variable TARVEX_SQLITE_PATH is "odbc" (and neither says NativeSqlite=1).
 #pragma once
 
 #include "platform/odbc/DBException.h"
@@ -11,8 +23,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
+class CBackendConnection;
 class CRecordset;
 
 class CDatabase
@@ -41,8 +55,11 @@ public:
     virtual void Close();
     BOOL IsOpen() const;
     // Whether the driver knows the open connection to be lost (the server ended it, the network
-    // went away); only a statement that failed tells it so. FALSE when closed.
+    // went away); only a statement that failed tells it so. FALSE when closed, and always for a
+    // file opened through SQLite's API.
     bool IsConnectionDead() const;
+    // Whether the connection goes through SQLite's own API rather than an ODBC driver.
+    bool IsNativeSqlite() const;
 
     // Seconds; 0 waits as long as the driver does. Set them before OpenEx; the query timeout
     // applies to every statement opened afterwards.
@@ -81,11 +98,10 @@ public:
 
 private:
     friend class CRecordset;
-    friend class COdbcStatement;
 
-    void* m_hEnv = nullptr;
-    void* m_hDbc = nullptr;
-    bool m_bConnected = false;
+    CBackendConnection& Backend() const;
+
+    std::unique_ptr<CBackendConnection> m_pConnection;
     bool m_bInTransaction = false;
     DWORD m_dwLoginTimeout = 15;
     DWORD m_dwQueryTimeout = 15;

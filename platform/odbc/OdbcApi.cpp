@@ -1,6 +1,7 @@
 #include "platform/odbc/OdbcApi.h"
 
 #include "platform/odbc/Database.h"
+#include "platform/odbc/SqlDialect.h"
 
 #include <QStringList>
 
@@ -71,22 +72,150 @@ void Check(SQLRETURN nRetCode, SQLSMALLINT nHandleType, SQLHANDLE hHandle)
 
 } // namespace Odbc
 
-COdbcStatement::COdbcStatement(CDatabase& database) : m_database(database)
+namespace {
+
+SQLPOINTER AttrValue(SQLULEN nValue)
 {
-    if (!database.IsOpen())
+    return reinterpret_cast<SQLPOINTER>(nValue);
+}
+
+// Binary columns are read in pieces of this size while their length is unknown.
+constexpr qsizetype BINARY_CHUNK = 1 << 20;
+
+// Catalog patterns: nothing matches every name.
+const SQLWCHAR* PatternOrNull(const std::optional<QString>& strPattern)
+{
+    return strPattern ? Odbc::Wide(*strPattern) : nullptr;
+}
+
+SQLSMALLINT PatternLength(const std::optional<QString>& strPattern)
+{
+    return strPattern ? SQLSMALLINT(SQL_NTS) : SQLSMALLINT(0);
+}
+
+} // namespace
+
+// ---- COdbcConnection ------------------------------------------------------------------------------
+
+std::unique_ptr<COdbcConnection> COdbcConnection::Connect(const QString& strConnect, DWORD dwLoginTimeout,
+                                                          const CDatabase& database)
+{
+    std::unique_ptr<COdbcConnection> pConnection(new COdbcConnection(database));
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &pConnection->m_hEnv))) {
+        pConnection->m_hEnv = SQL_NULL_HENV;
         throw CDBException(CDBException::DB_ERROR_NO_CONNECTION,
-                           QStringLiteral("The connection is not open"));
-    const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, database.m_hDbc, &m_hStmt);
-    Odbc::Check(rc, SQL_HANDLE_DBC, database.m_hDbc);
+                           QStringLiteral("The ODBC driver manager could not be initialised"));
+    }
+    const SQLHENV hEnv = pConnection->m_hEnv;
+    Odbc::Check(SQLSetEnvAttr(hEnv, SQL_ATTR_ODBC_VERSION, AttrValue(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV, hEnv);
+    Odbc::Check(SQLAllocHandle(SQL_HANDLE_DBC, hEnv, &pConnection->m_hDbc), SQL_HANDLE_ENV, hEnv);
+    const SQLHDBC hDbc = pConnection->m_hDbc;
+    SQLSetConnectAttrW(hDbc, SQL_ATTR_LOGIN_TIMEOUT, AttrValue(dwLoginTimeout), 0);
+    // Never a dialog: there is no window to own it, and the programs run unattended.
+    const SQLRETURN rc =
+        SQLDriverConnectW(hDbc, nullptr, const_cast<SQLWCHAR*>(Odbc::Wide(strConnect)),
+                          SQLSMALLINT(strConnect.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (rc == SQL_NO_DATA)
+        return nullptr;
+    Odbc::Check(rc, SQL_HANDLE_DBC, hDbc);
+    pConnection->m_bConnected = true;
+    return pConnection;
+}
+
+COdbcConnection::~COdbcConnection()
+{
+    if (m_hDbc != SQL_NULL_HDBC) {
+        if (m_bConnected)
+            SQLDisconnect(m_hDbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_hDbc);
+    }
+    if (m_hEnv != SQL_NULL_HENV)
+        SQLFreeHandle(SQL_HANDLE_ENV, m_hEnv);
+}
+
+std::unique_ptr<CBackendStatement> COdbcConnection::NewStatement()
+{
+    return std::make_unique<COdbcStatement>(*this);
+}
+
+QString COdbcConnection::GetInfoText(unsigned short nInfoType) const
+{
+    std::vector<SQLWCHAR> buffer(1024, 0);
+    SQLSMALLINT nBytes = 0;
+    SQLRETURN rc =
+        SQLGetInfoW(m_hDbc, nInfoType, buffer.data(), SQLSMALLINT(buffer.size() * sizeof(SQLWCHAR)), &nBytes);
+    if (rc == SQL_SUCCESS_WITH_INFO && size_t(nBytes) >= buffer.size() * sizeof(SQLWCHAR)) {
+        buffer.assign(size_t(nBytes) / sizeof(SQLWCHAR) + 1, 0);
+        rc = SQLGetInfoW(m_hDbc, nInfoType, buffer.data(), SQLSMALLINT(buffer.size() * sizeof(SQLWCHAR)),
+                         &nBytes);
+    }
+    if (!SQL_SUCCEEDED(rc))
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()));
+}
+
+bool COdbcConnection::SupportsFunction(unsigned short nFunctionId) const
+{
+    // These two ask for whole tables of answers, which would not fit the one answer here.
+    if (nFunctionId == SQL_API_ALL_FUNCTIONS || nFunctionId == SQL_API_ODBC3_ALL_FUNCTIONS)
+        return false;
+    SQLUSMALLINT nSupported = SQL_FALSE;
+    const SQLRETURN rc = SQLGetFunctions(m_hDbc, nFunctionId, &nSupported);
+    return SQL_SUCCEEDED(rc) && nSupported == SQL_TRUE;
+}
+
+bool COdbcConnection::IsConnectionDead() const
+{
+    SQLUINTEGER nDead = SQL_CD_FALSE;
+    const SQLRETURN rc = SQLGetConnectAttrW(m_hDbc, SQL_ATTR_CONNECTION_DEAD, &nDead, 0, nullptr);
+    return SQL_SUCCEEDED(rc) && nDead == SQL_CD_TRUE;
+}
+
+bool COdbcConnection::SetAutoCommit(bool bOn)
+{
+    return SQL_SUCCEEDED(SQLSetConnectAttrW(m_hDbc, SQL_ATTR_AUTOCOMMIT,
+                                            AttrValue(bOn ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0));
+}
+
+bool COdbcConnection::CanTransact() const
+{
+    SQLUSMALLINT nCapable = SQL_TC_NONE;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(m_hDbc, SQL_TXN_CAPABLE, &nCapable, sizeof(nCapable), nullptr)))
+        return false;
+    return nCapable != SQL_TC_NONE;
+}
+
+bool COdbcConnection::EndTransaction(bool bCommit)
+{
+    return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_hDbc, bCommit ? SQL_COMMIT : SQL_ROLLBACK));
+}
+
+int COdbcConnection::RowsPerInsert(int nColumns) const
+{
+    return m_database.GetDialect().RowsPerInsert(nColumns);
+}
+
+// ---- COdbcStatement -------------------------------------------------------------------------------
+
+COdbcStatement::COdbcStatement(COdbcConnection& connection) : m_connection(connection)
+{
+    const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, connection.Handle(), &m_hStmt);
+    Odbc::Check(rc, SQL_HANDLE_DBC, connection.Handle());
     // Drivers that cannot time out statements say so here; the statement runs all the same.
-    SQLSetStmtAttrW(m_hStmt, SQL_ATTR_QUERY_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(database.GetQueryTimeout())), 0);
+    SQLSetStmtAttrW(
+        m_hStmt, SQL_ATTR_QUERY_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.Database().GetQueryTimeout())), 0);
 }
 
 COdbcStatement::~COdbcStatement()
 {
     if (m_hStmt != SQL_NULL_HSTMT)
         SQLFreeHandle(SQL_HANDLE_STMT, m_hStmt);
+}
+
+const CSqlDialect& COdbcStatement::Dialect() const
+{
+    return m_connection.Database().GetDialect();
 }
 
 namespace {
@@ -110,8 +239,7 @@ SQLRETURN CallWithText(const CSqlDialect& dialect, const QString& strSQL, Narrow
 void COdbcStatement::ExecDirect(const QString& strSQL)
 {
     const SQLRETURN rc = CallWithText(
-        m_database.GetDialect(), strSQL,
-        [this](SQLCHAR* p, SQLINTEGER n) { return SQLExecDirect(m_hStmt, p, n); },
+        Dialect(), strSQL, [this](SQLCHAR* p, SQLINTEGER n) { return SQLExecDirect(m_hStmt, p, n); },
         [this](SQLWCHAR* p, SQLINTEGER n) { return SQLExecDirectW(m_hStmt, p, n); });
     // A statement that changes no row ends with SQL_NO_DATA, which is no failure.
     if (rc != SQL_NO_DATA)
@@ -121,8 +249,7 @@ void COdbcStatement::ExecDirect(const QString& strSQL)
 void COdbcStatement::Prepare(const QString& strSQL)
 {
     Check(CallWithText(
-        m_database.GetDialect(), strSQL,
-        [this](SQLCHAR* p, SQLINTEGER n) { return SQLPrepare(m_hStmt, p, n); },
+        Dialect(), strSQL, [this](SQLCHAR* p, SQLINTEGER n) { return SQLPrepare(m_hStmt, p, n); },
         [this](SQLWCHAR* p, SQLINTEGER n) { return SQLPrepareW(m_hStmt, p, n); }));
 }
 
@@ -239,9 +366,191 @@ bool COdbcStatement::Fetch()
     return true;
 }
 
-SQLLEN COdbcStatement::RowCount()
+long long COdbcStatement::RowCount()
 {
     SQLLEN nRows = 0;
     Check(SQLRowCount(m_hStmt, &nRows));
     return nRows;
+}
+
+namespace {
+
+// The NULL state of a fixed-size column; SQL_NO_DATA leaves the value as it is.
+bool FixedValue(const COdbcStatement& statement, SQLRETURN rc, SQLLEN nIndicator)
+{
+    if (rc == SQL_NO_DATA)
+        return true;
+    statement.Check(rc);
+    return nIndicator != SQL_NULL_DATA;
+}
+
+} // namespace
+
+bool COdbcStatement::GetLong(int nColumn, int& nValue)
+{
+    SQLLEN nIndicator = 0;
+    const SQLRETURN rc =
+        SQLGetData(m_hStmt, SQLUSMALLINT(nColumn), SQL_C_SLONG, &nValue, sizeof(int), &nIndicator);
+    return FixedValue(*this, rc, nIndicator);
+}
+
+bool COdbcStatement::GetDouble(int nColumn, double& dValue)
+{
+    SQLLEN nIndicator = 0;
+    const SQLRETURN rc =
+        SQLGetData(m_hStmt, SQLUSMALLINT(nColumn), SQL_C_DOUBLE, &dValue, sizeof(double), &nIndicator);
+    return FixedValue(*this, rc, nIndicator);
+}
+
+bool COdbcStatement::GetDate(int nColumn, TIMESTAMP_STRUCT& value)
+{
+    SQLLEN nIndicator = 0;
+    const SQLRETURN rc = SQLGetData(m_hStmt, SQLUSMALLINT(nColumn), SQL_C_TYPE_TIMESTAMP, &value,
+                                    sizeof(TIMESTAMP_STRUCT), &nIndicator);
+    return FixedValue(*this, rc, nIndicator);
+}
+
+bool COdbcStatement::GetText(int nColumn, QString& strValue, qsizetype nMaxLength)
+{
+    // The SQLite driver holds texts as UTF-8: asked for UTF-16 it converts every text into a
+    // buffer it allocates; asked for UTF-8 it copies.
+    if (Dialect().GetDbms() == CSqlDialect::Dbms::Sqlite)
+        return GetTextUtf8(SQLUSMALLINT(nColumn), strValue, nMaxLength);
+    return GetTextUtf16(SQLUSMALLINT(nColumn), strValue, nMaxLength);
+}
+
+bool COdbcStatement::GetTextUtf16(SQLUSMALLINT nColumn, QString& strValue, qsizetype nMaxLength)
+{
+    const qsizetype nMax = std::max<qsizetype>(1, nMaxLength);
+    m_textBuffer.resize(size_t(nMax) + 1);
+    SQLLEN nIndicator = 0;
+    const SQLRETURN rc = SQLGetData(m_hStmt, nColumn, SQL_C_WCHAR, m_textBuffer.data(),
+                                    SQLLEN(m_textBuffer.size() * sizeof(SQLWCHAR)), &nIndicator);
+    if (rc == SQL_NO_DATA) {
+        strValue.clear();
+        return true;
+    }
+    Check(rc);
+    if (nIndicator == SQL_NULL_DATA)
+        return false;
+    const bool bCut = nIndicator == SQL_NO_TOTAL || nIndicator / SQLLEN(sizeof(SQLWCHAR)) > nMax;
+    qsizetype nLength = bCut ? nMax : qsizetype(nIndicator / SQLLEN(sizeof(SQLWCHAR)));
+    // Never keep half of a surrogate pair.
+    if (bCut && QChar::isHighSurrogate(m_textBuffer[size_t(nLength) - 1]))
+        --nLength;
+    strValue = QString::fromUtf16(reinterpret_cast<const char16_t*>(m_textBuffer.data()), nLength);
+    return true;
+}
+
+// The text is read in pieces, the first one small (the SQLite driver pads the whole buffer it is
+// given), and converted here.
+bool COdbcStatement::GetTextUtf8(SQLUSMALLINT nColumn, QString& strValue, qsizetype nMaxLength)
+{
+    constexpr qsizetype FIRST_PIECE = 256;
+    const qsizetype nMax = std::max<qsizetype>(1, nMaxLength);
+    // A UTF-16 unit takes at most 3 bytes of UTF-8 (a pair of them 4): this many bytes always
+    // hold the first nMax units of a longer text.
+    const qsizetype nMaxBytes = 3 * nMax;
+    QByteArray& bytes = m_utf8Buffer;
+    qsizetype nRead = 0;
+    qsizetype nWant = std::min(nMaxBytes, FIRST_PIECE);
+    for (;;) {
+        if (bytes.size() < nRead + nWant + 1)
+            bytes.resize(nRead + nWant + 1);
+        SQLLEN nIndicator = 0;
+        const SQLRETURN rc =
+            SQLGetData(m_hStmt, nColumn, SQL_C_CHAR, bytes.data() + nRead, SQLLEN(nWant + 1), &nIndicator);
+        if (rc == SQL_NO_DATA) {
+            if (nRead == 0) {
+                strValue.clear();
+                return true;
+            }
+            break;
+        }
+        Check(rc);
+        if (nIndicator == SQL_NULL_DATA)
+            return false;
+        if (rc == SQL_SUCCESS) {
+            nRead += std::min<qsizetype>(nIndicator, nWant);
+            break;
+        }
+        // The piece filled the buffer (less its terminating zero); the indicator tells what was
+        // left before it.
+        nRead += nWant;
+        if (nRead >= nMaxBytes)
+            break;
+        const qsizetype nLeft = nIndicator == SQL_NO_TOTAL ? FIRST_PIECE : qsizetype(nIndicator) - nWant;
+        nWant = std::min(std::max<qsizetype>(nLeft, 1), nMaxBytes - nRead);
+    }
+    strValue = QString::fromUtf8(bytes.constData(), nRead);
+    Odbc::CutText(strValue, nMax);
+    return true;
+}
+
+bool COdbcStatement::GetBinary(int nColumn, QByteArray& bytes, qsizetype nMaxLength)
+{
+    const qsizetype nMax = std::max<qsizetype>(0, nMaxLength);
+    bytes.clear();
+    bool bNull = false;
+    qsizetype nRead = 0;
+    qsizetype nWant = std::min(nMax, BINARY_CHUNK);
+    while (nRead < nMax) {
+        bytes.resize(nRead + nWant);
+        SQLLEN nIndicator = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, SQLUSMALLINT(nColumn), SQL_C_BINARY, bytes.data() + nRead,
+                                        SQLLEN(nWant), &nIndicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        Check(rc);
+        if (nIndicator == SQL_NULL_DATA) {
+            bNull = true;
+            break;
+        }
+        if (rc == SQL_SUCCESS) {
+            nRead += std::min<qsizetype>(nIndicator, nWant);
+            break;
+        }
+        // The piece filled the buffer; the indicator tells how much was left before it.
+        nRead += nWant;
+        const qsizetype nLeft = nIndicator == SQL_NO_TOTAL ? BINARY_CHUNK : qsizetype(nIndicator) - nWant;
+        nWant = std::min(nLeft, nMax - nRead);
+        if (nWant <= 0)
+            break;
+    }
+    bytes.resize(bNull ? 0 : nRead);
+    return !bNull;
+}
+
+template <typename Call> void COdbcStatement::RunCatalogCall(Call call)
+{
+    SQLRETURN rc = SQL_STILL_EXECUTING;
+    do {
+        rc = call(m_hStmt);
+    } while (rc == SQL_STILL_EXECUTING);
+    Check(rc);
+}
+
+void COdbcStatement::TypeInfo(short nSqlType)
+{
+    RunCatalogCall([nSqlType](SQLHSTMT hStmt) { return SQLGetTypeInfoW(hStmt, nSqlType); });
+}
+
+void COdbcStatement::Tables(const std::optional<QString>& strPattern)
+{
+    RunCatalogCall([&](SQLHSTMT hStmt) {
+        return SQLTablesW(hStmt, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(PatternOrNull(strPattern)),
+                          PatternLength(strPattern), nullptr, 0);
+    });
+}
+
+void COdbcStatement::TablePrivileges(const std::optional<QString>& strQualifier,
+                                     const std::optional<QString>& strOwner,
+                                     const std::optional<QString>& strTable)
+{
+    RunCatalogCall([&](SQLHSTMT hStmt) {
+        return SQLTablePrivilegesW(hStmt, const_cast<SQLWCHAR*>(PatternOrNull(strQualifier)),
+                                   PatternLength(strQualifier),
+                                   const_cast<SQLWCHAR*>(PatternOrNull(strOwner)), PatternLength(strOwner),
+                                   const_cast<SQLWCHAR*>(PatternOrNull(strTable)), PatternLength(strTable));
+    });
 }

@@ -17,6 +17,7 @@
 #undef tagTIMESTAMP_STRUCT
 #undef BOOL
 
+#include "platform/odbc/Backend.h"
 #include "platform/odbc/DBException.h"
 #include "platform/odbc/FieldValue.h"
 #include "platform/odbc/OdbcTypes.h"
@@ -33,6 +34,7 @@ static_assert(offsetof(TIMESTAMP_STRUCT, fraction) == offsetof(SQL_TIMESTAMP_STR
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
 
 class CDatabase;
+class CSqlDialect;
 
 namespace Odbc {
 
@@ -48,39 +50,86 @@ inline const SQLWCHAR* Wide(const QString& str)
 
 } // namespace Odbc
 
-// A statement handle on an open connection, freed with the object.
-class COdbcStatement
+// A connection through the driver manager.
+class COdbcConnection : public CBackendConnection
 {
 public:
-    explicit COdbcStatement(CDatabase& database);
-    ~COdbcStatement();
+    // Connects within the login timeout; nothing when the connect string would need a dialog.
+    // Every other failure throws.
+    static std::unique_ptr<COdbcConnection> Connect(const QString& strConnect, DWORD dwLoginTimeout,
+                                                    const CDatabase& database);
+    ~COdbcConnection() override;
+
+    SQLHDBC Handle() const { return m_hDbc; }
+    const CDatabase& Database() const { return m_database; }
+
+    std::unique_ptr<CBackendStatement> NewStatement() override;
+    QString GetInfoText(unsigned short nInfoType) const override;
+    bool SupportsFunction(unsigned short nFunctionId) const override;
+    bool IsConnectionDead() const override;
+    bool SetAutoCommit(bool bOn) override;
+    bool CanTransact() const override;
+    bool EndTransaction(bool bCommit) override;
+    int RowsPerInsert(int nColumns) const override;
+
+private:
+    explicit COdbcConnection(const CDatabase& database) : m_database(database) {}
+
+    const CDatabase& m_database;
+    SQLHENV m_hEnv = SQL_NULL_HENV;
+    SQLHDBC m_hDbc = SQL_NULL_HDBC;
+    bool m_bConnected = false;
+};
+
+// A statement handle on an open connection, freed with the object.
+class COdbcStatement : public CBackendStatement
+{
+public:
+    explicit COdbcStatement(COdbcConnection& connection);
+    ~COdbcStatement() override;
     COdbcStatement(const COdbcStatement&) = delete;
     COdbcStatement& operator=(const COdbcStatement&) = delete;
 
     SQLHSTMT Handle() const { return m_hStmt; }
 
     // Runs a statement (through the connection's dialect), with the parameters bound before.
-    void ExecDirect(const QString& strSQL);
-    // The same in two steps: the statement once, then runs with the parameters bound each time.
-    void Prepare(const QString& strSQL);
-    void Execute();
+    void ExecDirect(const QString& strSQL) override;
+    void Prepare(const QString& strSQL) override;
+    void Execute() override;
     // Copies the values, in order, into the statement's own parameter buffers. A parameter is
     // bound to the driver anew only when its type changes or its value outgrows the buffer, so
     // that running a prepared statement again and again costs a copy of the values.
-    void BindParameters(std::span<const Odbc::FieldValue> aValues);
-    // The values of the rows one after another.
-    void BindParameters(std::span<const CNewRow> rows);
-    // Ends the current result so that the statement can run again.
-    void CloseCursor();
-    // FALSE at the end of the rows.
-    bool Fetch();
-    SQLLEN RowCount();
+    void BindParameters(std::span<const Odbc::FieldValue> aValues) override;
+    void BindParameters(std::span<const CNewRow> rows) override;
+    void CloseCursor() override;
+    bool Fetch() override;
+    long long RowCount() override;
+
+    bool GetLong(int nColumn, int& nValue) override;
+    bool GetDouble(int nColumn, double& dValue) override;
+    bool GetDate(int nColumn, TIMESTAMP_STRUCT& value) override;
+    bool GetText(int nColumn, QString& strValue, qsizetype nMaxLength) override;
+    bool GetBinary(int nColumn, QByteArray& value, qsizetype nMaxLength) override;
+
+    void TypeInfo(short nSqlType) override;
+    void Tables(const std::optional<QString>& strPattern) override;
+    void TablePrivileges(const std::optional<QString>& strQualifier, const std::optional<QString>& strOwner,
+                         const std::optional<QString>& strTable) override;
 
     void Check(SQLRETURN nRetCode) const { Odbc::Check(nRetCode, SQL_HANDLE_STMT, m_hStmt); }
 
 private:
-    CDatabase& m_database;
+    const CSqlDialect& Dialect() const;
+    bool GetTextUtf16(SQLUSMALLINT nColumn, QString& strValue, qsizetype nMaxLength);
+    bool GetTextUtf8(SQLUSMALLINT nColumn, QString& strValue, qsizetype nMaxLength);
+    // Runs a catalog call until the driver has finished it, then raises its failure.
+    template <typename Call> void RunCatalogCall(Call call);
+
+    COdbcConnection& m_connection;
     SQLHSTMT m_hStmt = SQL_NULL_HSTMT;
+    // The read buffers of texts, kept between rows.
+    std::vector<SQLWCHAR> m_textBuffer;
+    QByteArray m_utf8Buffer;
     struct PARAMETER_TYPE
     {
         SQLSMALLINT nCType = SQL_C_SLONG;

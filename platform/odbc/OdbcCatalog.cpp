@@ -1,5 +1,6 @@
 #include "platform/odbc/OdbcCatalog.h"
 
+#include "platform/odbc/Backend.h"
 #include "platform/odbc/Database.h"
 #include "platform/odbc/OdbcApi.h"
 
@@ -7,26 +8,6 @@ namespace {
 
 // Catalog texts are names and remarks; longer ones are read cut.
 constexpr int CATALOG_TEXT = 1024;
-
-const SQLWCHAR* PatternOrNull(const std::optional<QString>& strPattern)
-{
-    return strPattern ? Odbc::Wide(*strPattern) : nullptr;
-}
-
-SQLSMALLINT PatternLength(const std::optional<QString>& strPattern)
-{
-    return strPattern ? SQLSMALLINT(SQL_NTS) : SQLSMALLINT(0);
-}
-
-// Runs a catalog call until the driver has finished it, then raises its failure.
-template <typename Call> void RunCatalogCall(COdbcStatement& statement, Call call)
-{
-    SQLRETURN rc = SQL_STILL_EXECUTING;
-    do {
-        rc = call(statement.Handle());
-    } while (rc == SQL_STILL_EXECUTING);
-    statement.Check(rc);
-}
 
 QString Unknown(int nValue)
 {
@@ -63,9 +44,9 @@ void CODBCTypeInfo::DoFieldExchange(CFieldExchange* pFX)
     RFX_Int(pFX, QStringLiteral("maximum_scale"), m_nMaximumScale);
 }
 
-void CODBCTypeInfo::ExecuteStatement(COdbcStatement& statement)
+void CODBCTypeInfo::ExecuteStatement(CBackendStatement& statement)
 {
-    RunCatalogCall(statement, [this](SQLHSTMT hStmt) { return SQLGetTypeInfoW(hStmt, m_nRequestedType); });
+    statement.TypeInfo(m_nRequestedType);
 }
 
 BOOL CODBCTypeInfo::ReadAll()
@@ -197,12 +178,9 @@ void CODBCTableList::DoFieldExchange(CFieldExchange* pFX)
     RFX_Text(pFX, QStringLiteral("REMARKS"), m_strRemarks, CATALOG_TEXT);
 }
 
-void CODBCTableList::ExecuteStatement(COdbcStatement& statement)
+void CODBCTableList::ExecuteStatement(CBackendStatement& statement)
 {
-    RunCatalogCall(statement, [this](SQLHSTMT hStmt) {
-        return SQLTablesW(hStmt, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(PatternOrNull(m_strPattern)),
-                          PatternLength(m_strPattern), nullptr, 0);
-    });
+    statement.Tables(m_strPattern);
 }
 
 BOOL CODBCTableList::QueryTables(const std::optional<QString>& strPattern, unsigned nOpenType)
@@ -282,14 +260,9 @@ void CODBCTablePrivileges::DoFieldExchange(CFieldExchange* pFX)
     RFX_Text(pFX, QStringLiteral("IS_GRANTABLE"), m_strIsGrantable, CATALOG_TEXT);
 }
 
-void CODBCTablePrivileges::ExecuteStatement(COdbcStatement& statement)
+void CODBCTablePrivileges::ExecuteStatement(CBackendStatement& statement)
 {
-    RunCatalogCall(statement, [this](SQLHSTMT hStmt) {
-        return SQLTablePrivilegesW(
-            hStmt, const_cast<SQLWCHAR*>(PatternOrNull(m_strQualifier)), PatternLength(m_strQualifier),
-            const_cast<SQLWCHAR*>(PatternOrNull(m_strOwner)), PatternLength(m_strOwner),
-            const_cast<SQLWCHAR*>(PatternOrNull(m_strTable)), PatternLength(m_strTable));
-    });
+    statement.TablePrivileges(m_strQualifier, m_strOwner, m_strTable);
 }
 
 BOOL CODBCTablePrivileges::QueryPrivileges(const std::optional<QString>& strQualifier,

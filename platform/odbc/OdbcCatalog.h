@@ -76,7 +76,7 @@ public:
 
 protected:
     void DoFieldExchange(CFieldExchange* pFX) override;
-    void ExecuteStatement(COdbcStatement& statement) override;
+    void ExecuteStatement(CBackendStatement& statement) override;
 };
 
 class CODBCTableList : public CRecordset
@@ -114,7 +114,7 @@ public:
 
 protected:
     void DoFieldExchange(CFieldExchange* pFX) override;
-    void ExecuteStatement(COdbcStatement& statement) override;
+    void ExecuteStatement(CBackendStatement& statement) override;
 
 private:
     std::optional<QString> m_strPattern;
@@ -151,7 +151,7 @@ public:
 
 protected:
     void DoFieldExchange(CFieldExchange* pFX) override;
-    void ExecuteStatement(COdbcStatement& statement) override;
+    void ExecuteStatement(CBackendStatement& statement) override;
 
 private:
     std::optional<QString> m_strQualifier;

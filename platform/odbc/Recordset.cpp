@@ -1,7 +1,7 @@
 #include "platform/odbc/Recordset.h"
 
+#include "platform/odbc/Backend.h"
 #include "platform/odbc/Database.h"
-#include "platform/odbc/OdbcApi.h"
 
 #include <QStringList>
 
@@ -11,9 +11,6 @@ using Odbc::FieldKind;
 using Odbc::FieldValue;
 
 namespace {
-
-// Binary columns are read in pieces of this size while their length is unknown.
-constexpr qsizetype BINARY_CHUNK = 1 << 20;
 
 bool IsSelect(const QString& strSQL)
 {
@@ -33,8 +30,6 @@ struct CRecordset::Impl
         void* pValue;
         qsizetype nMaxLength;
         bool bNull = false;
-        std::vector<SQLWCHAR> buffer; // text fields: the read buffer, kept between rows
-        QByteArray bytes;             // text fields read as UTF-8: the same
     };
 
     enum class Mode
@@ -47,10 +42,10 @@ struct CRecordset::Impl
     std::vector<Field> aFields;
     // The parameters in marker order.
     std::vector<Field> aParams;
-    std::unique_ptr<COdbcStatement> pStatement;
+    std::unique_ptr<CBackendStatement> pStatement;
     // The INSERT of InsertRows, prepared for nInsertRows rows: a batch of adds runs it again and
     // again. (The PostgreSQL driver also fails on a long direct INSERT with many parameters.)
-    std::unique_ptr<COdbcStatement> pInsert;
+    std::unique_ptr<CBackendStatement> pInsert;
     size_t nInsertRows = 0;
     QString strBaseSQL;
     unsigned nOpenType = snapshot;
@@ -59,8 +54,6 @@ struct CRecordset::Impl
     bool bBOF = true;
     bool bEOF = true;
     bool bDeleted = false;
-    // Texts come as UTF-8 (SQLite, whose driver keeps them so) rather than as UTF-16.
-    bool bUtf8Texts = false;
     Mode mode = Mode::None;
     // The fields before AddNew (restored by Update and CancelUpdate) or at Edit (to find what
     // changed and the row's key).
@@ -189,155 +182,35 @@ struct CRecordset::Impl
             Set(aFields[i], aValues[i]);
     }
 
-    void ReadText(SQLHSTMT hStmt, SQLUSMALLINT nColumn, Field& field)
-    {
-        QString& strValue = *static_cast<QString*>(field.pValue);
-        const qsizetype nMax = std::max<qsizetype>(1, field.nMaxLength);
-        field.buffer.resize(size_t(nMax) + 1);
-        SQLLEN nIndicator = 0;
-        const SQLRETURN rc = SQLGetData(hStmt, nColumn, SQL_C_WCHAR, field.buffer.data(),
-                                        SQLLEN(field.buffer.size() * sizeof(SQLWCHAR)), &nIndicator);
-        if (rc == SQL_NO_DATA) {
-            Clear(field, false);
-            return;
-        }
-        Odbc::Check(rc, SQL_HANDLE_STMT, hStmt);
-        if (nIndicator == SQL_NULL_DATA) {
-            Clear(field, true);
-            return;
-        }
-        const bool bCut = nIndicator == SQL_NO_TOTAL || nIndicator / SQLLEN(sizeof(SQLWCHAR)) > nMax;
-        qsizetype nLength = bCut ? nMax : qsizetype(nIndicator / SQLLEN(sizeof(SQLWCHAR)));
-        // Never keep half of a surrogate pair.
-        if (bCut && QChar::isHighSurrogate(field.buffer[size_t(nLength) - 1]))
-            --nLength;
-        strValue = QString::fromUtf16(reinterpret_cast<const char16_t*>(field.buffer.data()), nLength);
-        field.bNull = false;
-    }
-
-    // The SQLite driver holds texts as UTF-8: asked for UTF-16 it converts every text into a
-    // buffer it allocates; asked for UTF-8 it copies. The text is read in pieces, the first one
-    // small (the driver pads the whole buffer it is given), and converted here.
-    void ReadTextUtf8(SQLHSTMT hStmt, SQLUSMALLINT nColumn, Field& field)
-    {
-        constexpr qsizetype FIRST_PIECE = 256;
-        QString& strValue = *static_cast<QString*>(field.pValue);
-        const qsizetype nMax = std::max<qsizetype>(1, field.nMaxLength);
-        // A UTF-16 unit takes at most 3 bytes of UTF-8 (a pair of them 4): this many bytes always
-        // hold the first nMax units of a longer text.
-        const qsizetype nMaxBytes = 3 * nMax;
-        QByteArray& bytes = field.bytes;
-        qsizetype nRead = 0;
-        qsizetype nWant = std::min(nMaxBytes, FIRST_PIECE);
-        for (;;) {
-            if (bytes.size() < nRead + nWant + 1)
-                bytes.resize(nRead + nWant + 1);
-            SQLLEN nIndicator = 0;
-            const SQLRETURN rc =
-                SQLGetData(hStmt, nColumn, SQL_C_CHAR, bytes.data() + nRead, SQLLEN(nWant + 1), &nIndicator);
-            if (rc == SQL_NO_DATA) {
-                if (nRead == 0) {
-                    Clear(field, false);
-                    return;
-                }
-                break;
-            }
-            Odbc::Check(rc, SQL_HANDLE_STMT, hStmt);
-            if (nIndicator == SQL_NULL_DATA) {
-                Clear(field, true);
-                return;
-            }
-            if (rc == SQL_SUCCESS) {
-                nRead += std::min<qsizetype>(nIndicator, nWant);
-                break;
-            }
-            // The piece filled the buffer (less its terminating zero); the indicator tells what was
-            // left before it.
-            nRead += nWant;
-            if (nRead >= nMaxBytes)
-                break;
-            const qsizetype nLeft = nIndicator == SQL_NO_TOTAL ? FIRST_PIECE : qsizetype(nIndicator) - nWant;
-            nWant = std::min(std::max<qsizetype>(nLeft, 1), nMaxBytes - nRead);
-        }
-        strValue = QString::fromUtf8(bytes.constData(), nRead);
-        if (strValue.size() > nMax) {
-            qsizetype nLength = nMax;
-            // Never keep half of a surrogate pair.
-            if (strValue[nLength - 1].isHighSurrogate())
-                --nLength;
-            strValue.truncate(nLength);
-        }
-        field.bNull = false;
-    }
-
-    void ReadBinary(SQLHSTMT hStmt, SQLUSMALLINT nColumn, Field& field)
-    {
-        QByteArray& bytes = *static_cast<QByteArray*>(field.pValue);
-        const qsizetype nMax = std::max<qsizetype>(0, field.nMaxLength);
-        bytes.clear();
-        field.bNull = false;
-        qsizetype nRead = 0;
-        qsizetype nWant = std::min(nMax, BINARY_CHUNK);
-        while (nRead < nMax) {
-            bytes.resize(nRead + nWant);
-            SQLLEN nIndicator = 0;
-            const SQLRETURN rc =
-                SQLGetData(hStmt, nColumn, SQL_C_BINARY, bytes.data() + nRead, SQLLEN(nWant), &nIndicator);
-            if (rc == SQL_NO_DATA)
-                break;
-            Odbc::Check(rc, SQL_HANDLE_STMT, hStmt);
-            if (nIndicator == SQL_NULL_DATA) {
-                field.bNull = true;
-                break;
-            }
-            if (rc == SQL_SUCCESS) {
-                nRead += std::min<qsizetype>(nIndicator, nWant);
-                break;
-            }
-            // The piece filled the buffer; the indicator tells how much was left before it.
-            nRead += nWant;
-            const qsizetype nLeft = nIndicator == SQL_NO_TOTAL ? BINARY_CHUNK : qsizetype(nIndicator) - nWant;
-            nWant = std::min(nLeft, nMax - nRead);
-            if (nWant <= 0)
-                break;
-        }
-        bytes.resize(field.bNull ? 0 : nRead);
-    }
-
     void ReadRow()
     {
-        const SQLHSTMT hStmt = pStatement->Handle();
+        CBackendStatement& statement = *pStatement;
         for (size_t i = 0; i < aFields.size(); ++i) {
             Field& field = aFields[i];
-            const auto nColumn = SQLUSMALLINT(i + 1);
-            SQLLEN nIndicator = 0;
-            SQLRETURN rc = SQL_SUCCESS;
+            const int nColumn = int(i + 1);
+            bool bValue = false;
             switch (field.kind) {
             case FieldKind::Long:
-                rc = SQLGetData(hStmt, nColumn, SQL_C_SLONG, field.pValue, sizeof(int), &nIndicator);
+                bValue = statement.GetLong(nColumn, *static_cast<int*>(field.pValue));
                 break;
             case FieldKind::Double:
-                rc = SQLGetData(hStmt, nColumn, SQL_C_DOUBLE, field.pValue, sizeof(double), &nIndicator);
+                bValue = statement.GetDouble(nColumn, *static_cast<double*>(field.pValue));
                 break;
             case FieldKind::Date:
-                rc = SQLGetData(hStmt, nColumn, SQL_C_TYPE_TIMESTAMP, field.pValue, sizeof(TIMESTAMP_STRUCT),
-                                &nIndicator);
+                bValue = statement.GetDate(nColumn, *static_cast<TIMESTAMP_STRUCT*>(field.pValue));
                 break;
             case FieldKind::Text:
-                if (bUtf8Texts)
-                    ReadTextUtf8(hStmt, nColumn, field);
-                else
-                    ReadText(hStmt, nColumn, field);
-                continue;
+                bValue = statement.GetText(nColumn, *static_cast<QString*>(field.pValue), field.nMaxLength);
+                break;
             case FieldKind::Binary:
-                ReadBinary(hStmt, nColumn, field);
-                continue;
+                bValue =
+                    statement.GetBinary(nColumn, *static_cast<QByteArray*>(field.pValue), field.nMaxLength);
+                break;
             }
-            Odbc::Check(rc, SQL_HANDLE_STMT, hStmt);
-            if (nIndicator == SQL_NULL_DATA)
-                Clear(field, true);
-            else
+            if (bValue)
                 field.bNull = false;
+            else
+                Clear(field, true);
         }
     }
 };
@@ -346,9 +219,9 @@ struct CRecordset::Impl
 #define TARVEX_RFX_FIELD(kind, value, length)                                                                \
     do {                                                                                                     \
         if (pFX->m_nFieldType == CFieldExchange::outputColumn)                                               \
-            pFX->m_pRecordset->m_pImpl->aFields.push_back({kind, strName, &value, length, false, {}, {}});   \
+            pFX->m_pRecordset->m_pImpl->aFields.push_back({kind, strName, &value, length, false});           \
         else if (pFX->m_nFieldType == CFieldExchange::param)                                                 \
-            pFX->m_pRecordset->m_pImpl->aParams.push_back({kind, strName, &value, length, false, {}, {}});   \
+            pFX->m_pRecordset->m_pImpl->aParams.push_back({kind, strName, &value, length, false});           \
     } while (false)
 
 void RFX_Long(CFieldExchange* pFX, const QString& strName, int& nValue)
@@ -416,7 +289,7 @@ BOOL CRecordset::Open(unsigned nOpenType, const QString& strSQL, DWORD dwOptions
     impl.strBaseSQL = strSQL.isEmpty() ? GetDefaultSQL() : strSQL;
     impl.mode = Impl::Mode::None;
     DescribeFields();
-    impl.pStatement = std::make_unique<COdbcStatement>(*m_pDatabase);
+    impl.pStatement = m_pDatabase->Backend().NewStatement();
     impl.bOpen = true;
     m_pDatabase->m_apRecordsets.push_back(this);
     try {
@@ -484,7 +357,7 @@ void CRecordset::DescribeFields()
     }
 }
 
-void CRecordset::ExecuteStatement(COdbcStatement& statement)
+void CRecordset::ExecuteStatement(CBackendStatement& statement)
 {
     Impl& impl = *m_pImpl;
     QString strSQL = impl.strBaseSQL.trimmed();
@@ -519,7 +392,6 @@ void CRecordset::Execute()
         // The statement keeps copies of the values.
         impl.pStatement->BindParameters(aValues);
     }
-    impl.bUtf8Texts = m_pDatabase->GetDialect().GetDbms() == CSqlDialect::Dbms::Sqlite;
     ExecuteStatement(*impl.pStatement);
     impl.bBOF = impl.bEOF = false;
     FetchRow();
@@ -635,15 +507,15 @@ void CRecordset::Edit()
 
 namespace {
 
-void RunWrite(CDatabase& database, const QString& strSQL, const std::vector<FieldValue>& aParameters,
-              bool bOneRow)
+void RunWrite(CBackendConnection& connection, const QString& strSQL,
+              const std::vector<FieldValue>& aParameters, bool bOneRow)
 {
-    COdbcStatement statement(database);
-    statement.BindParameters(aParameters);
-    statement.ExecDirect(strSQL);
+    const std::unique_ptr<CBackendStatement> pStatement = connection.NewStatement();
+    pStatement->BindParameters(aParameters);
+    pStatement->ExecDirect(strSQL);
     if (!bOneRow)
         return;
-    const SQLLEN nRows = statement.RowCount();
+    const long long nRows = pStatement->RowCount();
     if (nRows == 0)
         throw CDBException(CDBException::DB_ERROR_NO_ROWS_AFFECTED,
                            QStringLiteral("No row has the key any more"));
@@ -668,7 +540,7 @@ CNewRow CRecordset::TakeNewRow()
 int CRecordset::GetRowsPerInsert() const
 {
     RequireOpen();
-    return m_pDatabase->GetDialect().RowsPerInsert(static_cast<int>(m_pImpl->aFields.size()));
+    return m_pDatabase->Backend().RowsPerInsert(static_cast<int>(m_pImpl->aFields.size()));
 }
 
 void CRecordset::InsertRows(std::span<const CNewRow> rows)
@@ -697,7 +569,7 @@ void CRecordset::InsertRows(std::span<const CNewRow> rows)
         const QString strSQL =
             QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
                 .arg(UpdateTable(), astrNames.join(u','), QStringList(rows.size(), strRowMarkers).join(u','));
-        auto pInsert = std::make_unique<COdbcStatement>(*m_pDatabase);
+        std::unique_ptr<CBackendStatement> pInsert = m_pDatabase->Backend().NewStatement();
         pInsert->Prepare(strSQL);
         impl.pInsert = std::move(pInsert);
         impl.nInsertRows = rows.size();
@@ -759,7 +631,7 @@ BOOL CRecordset::Update()
             return FALSE;
         }
         aParameters.push_back(impl.aSaved.front());
-        RunWrite(*m_pDatabase,
+        RunWrite(m_pDatabase->Backend(),
                  QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                      .arg(strTable, astrAssignments.join(u','), impl.aFields.front().strName),
                  aParameters, true);
@@ -785,7 +657,7 @@ void CRecordset::Delete()
     if (impl.mode != Impl::Mode::None)
         CancelUpdate();
     const QString strTable = UpdateTable();
-    RunWrite(*m_pDatabase,
+    RunWrite(m_pDatabase->Backend(),
              QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(strTable, impl.aFields.front().strName),
              {Impl::Get(impl.aFields.front())}, true);
     impl.bDeleted = true;

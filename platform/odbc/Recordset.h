@@ -30,7 +30,7 @@
 #include <vector>
 
 class CDatabase;
-class COdbcStatement;
+class CBackendStatement;
 class CRecordset;
 
 class CFieldExchange
@@ -158,7 +158,7 @@ protected:
     // Runs the recordset's statement on a statement whose earlier result is closed. The default
     // runs the SELECT made from the SQL of Open, m_strFilter and m_strSort; the catalog recordsets
     // (OdbcCatalog.h) call a catalog function of the driver instead.
-    virtual void ExecuteStatement(COdbcStatement& statement);
+    virtual void ExecuteStatement(CBackendStatement& statement);
 
 private:
     friend class CDatabase;

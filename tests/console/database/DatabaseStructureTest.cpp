@@ -272,3 +272,28 @@ TEST(DatabaseStructureSqlite, DatabaseThatDoesNotOpenFailsTheCheck)
     EXPECT_EQ(astrLog[4], "Error Database structure could not be checked");
     EXPECT_EQ(astrLog[5], "OK ---");
 }
+
+// A database that one SQLite path made is complete for the other: SQLite's API and the ODBC driver
+// see the same tables, columns and type map.
+TEST(DatabaseStructureSqlite, StructureMadeOnOnePathIsCorrectOnTheOther)
+{
+    const QByteArray saved = qgetenv("TARVEX_SQLITE_PATH");
+    for (const auto& [pMaker, pChecker] : {std::pair{"native", "odbc"}, std::pair{"odbc", "native"}}) {
+        SCOPED_TRACE(pMaker);
+        const QString strDsn = TestDataSources::Add(TestDataSources::Backend::Sqlite);
+        CRecordedPauses pauses;
+        qputenv("TARVEX_SQLITE_PATH", pMaker);
+        CLogDatabase maker;
+        ASSERT_TRUE(maker.CheckDatabaseStructure(strDsn));
+        qputenv("TARVEX_SQLITE_PATH", pChecker);
+        CLogDatabase checker;
+        EXPECT_TRUE(checker.CheckDatabaseStructure(strDsn));
+        const QStringList& astrLog = checker.GetMessageLog();
+        EXPECT_TRUE(astrLog.filter(QStringLiteral("Warning Table ")).isEmpty())
+            << astrLog.join(u'\n').toStdString();
+        EXPECT_EQ(astrLog.mid(astrLog.size() - 2),
+                  (QStringList{"OK Database structure is correct", "OK ---"}));
+        EXPECT_EQ(checker.GetTypeMap(), maker.GetTypeMap());
+    }
+    qputenv("TARVEX_SQLITE_PATH", saved);
+}

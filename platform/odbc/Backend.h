@@ -1,0 +1,91 @@
+// Private to platform/odbc: what CDatabase and CRecordset ask of a connection and its statements.
+// Two backends answer: the ODBC driver manager (COdbcConnection, OdbcApi.h) and, for data sources
+// on the SQLite3 ODBC driver, SQLite's own API on the same file (CSqliteConnection,
+// SqliteNative.h). CDatabase::OpenEx picks one; the field exchange above them is the same.
+#pragma once
+
+#include "platform/odbc/FieldValue.h"
+#include "platform/odbc/OdbcTypes.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <span>
+
+class CBackendStatement
+{
+public:
+    virtual ~CBackendStatement() = default;
+
+    // Runs a statement, with the parameters bound before.
+    virtual void ExecDirect(const QString& strSQL) = 0;
+    // The same in two steps: the statement once, then runs with the parameters bound each time.
+    virtual void Prepare(const QString& strSQL) = 0;
+    virtual void Execute() = 0;
+    // Takes the values, in order, for the next run.
+    virtual void BindParameters(std::span<const Odbc::FieldValue> aValues) = 0;
+    // The values of the rows one after another.
+    virtual void BindParameters(std::span<const CNewRow> rows) = 0;
+    // Ends the current result so that the statement can run again.
+    virtual void CloseCursor() = 0;
+    // FALSE at the end of the rows.
+    virtual bool Fetch() = 0;
+    // Rows that the last INSERT, UPDATE or DELETE changed.
+    virtual long long RowCount() = 0;
+
+    // The columns of the current row, numbered from 1. Each gives false for NULL (the value is then
+    // left for the caller to clear). Texts and bytes are cut to nMaxLength; a text never keeps half
+    // of a surrogate pair.
+    virtual bool GetLong(int nColumn, int& nValue) = 0;
+    virtual bool GetDouble(int nColumn, double& dValue) = 0;
+    virtual bool GetDate(int nColumn, TIMESTAMP_STRUCT& value) = 0;
+    virtual bool GetText(int nColumn, QString& strValue, qsizetype nMaxLength) = 0;
+    virtual bool GetBinary(int nColumn, QByteArray& value, qsizetype nMaxLength) = 0;
+
+    // The catalog's results, as the driver's SQLGetTypeInfo, SQLTables (every type of table) and
+    // SQLTablePrivileges give them; nothing in a pattern matches everything.
+    virtual void TypeInfo(short nSqlType) = 0;
+    virtual void Tables(const std::optional<QString>& strPattern) = 0;
+    virtual void TablePrivileges(const std::optional<QString>& strQualifier,
+                                 const std::optional<QString>& strOwner,
+                                 const std::optional<QString>& strTable) = 0;
+};
+
+class CBackendConnection
+{
+public:
+    virtual ~CBackendConnection() = default;
+
+    virtual std::unique_ptr<CBackendStatement> NewStatement() = 0;
+
+    virtual QString GetInfoText(unsigned short nInfoType) const = 0;
+    virtual bool SupportsFunction(unsigned short nFunctionId) const = 0;
+    virtual bool IsConnectionDead() const = 0;
+
+    // Autocommit off starts a transaction with the next statement; on commits an open one.
+    virtual bool SetAutoCommit(bool bOn) = 0;
+    virtual bool CanTransact() const = 0;
+    // Commits or rolls back the open transaction; true when there is none.
+    virtual bool EndTransaction(bool bCommit) = 0;
+    // How many rows of nColumns values one INSERT carries.
+    virtual int RowsPerInsert(int nColumns) const = 0;
+};
+
+namespace Odbc {
+
+// A text cut to nMaxLength UTF-16 units (at least one), never keeping half of a surrogate pair.
+inline void CutText(QString& strValue, qsizetype nMaxLength)
+{
+    const qsizetype nMax = nMaxLength < 1 ? 1 : nMaxLength;
+    if (strValue.size() <= nMax)
+        return;
+    qsizetype nLength = nMax;
+    if (strValue[nLength - 1].isHighSurrogate())
+        --nLength;
+    strValue.truncate(nLength);
+}
+
+} // namespace Odbc
