@@ -67,10 +67,9 @@ DWORD ReadThenWrite(CRegKey& key, QStringView strName)
     return WriteDword(key, strName, nValue + 1);
 }
 
-// The registry has no increment of its own yet.
 DWORD Increment(CRegKey& key, QStringView strName)
 {
-    return ReadThenWrite(key, strName);
+    return key.IncrementValue(strName);
 }
 
 // Time per operation in the reports: the counter's rate inverted is seconds per operation.
@@ -128,9 +127,10 @@ void BatchedWrites(benchmark::State& state)
     DWORD n = 0;
     for (auto _ : state) {
         ++n;
-        // No batch form yet: each write on its own.
+        CRegistryBatch batch(key);
         for (const QString& strName : astrNames)
             Check(state, WriteDword(key, strName, n));
+        Check(state, batch.Commit());
     }
     PerOperation(state, BATCH);
 }
@@ -139,8 +139,10 @@ void BatchedIncrements(benchmark::State& state)
 {
     CRegKey key = ProductKey(REG_OPTION_VOLATILE);
     for (auto _ : state) {
+        CRegistryBatch batch(key);
         for (int i = 0; i < BATCH; ++i)
             Check(state, Increment(key, u"AlarmAnalysed"));
+        Check(state, batch.Commit());
     }
     PerOperation(state, BATCH);
 }
