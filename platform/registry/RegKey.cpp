@@ -1,219 +1,15 @@
 #include "platform/registry/RegKey.h"
 
-#include "platform/files/SharedFiles.h"
+#include "platform/registry/HiveConnection.h"
 #include "platform/sqlite/SqliteDb.h"
-#include "platform/win32/LastError.h"
 
-#include <QFile>
-#include <QFileInfo>
-
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <memory>
 #include <optional>
-#include <string>
-#include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace {
 
-// Writers wait for each other; a registry write holds its lock for well under a millisecond, so
-// the wait only ends early when a process hangs inside a transaction.
-constexpr int BUSY_TIMEOUT_MS = 30000;
-// Tries of the switch to the write-ahead log, 20 ms apart.
-constexpr int JOURNAL_MODE_TRIES = 500;
-constexpr int SCHEMA_VERSION = 1;
-constexpr qint64 ROOT_ID = 1;
-
 using CHiveError = CSqliteError;
-using Sqlite::Exec;
-using Sqlite::UserVersion;
-
-FileScope ScopeOf(RegHive hive)
-{
-    return hive == RegHive::User ? FileScope::User : FileScope::Machine;
-}
-
-DWORD CreateHiveFile(RegHive hive, const QString& strPath)
-{
-    const QString strFolder = QFileInfo(strPath).absolutePath();
-    if (hive == RegHive::Host) {
-        // A computer exists in the host model when its folder does; no folder is made up here.
-        if (!QFileInfo(strFolder).isDir())
-            return ERROR_BAD_NETPATH;
-    } else if (const DWORD nError = SharedFiles::EnsureFolder(strFolder, ScopeOf(hive))) {
-        return nError;
-    }
-    return SharedFiles::CreateFile(strPath, ScopeOf(hive));
-}
-
-// ---- Connections: one per hive file and thread, reopened when the file was replaced --------
-
-struct CConnection
-{
-    sqlite3* pDb = nullptr;
-    dev_t nDevice = 0;
-    ino_t nInode = 0;
-
-    CConnection() = default;
-    CConnection(const CConnection&) = delete;
-    CConnection& operator=(const CConnection&) = delete;
-    ~CConnection()
-    {
-        if (pDb)
-            sqlite3_close_v2(pDb);
-    }
-};
-
-thread_local std::unordered_map<std::string, std::unique_ptr<CConnection>> t_connections;
-
-void CreateSchema(sqlite3* pDb, RegHive hive)
-{
-    Exec(pDb, "CREATE TABLE keys("
-              " id INTEGER PRIMARY KEY,"
-              " parent INTEGER,"
-              " name TEXT NOT NULL,"
-              " path TEXT NOT NULL UNIQUE);" // the full path in upper case: keys ignore case
-              "CREATE INDEX keys_parent ON keys(parent);"
-              "CREATE TABLE vals("
-              " key INTEGER NOT NULL,"
-              " fold TEXT NOT NULL,"
-              " name TEXT NOT NULL,"
-              " type INTEGER NOT NULL,"
-              " data BLOB NOT NULL,"
-              " UNIQUE(key, fold));"
-              "INSERT INTO keys(id, parent, name, path) VALUES(1, NULL, '', '');");
-    // The top keys that every Windows hive of the kind starts with.
-    const char* const* pSeeds = nullptr;
-    static const char* const MACHINE_SEEDS[] = {"SOFTWARE", "SYSTEM", nullptr};
-    static const char* const USER_SEEDS[] = {"Software", nullptr};
-    if (hive == RegHive::Machine || hive == RegHive::Host)
-        pSeeds = MACHINE_SEEDS;
-    else if (hive == RegHive::User)
-        pSeeds = USER_SEEDS;
-    for (; pSeeds && *pSeeds; ++pSeeds) {
-        const QString strName = QString::fromLatin1(*pSeeds);
-        CStatement(pDb, "INSERT INTO keys(parent, name, path) VALUES(1, ?1, ?2)")
-            .Bind(1, strName)
-            .Bind(2, strName.toUpper())
-            .Step();
-    }
-    Exec(pDb, "PRAGMA user_version = 1");
-}
-
-void OpenConnection(const QByteArray& path, RegHive hive, bool bWritable, CConnection& connection)
-{
-    const int nResult = sqlite3_open_v2(path.constData(), &connection.pDb,
-                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (nResult != SQLITE_OK) {
-        const DWORD nError = Sqlite::ToWin32(connection.pDb, nResult);
-        throw CHiveError{nError == ERROR_SUCCESS ? ERROR_CANTOPEN : nError};
-    }
-    sqlite3* pDb = connection.pDb;
-    sqlite3_busy_timeout(pDb, BUSY_TIMEOUT_MS);
-    // The write-ahead log and its index stay when the last writer closes, so that users who may
-    // only read the hive can still open it.
-    int nPersist = 1;
-    sqlite3_file_control(pDb, "main", SQLITE_FCNTL_PERSIST_WAL, &nPersist);
-    // ... but cut back to nothing whenever it has been written back into the hive.
-    Exec(pDb, "PRAGMA journal_size_limit = 0");
-    if (UserVersion(pDb) >= SCHEMA_VERSION) {
-        // A setting of the connection, not of the file: without it every commit of a later
-        // connection waits for the disk (the hive stays consistent either way in WAL mode).
-        Exec(pDb, "PRAGMA synchronous = NORMAL");
-        return;
-    }
-    if (!bWritable)
-        throw CHiveError{ERROR_FILE_NOT_FOUND}; // not set up yet: as good as no hive
-    // Switching a new hive to the write-ahead log needs the file to itself, and SQLite reports a
-    // busy file here at once instead of waiting: several processes creating one hive meet here.
-    for (int nTry = 1;; ++nTry) {
-        try {
-            Exec(pDb, "PRAGMA journal_mode = WAL");
-            break;
-        } catch (const CHiveError& error) {
-            if (error.nCode != ERROR_BUSY || nTry >= JOURNAL_MODE_TRIES)
-                throw;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    Exec(pDb, "PRAGMA synchronous = NORMAL");
-    CTransaction transaction(pDb, true);
-    if (UserVersion(pDb) < SCHEMA_VERSION)
-        CreateSchema(pDb, hive);
-    transaction.Commit();
-}
-
-struct OpenedHive
-{
-    sqlite3* pDb = nullptr;
-    bool bWritable = false;
-};
-
-// What to do when the hive file does not exist yet.
-enum class Missing
-{
-    Absent,          // ERROR_FILE_NOT_FOUND: as good as an empty hive
-    CreateIfAllowed, // create it (with its top keys) when this user may, else as Absent
-    Create,          // create it, or fail
-};
-
-// Readers see the top keys of a hive that nobody has written yet; a volatile hive only
-// appears when a volatile key is created.
-Missing ForReading(RegHive hive)
-{
-    return hive == RegHive::Volatile ? Missing::Absent : Missing::CreateIfAllowed;
-}
-
-// The hive's database for one operation.
-DWORD AcquireHive(RegHive hive, const QString& strComputer, Missing missing, OpenedHive& opened)
-{
-    const QString strPath = Hive::Path(hive, strComputer);
-    if (strPath.isEmpty())
-        return ERROR_INVALID_COMPUTERNAME;
-    const QByteArray path = QFile::encodeName(strPath);
-    const std::string strKey(path.constData(), static_cast<size_t>(path.size()));
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            return Win32ErrorFromErrno(errno);
-        t_connections.erase(strKey);
-        if (missing == Missing::Absent)
-            return ERROR_FILE_NOT_FOUND;
-        if (const DWORD nError = CreateHiveFile(hive, strPath))
-            return nError == ERROR_ACCESS_DENIED && missing == Missing::CreateIfAllowed ? ERROR_FILE_NOT_FOUND
-                                                                                        : nError;
-        if (::stat(path.constData(), &st) != 0)
-            return Win32ErrorFromErrno(errno);
-    }
-    if (!SharedFiles::Grants(st, false))
-        return ERROR_ACCESS_DENIED;
-    const bool bWritable = SharedFiles::Grants(st, true);
-
-    std::unique_ptr<CConnection>& pConnection = t_connections[strKey];
-    // A hive that was deleted and made anew (the runtime folder wiped) is a different file.
-    if (pConnection && (pConnection->nDevice != st.st_dev || pConnection->nInode != st.st_ino))
-        pConnection.reset();
-    if (!pConnection) {
-        auto pNew = std::make_unique<CConnection>();
-        try {
-            OpenConnection(path, hive, bWritable, *pNew);
-        } catch (const CHiveError& error) {
-            t_connections.erase(strKey);
-            return error.nCode;
-        }
-        pNew->nDevice = st.st_dev;
-        pNew->nInode = st.st_ino;
-        pConnection = std::move(pNew);
-    }
-    opened.pDb = pConnection->pDb;
-    opened.bWritable = bWritable;
-    return ERROR_SUCCESS;
-}
 
 // ---- Paths --------------------------------------------------------------------------------
 
@@ -225,41 +21,35 @@ QStringList SplitPath(QStringView strPath)
     return astr;
 }
 
-QString Folded(const QStringList& astrPath)
+QString Joined(const QStringList& astrPath)
 {
-    return astrPath.join(u'\\').toUpper();
+    return astrPath.join(u'\\');
 }
 
-std::optional<qint64> FindKey(sqlite3* pDb, const QStringList& astrPath)
+// Readers see the top keys of a hive that nobody has written yet; a volatile hive only
+// appears when a volatile key is created.
+Missing ForReading(RegHive hive)
 {
-    if (astrPath.isEmpty())
-        return ROOT_ID;
-    CStatement statement(pDb, "SELECT id FROM keys WHERE path = ?1");
-    statement.Bind(1, Folded(astrPath));
-    if (!statement.Step())
-        return std::nullopt;
-    return statement.Int(0);
+    return hive == RegHive::Volatile ? Missing::Absent : Missing::CreateIfAllowed;
 }
 
 // The key's id, creating the missing keys of the path; bCreated tells whether the last was new.
-qint64 CreateKeyPath(sqlite3* pDb, const QStringList& astrPath, bool& bCreated)
+qint64 CreateKeyPath(CHiveConnection& hive, const QStringList& astrPath, bool& bCreated)
 {
-    qint64 nId = ROOT_ID;
+    qint64 nId = ROOT_KEY_ID;
     bCreated = false;
     QStringList astrPrefix;
     for (const QString& strName : astrPath) {
         astrPrefix.append(strName);
-        if (const std::optional<qint64> nFound = FindKey(pDb, astrPrefix)) {
+        const QString strPrefix = Joined(astrPrefix);
+        if (const std::optional<qint64> nFound = hive.FindKey(strPrefix)) {
             nId = *nFound;
             bCreated = false;
             continue;
         }
-        CStatement(pDb, "INSERT INTO keys(parent, name, path) VALUES(?1, ?2, ?3)")
-            .Bind(1, nId)
-            .Bind(2, strName)
-            .Bind(3, Folded(astrPrefix))
-            .Step();
-        nId = sqlite3_last_insert_rowid(pDb);
+        hive.Statement(HiveSql::InsertKey).Bind(1, nId).Bind(2, strName).Bind(3, Folded(strPrefix)).Step();
+        nId = sqlite3_last_insert_rowid(hive.Db());
+        hive.RememberKey(strPrefix, nId);
         bCreated = true;
     }
     return nId;
@@ -274,25 +64,27 @@ struct Probe
 
 Probe ProbeKey(RegHive hive, const QString& strComputer, const QStringList& astrPath, Missing missing)
 {
-    OpenedHive opened;
-    const DWORD nError = AcquireHive(hive, strComputer, missing, opened);
+    CHiveConnection* pHive = nullptr;
+    const DWORD nError = AcquireHive(hive, strComputer, missing, pHive);
     if (nError == ERROR_FILE_NOT_FOUND)
         return {astrPath.isEmpty(), false};
     if (nError != ERROR_SUCCESS)
         throw CHiveError{nError};
-    CTransaction transaction(opened.pDb, false);
-    return {FindKey(opened.pDb, astrPath).has_value(), opened.bWritable};
+    CHiveTransaction transaction(*pHive, false);
+    return {pHive->FindKey(Joined(astrPath)).has_value(), pHive->Writable()};
 }
 
 // Deletes the key's values and everything below it, and the key itself unless bKeepKey.
-void DeleteSubtree(sqlite3* pDb, qint64 nId, const QStringList& astrPath, bool bKeepKey)
+void DeleteSubtree(CHiveConnection& hive, qint64 nId, const QStringList& astrPath, bool bKeepKey)
 {
+    hive.ForgetKeys();
+    sqlite3* pDb = hive.Db();
     if (astrPath.isEmpty()) {
-        Exec(pDb, "DELETE FROM vals; DELETE FROM keys WHERE id <> 1;");
+        Sqlite::Exec(pDb, "DELETE FROM vals; DELETE FROM keys WHERE id <> 1;");
         return;
     }
     // Every path below "P" lies between "P\" and "P]" (']' follows '\' in every encoding).
-    const QString strFolded = Folded(astrPath);
+    const QString strFolded = Folded(Joined(astrPath));
     const QString strLow = strFolded + u'\\';
     const QString strHigh = strFolded + u']';
     CStatement(
@@ -400,7 +192,7 @@ DWORD CRegKey::Create(const CRegKey& parent, QStringView strSubKey, DWORD nOptio
     const QStringList astrParent = SplitPath(parent.m_strPath);
     const QStringList astrSub = SplitPath(strSubKey);
     const QStringList astrPath = astrParent + astrSub;
-    try {
+    const auto create = [&]() -> DWORD {
         // An existing key is opened as it is, volatile or not.
         const DWORD nOpen = Open(parent, strSubKey, nAccess);
         if (nOpen != ERROR_FILE_NOT_FOUND) {
@@ -428,66 +220,101 @@ DWORD CRegKey::Create(const CRegKey& parent, QStringView strSubKey, DWORD nOptio
                 bWithVolatile = false;
             }
         }
-        OpenedHive opened;
-        if (const DWORD nError = AcquireHive(hive, parent.m_strComputer, Missing::Create, opened))
+        CHiveConnection* pHive = nullptr;
+        if (const DWORD nError = AcquireHive(hive, parent.m_strComputer, Missing::Create, pHive))
             return nError;
-        if (!opened.bWritable)
+        if (!pHive->Writable())
             return ERROR_ACCESS_DENIED;
         bool bCreated = false;
         {
-            CTransaction transaction(opened.pDb, true);
+            CHiveTransaction transaction(*pHive, true);
             // The parent must still be there, except where the volatile hive takes the new keys
             // of a machine key (checked above).
-            if (hive == parent.m_hive && !FindKey(opened.pDb, astrParent))
+            if (hive == parent.m_hive && !pHive->FindKey(Joined(astrParent)))
                 return ERROR_KEY_DELETED;
-            CreateKeyPath(opened.pDb, astrPath, bCreated);
+            CreateKeyPath(*pHive, astrPath, bCreated);
             transaction.Commit();
         }
         CRegKey key(hive, parent.m_strComputer, bWithVolatile);
-        key.m_strPath = astrPath.join(u'\\');
+        key.m_strPath = Joined(astrPath);
         key.m_nAccess = nAccess;
         *this = key;
         if (pnDisposition)
             *pnDisposition = bCreated ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
         return ERROR_SUCCESS;
+    };
+    DWORD nResult = ERROR_SUCCESS;
+    try {
+        nResult = create();
     } catch (const CHiveError& error) {
-        return error.nCode;
+        nResult = error.nCode;
     }
+    return HiveBatches::NoteChange(parent.m_hive, parent.m_strComputer, nResult);
 }
 
-DWORD CRegKey::QueryValue(QStringView strName, RegValue& value) const
+namespace {
+
+// Reads one value of the key at the path; its name as stored only when bWithName.
+DWORD ReadValue(RegHive hive, const QString& strComputer, const QString& strPath, QStringView strName,
+                RegValue& value, bool bWithName)
 {
-    if (!m_bOpen)
-        return ERROR_INVALID_HANDLE;
     try {
-        const QStringList astrPath = SplitPath(m_strPath);
-        OpenedHive opened;
-        const DWORD nError = AcquireHive(m_hive, m_strComputer, ForReading(m_hive), opened);
+        CHiveConnection* pHive = nullptr;
+        const DWORD nError = AcquireHive(hive, strComputer, ForReading(hive), pHive);
         if (nError == ERROR_FILE_NOT_FOUND)
-            return astrPath.isEmpty() ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+            return strPath.isEmpty() ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
         if (nError != ERROR_SUCCESS)
             return nError;
-        CTransaction transaction(opened.pDb, false);
-        const std::optional<qint64> nKey = FindKey(opened.pDb, astrPath);
+        const QString strFold = Folded(strName);
+        const auto take = [&](const CStatement& statement) {
+            if (bWithName)
+                value.strName = statement.Text(0);
+            value.nType = static_cast<DWORD>(statement.Int(1));
+            value.data = statement.Blob(2);
+        };
+        // With the key's id known, one statement is a read of its own; its answer holds when
+        // nobody else has changed the hive since the id was looked up.
+        if (const std::optional<qint64> nKey = pHive->RememberedKey(strPath)) {
+            CStatement statement = pHive->Statement(HiveSql::SelectValue);
+            statement.Bind(1, *nKey).Bind(2, strFold);
+            const bool bFound = statement.Step();
+            if (pHive->SameDataVersion()) {
+                if (!bFound)
+                    return ERROR_FILE_NOT_FOUND;
+                take(statement);
+                return ERROR_SUCCESS;
+            }
+        }
+        CHiveTransaction transaction(*pHive, false);
+        const std::optional<qint64> nKey = pHive->FindKey(strPath);
         if (!nKey)
             return ERROR_KEY_DELETED;
-        CStatement statement(opened.pDb, "SELECT name, type, data FROM vals WHERE key = ?1 AND fold = ?2");
-        statement.Bind(1, *nKey).Bind(2, strName.toString().toUpper());
+        CStatement statement = pHive->Statement(HiveSql::SelectValue);
+        statement.Bind(1, *nKey).Bind(2, strFold);
         if (!statement.Step())
             return ERROR_FILE_NOT_FOUND;
-        value.strName = statement.Text(0);
-        value.nType = static_cast<DWORD>(statement.Int(1));
-        value.data = statement.Blob(2);
+        take(statement);
         return ERROR_SUCCESS;
     } catch (const CHiveError& error) {
         return error.nCode;
     }
 }
 
+} // namespace
+
+DWORD CRegKey::QueryValue(QStringView strName, RegValue& value) const
+{
+    if (!m_bOpen)
+        return ERROR_INVALID_HANDLE;
+    return ReadValue(m_hive, m_strComputer, m_strPath, strName, value, true);
+}
+
 DWORD CRegKey::QueryValue(QStringView strName, DWORD* pnType, void* pData, DWORD* pcbData) const
 {
+    if (!m_bOpen)
+        return ERROR_INVALID_HANDLE;
     RegValue value;
-    if (const DWORD nError = QueryValue(strName, value))
+    if (const DWORD nError = ReadValue(m_hive, m_strComputer, m_strPath, strName, value, false))
         return nError;
     const DWORD cbValue = static_cast<DWORD>(value.data.size());
     if (pnType)
@@ -512,29 +339,51 @@ DWORD CRegKey::QueryValue(QStringView strName, DWORD* pnType, void* pData, DWORD
 namespace {
 
 // Runs one change of a key's values inside a write transaction of its hive. The change gets the
-// database and the key's row and returns the result code; the transaction is committed only
-// when that code is ERROR_SUCCESS or ERROR_FILE_NOT_FOUND (nothing to delete is no failure of
-// the hive).
+// hive and the key's row and returns the result code; the transaction is committed only when
+// that code is ERROR_SUCCESS or ERROR_FILE_NOT_FOUND (nothing to delete is no failure of the
+// hive).
 template <typename Change>
 DWORD ChangeKeyValues(RegHive hive, const QString& strComputer, const QString& strPath, Change change)
 {
     try {
-        OpenedHive opened;
-        if (const DWORD nError = AcquireHive(hive, strComputer, Missing::Create, opened))
+        CHiveConnection* pHive = nullptr;
+        if (const DWORD nError = AcquireHive(hive, strComputer, Missing::Create, pHive))
             return nError;
-        if (!opened.bWritable)
+        if (!pHive->Writable())
             return ERROR_ACCESS_DENIED;
-        CTransaction transaction(opened.pDb, true);
-        const std::optional<qint64> nKey = FindKey(opened.pDb, SplitPath(strPath));
+        CHiveTransaction transaction(*pHive, true);
+        const std::optional<qint64> nKey = pHive->FindKey(strPath);
         if (!nKey)
             return ERROR_KEY_DELETED;
-        const DWORD nResult = change(opened.pDb, *nKey);
+        const DWORD nResult = change(*pHive, *nKey);
         if (nResult == ERROR_SUCCESS || nResult == ERROR_FILE_NOT_FOUND)
             transaction.Commit();
         return nResult;
     } catch (const CHiveError& error) {
         return error.nCode;
     }
+}
+
+// Sets a value of the key: an existing one keeps its name's spelling and its place in the
+// enumeration.
+void StoreValue(CHiveConnection& hive, qint64 nKey, const QString& strFold, QStringView strName, DWORD nType,
+                QByteArrayView data)
+{
+    hive.Statement(HiveSql::UpdateValue)
+        .Bind(1, nKey)
+        .Bind(2, strFold)
+        .Bind(3, static_cast<qint64>(nType))
+        .Bind(4, data)
+        .Step();
+    if (sqlite3_changes(hive.Db()) > 0)
+        return;
+    hive.Statement(HiveSql::InsertValue)
+        .Bind(1, nKey)
+        .Bind(2, strFold)
+        .Bind(3, strName)
+        .Bind(4, static_cast<qint64>(nType))
+        .Bind(5, data)
+        .Step();
 }
 
 } // namespace
@@ -544,19 +393,46 @@ DWORD CRegKey::SetValue(QStringView strName, DWORD nType, QByteArrayView data)
     if (!m_bOpen)
         return ERROR_INVALID_HANDLE;
     if (!MayWrite())
-        return ERROR_ACCESS_DENIED;
-    return ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](sqlite3* pDb, qint64 nKey) {
-        // An existing value keeps its name's spelling and its place in the enumeration.
-        CStatement(pDb, "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                        " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data")
-            .Bind(1, nKey)
-            .Bind(2, strName.toString().toUpper())
-            .Bind(3, strName)
-            .Bind(4, static_cast<qint64>(nType))
-            .Bind(5, data)
-            .Step();
-        return DWORD(ERROR_SUCCESS);
-    });
+        return HiveBatches::NoteChange(m_hive, m_strComputer, ERROR_ACCESS_DENIED);
+    const DWORD nResult =
+        ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](CHiveConnection& hive, qint64 nKey) {
+            StoreValue(hive, nKey, Folded(strName), strName, nType, data);
+            return DWORD(ERROR_SUCCESS);
+        });
+    return HiveBatches::NoteChange(m_hive, m_strComputer, nResult);
+}
+
+DWORD CRegKey::IncrementValue(QStringView strName, DWORD nDelta, DWORD* pnValue)
+{
+    if (!m_bOpen)
+        return ERROR_INVALID_HANDLE;
+    if (!MayWrite())
+        return HiveBatches::NoteChange(m_hive, m_strComputer, ERROR_ACCESS_DENIED);
+    DWORD nValue = 0;
+    const DWORD nResult =
+        ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](CHiveConnection& hive, qint64 nKey) {
+            const QString strFold = Folded(strName);
+            hive.Statement(HiveSql::IncrementValue)
+                .Bind(1, nKey)
+                .Bind(2, strFold)
+                .Bind(3, static_cast<qint64>(nDelta))
+                .Step();
+            if (sqlite3_changes(hive.Db()) > 0) {
+                nValue = hive.IncrementedValue();
+                return DWORD(ERROR_SUCCESS);
+            }
+            // No REG_DWORD of that name: a new one, unless a value of another kind is there.
+            CStatement current = hive.Statement(HiveSql::SelectValue);
+            current.Bind(1, nKey).Bind(2, strFold);
+            if (current.Step())
+                return DWORD(ERROR_INVALID_DATA);
+            nValue = nDelta;
+            StoreValue(hive, nKey, strFold, strName, REG_DWORD, RegData::FromDword(nValue));
+            return DWORD(ERROR_SUCCESS);
+        });
+    if (nResult == ERROR_SUCCESS && pnValue)
+        *pnValue = nValue;
+    return HiveBatches::NoteChange(m_hive, m_strComputer, nResult);
 }
 
 DWORD CRegKey::DeleteValue(QStringView strName)
@@ -564,14 +440,13 @@ DWORD CRegKey::DeleteValue(QStringView strName)
     if (!m_bOpen)
         return ERROR_INVALID_HANDLE;
     if (!MayWrite())
-        return ERROR_ACCESS_DENIED;
-    return ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](sqlite3* pDb, qint64 nKey) {
-        CStatement(pDb, "DELETE FROM vals WHERE key = ?1 AND fold = ?2")
-            .Bind(1, nKey)
-            .Bind(2, strName.toString().toUpper())
-            .Step();
-        return sqlite3_changes(pDb) > 0 ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_FILE_NOT_FOUND);
-    });
+        return HiveBatches::NoteChange(m_hive, m_strComputer, ERROR_ACCESS_DENIED);
+    const DWORD nResult =
+        ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](CHiveConnection& hive, qint64 nKey) {
+            hive.Statement(HiveSql::DeleteValue).Bind(1, nKey).Bind(2, Folded(strName)).Step();
+            return sqlite3_changes(hive.Db()) > 0 ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_FILE_NOT_FOUND);
+        });
+    return HiveBatches::NoteChange(m_hive, m_strComputer, nResult);
 }
 
 DWORD CRegKey::DeleteTree(QStringView strSubKey)
@@ -579,11 +454,11 @@ DWORD CRegKey::DeleteTree(QStringView strSubKey)
     if (!m_bOpen)
         return ERROR_INVALID_HANDLE;
     if (!MayWrite())
-        return ERROR_ACCESS_DENIED;
+        return HiveBatches::NoteChange(m_hive, m_strComputer, ERROR_ACCESS_DENIED);
     const QStringList astrKey = SplitPath(m_strPath);
     const QStringList astrTarget = astrKey + SplitPath(strSubKey);
     const bool bKeepKey = astrTarget.size() == astrKey.size();
-    try {
+    const auto deleteTree = [&]() -> DWORD {
         // The key may have parts in the volatile hive as well (HKEY_LOCAL_MACHINE).
         std::vector<RegHive> hives{m_hive};
         if (m_bWithVolatile)
@@ -591,19 +466,19 @@ DWORD CRegKey::DeleteTree(QStringView strSubKey)
         bool bFound = false;
         bool bKeyExists = false;
         for (const RegHive hive : hives) {
-            OpenedHive opened;
-            const DWORD nError = AcquireHive(hive, m_strComputer, ForReading(hive), opened);
+            CHiveConnection* pHive = nullptr;
+            const DWORD nError = AcquireHive(hive, m_strComputer, ForReading(hive), pHive);
             if (nError == ERROR_FILE_NOT_FOUND)
                 continue;
             if (nError != ERROR_SUCCESS)
                 return nError;
-            CTransaction transaction(opened.pDb, opened.bWritable);
+            CHiveTransaction transaction(*pHive, pHive->Writable());
             if (hive == m_hive)
-                bKeyExists = FindKey(opened.pDb, astrKey).has_value();
-            if (const std::optional<qint64> nTarget = FindKey(opened.pDb, astrTarget)) {
-                if (!opened.bWritable)
+                bKeyExists = pHive->FindKey(m_strPath).has_value();
+            if (const std::optional<qint64> nTarget = pHive->FindKey(Joined(astrTarget))) {
+                if (!pHive->Writable())
                     return ERROR_ACCESS_DENIED;
-                DeleteSubtree(opened.pDb, *nTarget, astrTarget, bKeepKey);
+                DeleteSubtree(*pHive, *nTarget, astrTarget, bKeepKey);
                 bFound = true;
             }
             transaction.Commit();
@@ -613,9 +488,14 @@ DWORD CRegKey::DeleteTree(QStringView strSubKey)
         if (bKeepKey)
             return ERROR_SUCCESS;
         return bFound ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    };
+    DWORD nResult = ERROR_SUCCESS;
+    try {
+        nResult = deleteTree();
     } catch (const CHiveError& error) {
-        return error.nCode;
+        nResult = error.nCode;
     }
+    return HiveBatches::NoteChange(m_hive, m_strComputer, nResult);
 }
 
 DWORD CRegKey::EnumSubKeys(QStringList& astrNames) const
@@ -623,27 +503,26 @@ DWORD CRegKey::EnumSubKeys(QStringList& astrNames) const
     astrNames.clear();
     if (!m_bOpen)
         return ERROR_INVALID_HANDLE;
-    const QStringList astrPath = SplitPath(m_strPath);
     try {
         std::vector<RegHive> hives{m_hive};
         if (m_bWithVolatile)
             hives.push_back(RegHive::Volatile);
         QStringList astrFolded;
-        bool bKeyExists = astrPath.isEmpty();
+        bool bKeyExists = m_strPath.isEmpty();
         for (const RegHive hive : hives) {
-            OpenedHive opened;
-            const DWORD nError = AcquireHive(hive, m_strComputer, ForReading(hive), opened);
+            CHiveConnection* pHive = nullptr;
+            const DWORD nError = AcquireHive(hive, m_strComputer, ForReading(hive), pHive);
             if (nError == ERROR_FILE_NOT_FOUND)
                 continue;
             if (nError != ERROR_SUCCESS)
                 return nError;
-            CTransaction transaction(opened.pDb, false);
-            const std::optional<qint64> nKey = FindKey(opened.pDb, astrPath);
+            CHiveTransaction transaction(*pHive, false);
+            const std::optional<qint64> nKey = pHive->FindKey(m_strPath);
             if (!nKey)
                 continue;
             if (hive == m_hive)
                 bKeyExists = true;
-            CStatement statement(opened.pDb, "SELECT name FROM keys WHERE parent = ?1 ORDER BY id");
+            CStatement statement = pHive->Statement(HiveSql::SubKeys);
             statement.Bind(1, *nKey);
             while (statement.Step()) {
                 const QString strName = statement.Text(0);
@@ -664,19 +543,18 @@ DWORD CRegKey::EnumValues(QList<RegValue>& values) const
     values.clear();
     if (!m_bOpen)
         return ERROR_INVALID_HANDLE;
-    const QStringList astrPath = SplitPath(m_strPath);
     try {
-        OpenedHive opened;
-        const DWORD nError = AcquireHive(m_hive, m_strComputer, ForReading(m_hive), opened);
+        CHiveConnection* pHive = nullptr;
+        const DWORD nError = AcquireHive(m_hive, m_strComputer, ForReading(m_hive), pHive);
         if (nError == ERROR_FILE_NOT_FOUND)
-            return astrPath.isEmpty() ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+            return m_strPath.isEmpty() ? ERROR_SUCCESS : ERROR_KEY_DELETED;
         if (nError != ERROR_SUCCESS)
             return nError;
-        CTransaction transaction(opened.pDb, false);
-        const std::optional<qint64> nKey = FindKey(opened.pDb, astrPath);
+        CHiveTransaction transaction(*pHive, false);
+        const std::optional<qint64> nKey = pHive->FindKey(m_strPath);
         if (!nKey)
             return ERROR_KEY_DELETED;
-        CStatement statement(opened.pDb, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid");
+        CStatement statement = pHive->Statement(HiveSql::Values);
         statement.Bind(1, *nKey);
         while (statement.Step())
             values.append({statement.Text(0), static_cast<DWORD>(statement.Int(1)), statement.Blob(2)});
@@ -684,6 +562,28 @@ DWORD CRegKey::EnumValues(QList<RegValue>& values) const
     } catch (const CHiveError& error) {
         return error.nCode;
     }
+}
+
+// ---- CRegistryBatch -----------------------------------------------------------------------
+
+CRegistryBatch::CRegistryBatch(const CRegKey& key)
+{
+    m_nBeginError = key.m_bOpen ? HiveBatches::Begin(key.m_hive, key.m_strComputer, m_nSerial)
+                                : DWORD(ERROR_INVALID_HANDLE);
+}
+
+CRegistryBatch::~CRegistryBatch()
+{
+    if (!m_bEnded && m_nSerial != 0)
+        HiveBatches::End(m_nSerial, false);
+}
+
+DWORD CRegistryBatch::Commit()
+{
+    if (m_bEnded)
+        return ERROR_INVALID_HANDLE;
+    m_bEnded = true;
+    return m_nSerial != 0 ? HiveBatches::End(m_nSerial, true) : m_nBeginError;
 }
 
 // ---- Value data ---------------------------------------------------------------------------

@@ -9,6 +9,12 @@
 // used from any thread. An operation on a key that has been deleted gives ERROR_KEY_DELETED.
 // Access follows the hive file's permission bits, read as an access list: a hive whose mode
 // grants this process no write permission refuses writes with ERROR_ACCESS_DENIED.
+//
+// Behind the handles, each thread keeps one connection per hive file with its statements
+// prepared once and the ids of the keys it looked up (forgotten whenever another connection has
+// changed the hive). Every operation looks at the hive file again: a file put in its place is
+// connected to anew, and a change of the file's owner, group or mode is checked again; the
+// process's own user and groups are taken as they were at that check.
 #pragma once
 
 #include "platform/registry/Hive.h"
@@ -99,6 +105,11 @@ public:
     // The whole value in one read.
     DWORD QueryValue(QStringView strName, RegValue& value) const;
     DWORD SetValue(QStringView strName, DWORD nType, QByteArrayView data);
+    // Adds nDelta to a REG_DWORD value (wrapping past 0xFFFFFFFF) in one step that no other
+    // thread or process comes between; a missing value counts as 0 and is made a REG_DWORD.
+    // pnValue, when given, receives the new value. ERROR_INVALID_DATA, and the value left as it
+    // is, when it is not a REG_DWORD of four bytes.
+    DWORD IncrementValue(QStringView strName, DWORD nDelta = 1, DWORD* pnValue = nullptr);
     DWORD DeleteValue(QStringView strName);
     // Deletes the subkey with everything below it; an empty name deletes everything below this
     // key (its subkeys and values) and keeps the key.
@@ -109,6 +120,8 @@ public:
     DWORD EnumValues(QList<RegValue>& values) const;
 
 private:
+    friend class CRegistryBatch;
+
     CRegKey(RegHive hive, const QString& strComputer, bool bWithVolatile);
     bool MayWrite() const { return (m_nAccess & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != 0; }
 
@@ -119,6 +132,48 @@ private:
     QString m_strComputer;
     QString m_strPath;
     REGSAM m_nAccess = KEY_ALL_ACCESS;
+};
+
+// Several operations on the keys of one hive as one transaction, for callers that write many
+// values at once: from its construction until Commit, every operation of this thread on a key
+// of the hive that holds `key` is part of it, and Commit makes all their changes lasting at once,
+// or none of them when one failed (a missing value or key to delete is no failure).
+//
+//     CRegistryBatch batch(volatileKey);
+//     volatileKey.SetValue(u"AlarmQueueSize", REG_DWORD, RegData::FromDword(nLength));
+//     volatileKey.IncrementValue(u"AlarmAnalysed");
+//     if (const DWORD nError = batch.Commit())
+//         ...; // nothing was written
+//
+// - The operations give their own results as usual, and see the batch's changes; other threads
+//   and processes see none of them before Commit.
+// - The batch holds the hive's write lock from its construction to its end: writers of other
+//   threads and processes wait meanwhile (at most 30 s, then ERROR_BUSY), so keep it short and
+//   wait for nothing inside it. A batch belongs to the thread that made it.
+// - Keys of other hives are not part of it, the volatile keys of HKEY_LOCAL_MACHINE included
+//   when the batch was made for a machine-hive key: their changes are made at once.
+// - When the batch cannot begin (the hive may not be written, or stays busy), its operations on
+//   the hive fail with the same code, and Commit gives it.
+// - A batch of the same hive made while one is open in the thread is part of the outer one: its
+//   Commit hands its changes on to the outer batch, and its end without Commit (or a failure in
+//   it) undoes its own changes alone.
+// - Ending without Commit (the destructor, as when an exception passes) undoes every change.
+class CRegistryBatch
+{
+public:
+    explicit CRegistryBatch(const CRegKey& key);
+    ~CRegistryBatch();
+    CRegistryBatch(const CRegistryBatch&) = delete;
+    CRegistryBatch& operator=(const CRegistryBatch&) = delete;
+
+    // Ends the batch: ERROR_SUCCESS when its changes are made, else why none are. A second call
+    // gives ERROR_INVALID_HANDLE.
+    DWORD Commit();
+
+private:
+    quint64 m_nSerial = 0;
+    DWORD m_nBeginError = ERROR_SUCCESS;
+    bool m_bEnded = false;
 };
 
 // Text helpers for values: REG_SZ and REG_EXPAND_SZ are UTF-16 with a terminating NUL,

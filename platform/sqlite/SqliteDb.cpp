@@ -64,7 +64,10 @@ CStatement::CStatement(sqlite3* pDb, const char* pSql) : m_pDb(pDb)
 
 CStatement::~CStatement()
 {
-    sqlite3_finalize(m_pStmt);
+    if (m_bKept)
+        sqlite3_reset(m_pStmt);
+    else
+        sqlite3_finalize(m_pStmt);
 }
 
 CStatement& CStatement::Bind(int nIndex, qint64 nValue)
@@ -75,6 +78,20 @@ CStatement& CStatement::Bind(int nIndex, qint64 nValue)
 
 CStatement& CStatement::Bind(int nIndex, QStringView str)
 {
+    // Short ASCII texts (names, paths) go in as they are stored, sparing SQLite's own conversion
+    // from UTF-16; anything else is converted by SQLite as before.
+    constexpr qsizetype SHORT = 256;
+    if (str.size() <= SHORT) {
+        char ascii[SHORT];
+        qsizetype i = 0;
+        for (; i < str.size() && str[i].unicode() < 0x80; ++i)
+            ascii[i] = static_cast<char>(str[i].unicode());
+        if (i == str.size()) {
+            Sqlite::Check(m_pDb,
+                          sqlite3_bind_text(m_pStmt, nIndex, ascii, static_cast<int>(i), SQLITE_TRANSIENT));
+            return *this;
+        }
+    }
     // A null text (a default-constructed QString) is an empty text too, never NULL.
     Sqlite::Check(m_pDb, sqlite3_bind_text16(m_pStmt, nIndex, str.utf16() ? str.utf16() : u"",
                                              static_cast<int>(str.size() * 2), SQLITE_TRANSIENT));
@@ -102,6 +119,16 @@ qint64 CStatement::Int(int nColumn) const
 
 QString CStatement::Text(int nColumn) const
 {
+    if (sqlite3_column_type(m_pStmt, nColumn) == SQLITE_TEXT) {
+        // ASCII needs no conversion through SQLite's UTF-16 copy.
+        const unsigned char* pText = sqlite3_column_text(m_pStmt, nColumn);
+        const int nLength = sqlite3_column_bytes(m_pStmt, nColumn);
+        int i = 0;
+        while (i < nLength && pText[i] < 0x80)
+            ++i;
+        if (pText && i == nLength)
+            return QString::fromLatin1(reinterpret_cast<const char*>(pText), nLength);
+    }
     const void* p = sqlite3_column_text16(m_pStmt, nColumn);
     const int nBytes = sqlite3_column_bytes16(m_pStmt, nColumn);
     return p ? QString::fromUtf16(static_cast<const char16_t*>(p), nBytes / 2) : QString();

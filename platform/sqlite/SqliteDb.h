@@ -33,6 +33,9 @@ class CStatement
 {
 public:
     CStatement(sqlite3* pDb, const char* pSql);
+    // A statement that its owner prepared once and keeps: this object uses it and resets it when
+    // it goes, ready for the next use.
+    CStatement(sqlite3* pDb, sqlite3_stmt* pKept) : m_pDb(pDb), m_pStmt(pKept), m_bKept(true) {}
     ~CStatement();
     CStatement(const CStatement&) = delete;
     CStatement& operator=(const CStatement&) = delete;
@@ -52,6 +55,7 @@ public:
 private:
     sqlite3* m_pDb;
     sqlite3_stmt* m_pStmt = nullptr;
+    bool m_bKept = false;
 };
 
 class CTransaction

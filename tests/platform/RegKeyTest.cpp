@@ -4,6 +4,7 @@
 #include "platform/files/SharedFiles.h"
 
 #include "tests/support/TempRoot.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -364,5 +367,395 @@ TEST(RegData, TextsNeverReadPastTheirBytes)
     for (const Case& c : cases) {
         EXPECT_EQ(RegData::ToString(c.data), c.strText) << c.data.toHex().constData();
         EXPECT_EQ(RegData::ToMultiString(c.data), c.astrMulti) << c.data.toHex().constData();
+    }
+}
+
+namespace {
+
+DWORD ReadDword(const CRegKey& key, QStringView strName, DWORD& nValue)
+{
+    DWORD cbValue = sizeof nValue;
+    return key.QueryValue(strName, nullptr, &nValue, &cbValue);
+}
+
+// What another thread reads: it has connections of its own, outside this thread's batches.
+DWORD ReadDwordInAnotherThread(const CRegKey& key, QStringView strName, DWORD& nValue)
+{
+    DWORD nResult = ERROR_SUCCESS;
+    std::thread([&] { nResult = ReadDword(key, strName, nValue); }).join();
+    return nResult;
+}
+
+// Registry work in a thread of its own: its connections close when it ends, which writes
+// everything back into the hive files, leaving their logs empty.
+void InOwnThread(const std::function<void()>& work)
+{
+    std::thread(work).join();
+}
+
+} // namespace
+
+TEST_F(RegKeyTest, ABatchMakesItsChangesAtOnceOnCommit)
+{
+    CRegKey product = Created(CRegKey::LocalMachine(), PRODUCT);
+    ASSERT_EQ(product.SetValue(u"Old", REG_DWORD, RegData::FromDword(1)), ERROR_SUCCESS);
+    {
+        CRegistryBatch batch(product);
+        ASSERT_EQ(product.SetValue(u"Hours", REG_DWORD, RegData::FromDword(24)), ERROR_SUCCESS);
+        DWORD nCount = 0;
+        ASSERT_EQ(product.IncrementValue(u"Count", 2, &nCount), ERROR_SUCCESS);
+        EXPECT_EQ(nCount, 2u);
+        CRegKey sub = Created(product, "Sub");
+        ASSERT_EQ(sub.SetValue(u"Depth", REG_DWORD, RegData::FromDword(2)), ERROR_SUCCESS);
+        ASSERT_EQ(product.DeleteValue(u"Old"), ERROR_SUCCESS);
+        // Nothing to delete is no failure of the batch.
+        EXPECT_EQ(product.DeleteValue(u"Missing"), ERROR_FILE_NOT_FOUND);
+
+        // The batch sees its own changes, another thread none of them yet.
+        DWORD nValue = 0;
+        ASSERT_EQ(ReadDword(product, u"Hours", nValue), ERROR_SUCCESS);
+        EXPECT_EQ(nValue, 24u);
+        EXPECT_EQ(ReadDwordInAnotherThread(product, u"Hours", nValue), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(ReadDwordInAnotherThread(product, u"Old", nValue), ERROR_SUCCESS);
+
+        ASSERT_EQ(batch.Commit(), ERROR_SUCCESS);
+        EXPECT_EQ(batch.Commit(), ERROR_INVALID_HANDLE);
+    }
+    DWORD nValue = 0;
+    ASSERT_EQ(ReadDwordInAnotherThread(product, u"Hours", nValue), ERROR_SUCCESS);
+    EXPECT_EQ(nValue, 24u);
+    ASSERT_EQ(ReadDwordInAnotherThread(product, u"Count", nValue), ERROR_SUCCESS);
+    EXPECT_EQ(nValue, 2u);
+    EXPECT_EQ(ReadDwordInAnotherThread(product, u"Old", nValue), ERROR_FILE_NOT_FOUND);
+    CRegKey sub;
+    ASSERT_EQ(sub.Open(CRegKey::LocalMachine(), PRODUCT + "\\Sub"), ERROR_SUCCESS);
+    ASSERT_EQ(ReadDwordInAnotherThread(sub, u"Depth", nValue), ERROR_SUCCESS);
+}
+
+TEST_F(RegKeyTest, ABatchWithAFailedChangeWritesNothing)
+{
+    CRegKey product = Created(CRegKey::LocalMachine(), PRODUCT);
+    ASSERT_EQ(product.SetValue(u"Text", REG_SZ, RegData::FromString(u"7")), ERROR_SUCCESS);
+    CRegKey readOnly;
+    ASSERT_EQ(readOnly.Open(CRegKey::LocalMachine(), PRODUCT, KEY_READ), ERROR_SUCCESS);
+
+    struct Case
+    {
+        const char* pWhat;
+        std::function<DWORD()> fail; // null: the batch ends without Commit
+        DWORD nExpected;
+    };
+    const Case cases[] = {
+        {"a value of a deleted key",
+         [&] {
+             CRegKey doomed = Created(product, "Doomed");
+             EXPECT_EQ(product.DeleteTree(u"Doomed"), ERROR_SUCCESS);
+             return doomed.SetValue(u"x", REG_DWORD, RegData::FromDword(1));
+         },
+         ERROR_KEY_DELETED},
+        {"an increment of a text", [&] { return product.IncrementValue(u"Text"); }, ERROR_INVALID_DATA},
+        {"a write through a read handle",
+         [&] { return readOnly.SetValue(u"x", REG_DWORD, RegData::FromDword(1)); }, ERROR_ACCESS_DENIED},
+        {"no commit", nullptr, ERROR_SUCCESS},
+    };
+    int nCase = 0;
+    for (const Case& c : cases) {
+        CRegKey made;
+        {
+            CRegistryBatch batch(product);
+            ASSERT_EQ(product.SetValue(u"Before", REG_DWORD, RegData::FromDword(1)), ERROR_SUCCESS);
+            made = Created(product, "Made");
+            ASSERT_EQ(made.SetValue(u"Mine", REG_DWORD, RegData::FromDword(1)), ERROR_SUCCESS);
+            if (c.fail) {
+                EXPECT_EQ(c.fail(), c.nExpected) << c.pWhat;
+                ASSERT_EQ(product.SetValue(u"After", REG_DWORD, RegData::FromDword(1)), ERROR_SUCCESS);
+                EXPECT_EQ(batch.Commit(), c.nExpected) << c.pWhat;
+            }
+        }
+        RegValue value;
+        EXPECT_EQ(product.QueryValue(u"Before", value), ERROR_FILE_NOT_FOUND) << c.pWhat;
+        EXPECT_EQ(product.QueryValue(u"After", value), ERROR_FILE_NOT_FOUND) << c.pWhat;
+        CRegKey key;
+        EXPECT_EQ(key.Open(product, u"Made"), ERROR_FILE_NOT_FOUND) << c.pWhat;
+        // The key made in the batch is gone for its handle too, even when a new key takes its
+        // place in the hive.
+        CRegKey next = Created(product, QStringLiteral("Next%1").arg(nCase++));
+        ASSERT_EQ(next.SetValue(u"Mine", REG_DWORD, RegData::FromDword(2)), ERROR_SUCCESS);
+        EXPECT_EQ(made.QueryValue(u"Mine", value), ERROR_KEY_DELETED) << c.pWhat;
+    }
+}
+
+TEST_F(RegKeyTest, ABatchInsideAnotherUndoesOnlyItsOwnChanges)
+{
+    CRegKey product = Created(CRegKey::LocalMachine(), PRODUCT);
+    ASSERT_EQ(product.SetValue(u"Text", REG_SZ, RegData::FromString(u"7")), ERROR_SUCCESS);
+    CRegistryBatch outer(product);
+    ASSERT_EQ(product.SetValue(u"Outer", REG_DWORD, RegData::FromDword(1)), ERROR_SUCCESS);
+    CRegKey made;
+    {
+        CRegistryBatch failed(product);
+        ASSERT_EQ(product.SetValue(u"Undone", REG_DWORD, RegData::FromDword(1)), ERROR_SUCCESS);
+        made = Created(product, "Made");
+        EXPECT_EQ(product.IncrementValue(u"Text"), ERROR_INVALID_DATA);
+        EXPECT_EQ(failed.Commit(), ERROR_INVALID_DATA);
+    }
+    // The key made in the undone batch is gone for its handle, though a new key takes its place.
+    CRegKey next = Created(product, "Next");
+    ASSERT_EQ(next.SetValue(u"Mine", REG_DWORD, RegData::FromDword(2)), ERROR_SUCCESS);
+    RegValue value;
+    EXPECT_EQ(made.QueryValue(u"Mine", value), ERROR_KEY_DELETED);
+    {
+        CRegistryBatch kept(product);
+        ASSERT_EQ(product.SetValue(u"Kept", REG_DWORD, RegData::FromDword(1)), ERROR_SUCCESS);
+        EXPECT_EQ(kept.Commit(), ERROR_SUCCESS);
+    }
+    DWORD nValue = 0;
+    EXPECT_EQ(ReadDwordInAnotherThread(product, u"Kept", nValue), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(outer.Commit(), ERROR_SUCCESS);
+    EXPECT_EQ(ReadDwordInAnotherThread(product, u"Outer", nValue), ERROR_SUCCESS);
+    EXPECT_EQ(ReadDwordInAnotherThread(product, u"Kept", nValue), ERROR_SUCCESS);
+    EXPECT_EQ(ReadDwordInAnotherThread(product, u"Undone", nValue), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegKeyTest, ABatchOfAHiveThatMayNotBeWrittenFailsAsAWhole)
+{
+    CRegKey product = Created(CRegKey::LocalMachine(), PRODUCT);
+    SetMode(Hive::Path(RegHive::Machine), 0444);
+    CRegKey readOnly;
+    ASSERT_EQ(readOnly.Open(CRegKey::LocalMachine(), PRODUCT, KEY_READ), ERROR_SUCCESS);
+    CRegistryBatch batch(readOnly);
+    EXPECT_EQ(product.SetValue(u"x", REG_DWORD, RegData::FromDword(1)), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(batch.Commit(), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(RegKeyTest, IncrementAddsToADword)
+{
+    CRegKey product = Created(CRegKey::LocalMachine(), PRODUCT);
+    struct Case
+    {
+        const char* pWhat;
+        std::optional<RegValue> before;
+        DWORD nDelta;
+        DWORD nExpected;
+        RegValue after;
+    };
+    const QByteArray wide(8, '\0');
+    const Case cases[] = {
+        {"a missing value", std::nullopt, 1, ERROR_SUCCESS, {"", REG_DWORD, RegData::FromDword(1)}},
+        {"a DWORD",
+         RegValue{"", REG_DWORD, RegData::FromDword(41)},
+         1,
+         ERROR_SUCCESS,
+         {"", REG_DWORD, RegData::FromDword(42)}},
+        {"past the largest DWORD",
+         RegValue{"", REG_DWORD, RegData::FromDword(0xFFFFFFFF)},
+         2,
+         ERROR_SUCCESS,
+         {"", REG_DWORD, RegData::FromDword(1)}},
+        {"a text",
+         RegValue{"", REG_SZ, RegData::FromString(u"7")},
+         1,
+         ERROR_INVALID_DATA,
+         {"", REG_SZ, RegData::FromString(u"7")}},
+        {"four bytes of another type",
+         RegValue{"", REG_BINARY, RegData::FromDword(7)},
+         1,
+         ERROR_INVALID_DATA,
+         {"", REG_BINARY, RegData::FromDword(7)}},
+        {"a DWORD of eight bytes",
+         RegValue{"", REG_DWORD, wide},
+         1,
+         ERROR_INVALID_DATA,
+         {"", REG_DWORD, wide}},
+    };
+    int nCase = 0;
+    for (const Case& c : cases) {
+        const QString strName = QStringLiteral("Counter%1").arg(nCase++);
+        if (c.before) {
+            ASSERT_EQ(product.SetValue(strName, c.before->nType, c.before->data), ERROR_SUCCESS);
+        }
+        DWORD nNew = 0;
+        EXPECT_EQ(product.IncrementValue(strName.toLower(), c.nDelta, &nNew), c.nExpected) << c.pWhat;
+        RegValue value;
+        ASSERT_EQ(product.QueryValue(strName, value), ERROR_SUCCESS) << c.pWhat;
+        EXPECT_EQ(value.nType, c.after.nType) << c.pWhat;
+        EXPECT_EQ(value.data, c.after.data) << c.pWhat;
+        // An existing value keeps its spelling.
+        EXPECT_EQ(value.strName, c.before ? strName : strName.toLower()) << c.pWhat;
+        if (c.nExpected == ERROR_SUCCESS) {
+            EXPECT_EQ(RegData::FromDword(nNew), c.after.data) << c.pWhat;
+        }
+    }
+    CRegKey readOnly;
+    ASSERT_EQ(readOnly.Open(CRegKey::LocalMachine(), PRODUCT, KEY_READ), ERROR_SUCCESS);
+    EXPECT_EQ(readOnly.IncrementValue(u"Counter0"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(CRegKey().IncrementValue(u"Counter0"), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegKeyTest, ThreadsIncrementingOneValueLoseNoIncrement)
+{
+    // As in the alarms service: one thread counts one at a time, the other in batches.
+    constexpr int INCREMENTS = 200;
+    constexpr int BATCH = 10;
+    Created(CRegKey::LocalMachine(), PRODUCT);
+    std::vector<DWORD> anSeen[2];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([t, &anSeen] {
+            CRegKey key;
+            if (key.Open(CRegKey::LocalMachine(), PRODUCT, KEY_ALL_ACCESS) != ERROR_SUCCESS)
+                return;
+            for (int i = 0; i < INCREMENTS;) {
+                std::optional<CRegistryBatch> batch;
+                if (t == 1)
+                    batch.emplace(key);
+                for (int n = 0; n < (batch ? BATCH : 1); ++n, ++i) {
+                    DWORD nValue = 0;
+                    if (key.IncrementValue(u"AlarmAnalysed", 1, &nValue) == ERROR_SUCCESS)
+                        anSeen[t].push_back(nValue);
+                }
+                if (batch && batch->Commit() != ERROR_SUCCESS)
+                    return;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    CRegKey key;
+    ASSERT_EQ(key.Open(CRegKey::LocalMachine(), PRODUCT), ERROR_SUCCESS);
+    DWORD nValue = 0;
+    ASSERT_EQ(ReadDword(key, u"AlarmAnalysed", nValue), ERROR_SUCCESS);
+    EXPECT_EQ(nValue, DWORD(2 * INCREMENTS));
+    // Every increment saw a count of its own.
+    std::vector<DWORD> anAll = anSeen[0];
+    anAll.insert(anAll.end(), anSeen[1].begin(), anSeen[1].end());
+    std::sort(anAll.begin(), anAll.end());
+    ASSERT_EQ(anAll.size(), size_t(2 * INCREMENTS));
+    for (size_t i = 0; i < anAll.size(); ++i)
+        ASSERT_EQ(anAll[i], DWORD(i + 1));
+}
+
+TEST_F(RegKeyTest, KeysChangedElsewhereAreSeenAsTheyAreNow)
+{
+    // Changes to the machine hive: {"delete", key} or {"set", key, name, dword}.
+    const auto changeHere = [](const QStringList& astrChange) {
+        CRegKey root = CRegKey::HiveRoot(RegHive::Machine);
+        if (astrChange[0] == u"delete") {
+            EXPECT_EQ(root.DeleteTree(astrChange[1]), ERROR_SUCCESS);
+            return;
+        }
+        CRegKey key = Created(root, astrChange[1]);
+        EXPECT_EQ(key.SetValue(astrChange[2], REG_DWORD, RegData::FromDword(astrChange[3].toUInt())),
+                  ERROR_SUCCESS);
+    };
+    struct Case
+    {
+        const char* pWhat;
+        std::function<void(const QStringList&)> change;
+    };
+    const Case cases[] = {
+        {"another handle", changeHere},
+        {"another thread",
+         [&](const QStringList& astrChange) { InOwnThread([&] { changeHere(astrChange); }); }},
+        {"another process",
+         [](QStringList astrChange) {
+             if (astrChange[0] == u"set")
+                 astrChange.insert(3, QStringLiteral("dword"));
+             const ToolResult result =
+                 RunTool(QStringLiteral("tarvex-reg"), QStringList{"machine"} + astrChange);
+             EXPECT_EQ(result.nExitCode, 0) << result.strErr.toStdString();
+         }},
+    };
+    int nCase = 0;
+    for (const Case& c : cases) {
+        const QString strParent = PRODUCT + QStringLiteral("\\Case%1").arg(nCase++);
+        // The key is the hive's newest: a key made after it is deleted takes its id.
+        CRegKey key = Created(CRegKey::LocalMachine(), strParent + "\\Key");
+        ASSERT_EQ(key.SetValue(u"Count", REG_DWORD, RegData::FromDword(1)), ERROR_SUCCESS);
+        DWORD nValue = 0;
+        ASSERT_EQ(ReadDword(key, u"Count", nValue), ERROR_SUCCESS);
+
+        c.change({"delete", strParent + "\\Key"});
+        c.change({"set", strParent + "\\Other", "Count", "5"});
+        EXPECT_EQ(ReadDword(key, u"Count", nValue), ERROR_KEY_DELETED) << c.pWhat;
+        EXPECT_EQ(key.SetValue(u"Count", REG_DWORD, RegData::FromDword(2)), ERROR_KEY_DELETED) << c.pWhat;
+        EXPECT_EQ(key.IncrementValue(u"Count"), ERROR_KEY_DELETED) << c.pWhat;
+
+        c.change({"set", strParent + "\\Key", "Count", "7"});
+        ASSERT_EQ(ReadDword(key, u"Count", nValue), ERROR_SUCCESS) << c.pWhat;
+        EXPECT_EQ(nValue, 7u) << c.pWhat;
+        c.change({"set", strParent + "\\Key", "Count", "8"});
+        ASSERT_EQ(ReadDword(key, u"Count", nValue), ERROR_SUCCESS) << c.pWhat;
+        EXPECT_EQ(nValue, 8u) << c.pWhat;
+        ASSERT_EQ(key.IncrementValue(u"Count", 1, &nValue), ERROR_SUCCESS) << c.pWhat;
+        EXPECT_EQ(nValue, 9u) << c.pWhat;
+
+        CRegKey other;
+        ASSERT_EQ(other.Open(CRegKey::LocalMachine(), strParent + "\\Other"), ERROR_SUCCESS) << c.pWhat;
+        ASSERT_EQ(ReadDword(other, u"Count", nValue), ERROR_SUCCESS) << c.pWhat;
+        EXPECT_EQ(nValue, 5u) << c.pWhat;
+    }
+}
+
+TEST_F(RegKeyTest, AHiveFileReplacedAfterOpeningIsCheckedAgain)
+{
+    const QString strHive = Hive::Path(RegHive::Machine);
+    const QString strFolder = QFileInfo(strHive).absolutePath();
+    ASSERT_TRUE(Locations::EnsureFolder(Hive::HostFolder("SPARE")));
+    InOwnThread([] {
+        ASSERT_EQ(Created(CRegKey::LocalMachine(), PRODUCT)
+                      .SetValue(u"Where", REG_SZ, RegData::FromString(u"first")),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(Created(CRegKey::Computer("SPARE"), PRODUCT)
+                      .SetValue(u"Where", REG_SZ, RegData::FromString(u"spare")),
+                  ERROR_SUCCESS);
+    });
+
+    struct Case
+    {
+        const char* pWhat;
+        mode_t nMode;
+        bool bLink; // the hive's name becomes a link to the file
+        DWORD nRead;
+        DWORD nWrite;
+    };
+    const Case cases[] = {
+        {"a read-only file", 0444, false, ERROR_SUCCESS, ERROR_ACCESS_DENIED},
+        {"an unreadable file", 0, false, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+        {"a link to an unreadable file", 0, true, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+        {"a link to a writable file", 0644, true, ERROR_SUCCESS, ERROR_SUCCESS},
+    };
+    int nCase = 0;
+    for (const Case& c : cases) {
+        // Each case starts from the first hive, read (and so connected to) through the handle.
+        const QString strFirst = strFolder + QStringLiteral("/first.hive");
+        if (nCase == 0) {
+            ASSERT_TRUE(QFile::copy(strHive, strFirst));
+        }
+        QFile::remove(strHive);
+        ASSERT_TRUE(QFile::copy(strFirst, strHive));
+        CRegKey key;
+        ASSERT_EQ(key.Open(CRegKey::LocalMachine(), PRODUCT, KEY_ALL_ACCESS), ERROR_SUCCESS) << c.pWhat;
+        RegValue value;
+        ASSERT_EQ(key.QueryValue(u"Where", value), ERROR_SUCCESS) << c.pWhat;
+        ASSERT_EQ(RegData::ToString(value.data), "first");
+
+        const QString strOther = strFolder + QStringLiteral("/other%1.hive").arg(nCase++);
+        ASSERT_TRUE(QFile::copy(Hive::Path(RegHive::Host, "SPARE"), strOther));
+        SetMode(strOther, c.nMode);
+        const QString strNew = strFolder + QStringLiteral("/new.hive");
+        if (c.bLink) {
+            ASSERT_TRUE(QFile::link(strOther, strNew));
+        } else {
+            ASSERT_TRUE(QFile::rename(strOther, strNew));
+        }
+        ASSERT_EQ(::rename(QFile::encodeName(strNew).constData(), QFile::encodeName(strHive).constData()), 0);
+
+        EXPECT_EQ(key.QueryValue(u"Where", value), c.nRead) << c.pWhat;
+        if (c.nRead == ERROR_SUCCESS) {
+            EXPECT_EQ(RegData::ToString(value.data), "spare") << c.pWhat;
+        }
+        EXPECT_EQ(key.SetValue(u"Where", REG_SZ, RegData::FromString(u"written")), c.nWrite) << c.pWhat;
     }
 }
