@@ -8,6 +8,8 @@
 #include "console/database/RowSavepoint.h"
 #include "console/database/ValueNames.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <atomic>
 #include <span>
@@ -293,14 +295,16 @@ int CLogAdding::FlushPendingRows()
     }
 
     // Only a stored row is reported, under the key it was stored with, in the order added.
+    QStringList astrLastKeyNames;
+    for (const CPendingRows::GROUP& group : pPending->aGroups)
+        astrLastKeyNames.append(m_strDataSource + group.pKind->strLastKeySuffix.toString());
     int nStored = 0;
     for (CPendingRows::ADDED& added : pPending->aAdded) {
         const CPendingRows::GROUP& group = pPending->aGroups[added.nGroup];
         nStored = group.anStored[added.nRow];
         if (nStored == 0)
             continue;
-        m_lastKeys.Set(m_strDataSource + group.pKind->strLastKeySuffix.toString(),
-                       static_cast<DWORD>(nStored));
+        m_lastKeys.Set(astrLastKeyNames[qsizetype(added.nGroup)], static_cast<DWORD>(nStored));
         if (added.bForward)
             ForwardRow(group.pKind->nAlarmClass, added.alarm, nStored);
     }

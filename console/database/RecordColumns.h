@@ -18,13 +18,15 @@ inline COleDateTime DateOfTimestamp(const TIMESTAMP_STRUCT& ts)
 // Year to second of the date, fraction 0.
 inline TIMESTAMP_STRUCT TimestampOfDate(const COleDateTime& date)
 {
+    int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0;
+    date.GetParts(nYear, nMonth, nDay, nHour, nMinute, nSecond);
     TIMESTAMP_STRUCT ts{};
-    ts.year = static_cast<std::int16_t>(date.GetYear());
-    ts.month = static_cast<std::uint16_t>(date.GetMonth());
-    ts.day = static_cast<std::uint16_t>(date.GetDay());
-    ts.hour = static_cast<std::uint16_t>(date.GetHour());
-    ts.minute = static_cast<std::uint16_t>(date.GetMinute());
-    ts.second = static_cast<std::uint16_t>(date.GetSecond());
+    ts.year = static_cast<std::int16_t>(nYear);
+    ts.month = static_cast<std::uint16_t>(nMonth);
+    ts.day = static_cast<std::uint16_t>(nDay);
+    ts.hour = static_cast<std::uint16_t>(nHour);
+    ts.minute = static_cast<std::uint16_t>(nMinute);
+    ts.second = static_cast<std::uint16_t>(nSecond);
     return ts;
 }
 

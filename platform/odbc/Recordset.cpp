@@ -167,13 +167,12 @@ struct CRecordset::Impl
         mode = Mode::None;
     }
 
-    std::vector<FieldValue> Snapshot() const
+    // Into aSaved, whose room stays from one AddNew to the next.
+    void SaveFields()
     {
-        std::vector<FieldValue> aValues;
-        aValues.reserve(aFields.size());
-        for (const Field& field : aFields)
-            aValues.push_back(Get(field));
-        return aValues;
+        aSaved.resize(aFields.size());
+        for (size_t i = 0; i < aFields.size(); ++i)
+            aSaved[i] = Get(aFields[i]);
     }
 
     void Restore(const std::vector<FieldValue>& aValues)
@@ -489,7 +488,7 @@ void CRecordset::AddNew()
     Impl& impl = *m_pImpl;
     if (impl.mode != Impl::Mode::None)
         CancelUpdate();
-    impl.aSaved = impl.Snapshot();
+    impl.SaveFields();
     impl.ClearAll(false);
     impl.mode = Impl::Mode::Add;
 }
@@ -501,7 +500,7 @@ void CRecordset::Edit()
     Impl& impl = *m_pImpl;
     if (impl.mode != Impl::Mode::None)
         CancelUpdate();
-    impl.aSaved = impl.Snapshot();
+    impl.SaveFields();
     impl.mode = Impl::Mode::Edit;
 }
 

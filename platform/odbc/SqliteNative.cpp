@@ -266,6 +266,17 @@ void AppendUtf8(std::string& out, const QString& str)
     out.resize(nStart + 3 * size_t(n));
     char* pOut = out.data() + nStart;
     for (qsizetype i = 0; i < n; ++i) {
+        // Mostly ASCII: four units at a time while none is beyond it.
+        while (i + 4 <= n && ((p[i] | p[i + 1] | p[i + 2] | p[i + 3]) & 0xFF80) == 0) {
+            pOut[0] = char(p[i]);
+            pOut[1] = char(p[i + 1]);
+            pOut[2] = char(p[i + 2]);
+            pOut[3] = char(p[i + 3]);
+            pOut += 4;
+            i += 4;
+        }
+        if (i == n)
+            break;
         char32_t c = p[i];
         if (c < 0x80) {
             *pOut++ = char(c);
@@ -290,6 +301,43 @@ void AppendUtf8(std::string& out, const QString& str)
         *pOut++ = char(0x80 | (c & 0x3F));
     }
     out.resize(size_t(pOut - out.data()));
+}
+
+// A time stamp as the driver writes one: "YYYY-MM-DD hh:mm:ss.fff", milliseconds cut rather than
+// rounded. Returns the length. Written by hand: snprintf cost more than the rest of a row's binding.
+int TimestampText(const TIMESTAMP_STRUCT& ts, char (&text)[64])
+{
+    const unsigned nMilliseconds = unsigned(ts.fraction / 1000000);
+    if (ts.year < 0 || ts.year > 9999 || ts.month > 99 || ts.day > 99 || ts.hour > 99 || ts.minute > 99 ||
+        ts.second > 99 || nMilliseconds > 999) {
+        // Out of range, where the fields widen as printf widens them.
+        return std::snprintf(text, sizeof(text), "%04d-%02u-%02u %02u:%02u:%02u.%03u", int(ts.year),
+                             unsigned(ts.month), unsigned(ts.day), unsigned(ts.hour), unsigned(ts.minute),
+                             unsigned(ts.second), nMilliseconds);
+    }
+    char* p = text;
+    const auto digits = [&p](unsigned nValue, int nCount) {
+        for (int i = nCount - 1; i >= 0; --i) {
+            p[i] = char('0' + nValue % 10);
+            nValue /= 10;
+        }
+        p += nCount;
+    };
+    digits(unsigned(ts.year), 4);
+    *p++ = '-';
+    digits(ts.month, 2);
+    *p++ = '-';
+    digits(ts.day, 2);
+    *p++ = ' ';
+    digits(ts.hour, 2);
+    *p++ = ':';
+    digits(ts.minute, 2);
+    *p++ = ':';
+    digits(ts.second, 2);
+    *p++ = '.';
+    digits(nMilliseconds, 3);
+    *p = '\0';
+    return int(p - text);
 }
 
 // The leading whole number of a text, as strtol reads it (0 when there is none).
@@ -752,13 +800,8 @@ void CSqliteStatement::AddParameter(const FieldValue& value)
         break;
     }
     case FieldKind::Date: {
-        // As the driver writes a time stamp: text with milliseconds, cut rather than rounded.
-        const TIMESTAMP_STRUCT& ts = std::get<TIMESTAMP_STRUCT>(value.value);
         char text[64];
-        const int nLength =
-            std::snprintf(text, sizeof(text), "%04d-%02u-%02u %02u:%02u:%02u.%03u", int(ts.year),
-                          unsigned(ts.month), unsigned(ts.day), unsigned(ts.hour), unsigned(ts.minute),
-                          unsigned(ts.second), unsigned(ts.fraction / 1000000));
+        const int nLength = TimestampText(std::get<TIMESTAMP_STRUCT>(value.value), text);
         parameter.nType = SQLITE_TEXT;
         parameter.nOffset = m_parameterBytes.size();
         parameter.nLength = nLength;

@@ -550,6 +550,19 @@ int COleDateTime::GetSecond() const
     return split ? split->Second() : -1;
 }
 
+void COleDateTime::GetParts(int& nYear, int& nMonth, int& nDay, int& nHour, int& nMinute, int& nSecond) const
+{
+    const auto split = SplitValue(*this);
+    if (!split) {
+        nYear = nMonth = nDay = nHour = nMinute = nSecond = -1;
+        return;
+    }
+    split->date.getDate(&nYear, &nMonth, &nDay);
+    nHour = split->Hour();
+    nMinute = split->Minute();
+    nSecond = split->Second();
+}
+
 int COleDateTime::GetDayOfWeek() const
 {
     const auto split = SplitValue(*this);

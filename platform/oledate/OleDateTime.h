@@ -59,6 +59,8 @@ public:
     int GetSecond() const;
     int GetDayOfWeek() const;
     int GetDayOfYear() const;
+    // Year to second at once, as the getters give them; each getter splits the day count anew.
+    void GetParts(int& nYear, int& nMonth, int& nDay, int& nHour, int& nMinute, int& nSecond) const;
 
     // Each returns 0 and makes the value valid, or returns 1 and makes it invalid. SetDate gives
     // midnight of the day, SetTime the time on day 0.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -44,6 +46,10 @@ TEST(OleDateTime, DayCountsSplitIntoTheirDatesAndTimes)
         EXPECT_EQ(dt.GetMinute(), c.nMinute);
         EXPECT_EQ(dt.GetSecond(), c.nSecond);
         EXPECT_EQ(dt.GetDayOfWeek(), c.nDayOfWeek);
+        int anParts[6] = {};
+        dt.GetParts(anParts[0], anParts[1], anParts[2], anParts[3], anParts[4], anParts[5]);
+        EXPECT_EQ(std::vector<int>(std::begin(anParts), std::end(anParts)),
+                  (std::vector<int>{c.nYear, c.nMonth, c.nDay, c.nHour, c.nMinute, c.nSecond}));
         if (c.dt * 86400 == std::round(c.dt * 86400)) {
             const COleDateTime built(c.nYear, c.nMonth, c.nDay, c.nHour, c.nMinute, c.nSecond);
             EXPECT_EQ(built <=> dt, std::partial_ordering::equivalent);
@@ -62,6 +68,9 @@ TEST(OleDateTime, ValuesOutsideTheCalendarAreInvalid)
     EXPECT_EQ(dt.GetStatus(), COleDateTime::invalid);
     EXPECT_EQ(dt.GetYear(), -1);
     EXPECT_EQ(dt.GetDayOfWeek(), -1);
+    int anParts[6] = {};
+    dt.GetParts(anParts[0], anParts[1], anParts[2], anParts[3], anParts[4], anParts[5]);
+    EXPECT_EQ(std::vector<int>(std::begin(anParts), std::end(anParts)), std::vector<int>(6, -1));
     EXPECT_EQ(dt.SetDateTime(99, 12, 31, 0, 0, 0), 1);
     EXPECT_EQ(dt.SetDateTime(2024, 1, 1, 24, 0, 0), 1);
     EXPECT_EQ(dt.SetDate(2024, 2, 29), 0);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -192,6 +193,41 @@ TEST(CrossPathSqlite, WhatOnePathWritesTheOtherReadsAndBothStoreTheSame)
         << astrStored[0][1].toStdString();
     EXPECT_TRUE(astrStored[0][1].endsWith("|blob|")) << astrStored[0][1].toStdString();
     EXPECT_TRUE(astrStored[0][0].contains("|real|0.333333333333333")) << astrStored[0][0].toStdString();
+}
+
+TEST(CrossPathSqlite, TimeStampsAreStoredAsTheDriverStoresThem)
+{
+    // Edges of each field's digits, and fractions cut to milliseconds.
+    const TIMESTAMP_STRUCT aWhen[] = {
+        {5, 1, 2, 3, 4, 5, 0},
+        {999, 9, 9, 9, 9, 9, 1000000},
+        {2024, 2, 29, 0, 0, 0, 999999},
+        {2024, 12, 31, 12, 0, 0, 50000000},
+        {9999, 12, 31, 23, 59, 59, 999999999},
+    };
+    QStringList astrStored[2];
+    for (const bool bNative : {true, false}) {
+        SCOPED_TRACE(PathName(bNative));
+        CDatabase db;
+        Open(db, TestDataSources::Add(TestDataSources::Backend::Sqlite), bNative);
+        db.ExecuteSQL("CREATE TABLE T_KINDS (K integer PRIMARY KEY NOT NULL, N integer, S varchar(40), "
+                      "L longvarchar, D timestamp, F double, B longvarbinary)");
+        CKinds rs(&db);
+        rs.m_strFilter = "1=2";
+        rs.Open(CRecordset::dynaset);
+        std::vector<CNewRow> rows;
+        for (const TIMESTAMP_STRUCT& when : aWhen) {
+            rs.AddNew();
+            rs.m_nKey = static_cast<int>(rows.size()) + 1;
+            rs.m_date = when;
+            rows.push_back(rs.TakeNewRow());
+        }
+        rs.InsertRows(rows);
+        astrStored[bNative ? 0 : 1] = Lines(db, "SELECT typeof(D), D FROM T_KINDS ORDER BY K", 2);
+    }
+    EXPECT_EQ(astrStored[0], astrStored[1]);
+    EXPECT_EQ(astrStored[0].value(0), "text|0005-01-02 03:04:05.000");
+    EXPECT_EQ(astrStored[0].value(4), "text|9999-12-31 23:59:59.999");
 }
 
 TEST(CrossPathSqlite, CatalogTypeInformationAndDriverAnswersAreTheDriversOnBothPaths)
