@@ -53,7 +53,7 @@ QVariant CListModel::data(const QModelIndex& index, int nRole) const
     case Qt::AccessibleTextRole:
         return CellText(index.row(), index.column());
     case Qt::DecorationRole: {
-        const int nImage = nCol < row.cells.size() ? row.cells[nCol].nImage : -1;
+        const int nImage = CellImage(index.row(), index.column());
         if (nImage >= 0 && nImage < m_images.size())
             return m_images[nImage];
         return {};
@@ -65,12 +65,12 @@ QVariant CListModel::data(const QModelIndex& index, int nRole) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(AlignmentOf(m_columns[nCol].nFormat));
     case Qt::ForegroundRole:
-        if (row.pRecord && nCol < row.pRecord->arrTextColours.size())
-            return ColorFromColorref(row.pRecord->arrTextColours[nCol]);
+        if (row.record && nCol < size_t(row.record->arrTextColours.size()))
+            return ColorFromColorref(row.record->arrTextColours[qsizetype(nCol)]);
         return {};
     case Qt::BackgroundRole:
-        if (row.pRecord && nCol < row.pRecord->arrBkColours.size())
-            return ColorFromColorref(row.pRecord->arrBkColours[nCol]);
+        if (row.record && nCol < size_t(row.record->arrBkColours.size()))
+            return ColorFromColorref(row.record->arrBkColours[qsizetype(nCol)]);
         return {};
     default:
         return {};
@@ -112,11 +112,11 @@ int CListModel::InsertColumn(int nCol, const QString& strHeading, int nFormat, C
     beginInsertColumns({}, nCol, nCol);
     m_columns.insert(m_columns.begin() + nCol, COLUMN{strHeading, nFormat, -1});
     for (LIST_ROW& row : m_rows) {
-        if (row.cells.size() >= static_cast<size_t>(nCol))
-            row.cells.insert(row.cells.begin() + nCol, LIST_CELL{});
-        if (row.pRecord) {
-            row.pRecord->arrTextColours.insert(row.pRecord->arrTextColours.begin() + nCol, crText);
-            row.pRecord->arrBkColours.insert(row.pRecord->arrBkColours.begin() + nCol, crBk);
+        if (!row.cells.empty() && row.cells.size() >= static_cast<size_t>(nCol))
+            row.cells.insert(row.cells.begin() + nCol, LIST_CELL{QString(), -1, row.bOwnerTexts});
+        if (row.record) {
+            row.record->arrTextColours.insert(row.record->arrTextColours.begin() + nCol, crText);
+            row.record->arrBkColours.insert(row.record->arrBkColours.begin() + nCol, crBk);
         }
     }
     endInsertColumns();
@@ -132,9 +132,9 @@ bool CListModel::DeleteColumn(int nCol)
     for (LIST_ROW& row : m_rows) {
         if (row.cells.size() > static_cast<size_t>(nCol))
             row.cells.erase(row.cells.begin() + nCol);
-        if (row.pRecord) {
-            row.pRecord->arrTextColours.erase(row.pRecord->arrTextColours.begin() + nCol);
-            row.pRecord->arrBkColours.erase(row.pRecord->arrBkColours.begin() + nCol);
+        if (row.record && nCol < row.record->arrTextColours.size()) {
+            row.record->arrTextColours.erase(row.record->arrTextColours.begin() + nCol);
+            row.record->arrBkColours.erase(row.record->arrBkColours.begin() + nCol);
         }
     }
     endRemoveColumns();
@@ -177,7 +177,8 @@ int CListModel::InsertRow(int nRow, LIST_ROW row)
     if (nRow < 0)
         return -1;
     nRow = std::min(nRow, rowCount());
-    row.cells.resize(m_columns.size());
+    if (!row.cells.empty())
+        row.cells.resize(m_columns.size(), LIST_CELL{QString(), -1, row.bOwnerTexts});
     beginInsertRows({}, nRow, nRow);
     m_rows.insert(m_rows.begin() + nRow, std::move(row));
     endInsertRows();
@@ -239,9 +240,14 @@ QString CListModel::CellText(int nRow, int nCol) const
 {
     if (!IsValidRow(nRow) || nCol < 0 || nCol >= columnCount())
         return {};
-    const LIST_CELL& cell = Row(nRow).cells[static_cast<size_t>(nCol)];
-    if (!cell.bCallback)
-        return cell.strText;
+    const LIST_ROW& row = Row(nRow);
+    if (!row.cells.empty()) {
+        const LIST_CELL& cell = row.cells[static_cast<size_t>(nCol)];
+        if (!cell.bCallback)
+            return cell.strText;
+    } else if (!row.bOwnerTexts) {
+        return {};
+    }
     ++m_nCallbacks;
     return m_getText ? m_getText(nRow, nCol) : QString();
 }
@@ -250,7 +256,7 @@ bool CListModel::SetCellText(int nRow, int nCol, const QString& strText, bool bC
 {
     if (!IsValidRow(nRow) || nCol < 0 || nCol >= columnCount())
         return false;
-    LIST_CELL& cell = Row(nRow).cells[static_cast<size_t>(nCol)];
+    LIST_CELL& cell = MutableCell(nRow, nCol);
     cell.strText = bCallback ? QString() : strText;
     cell.bCallback = bCallback;
     const QModelIndex at = index(nRow, nCol);
@@ -258,18 +264,27 @@ bool CListModel::SetCellText(int nRow, int nCol, const QString& strText, bool bC
     return true;
 }
 
+LIST_CELL& CListModel::MutableCell(int nRow, int nCol)
+{
+    LIST_ROW& row = Row(nRow);
+    if (row.cells.empty())
+        row.cells.resize(m_columns.size(), LIST_CELL{QString(), -1, row.bOwnerTexts});
+    return row.cells[static_cast<size_t>(nCol)];
+}
+
 int CListModel::CellImage(int nRow, int nCol) const
 {
     if (!IsValidRow(nRow) || nCol < 0 || nCol >= columnCount())
         return -1;
-    return Row(nRow).cells[static_cast<size_t>(nCol)].nImage;
+    const LIST_ROW& row = Row(nRow);
+    return row.cells.empty() ? -1 : row.cells[static_cast<size_t>(nCol)].nImage;
 }
 
 bool CListModel::SetCellImage(int nRow, int nCol, int nImage)
 {
     if (!IsValidRow(nRow) || nCol < 0 || nCol >= columnCount())
         return false;
-    Row(nRow).cells[static_cast<size_t>(nCol)].nImage = nImage;
+    MutableCell(nRow, nCol).nImage = nImage;
     const QModelIndex at = index(nRow, nCol);
     emit dataChanged(at, at, {Qt::DecorationRole});
     return true;

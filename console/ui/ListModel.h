@@ -12,9 +12,10 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <functional>
-#include <memory>
+#include <optional>
 #include <vector>
 
 using COLORREF = DWORD;
@@ -38,11 +39,13 @@ struct TEXT_CALLBACK
 };
 inline constexpr TEXT_CALLBACK LPSTR_TEXTCALLBACK{};
 
-// The report list's record of a row: the owner's data lives in the row, the colours here.
+// The report list's record of a row: the owner's data lives in the row, the colours here. Kept in
+// the row itself, and up to 8 columns without a heap block: a fill of many rows costs no
+// allocation per row.
 struct REPORT_ROW_DATA
 {
-    std::vector<COLORREF> arrTextColours;
-    std::vector<COLORREF> arrBkColours;
+    QVarLengthArray<COLORREF, 8> arrTextColours;
+    QVarLengthArray<COLORREF, 8> arrBkColours;
 };
 
 struct LIST_CELL
@@ -54,10 +57,13 @@ struct LIST_CELL
 
 struct LIST_ROW
 {
-    std::vector<LIST_CELL> cells; // one per column
-    quintptr nData = 0;
+    // One per column, or none until a cell gets a text or an image of its own: then every cell is
+    // the owner's when bOwnerTexts is set, else empty.
+    std::vector<LIST_CELL> cells;
+    bool bOwnerTexts = false;
     bool bChecked = false;
-    std::unique_ptr<REPORT_ROW_DATA> pRecord;
+    quintptr nData = 0;
+    std::optional<REPORT_ROW_DATA> record;
 };
 
 class CListModel : public QAbstractTableModel
@@ -103,6 +109,8 @@ public:
     void PermuteRows(int nFirst, const std::vector<int>& aOldRows);
 
     // Cells.
+    // The cell's own entry, made with the rest of the row's cells when the row has none yet.
+    LIST_CELL& MutableCell(int nRow, int nCol);
     QString CellText(int nRow, int nCol) const;
     bool SetCellText(int nRow, int nCol, const QString& strText, bool bCallback = false);
     int CellImage(int nRow, int nCol) const;

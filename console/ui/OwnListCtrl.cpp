@@ -105,9 +105,7 @@ int COwnListCtrl::InsertItem(int nItem, const QString& strText)
 int COwnListCtrl::InsertItem(int nItem, TEXT_CALLBACK)
 {
     LIST_ROW row;
-    row.cells.resize(static_cast<size_t>(GetColumnCount()));
-    for (LIST_CELL& cell : row.cells)
-        cell.bCallback = true;
+    row.bOwnerTexts = true;
     return m_pModel->InsertRow(nItem, std::move(row));
 }
 

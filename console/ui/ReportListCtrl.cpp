@@ -118,10 +118,12 @@ int CReportListCtrl::InsertWithRecord(int nItem, LIST_ROW row)
 {
     FinishCellEdit(true);
     ClearSortState();
-    const size_t nColumns = static_cast<size_t>(GetColumnCount());
-    row.pRecord = std::make_unique<REPORT_ROW_DATA>();
-    row.pRecord->arrTextColours.assign(nColumns, SystemColour(true));
-    row.pRecord->arrBkColours.assign(nColumns, SystemColour(false));
+    const qsizetype nColumns = GetColumnCount();
+    REPORT_ROW_DATA& record = row.record.emplace();
+    record.arrTextColours.resize(nColumns);
+    std::fill(record.arrTextColours.begin(), record.arrTextColours.end(), SystemColour(true));
+    record.arrBkColours.resize(nColumns);
+    std::fill(record.arrBkColours.begin(), record.arrBkColours.end(), SystemColour(false));
     return m_pModel->InsertRow(nItem, std::move(row));
 }
 
@@ -133,9 +135,7 @@ int CReportListCtrl::InsertItem(int nItem, const QString& strText)
 int CReportListCtrl::InsertItem(int nItem, TEXT_CALLBACK)
 {
     LIST_ROW row;
-    row.cells.resize(static_cast<size_t>(GetColumnCount()));
-    for (LIST_CELL& cell : row.cells)
-        cell.bCallback = true;
+    row.bOwnerTexts = true;
     return InsertWithRecord(nItem, std::move(row));
 }
 
@@ -224,7 +224,7 @@ bool CReportListCtrl::ExchangeRows(int nItem1, int nItem2)
 
 bool CReportListCtrl::SetItemData(int nItem, DWORD dwData)
 {
-    if (!IsValidItem(nItem) || !m_pModel->Row(nItem).pRecord)
+    if (!IsValidItem(nItem) || !m_pModel->Row(nItem).record)
         return false;
     m_pModel->Row(nItem).nData = dwData;
     return true;
@@ -232,7 +232,7 @@ bool CReportListCtrl::SetItemData(int nItem, DWORD dwData)
 
 DWORD CReportListCtrl::GetItemData(int nItem) const
 {
-    if (!IsValidItem(nItem) || !m_pModel->Row(nItem).pRecord)
+    if (!IsValidItem(nItem) || !m_pModel->Row(nItem).record)
         return 0;
     return static_cast<DWORD>(m_pModel->Row(nItem).nData);
 }
@@ -285,12 +285,12 @@ void CReportListCtrl::SetColours(int nItem, int nSubItem, COLORREF cr, bool bTex
     const int nFirstCol = bCol ? nSubItem : 0;
     const int nLastCol = bCol ? nSubItem : nCols - 1;
     for (int r = nFirstRow; r <= nLastRow; ++r) {
-        REPORT_ROW_DATA* pRecord = m_pModel->Row(r).pRecord.get();
-        if (!pRecord)
+        std::optional<REPORT_ROW_DATA>& record = m_pModel->Row(r).record;
+        if (!record)
             continue;
-        std::vector<COLORREF>& arrColours = bText ? pRecord->arrTextColours : pRecord->arrBkColours;
-        for (int c = nFirstCol; c <= nLastCol && c < static_cast<int>(arrColours.size()); ++c)
-            arrColours[static_cast<size_t>(c)] = cr;
+        QVarLengthArray<COLORREF, 8>& arrColours = bText ? record->arrTextColours : record->arrBkColours;
+        for (int c = nFirstCol; c <= nLastCol && c < arrColours.size(); ++c)
+            arrColours[c] = cr;
     }
     // Only the colour role changes; without a redraw the view picks it up at its next paint.
     const QSignalBlocker blocker(bRedraw ? nullptr : m_pModel);
@@ -312,16 +312,16 @@ void CReportListCtrl::SetItemBkColour(int nItem, int nSubItem, COLORREF cr, bool
 
 COLORREF CReportListCtrl::GetItemTextColour(int nItem, int nSubItem) const
 {
-    if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= GetColumnCount() || !m_pModel->Row(nItem).pRecord)
+    if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= GetColumnCount() || !m_pModel->Row(nItem).record)
         return CLR_SYSTEM;
-    return m_pModel->Row(nItem).pRecord->arrTextColours[static_cast<size_t>(nSubItem)];
+    return m_pModel->Row(nItem).record->arrTextColours[nSubItem];
 }
 
 COLORREF CReportListCtrl::GetItemBkColour(int nItem, int nSubItem) const
 {
-    if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= GetColumnCount() || !m_pModel->Row(nItem).pRecord)
+    if (!IsValidItem(nItem) || nSubItem < 0 || nSubItem >= GetColumnCount() || !m_pModel->Row(nItem).record)
         return CLR_SYSTEM;
-    return m_pModel->Row(nItem).pRecord->arrBkColours[static_cast<size_t>(nSubItem)];
+    return m_pModel->Row(nItem).record->arrBkColours[nSubItem];
 }
 
 DWORD CReportListCtrl::GetItemStateFlags(int nItem) const
