@@ -395,4 +395,6 @@ void COwnListCtrl::SortByColumn(int nCol, bool bAscendingOnly)
     m_nSortColumn = nCol;
     m_bSortedDescending = bDescending;
     m_pModel->PermuteRows(0, order);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(nCol, bDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

@@ -96,6 +96,7 @@ TEST_F(COwnListCtrlGuiTest, SecondHeaderClickSortsDescendingThirdAscending)
     ClickHeader(0);
     EXPECT_EQ(Column(0), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B")}));
     EXPECT_TRUE(m_list.IsSortedDescending());
+    EXPECT_EQ(m_list.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     ClickHeader(0);
     EXPECT_EQ(Column(0), (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b")}));
     m_list.SortByFirstColumn();
