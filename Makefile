@@ -32,6 +32,7 @@ bench: build
 	./scripts/with-test-servers.sh $(BUILD_DIR)/bin/bench_add_records
 	$(BUILD_DIR)/bin/bench_alarm_path
 	$(BUILD_DIR)/bin/bench_registry
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/bench_report_list
 
 # The whole tree built with AddressSanitizer and UndefinedBehaviorSanitizer into its own folder, and
 # every test run on it with its servers (scripts/with-sanitizer-options.sh sets the options, for

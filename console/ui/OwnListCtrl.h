@@ -1,0 +1,130 @@
+// The list most dialogs use: a table view over a model of its own (texts or owner texts, images,
+// check boxes, item data), with column set-up from a table, automatic widths, check, selection and
+// text operations, a text sort by any column that carries checks, selection, data and images with
+// the rows, and row exchange for moving entries up and down.
+//
+// Selection and focus are the view's (its selection model and current row): that is what keyboard
+// users and screen readers see; sorting and exchanging rows carry them along.
+#pragma once
+
+#include "console/ui/ListModel.h"
+
+#include <QStringList>
+#include <QTableView>
+
+#include <vector>
+
+struct LIST_COLUMN
+{
+    QString strHeading;
+    int nFormat = LVCFMT_LEFT;
+};
+
+class COwnListCtrl : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit COwnListCtrl(QWidget* pParent = nullptr);
+    ~COwnListCtrl() override;
+
+    CListModel* Model() const { return m_pModel; }
+    // Owner texts of cells inserted with LPSTR_TEXTCALLBACK.
+    void SetTextCallback(CListModel::TextCallback callback)
+    {
+        m_pModel->SetTextCallback(std::move(callback));
+    }
+
+    // Columns and widths.
+    void InsertColumns(const LIST_COLUMN* pColumns, int nCount);
+    int GetColumnCount() const { return m_pModel->columnCount(); }
+    void AutoSizeColumns(bool bOnlyGrow = false, int nMaxRows = -1);
+    void AutoSizeColumnsToPercent(int nPercent);
+    void AutoSizeColumnsToHeader();
+    void SetColumnHeading(int nCol, const QString& strText) { m_pModel->SetHeading(nCol, strText); }
+    void SetCheckBoxes() { m_pModel->SetCheckBoxes(true); }
+    void SetGridLines() { setShowGrid(true); }
+    int GetColumnWidth(int nCol) const { return columnWidth(nCol); }
+
+    // Items.
+    int GetItemCount() const { return m_pModel->rowCount(); }
+    int InsertItem(int nItem, const QString& strText);
+    int InsertItem(int nItem, TEXT_CALLBACK);
+    bool DeleteItem(int nItem);
+    bool DeleteAllItems();
+    QString GetItemText(int nItem, int nSubItem) const { return m_pModel->CellText(nItem, nSubItem); }
+    bool SetItemText(int nItem, int nSubItem, const QString& strText);
+    quintptr GetItemData(int nItem) const;
+    bool SetItemData(int nItem, quintptr nData);
+    int GetItemImage(int nItem) const { return m_pModel->CellImage(nItem, 0); }
+    bool SetItemImage(int nItem, int nImage, bool bUpdate = true);
+    void SetImageList(QList<QIcon> images) { m_pModel->SetImages(std::move(images)); }
+
+    // Check boxes.
+    bool SetCheck(int nItem, bool bCheck = true);
+    bool GetCheck(int nItem) const;
+    void SetAllChecks(bool bCheck);
+    void CheckAll() { SetAllChecks(true); }
+    void UncheckAll() { SetAllChecks(false); }
+    bool HasCheckedItems() const { return GetCheckedCount() > 0; }
+    int GetCheckedCount() const;
+    bool AreAllChecked() const { return GetCheckedCount() == GetItemCount(); }
+    void CheckItemsByText(const QStringList& astrTexts, int nCol);
+    void GetCheckedTexts(QStringList& astrTexts, int nCol) const;
+
+    // Selection.
+    int GetSelectedItem() const;
+    bool IsItemSelected(int nItem) const;
+    void SelectItem(int nItem, bool bSelect);
+    void SelectAll();
+    void SelectNone();
+    void SelectByText(const QString& strText, int nCol);
+    void SelectItemsByText(const QStringList& astrTexts, int nCol);
+    int GetSelectedCount() const;
+    bool IsSingleSelection() const { return GetSelectedCount() == 1; }
+    bool HasSelection() const { return GetSelectedCount() > 0; }
+    bool HasItems() const { return GetItemCount() > 0; }
+    bool CanMoveSelectionUp() const;
+    bool CanMoveSelectionDown() const;
+    void DeleteSelectedItems();
+    void GetSelectedTexts(QStringList& astrTexts, int nCol) const;
+    void GetSelectedItemText(QString& strText, int nCol) const;
+    quintptr GetSelectedItemData() const;
+    void GetSelectedItemsData(std::vector<quintptr>& anData) const;
+    int GetSelectedItemImage() const;
+    // Focus is the view's current row.
+    bool IsItemFocused(int nItem) const { return currentIndex().isValid() && currentIndex().row() == nItem; }
+    void SetItemFocus(int nItem, bool bFocus);
+
+    // Texts of all items.
+    void GetColumnTexts(QStringList& astrTexts, int nCol) const;
+    void SetColumnTexts(const QStringList& astrTexts, int nCol);
+    void GetAllItemsData(std::vector<quintptr>& anData) const;
+
+    bool SwapItems(int nItemA, int nItemB);
+
+    // Sorting.
+    void SortByColumn(int nCol, bool bAscendingOnly);
+    void SortByFirstColumn() { SortByColumn(0, true); }
+    int GetSortColumn() const { return m_nSortColumn; }
+    bool IsSortedDescending() const { return m_bSortedDescending; }
+
+public slots:
+    // Owners connect ColumnClicked here when a header click should sort.
+    void OnColumnClick(int nCol) { SortByColumn(nCol, false); }
+
+signals:
+    void ColumnClicked(int nCol);
+
+protected:
+    void ExchangeRowContents(int nItemA, int nItemB);
+    // The width of column 0's check box or image in front of the text.
+    int LeadingImageWidth() const;
+    bool AutoSizeColumn(int nCol, bool bOnlyGrow, int nMaxWidth, int nMaxRows);
+
+    CListModel* m_pModel;
+
+private:
+    int m_nSortColumn = -1;
+    bool m_bSortedDescending = false;
+};

@@ -1,0 +1,155 @@
+#include "console/ui/OwnListCtrl.h"
+
+#include "tests/support/GuiTest.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QHeaderView>
+#include <QTest>
+
+namespace {
+
+class COwnListCtrlGuiTest : public CGuiTest
+{
+protected:
+    COwnListCtrlGuiTest()
+    {
+        const LIST_COLUMN columns[] = {{QStringLiteral("Name"), LVCFMT_LEFT},
+                                       {QStringLiteral("Size"), LVCFMT_RIGHT}};
+        m_list.InsertColumns(columns, 2);
+        m_list.resize(300, 200);
+    }
+
+    // Rows of (name, size), item data 100 + index, image index = index.
+    void Fill(const QStringList& astrNames)
+    {
+        for (const QString& strName : astrNames) {
+            const int nItem = m_list.InsertItem(m_list.GetItemCount(), strName);
+            m_list.SetItemText(nItem, 1, QString::number(nItem * 10));
+            m_list.SetItemData(nItem, 100 + nItem);
+            m_list.SetItemImage(nItem, nItem);
+        }
+    }
+
+    QStringList Column(int nCol) const
+    {
+        QStringList astrTexts;
+        m_list.GetColumnTexts(astrTexts, nCol);
+        return astrTexts;
+    }
+
+    void ClickHeader(int nCol)
+    {
+        QHeaderView* pHeader = m_list.horizontalHeader();
+        const QPoint at(pHeader->sectionViewportPosition(nCol) + pHeader->sectionSize(nCol) / 2,
+                        pHeader->height() / 2);
+        QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    COwnListCtrl m_list;
+};
+
+TEST_F(COwnListCtrlGuiTest, SortIsOrdinalAndCarriesTheRowAlong)
+{
+    Fill({QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a")});
+    m_list.SetCheckBoxes();
+    m_list.SetCheck(0, true);
+    m_list.SelectItem(0, true);
+
+    m_list.SortByColumn(0, true);
+    EXPECT_EQ(Column(0), (QStringList{QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a")}))
+        << "with check boxes, the checked row comes first";
+    m_list.UncheckAll();
+    m_list.SortByColumn(0, false);
+    EXPECT_EQ(Column(0), (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(Column(1), (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("0")}));
+    std::vector<quintptr> anData;
+    m_list.GetAllItemsData(anData);
+    EXPECT_EQ(anData, (std::vector<quintptr>{101, 102, 100}));
+    EXPECT_EQ(m_list.GetItemImage(2), 0);
+    EXPECT_EQ(m_list.GetSelectedItem(), 2) << "the selection stays with its row";
+    EXPECT_EQ(m_list.GetSortColumn(), 0);
+    EXPECT_FALSE(m_list.IsSortedDescending());
+}
+
+TEST_F(COwnListCtrlGuiTest, CheckedRowsFirstEachGroupInTextOrder)
+{
+    Fill({QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")});
+    m_list.SetCheckBoxes();
+    m_list.SetCheck(0, true);
+    m_list.SetCheck(2, true);
+    m_list.SortByColumn(0, true);
+    EXPECT_EQ(Column(0), (QStringList{QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("a"),
+                                      QStringLiteral("c")}));
+    EXPECT_TRUE(m_list.GetCheck(0));
+    EXPECT_TRUE(m_list.GetCheck(1));
+    EXPECT_FALSE(m_list.GetCheck(2));
+    EXPECT_EQ(m_list.GetCheckedCount(), 2);
+}
+
+TEST_F(COwnListCtrlGuiTest, SecondHeaderClickSortsDescendingThirdAscending)
+{
+    Fill({QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a")});
+    QObject::connect(&m_list, &COwnListCtrl::ColumnClicked, &m_list, &COwnListCtrl::OnColumnClick);
+    m_list.show();
+    ClickHeader(0);
+    EXPECT_EQ(Column(0), (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b")}));
+    ClickHeader(0);
+    EXPECT_EQ(Column(0), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("B")}));
+    EXPECT_TRUE(m_list.IsSortedDescending());
+    EXPECT_EQ(m_list.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    ClickHeader(0);
+    EXPECT_EQ(Column(0), (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b")}));
+    m_list.SortByFirstColumn();
+    EXPECT_FALSE(m_list.IsSortedDescending()) << "sorting by the first column is always ascending";
+}
+
+TEST_F(COwnListCtrlGuiTest, FewerThanTwoRowsLeaveTheSortStateAlone)
+{
+    Fill({QStringLiteral("only")});
+    m_list.SortByColumn(1, false);
+    EXPECT_EQ(m_list.GetSortColumn(), -1);
+}
+
+TEST_F(COwnListCtrlGuiTest, SwapKeepsSelectionWithItsRow)
+{
+    Fill({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    m_list.SetCheckBoxes();
+    m_list.SetCheck(1, true);
+    m_list.SelectItem(1, true);
+    EXPECT_TRUE(m_list.CanMoveSelectionUp());
+    EXPECT_TRUE(m_list.CanMoveSelectionDown());
+    m_list.SwapItems(1, 2);
+    EXPECT_EQ(Column(0),
+              (QStringList{QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("two")}));
+    EXPECT_EQ(m_list.GetSelectedItem(), 2);
+    EXPECT_TRUE(m_list.GetCheck(2));
+    EXPECT_EQ(m_list.GetItemData(2), 101u);
+    EXPECT_FALSE(m_list.CanMoveSelectionDown());
+}
+
+TEST_F(COwnListCtrlGuiTest, EdgeCasesOfCountsAndMoves)
+{
+    EXPECT_TRUE(m_list.AreAllChecked()) << "an empty list has all its items checked";
+    Fill({QStringLiteral("one")});
+    m_list.SelectItem(0, true);
+    EXPECT_FALSE(m_list.CanMoveSelectionDown());
+    EXPECT_FALSE(m_list.CanMoveSelectionUp());
+    m_list.SelectItem(5, true); // beyond the items: nothing
+    EXPECT_EQ(m_list.GetSelectedCount(), 1);
+}
+
+TEST_F(COwnListCtrlGuiTest, AutoSizeGrowsToTheWidestTextPlusSixteen)
+{
+    Fill({QStringLiteral("short"), QStringLiteral("a rather longer name")});
+    const int nText = m_list.fontMetrics().horizontalAdvance(QStringLiteral("a rather longer name"));
+    m_list.setColumnWidth(0, 10);
+    m_list.AutoSizeColumns(true);
+    EXPECT_EQ(m_list.GetColumnWidth(0), nText + 16);
+    m_list.setColumnWidth(0, 500);
+    m_list.AutoSizeColumns(true);
+    EXPECT_EQ(m_list.GetColumnWidth(0), 500) << "only grow never narrows";
+    m_list.AutoSizeColumns(false);
+    EXPECT_EQ(m_list.GetColumnWidth(0), nText + 16);
+}
+
+} // namespace
