@@ -101,14 +101,13 @@ void COwnRichEditCtrl::DetectLinks()
     QTextDocument* pDocument = document();
     QTextCursor found = pDocument->find(address);
     while (!found.isNull()) {
+        const int nStart = found.selectionStart();
         QString strAddress = found.selectedText();
         // Punctuation that ends a sentence is not part of the address.
-        while (!strAddress.isEmpty() && QStringLiteral(".,;:!?)'").contains(strAddress.back())) {
+        while (!strAddress.isEmpty() && QStringLiteral(".,;:!?)'").contains(strAddress.back()))
             strAddress.chop(1);
-            found.setPosition(found.selectionEnd() - 1);
-            found.setPosition(found.position() - strAddress.size(), QTextCursor::MoveAnchor);
-            found.setPosition(found.position() + strAddress.size(), QTextCursor::KeepAnchor);
-        }
+        found.setPosition(nStart);
+        found.setPosition(nStart + static_cast<int>(strAddress.size()), QTextCursor::KeepAnchor);
         if (!found.charFormat().isAnchor() && !strAddress.isEmpty()) {
             QTextCharFormat link;
             link.setAnchor(true);
