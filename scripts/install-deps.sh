@@ -28,6 +28,9 @@ PACKAGES=(
     zlib1g-dev
     # tests run under a locale whose decimal separator is a comma
     locales
+    # saved rich-text files are checked as users open them: read back by LibreOffice (headless)
+    # and recognised by file(1); digests are checked against the openssl command
+    libreoffice-writer-nogui file openssl
 )
 
 case "${1:-}" in

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -46,6 +47,14 @@ void SetUp(QFileDialog& fileDialog, const FILE_DIALOG& dialog)
     if (strSuffix.startsWith(u'.'))
         strSuffix.remove(0, 1);
     fileDialog.setDefaultSuffix(strSuffix);
+    // The default extension follows the kind of file that the user picks.
+    if (!strSuffix.isEmpty()) {
+        QObject::connect(&fileDialog, &QFileDialog::filterSelected, &fileDialog,
+                         [pDialog = &fileDialog, strSuffix](const QString& strNameFilter) {
+                             pDialog->setDefaultSuffix(
+                                 CWidgetPrompter::FilterSuffix(strNameFilter, strSuffix));
+                         });
+    }
     if (!dialog.strPath.isEmpty()) {
         const QFileInfo info(dialog.strPath);
         fileDialog.setDirectory(info.absolutePath());
@@ -98,6 +107,13 @@ QStringList CWidgetPrompter::NameFilters(const QString& strFilter)
             astrFilters.append(QStringLiteral("%1 (%2)").arg(strDescription, strPatterns));
     }
     return astrFilters;
+}
+
+QString CWidgetPrompter::FilterSuffix(const QString& strNameFilter, const QString& strDefault)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\*\.([A-Za-z0-9_]+)(?:[ ;)]|$))"));
+    const QRegularExpressionMatch match = pattern.match(strNameFilter);
+    return match.hasMatch() ? match.captured(1).toLower() : strDefault;
 }
 
 int CWidgetPrompter::MessageBox(QObject* pParent, const QString& strText, const QString& strCaption,

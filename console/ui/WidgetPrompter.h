@@ -30,4 +30,7 @@ public:
     static int EscapeAnswer(unsigned nType);
     // "Text Files (*.TXT)|*.TXT||" as a file dialog's name filters: "Text Files (*.TXT)".
     static QStringList NameFilters(const QString& strFilter);
+    // The extension a name typed without one gets once the user picks a name filter: that of
+    // its first pattern ("PNG Image Files (*.PNG)" gives "png"); strDefault for "*.*" and the like.
+    static QString FilterSuffix(const QString& strNameFilter, const QString& strDefault);
 };

@@ -1,0 +1,23 @@
+// The texts that the clipboard carries, apart from the clipboard itself (console/ui/Clipboard.h),
+// so that their layout is checked without a display.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace ClipboardText {
+
+// The record block: a "#" header naming the product, "VantrelClass=%u", and one
+// "Vantrel:%s=%s" line per field, joined by "\r\n" without a final line end. A missing value is
+// empty. Names and values are written with EscapeValue, so that one field stays one line.
+QString RecordBlock(const QString& strProductName, const QStringList& astrNames,
+                    const QStringList& astrValues, unsigned nClass);
+
+// A value as one line: "\" becomes "\\", CR "\r" and LF "\n". UnescapeValue reverses it.
+QString EscapeValue(const QString& strValue);
+QString UnescapeValue(const QString& strText);
+
+// A clipboard text as lines: "\r\n" counts as "\n", and the text is split at every "\n".
+QStringList Lines(const QString& strText);
+
+} // namespace ClipboardText
