@@ -19,6 +19,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -41,10 +42,10 @@ CRegistry& Registry()
     return *CRegistry::GetInstance();
 }
 
-void IncrementVolatile(const char16_t* pszName)
+void AddToVolatile(const char16_t* pszName, DWORD nAdd)
 {
     const QString strName = Name(pszName);
-    Registry().SetVolatileDWORD(strName, Registry().GetVolatileDWORD(strName, 0) + 1, TRUE);
+    Registry().SetVolatileDWORD(strName, Registry().GetVolatileDWORD(strName, 0) + nAdd, TRUE);
 }
 
 // The rest of a line after its key, when the line begins with the key in any case.
@@ -237,7 +238,7 @@ void CAlarmMonitor::AnalyseQueue()
         ReleaseFreeMemory();
 }
 
-void CAlarmMonitor::AnalyseRecords(const std::vector<CStringArrayEx>& records)
+void CAlarmMonitor::AnalyseRecords(std::vector<CStringArrayEx> records)
 {
     if (records.empty())
         return;
@@ -258,18 +259,28 @@ void CAlarmMonitor::AnalyseRecords(const std::vector<CStringArrayEx>& records)
     // Without definitions the batch is dropped unexamined.
     if (m_definitions.GetCount() == 0)
         return;
-    for (const CStringArrayEx& astrLines : records) {
-        const ALARM_RECORD record = ALARM_RECORD::Parse(astrLines);
+    // The whole batch is parsed first, so that its analysed records are counted with one registry
+    // read and write, before anything that a matching record leads to. Each record's lines go as
+    // soon as it is parsed, so that the batch is not held twice.
+    std::vector<ALARM_RECORD> parsed;
+    parsed.reserve(records.size());
+    for (CStringArrayEx& astrLines : records) {
+        ALARM_RECORD record = ALARM_RECORD::Parse(astrLines);
+        astrLines = CStringArrayEx();
         if (record.IsComplete())
-            AnalyseRecord(record);
+            parsed.push_back(std::move(record));
     }
+    if (parsed.empty())
+        return;
+    AddToVolatile(ANALYSED_VALUE, static_cast<DWORD>(parsed.size()));
+    for (const ALARM_RECORD& record : parsed)
+        AnalyseRecord(record);
 }
 
 void CAlarmMonitor::AnalyseRecord(const ALARM_RECORD& record)
 {
     CServiceLog& log = Log();
     const int nClass = record.GetClass();
-    IncrementVolatile(ANALYSED_VALUE);
 
     for (int i = 0; i < m_definitions.GetCount(); ++i) {
         CAlarmDefinition& definition = *m_definitions.GetAt(i);
@@ -314,7 +325,7 @@ void CAlarmMonitor::AnalyseRecord(const ALARM_RECORD& record)
         else
             log.Log("Alarm not added: %s", definition.m_strTitle);
         log.Log("---");
-        IncrementVolatile(MESSAGE_COUNT_VALUE);
+        AddToVolatile(MESSAGE_COUNT_VALUE, 1);
         Registry().SetVolatileString(Name(LAST_MESSAGE_VALUE), CDateTimeFormat::GetNowSortable(), TRUE);
     }
 }

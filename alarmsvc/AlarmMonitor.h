@@ -81,7 +81,7 @@ private:
     // The start delay in seconds; 0 when "-nowait" or the registry says to start at once.
     unsigned StartDelay();
     // The definitions reloaded when their revision has changed, then each record analysed.
-    void AnalyseRecords(const std::vector<CStringArrayEx>& records);
+    void AnalyseRecords(std::vector<CStringArrayEx> records);
     // Runs the actions of every definition that the record raises, and stores the alarms.
     void AnalyseRecord(const ALARM_RECORD& record);
 

@@ -132,15 +132,6 @@ CAlarmQueue::Result CAlarmQueue::QueueRecord(CStringArrayEx record, CReservation
         m_nCharacters += nCharacters;
         // Given back under the same lock, so that no other frame takes the record's room meanwhile.
         reservation.Release();
-
-        CRegistry& registry = *CRegistry::GetInstance();
-        const DWORD nLength = static_cast<DWORD>(m_records.size());
-        const DWORD nStored = registry.GetVolatileDWORD(Name(QUEUE_SIZE_VALUE), 0);
-        const DWORD nStoredMax = registry.GetVolatileDWORD(Name(QUEUE_SIZE_MAX_VALUE), 0);
-        if (nStored != nLength)
-            registry.SetVolatileDWORD(Name(QUEUE_SIZE_VALUE), nLength, TRUE);
-        if (nLength > nStoredMax)
-            registry.SetVolatileDWORD(Name(QUEUE_SIZE_MAX_VALUE), nLength, TRUE);
     }
     // The worker tells a wake-up from a stop request by the requested state.
     m_wakeUp.Set();
@@ -157,7 +148,18 @@ std::vector<CStringArrayEx> CAlarmQueue::TakeAll()
         m_nCharacters = 0;
     }
     m_room.notify_all();
+    if (!records.empty())
+        WriteCounters(static_cast<DWORD>(records.size()));
     return records;
+}
+
+void CAlarmQueue::WriteCounters(DWORD nLength)
+{
+    CRegistry& registry = *CRegistry::GetInstance();
+    if (registry.GetVolatileDWORD(Name(QUEUE_SIZE_VALUE), 0) != nLength)
+        registry.SetVolatileDWORD(Name(QUEUE_SIZE_VALUE), nLength, TRUE);
+    if (nLength > registry.GetVolatileDWORD(Name(QUEUE_SIZE_MAX_VALUE), 0))
+        registry.SetVolatileDWORD(Name(QUEUE_SIZE_MAX_VALUE), nLength, TRUE);
 }
 
 qsizetype CAlarmQueue::GetLength() const
