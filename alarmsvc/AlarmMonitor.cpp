@@ -48,12 +48,30 @@ void AddToVolatile(const char16_t* pszName, DWORD nAdd)
     Registry().SetVolatileDWORD(strName, Registry().GetVolatileDWORD(strName, 0) + nAdd, TRUE);
 }
 
-// The rest of a line after its key, when the line begins with the key in any case.
-bool TakeValue(const QString& strLine, QStringView strKey, QString& strValue)
+// Whether the line begins with the key (lower-case ASCII) in any case. Lines are ASCII as a rule:
+// they are compared here, and only a line with other characters the long way.
+bool StartsWithKey(const QString& strLine, QStringView strKey)
 {
-    if (!strLine.startsWith(strKey, Qt::CaseInsensitive))
+    if (strLine.size() < strKey.size())
         return false;
-    strValue = strLine.mid(strKey.size());
+    for (qsizetype i = 0; i < strKey.size(); ++i) {
+        const char16_t ch = strLine[i].unicode();
+        if (ch >= 0x80)
+            return strLine.startsWith(strKey, Qt::CaseInsensitive);
+        if ((ch >= u'A' && ch <= u'Z' ? ch | 0x20 : ch) != strKey[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+// The rest of a line after its key, when the line begins with the key in any case. The key is cut
+// off the line itself, which a line of its own makes without copying it.
+bool TakeValue(QString& strLine, QStringView strKey, QString& strValue)
+{
+    if (!StartsWithKey(strLine, strKey))
+        return false;
+    strLine.remove(0, strKey.size());
+    strValue = std::move(strLine);
     return true;
 }
 
@@ -63,20 +81,44 @@ bool TakeValue(const QString& strLine, QStringView strKey, QString& strValue)
 
 ALARM_RECORD ALARM_RECORD::Parse(const QStringList& astrLines)
 {
+    return Parse(QStringList(astrLines));
+}
+
+ALARM_RECORD ALARM_RECORD::Parse(QStringList&& astrLines)
+{
     ALARM_RECORD record;
+    // Most lines are fields and values, as many of the one as of the other.
+    record.astrFields.reserve(astrLines.size() / 2 + 1);
+    record.astrValues.reserve(astrLines.size() / 2 + 1);
     QString strValue;
-    for (const QString& strLine : astrLines) {
-        if (TakeValue(strLine, u"class=", strValue))
-            record.strClass = strValue;
-        else if (TakeValue(strLine, u"from=", strValue))
-            record.strFrom = strValue;
-        else if (TakeValue(strLine, u"time=", strValue))
-            record.strTime = strValue;
-        else if (TakeValue(strLine, u"field=", strValue))
-            record.astrFields.append(strValue);
-        else if (TakeValue(strLine, u"value=", strValue))
-            record.astrValues.append(strValue);
-        // "EOR" and the comment block change nothing.
+    for (QString& strLine : astrLines) {
+        if (strLine.isEmpty())
+            continue;
+        // Only a line that begins with a key's letter (no letter beyond ASCII folds to one of
+        // these) is compared with the keys in full.
+        switch (strLine[0].unicode() | 0x20) {
+        case u'c':
+            if (TakeValue(strLine, u"class=", strValue))
+                record.strClass = strValue;
+            break;
+        case u'f':
+            if (TakeValue(strLine, u"from=", strValue))
+                record.strFrom = strValue;
+            else if (TakeValue(strLine, u"field=", strValue))
+                record.astrFields.append(std::move(strValue));
+            break;
+        case u't':
+            if (TakeValue(strLine, u"time=", strValue))
+                record.strTime = strValue;
+            break;
+        case u'v':
+            if (TakeValue(strLine, u"value=", strValue))
+                record.astrValues.append(std::move(strValue));
+            break;
+        default:
+            // "EOR" and the comment block change nothing.
+            break;
+        }
     }
     return record;
 }
@@ -265,7 +307,7 @@ void CAlarmMonitor::AnalyseRecords(std::vector<CStringArrayEx> records)
     std::vector<ALARM_RECORD> parsed;
     parsed.reserve(records.size());
     for (CStringArrayEx& astrLines : records) {
-        ALARM_RECORD record = ALARM_RECORD::Parse(astrLines);
+        ALARM_RECORD record = ALARM_RECORD::Parse(std::move(astrLines));
         astrLines = CStringArrayEx();
         if (record.IsComplete())
             parsed.push_back(std::move(record));
@@ -281,6 +323,8 @@ void CAlarmMonitor::AnalyseRecord(const ALARM_RECORD& record)
 {
     CServiceLog& log = Log();
     const int nClass = record.GetClass();
+    // The field names are looked up once for all the definitions.
+    const CAlarmFieldList fields(record.astrFields, record.astrValues);
 
     for (int i = 0; i < m_definitions.GetCount(); ++i) {
         CAlarmDefinition& definition = *m_definitions.GetAt(i);
@@ -288,8 +332,7 @@ void CAlarmMonitor::AnalyseRecord(const ALARM_RECORD& record)
             continue;
         log.Trace(9, "Testing alarm: [class=%d] %s", nClass, definition.m_strTitle);
         QStringList astrMatched;
-        QString strResult;
-        if (!definition.TestCriteria(record.astrFields, record.astrValues, astrMatched, strResult))
+        if (!definition.TestCriteria(fields, astrMatched))
             continue;
         log.Log("Alarm '%s' matched at %s", definition.m_strTitle,
                 CDateTimeFormat(static_cast<std::time_t>(record.GetTime())).GetText());

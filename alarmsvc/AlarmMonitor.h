@@ -34,6 +34,8 @@ struct ALARM_RECORD
     QStringList astrValues;
 
     static ALARM_RECORD Parse(const QStringList& astrLines);
+    // The same, taking the lines' texts rather than copying them.
+    static ALARM_RECORD Parse(QStringList&& astrLines);
     // Class, FROM and TIME given, and as many values as fields (at least one).
     bool IsComplete() const;
     // The decimal value of the class text; a text that is no number is 0 (Windows).

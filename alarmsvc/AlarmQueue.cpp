@@ -20,6 +20,24 @@ QString Name(const char16_t* psz)
     return QString::fromUtf16(psz);
 }
 
+// The lines of a multi-string up to the empty one that ends it, and one for a last line without
+// its terminator: at most one more than CStringArrayEx::SetMultiSz makes of it, so that a frame
+// padded with NULs cannot make the list large.
+qsizetype LineCount(QStringView multiString)
+{
+    qsizetype nLines = 0;
+    qsizetype nStart = 0;
+    for (qsizetype i = 0; i < multiString.size(); ++i) {
+        if (multiString[i] != QChar(u'\0'))
+            continue;
+        if (i == nStart && nLines > 0)
+            break;
+        ++nLines;
+        nStart = i + 1;
+    }
+    return nLines + 1;
+}
+
 } // namespace
 
 CAlarmQueue::CAlarmQueue(CWin32Event& wakeUp, const ALARM_QUEUE_LIMITS& limits)
@@ -110,6 +128,9 @@ void CAlarmQueue::GiveBack(qsizetype nBytes)
 CAlarmQueue::Result CAlarmQueue::QueueMessage(QStringView multiString, CReservation reservation)
 {
     CStringArrayEx record;
+    // Room for every line at once: a record has some fifty, and growing the list line by line
+    // reallocates it over and over on the link's thread.
+    record.reserve(LineCount(multiString));
     record.SetMultiSz(0, std::u16string_view(multiString.utf16(), static_cast<size_t>(multiString.size())));
     return QueueRecord(std::move(record), std::move(reservation));
 }
