@@ -64,15 +64,50 @@ bool StartsWithKey(const QString& strLine, QStringView strKey)
     return true;
 }
 
-// The rest of a line after its key, when the line begins with the key in any case. The key is cut
-// off the line itself, which a line of its own makes without copying it.
-bool TakeValue(QString& strLine, QStringView strKey, QString& strValue)
+enum class RecordKey
 {
-    if (!StartsWithKey(strLine, strKey))
-        return false;
-    strLine.remove(0, strKey.size());
-    strValue = std::move(strLine);
-    return true;
+    None,
+    Class,
+    From,
+    Time,
+    Field,
+    Value,
+};
+
+// The keys' texts, in the order of RecordKey.
+constexpr QStringView RECORD_KEYS[] = {u"", u"class=", u"from=", u"time=", u"field=", u"value="};
+
+QStringView KeyText(RecordKey key)
+{
+    return RECORD_KEYS[static_cast<size_t>(key)];
+}
+
+bool BeginsWith(const QString& strLine, RecordKey key)
+{
+    return StartsWithKey(strLine, KeyText(key));
+}
+
+// The key that a line begins with, in any case; "EOR" and the comment block have none.
+RecordKey KeyOf(const QString& strLine)
+{
+    if (strLine.isEmpty())
+        return RecordKey::None;
+    // Only a line that begins with a key's letter (no letter beyond ASCII folds to one of these)
+    // is compared with the keys in full.
+    switch (strLine[0].unicode() | 0x20) {
+    case u'c':
+        return BeginsWith(strLine, RecordKey::Class) ? RecordKey::Class : RecordKey::None;
+    case u'f':
+        return BeginsWith(strLine, RecordKey::From)    ? RecordKey::From
+               : BeginsWith(strLine, RecordKey::Field) ? RecordKey::Field
+                                                       : RecordKey::None;
+    case u't':
+        return BeginsWith(strLine, RecordKey::Time) ? RecordKey::Time : RecordKey::None;
+    case u'v':
+        return BeginsWith(strLine, RecordKey::Value) ? RecordKey::Value : RecordKey::None;
+    default:
+        return RecordKey::None;
+    }
 }
 
 } // namespace
@@ -90,37 +125,66 @@ ALARM_RECORD ALARM_RECORD::Parse(QStringList&& astrLines)
     // Most lines are fields and values, as many of the one as of the other.
     record.astrFields.reserve(astrLines.size() / 2 + 1);
     record.astrValues.reserve(astrLines.size() / 2 + 1);
-    QString strValue;
     for (QString& strLine : astrLines) {
-        if (strLine.isEmpty())
+        const RecordKey key = KeyOf(strLine);
+        if (key == RecordKey::None)
             continue;
-        // Only a line that begins with a key's letter (no letter beyond ASCII folds to one of
-        // these) is compared with the keys in full.
-        switch (strLine[0].unicode() | 0x20) {
-        case u'c':
-            if (TakeValue(strLine, u"class=", strValue))
-                record.strClass = strValue;
+        // The key is cut off the line itself, which a line of its own makes without copying it.
+        strLine.remove(0, KeyText(key).size());
+        switch (key) {
+        case RecordKey::Class:
+            record.strClass = std::move(strLine);
             break;
-        case u'f':
-            if (TakeValue(strLine, u"from=", strValue))
-                record.strFrom = strValue;
-            else if (TakeValue(strLine, u"field=", strValue))
-                record.astrFields.append(std::move(strValue));
+        case RecordKey::From:
+            record.strFrom = std::move(strLine);
             break;
-        case u't':
-            if (TakeValue(strLine, u"time=", strValue))
-                record.strTime = strValue;
+        case RecordKey::Time:
+            record.strTime = std::move(strLine);
             break;
-        case u'v':
-            if (TakeValue(strLine, u"value=", strValue))
-                record.astrValues.append(std::move(strValue));
+        case RecordKey::Field:
+            record.astrFields.append(std::move(strLine));
             break;
-        default:
-            // "EOR" and the comment block change nothing.
+        case RecordKey::Value:
+            record.astrValues.append(std::move(strLine));
+            break;
+        case RecordKey::None:
             break;
         }
     }
     return record;
+}
+
+bool ALARM_RECORD::IsComplete(const QStringList& astrLines)
+{
+    bool bClass = false;
+    bool bFrom = false;
+    bool bTime = false;
+    qsizetype nFields = 0;
+    qsizetype nValues = 0;
+    for (const QString& strLine : astrLines) {
+        const RecordKey key = KeyOf(strLine);
+        const bool bValue = strLine.size() > KeyText(key).size();
+        switch (key) {
+        case RecordKey::Class:
+            bClass = bValue;
+            break;
+        case RecordKey::From:
+            bFrom = bValue;
+            break;
+        case RecordKey::Time:
+            bTime = bValue;
+            break;
+        case RecordKey::Field:
+            ++nFields;
+            break;
+        case RecordKey::Value:
+            ++nValues;
+            break;
+        case RecordKey::None:
+            break;
+        }
+    }
+    return bClass && bFrom && bTime && nFields > 0 && nFields == nValues;
 }
 
 bool ALARM_RECORD::IsComplete() const
@@ -301,22 +365,22 @@ void CAlarmMonitor::AnalyseRecords(std::vector<CStringArrayEx> records)
     // Without definitions the batch is dropped unexamined.
     if (m_definitions.GetCount() == 0)
         return;
-    // The whole batch is parsed first, so that its analysed records are counted with one registry
-    // read and write, before anything that a matching record leads to. Each record's lines go as
-    // soon as it is parsed, so that the batch is not held twice.
-    std::vector<ALARM_RECORD> parsed;
-    parsed.reserve(records.size());
+    // The batch's records are counted as analysed with one registry read and write, before
+    // anything that a matching record leads to. Counting makes nothing: each record is parsed just
+    // before it is analysed, and its lines are freed as it is, so that the batch is never held
+    // twice and the memory of one record serves the next.
+    DWORD nComplete = 0;
+    for (const CStringArrayEx& astrLines : records)
+        nComplete += ALARM_RECORD::IsComplete(astrLines) ? 1 : 0;
+    if (nComplete == 0)
+        return;
+    AddToVolatile(ANALYSED_VALUE, nComplete);
     for (CStringArrayEx& astrLines : records) {
-        ALARM_RECORD record = ALARM_RECORD::Parse(std::move(astrLines));
+        const ALARM_RECORD record = ALARM_RECORD::Parse(std::move(astrLines));
         astrLines = CStringArrayEx();
         if (record.IsComplete())
-            parsed.push_back(std::move(record));
+            AnalyseRecord(record);
     }
-    if (parsed.empty())
-        return;
-    AddToVolatile(ANALYSED_VALUE, static_cast<DWORD>(parsed.size()));
-    for (const ALARM_RECORD& record : parsed)
-        AnalyseRecord(record);
 }
 
 void CAlarmMonitor::AnalyseRecord(const ALARM_RECORD& record)

@@ -38,6 +38,8 @@ struct ALARM_RECORD
     static ALARM_RECORD Parse(QStringList&& astrLines);
     // Class, FROM and TIME given, and as many values as fields (at least one).
     bool IsComplete() const;
+    // Whether the lines parse into a complete record, without making it.
+    static bool IsComplete(const QStringList& astrLines);
     // The decimal value of the class text; a text that is no number is 0 (Windows).
     int GetClass() const;
     // The decimal value of the time text: seconds since 1970.

@@ -182,10 +182,15 @@ TEST(AlarmRecord, TheKeysStandAtTheStartOfTheirLinesInAnyCase)
         {"no fields", {"CLASS=1", "FROM=C", "TIME=1"}, false, 1},
         {"a class that is no number", {"CLASS=Syslog", "FROM=C", "TIME=1", "FIELD=a", "VALUE=1"}, true, 0},
         {"a later CLASS wins", {"CLASS=1", "CLASS=4", "FROM=C", "TIME=1", "FIELD=a", "VALUE=1"}, true, 4},
+        {"a later empty CLASS wins",
+         {"CLASS=1", "FROM=C", "TIME=1", "FIELD=a", "VALUE=1", "class="},
+         false,
+         0},
     };
     for (const auto& c : cases) {
         const ALARM_RECORD record = ALARM_RECORD::Parse(c.astrLines);
         EXPECT_EQ(record.IsComplete(), c.bComplete) << c.pWhat;
+        EXPECT_EQ(ALARM_RECORD::IsComplete(c.astrLines), c.bComplete) << c.pWhat << ", told without parsing";
         EXPECT_EQ(record.GetClass(), c.nClass) << c.pWhat;
     }
     const ALARM_RECORD record = ALARM_RECORD::Parse(RECORD);
