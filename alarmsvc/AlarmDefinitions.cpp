@@ -250,6 +250,8 @@ void CAlarmDefinitions::Format(QStringList& astrLines) const
 
 int CAlarmDefinitions::Add(std::unique_ptr<CAlarmDefinition> pDefinition)
 {
+    // Parsed here, once, rather than at the first record that meets the definition.
+    pDefinition->GetCriteria();
     m_definitions.push_back(std::move(pDefinition));
     return GetCount() - 1;
 }

@@ -8,6 +8,7 @@
 
 #include "Common/AlarmClass.h"
 #include "Common/KeyedLineFile.h"
+#include "alarmsvc/AlarmMatching.h"
 #include "platform/win32/Win32Types.h"
 
 #include <QList>
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -175,6 +177,13 @@ public:
     // first failing comparison.
     BOOL TestCriteria(const QStringList& astrFields, const QStringList& astrValues, QStringList& astrMatched,
                       QString& strResult) const;
+    // The same for a record whose field names have been looked up already, as the worker tests
+    // every record against many definitions; no result text, and no trace text made that the
+    // trace filter drops.
+    BOOL TestCriteria(const CAlarmFieldList& fields, QStringList& astrMatched) const;
+    // The criteria parsed, in list order: when the definition is added to a list (so once per load
+    // of the file), and again only when the criteria texts have changed since.
+    const std::vector<CAlarmCriterion>& GetCriteria() const;
     // The threshold, when the count is not 0: records a match now, keeping the last count
     // matches; reached when they lie within the threshold seconds, and then the matches are
     // forgotten so the next alarm needs as many new ones. Without a threshold: nothing, and
@@ -213,6 +222,16 @@ public:
     QStringList m_astrActions;         // "<action number>:<parameter>"
     QStringList m_astrCriteria;        // "<field id>:<operator number>:<value>"
     QList<std::time_t> m_atMatchTimes; // not in the file
+
+private:
+    BOOL TestFields(const CAlarmFieldList& fields, QStringList& astrMatched, QString* pstrResult) const;
+
+    // The texts that m_criteria was parsed from: sharing the data of m_astrCriteria until that
+    // changes, so that the check costs nothing while it does not.
+    mutable QStringList m_astrParsedCriteria;
+    mutable std::vector<CAlarmCriterion> m_criteria;
+    // The columns that the parsed criteria name, one bit per column key.
+    mutable std::uint64_t m_nColumnMask = 0;
 };
 
 class CAlarmDefinitions : public CKeyedLineFile

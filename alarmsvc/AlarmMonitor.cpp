@@ -19,6 +19,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -41,19 +42,72 @@ CRegistry& Registry()
     return *CRegistry::GetInstance();
 }
 
-void IncrementVolatile(const char16_t* pszName)
+void AddToVolatile(const char16_t* pszName, DWORD nAdd)
 {
     const QString strName = Name(pszName);
-    Registry().SetVolatileDWORD(strName, Registry().GetVolatileDWORD(strName, 0) + 1, TRUE);
+    Registry().SetVolatileDWORD(strName, Registry().GetVolatileDWORD(strName, 0) + nAdd, TRUE);
 }
 
-// The rest of a line after its key, when the line begins with the key in any case.
-bool TakeValue(const QString& strLine, QStringView strKey, QString& strValue)
+// Whether the line begins with the key (lower-case ASCII) in any case. Lines are ASCII as a rule:
+// they are compared here, and only a line with other characters the long way.
+bool StartsWithKey(const QString& strLine, QStringView strKey)
 {
-    if (!strLine.startsWith(strKey, Qt::CaseInsensitive))
+    if (strLine.size() < strKey.size())
         return false;
-    strValue = strLine.mid(strKey.size());
+    for (qsizetype i = 0; i < strKey.size(); ++i) {
+        const char16_t ch = strLine[i].unicode();
+        if (ch >= 0x80)
+            return strLine.startsWith(strKey, Qt::CaseInsensitive);
+        if ((ch >= u'A' && ch <= u'Z' ? ch | 0x20 : ch) != strKey[i].unicode())
+            return false;
+    }
     return true;
+}
+
+enum class RecordKey
+{
+    None,
+    Class,
+    From,
+    Time,
+    Field,
+    Value,
+};
+
+// The keys' texts, in the order of RecordKey.
+constexpr QStringView RECORD_KEYS[] = {u"", u"class=", u"from=", u"time=", u"field=", u"value="};
+
+QStringView KeyText(RecordKey key)
+{
+    return RECORD_KEYS[static_cast<size_t>(key)];
+}
+
+bool BeginsWith(const QString& strLine, RecordKey key)
+{
+    return StartsWithKey(strLine, KeyText(key));
+}
+
+// The key that a line begins with, in any case; "EOR" and the comment block have none.
+RecordKey KeyOf(const QString& strLine)
+{
+    if (strLine.isEmpty())
+        return RecordKey::None;
+    // Only a line that begins with a key's letter (no letter beyond ASCII folds to one of these)
+    // is compared with the keys in full.
+    switch (strLine[0].unicode() | 0x20) {
+    case u'c':
+        return BeginsWith(strLine, RecordKey::Class) ? RecordKey::Class : RecordKey::None;
+    case u'f':
+        return BeginsWith(strLine, RecordKey::From)    ? RecordKey::From
+               : BeginsWith(strLine, RecordKey::Field) ? RecordKey::Field
+                                                       : RecordKey::None;
+    case u't':
+        return BeginsWith(strLine, RecordKey::Time) ? RecordKey::Time : RecordKey::None;
+    case u'v':
+        return BeginsWith(strLine, RecordKey::Value) ? RecordKey::Value : RecordKey::None;
+    default:
+        return RecordKey::None;
+    }
 }
 
 } // namespace
@@ -62,22 +116,75 @@ bool TakeValue(const QString& strLine, QStringView strKey, QString& strValue)
 
 ALARM_RECORD ALARM_RECORD::Parse(const QStringList& astrLines)
 {
+    return Parse(QStringList(astrLines));
+}
+
+ALARM_RECORD ALARM_RECORD::Parse(QStringList&& astrLines)
+{
     ALARM_RECORD record;
-    QString strValue;
-    for (const QString& strLine : astrLines) {
-        if (TakeValue(strLine, u"class=", strValue))
-            record.strClass = strValue;
-        else if (TakeValue(strLine, u"from=", strValue))
-            record.strFrom = strValue;
-        else if (TakeValue(strLine, u"time=", strValue))
-            record.strTime = strValue;
-        else if (TakeValue(strLine, u"field=", strValue))
-            record.astrFields.append(strValue);
-        else if (TakeValue(strLine, u"value=", strValue))
-            record.astrValues.append(strValue);
-        // "EOR" and the comment block change nothing.
+    // Most lines are fields and values, as many of the one as of the other.
+    record.astrFields.reserve(astrLines.size() / 2 + 1);
+    record.astrValues.reserve(astrLines.size() / 2 + 1);
+    for (QString& strLine : astrLines) {
+        const RecordKey key = KeyOf(strLine);
+        if (key == RecordKey::None)
+            continue;
+        // The key is cut off the line itself, which a line of its own makes without copying it.
+        strLine.remove(0, KeyText(key).size());
+        switch (key) {
+        case RecordKey::Class:
+            record.strClass = std::move(strLine);
+            break;
+        case RecordKey::From:
+            record.strFrom = std::move(strLine);
+            break;
+        case RecordKey::Time:
+            record.strTime = std::move(strLine);
+            break;
+        case RecordKey::Field:
+            record.astrFields.append(std::move(strLine));
+            break;
+        case RecordKey::Value:
+            record.astrValues.append(std::move(strLine));
+            break;
+        case RecordKey::None:
+            break;
+        }
     }
     return record;
+}
+
+bool ALARM_RECORD::IsComplete(const QStringList& astrLines)
+{
+    bool bClass = false;
+    bool bFrom = false;
+    bool bTime = false;
+    qsizetype nFields = 0;
+    qsizetype nValues = 0;
+    for (const QString& strLine : astrLines) {
+        const RecordKey key = KeyOf(strLine);
+        const bool bValue = strLine.size() > KeyText(key).size();
+        switch (key) {
+        case RecordKey::Class:
+            bClass = bValue;
+            break;
+        case RecordKey::From:
+            bFrom = bValue;
+            break;
+        case RecordKey::Time:
+            bTime = bValue;
+            break;
+        case RecordKey::Field:
+            ++nFields;
+            break;
+        case RecordKey::Value:
+            ++nValues;
+            break;
+        case RecordKey::None:
+            break;
+        }
+    }
+    return bClass && bFrom && bTime && nFields > 0 && nFields == nValues;
 }
 
 bool ALARM_RECORD::IsComplete() const
@@ -237,7 +344,7 @@ void CAlarmMonitor::AnalyseQueue()
         ReleaseFreeMemory();
 }
 
-void CAlarmMonitor::AnalyseRecords(const std::vector<CStringArrayEx>& records)
+void CAlarmMonitor::AnalyseRecords(std::vector<CStringArrayEx> records)
 {
     if (records.empty())
         return;
@@ -258,8 +365,19 @@ void CAlarmMonitor::AnalyseRecords(const std::vector<CStringArrayEx>& records)
     // Without definitions the batch is dropped unexamined.
     if (m_definitions.GetCount() == 0)
         return;
-    for (const CStringArrayEx& astrLines : records) {
-        const ALARM_RECORD record = ALARM_RECORD::Parse(astrLines);
+    // The batch's records are counted as analysed with one registry read and write, before
+    // anything that a matching record leads to. Counting makes nothing: each record is parsed just
+    // before it is analysed, and its lines are freed as it is, so that the batch is never held
+    // twice and the memory of one record serves the next.
+    DWORD nComplete = 0;
+    for (const CStringArrayEx& astrLines : records)
+        nComplete += ALARM_RECORD::IsComplete(astrLines) ? 1 : 0;
+    if (nComplete == 0)
+        return;
+    AddToVolatile(ANALYSED_VALUE, nComplete);
+    for (CStringArrayEx& astrLines : records) {
+        const ALARM_RECORD record = ALARM_RECORD::Parse(std::move(astrLines));
+        astrLines = CStringArrayEx();
         if (record.IsComplete())
             AnalyseRecord(record);
     }
@@ -269,7 +387,8 @@ void CAlarmMonitor::AnalyseRecord(const ALARM_RECORD& record)
 {
     CServiceLog& log = Log();
     const int nClass = record.GetClass();
-    IncrementVolatile(ANALYSED_VALUE);
+    // The field names are looked up once for all the definitions.
+    const CAlarmFieldList fields(record.astrFields, record.astrValues);
 
     for (int i = 0; i < m_definitions.GetCount(); ++i) {
         CAlarmDefinition& definition = *m_definitions.GetAt(i);
@@ -277,8 +396,7 @@ void CAlarmMonitor::AnalyseRecord(const ALARM_RECORD& record)
             continue;
         log.Trace(9, "Testing alarm: [class=%d] %s", nClass, definition.m_strTitle);
         QStringList astrMatched;
-        QString strResult;
-        if (!definition.TestCriteria(record.astrFields, record.astrValues, astrMatched, strResult))
+        if (!definition.TestCriteria(fields, astrMatched))
             continue;
         log.Log("Alarm '%s' matched at %s", definition.m_strTitle,
                 CDateTimeFormat(static_cast<std::time_t>(record.GetTime())).GetText());
@@ -314,7 +432,7 @@ void CAlarmMonitor::AnalyseRecord(const ALARM_RECORD& record)
         else
             log.Log("Alarm not added: %s", definition.m_strTitle);
         log.Log("---");
-        IncrementVolatile(MESSAGE_COUNT_VALUE);
+        AddToVolatile(MESSAGE_COUNT_VALUE, 1);
         Registry().SetVolatileString(Name(LAST_MESSAGE_VALUE), CDateTimeFormat::GetNowSortable(), TRUE);
     }
 }

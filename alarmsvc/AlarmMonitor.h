@@ -34,8 +34,12 @@ struct ALARM_RECORD
     QStringList astrValues;
 
     static ALARM_RECORD Parse(const QStringList& astrLines);
+    // The same, taking the lines' texts rather than copying them.
+    static ALARM_RECORD Parse(QStringList&& astrLines);
     // Class, FROM and TIME given, and as many values as fields (at least one).
     bool IsComplete() const;
+    // Whether the lines parse into a complete record, without making it.
+    static bool IsComplete(const QStringList& astrLines);
     // The decimal value of the class text; a text that is no number is 0 (Windows).
     int GetClass() const;
     // The decimal value of the time text: seconds since 1970.
@@ -81,7 +85,7 @@ private:
     // The start delay in seconds; 0 when "-nowait" or the registry says to start at once.
     unsigned StartDelay();
     // The definitions reloaded when their revision has changed, then each record analysed.
-    void AnalyseRecords(const std::vector<CStringArrayEx>& records);
+    void AnalyseRecords(std::vector<CStringArrayEx> records);
     // Runs the actions of every definition that the record raises, and stores the alarms.
     void AnalyseRecord(const ALARM_RECORD& record);
 

@@ -20,6 +20,24 @@ QString Name(const char16_t* psz)
     return QString::fromUtf16(psz);
 }
 
+// The lines of a multi-string up to the empty one that ends it, and one for a last line without
+// its terminator: at most one more than CStringArrayEx::SetMultiSz makes of it, so that a frame
+// padded with NULs cannot make the list large.
+qsizetype LineCount(QStringView multiString)
+{
+    qsizetype nLines = 0;
+    qsizetype nStart = 0;
+    for (qsizetype i = 0; i < multiString.size(); ++i) {
+        if (multiString[i] != QChar(u'\0'))
+            continue;
+        if (i == nStart && nLines > 0)
+            break;
+        ++nLines;
+        nStart = i + 1;
+    }
+    return nLines + 1;
+}
+
 } // namespace
 
 CAlarmQueue::CAlarmQueue(CWin32Event& wakeUp, const ALARM_QUEUE_LIMITS& limits)
@@ -110,6 +128,9 @@ void CAlarmQueue::GiveBack(qsizetype nBytes)
 CAlarmQueue::Result CAlarmQueue::QueueMessage(QStringView multiString, CReservation reservation)
 {
     CStringArrayEx record;
+    // Room for every line at once: a record has some fifty, and growing the list line by line
+    // reallocates it over and over on the link's thread.
+    record.reserve(LineCount(multiString));
     record.SetMultiSz(0, std::u16string_view(multiString.utf16(), static_cast<size_t>(multiString.size())));
     return QueueRecord(std::move(record), std::move(reservation));
 }
@@ -132,15 +153,6 @@ CAlarmQueue::Result CAlarmQueue::QueueRecord(CStringArrayEx record, CReservation
         m_nCharacters += nCharacters;
         // Given back under the same lock, so that no other frame takes the record's room meanwhile.
         reservation.Release();
-
-        CRegistry& registry = *CRegistry::GetInstance();
-        const DWORD nLength = static_cast<DWORD>(m_records.size());
-        const DWORD nStored = registry.GetVolatileDWORD(Name(QUEUE_SIZE_VALUE), 0);
-        const DWORD nStoredMax = registry.GetVolatileDWORD(Name(QUEUE_SIZE_MAX_VALUE), 0);
-        if (nStored != nLength)
-            registry.SetVolatileDWORD(Name(QUEUE_SIZE_VALUE), nLength, TRUE);
-        if (nLength > nStoredMax)
-            registry.SetVolatileDWORD(Name(QUEUE_SIZE_MAX_VALUE), nLength, TRUE);
     }
     // The worker tells a wake-up from a stop request by the requested state.
     m_wakeUp.Set();
@@ -157,7 +169,18 @@ std::vector<CStringArrayEx> CAlarmQueue::TakeAll()
         m_nCharacters = 0;
     }
     m_room.notify_all();
+    if (!records.empty())
+        WriteCounters(static_cast<DWORD>(records.size()));
     return records;
+}
+
+void CAlarmQueue::WriteCounters(DWORD nLength)
+{
+    CRegistry& registry = *CRegistry::GetInstance();
+    if (registry.GetVolatileDWORD(Name(QUEUE_SIZE_VALUE), 0) != nLength)
+        registry.SetVolatileDWORD(Name(QUEUE_SIZE_VALUE), nLength, TRUE);
+    if (nLength > registry.GetVolatileDWORD(Name(QUEUE_SIZE_MAX_VALUE), 0))
+        registry.SetVolatileDWORD(Name(QUEUE_SIZE_MAX_VALUE), nLength, TRUE);
 }
 
 qsizetype CAlarmQueue::GetLength() const

@@ -1,7 +1,11 @@
 // The alarm queue: the records that the link threads hand over, each the list of its text lines,
-// waiting for the worker. Queueing copies the lines under the queue lock of CGlobalLocks, updates
-// the counters "AlarmQueueSize" and "AlarmQueueSizeMax" in the volatile subkey of the alarms key
-// and wakes the worker through its event; the worker takes the whole queue in one step.
+// waiting for the worker. Queueing copies the lines under the queue lock of CGlobalLocks and wakes
+// the worker through its event; the worker takes the whole queue in one step. The counters
+// "AlarmQueueSize" and "AlarmQueueSizeMax" in the volatile subkey of the alarms key are written
+// when the worker takes the queue, never by a link: a registry call costs far more than queueing,
+// and the links acknowledge their records only once they are queued. Between two takes the queue
+// only grows, so the length taken is the length at the last record queued and the peak since the
+// take before.
 //
 // The queue is bounded in records and in characters, so that senders faster than the worker
 // cannot make the service grow without limit. A record that finds the queue full waits a moment
@@ -79,7 +83,8 @@ public:
     Result QueueMessage(QStringView multiString, CReservation reservation = {});
     Result QueueRecord(CStringArrayEx record, CReservation reservation = {});
 
-    // Every queued record, oldest first; the queue is empty afterwards.
+    // Every queued record, oldest first; the queue is empty afterwards. When there were any, the
+    // counters show the length taken and the largest length yet.
     std::vector<CStringArrayEx> TakeAll();
     qsizetype GetLength() const;
     // The bytes held for frames being read.
@@ -97,6 +102,7 @@ public:
 
 private:
     static qsizetype Characters(const CStringArrayEx& record);
+    static void WriteCounters(DWORD nLength);
     // Whether nBytes more fit into the budget beside what is queued and held, leaving out the
     // nOwnBytes that the caller holds itself.
     bool FitsBudget(qsizetype nBytes, qsizetype nOwnBytes) const;

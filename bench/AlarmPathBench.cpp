@@ -1,12 +1,15 @@
 // The alarm path of a running alarms service: 20,000 Windows records over one connection to
 // build/bin/Sentrova with 100 active definitions, first with none matching, then with 1% of the
-// records matching a definition whose action does nothing. Prints the records per second
-// acknowledged (the sender's view), analysed (parsed and tested against the definitions) and
-// matched (every alarm acted on and stored), the queue's peak, and the acknowledgement rate
-// against a loopback listener that only reads frames and acknowledges them: the fastest the
-// exchange itself can go on this machine.
+// records matching a definition whose action does nothing; then the same from 4 senders at once,
+// each over its own connection, 20,000 records each. Prints the records per second acknowledged
+// (the senders' view), analysed (the worker's count of records parsed and tested against the
+// definitions, over the time from the first record sent) and matched (every alarm acted on and
+// stored), the queue's peak, and the acknowledgement rate against a loopback listener that only
+// reads frames and acknowledges them: the fastest the exchange itself can go on this machine.
+// The service refuses records while its queue is full, far ahead of the worker: a sender whose
+// record is not acknowledged stops, and the line says how many records were not delivered.
 //
-// Run: build/bin/bench_alarm_path [records]   (everything happens in a temporary root)
+// Run: build/bin/bench_alarm_path [records per connection]   (everything happens in a temporary root)
 #include "Common/KeyedLineFile.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
@@ -28,6 +31,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -135,45 +139,92 @@ double PerSecond(int nRecords, Clock::duration elapsed)
     return nRecords / std::chrono::duration<double>(elapsed).count();
 }
 
-// Sends the frames over one connection, each acknowledged before the next; the time it took.
-std::optional<Clock::duration> SendAll(std::uint16_t nPort, const std::vector<QByteArray>& frames,
-                                       Clock::time_point start)
+// What one connection delivered: the time until its last acknowledgement, and how many records
+// were acknowledged.
+struct DELIVERY
+{
+    Clock::duration elapsed{};
+    int nAcknowledged = 0;
+};
+
+// Sends the frames over one connection, each acknowledged before the next. The service refuses a
+// record that finds its queue full (the worker far behind) and ends the connection: the records
+// acknowledged until then are what was delivered. Nothing when it cannot connect.
+std::optional<DELIVERY> SendAll(std::uint16_t nPort, const std::vector<QByteArray>& frames,
+                                Clock::time_point start)
 {
     CAlarmTestClient client;
     if (!client.Connect(nPort))
         return std::nullopt;
+    DELIVERY delivery;
     for (const QByteArray& frame : frames) {
         if (!client.Send(frame) || !client.ReadAck())
-            return std::nullopt;
+            break;
+        ++delivery.nAcknowledged;
     }
-    return Clock::now() - start;
+    delivery.elapsed = Clock::now() - start;
+    return delivery;
 }
 
-// The acknowledgement rate, or nothing when the run failed.
-std::optional<double> RunScenario(const char* pName, std::uint16_t nPort, int nRecords, int nMatchEvery,
-                                  DWORD nRevision)
+// Every sender sends all the frames over a connection of its own, all at once.
+std::optional<std::vector<DELIVERY>>
+SendFromAll(int nSenders, std::uint16_t nPort, const std::vector<QByteArray>& frames, Clock::time_point start)
 {
-    const std::vector<QByteArray> frames = MakeFrames(nRecords, nMatchEvery);
-    const int nAlarms = nMatchEvery > 0 ? (nRecords + nMatchEvery - 1) / nMatchEvery : 0;
+    std::vector<std::optional<DELIVERY>> results(static_cast<size_t>(nSenders));
+    std::vector<std::thread> senders;
+    for (int i = 0; i < nSenders; ++i)
+        senders.emplace_back([&, i] { results[static_cast<size_t>(i)] = SendAll(nPort, frames, start); });
+    for (std::thread& sender : senders)
+        sender.join();
+    std::vector<DELIVERY> deliveries;
+    for (const std::optional<DELIVERY>& result : results) {
+        if (!result)
+            return std::nullopt;
+        deliveries.push_back(*result);
+    }
+    return deliveries;
+}
+
+struct SCENARIO_RATES
+{
+    double dAcknowledged = 0;
+    double dAnalysed = 0;
+};
+
+// The rates, or nothing when the run failed.
+std::optional<SCENARIO_RATES> RunScenario(const char* pName, std::uint16_t nPort, int nSenders,
+                                          int nPerSender, int nMatchEvery, DWORD nRevision)
+{
+    const std::vector<QByteArray> frames = MakeFrames(nPerSender, nMatchEvery);
+    const int nRecords = nPerSender * nSenders;
     // A new revision makes the service read the definitions anew, with fresh counters.
     for (const char* pCounter : {"AlarmAnalysed", "AlarmMessageCount", "AlarmQueueSize", "AlarmQueueSizeMax"})
         AlarmsKey().SetVolatileDWORD(QString::fromLatin1(pCounter), 0, TRUE);
     AlarmsKey().SetVolatileDWORD(QStringLiteral("AlarmDefnsRevision"), nRevision, TRUE);
 
     const Clock::time_point start = Clock::now();
-    const std::optional<Clock::duration> acknowledged = SendAll(nPort, frames, start);
-    if (!acknowledged) {
-        std::printf("%s: a record was not acknowledged\n", pName);
+    const std::optional<std::vector<DELIVERY>> deliveries = SendFromAll(nSenders, nPort, frames, start);
+    if (!deliveries) {
+        std::printf("%s: cannot connect\n", pName);
         return std::nullopt;
+    }
+    // Only acknowledged records are queued; each sender's first records carry its alarms.
+    Clock::duration acknowledged{};
+    int nAcknowledged = 0;
+    int nAlarms = 0;
+    for (const DELIVERY& delivery : *deliveries) {
+        acknowledged = std::max(acknowledged, delivery.elapsed);
+        nAcknowledged += delivery.nAcknowledged;
+        nAlarms += nMatchEvery > 0 ? (delivery.nAcknowledged + nMatchEvery - 1) / nMatchEvery : 0;
     }
     Clock::duration analysed{};
     Clock::duration matched{};
     const bool bDone = WaitFor(
         [&] {
             const DWORD nAnalysed = Volatile("AlarmAnalysed");
-            if (nAnalysed >= static_cast<DWORD>(nRecords) && analysed == Clock::duration{})
+            if (nAnalysed >= static_cast<DWORD>(nAcknowledged) && analysed == Clock::duration{})
                 analysed = Clock::now() - start;
-            if (nAnalysed >= static_cast<DWORD>(nRecords) &&
+            if (nAnalysed >= static_cast<DWORD>(nAcknowledged) &&
                 Volatile("AlarmMessageCount") >= static_cast<DWORD>(nAlarms)) {
                 matched = Clock::now() - start;
                 return true;
@@ -183,14 +234,19 @@ std::optional<double> RunScenario(const char* pName, std::uint16_t nPort, int nR
         std::chrono::minutes(30));
     if (!bDone) {
         std::printf("%s: the service analysed %u of %d records\n", pName, Volatile("AlarmAnalysed"),
-                    nRecords);
+                    nAcknowledged);
         return std::nullopt;
     }
     std::printf("%-14s %6d records  acknowledged %8.0f/s  analysed %8.0f/s  matched %8.0f/s  alarms %4u  "
-                "queue peak %5u\n",
-                pName, nRecords, PerSecond(nRecords, *acknowledged), PerSecond(nRecords, analysed),
-                PerSecond(nRecords, matched), Volatile("AlarmMessageCount"), Volatile("AlarmQueueSizeMax"));
-    return PerSecond(nRecords, *acknowledged);
+                "queue peak %5u",
+                pName, nAcknowledged, PerSecond(nAcknowledged, acknowledged),
+                PerSecond(nAcknowledged, analysed), PerSecond(nAcknowledged, matched),
+                Volatile("AlarmMessageCount"), Volatile("AlarmQueueSizeMax"));
+    if (nAcknowledged < nRecords)
+        std::printf("  not delivered %d (queue full %d times)", nRecords - nAcknowledged,
+                    static_cast<int>(SentrovaLogTexts().filter(QStringLiteral("Alarm queue full")).size()));
+    std::printf("\n");
+    return SCENARIO_RATES{PerSecond(nAcknowledged, acknowledged), PerSecond(nAcknowledged, analysed)};
 }
 
 } // namespace
@@ -213,18 +269,23 @@ int main(int argc, char** argv)
             return 1;
     }
 
-    std::printf("Alarm path: %d records over one connection, %d active definitions\n", nRecords, DEFINITIONS);
+    std::printf("Alarm path: %d records per connection, %d active definitions\n", nRecords, DEFINITIONS);
     CSentrovaRun service;
     const std::uint16_t nPort = service.Start();
     if (nPort == 0) {
         std::printf("Sentrova did not start listening:\n%s\n", qPrintable(SentrovaLogTexts().join(u'\n')));
         return 1;
     }
-    const std::optional<double> dNone = RunScenario("none matching", nPort, nRecords, 0, 1);
-    const std::optional<double> dSome =
-        dNone ? RunScenario("1% matching", nPort, nRecords, 100, 2) : std::nullopt;
+    constexpr int SENDERS = 4;
+    const std::optional<SCENARIO_RATES> none = RunScenario("none matching", nPort, 1, nRecords, 0, 1);
+    const std::optional<SCENARIO_RATES> some =
+        none ? RunScenario("1% matching", nPort, 1, nRecords, 100, 2) : std::nullopt;
+    const std::optional<SCENARIO_RATES> noneFour =
+        some ? RunScenario("4x none", nPort, SENDERS, nRecords, 0, 3) : std::nullopt;
+    const std::optional<SCENARIO_RATES> someFour =
+        noneFour ? RunScenario("4x 1% matching", nPort, SENDERS, nRecords, 100, 4) : std::nullopt;
     service.Stop();
-    if (!dSome)
+    if (!someFour)
         return 1;
 
     // The fastest path: a listener that only reads each frame and acknowledges it.
@@ -233,13 +294,15 @@ int main(int argc, char** argv)
         return 1;
     const std::vector<QByteArray> frames = MakeFrames(nRecords, 0);
     const Clock::time_point start = Clock::now();
-    const std::optional<Clock::duration> elapsed = SendAll(loopback.Port(), frames, start);
-    if (!elapsed)
+    const std::optional<DELIVERY> delivery = SendAll(loopback.Port(), frames, start);
+    if (!delivery || delivery->nAcknowledged < nRecords)
         return 1;
-    const double dLoopback = PerSecond(nRecords, *elapsed);
+    const double dLoopback = PerSecond(nRecords, delivery->elapsed);
     std::printf("%-14s %6d records  acknowledged %8.0f/s\n", "loopback only", nRecords, dLoopback);
     std::printf(
         "acknowledged by the service / by the loopback listener: %.2f (none matching), %.2f (1%% matching)\n",
-        *dNone / dLoopback, *dSome / dLoopback);
+        none->dAcknowledged / dLoopback, some->dAcknowledged / dLoopback);
+    std::printf("analysed from %d senders: %.0f/s (none matching), %.0f/s (1%% matching)\n", SENDERS,
+                noneFour->dAnalysed, someFour->dAnalysed);
     return 0;
 }

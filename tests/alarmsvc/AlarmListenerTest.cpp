@@ -168,6 +168,34 @@ TEST_F(AlarmListenerTest, APortOfZeroListensOnAFreePortAndOneLinkServesEveryMess
     EXPECT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Disconnection")); }));
 }
 
+TEST_F(AlarmListenerTest, ALinkQueuesAndAcknowledgesWithoutAnyRegistryCall)
+{
+    Start();
+    CRegistry& registry = *CRegistry::GetInstance();
+    // A store without its key reports every read and write as an error.
+    registry.Open(CRegKey(), QString::fromUtf16(ALARMS_KEY), QString::fromUtf16(ALARMS_VOLATILE_KEY));
+    QStringList astrErrors;
+    registry.GetErrors(astrErrors);
+    registry.GetVolatileDWORD(QString::fromUtf16(CAlarmQueue::QUEUE_SIZE_VALUE), 0);
+    registry.GetErrors(astrErrors);
+    ASSERT_EQ(astrErrors.size(), 1) << "a read is reported";
+
+    CAlarmTestClient client;
+    ASSERT_TRUE(Connect(client));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(client.Send(CAlarmTestClient::RecordFrame(RECORD)));
+        ASSERT_TRUE(client.ReadAck());
+    }
+    registry.GetErrors(astrErrors);
+    EXPECT_TRUE(astrErrors.isEmpty()) << astrErrors.join(u'\n').toStdString();
+
+    // The worker's take writes the counters.
+    registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
+                  QString::fromUtf16(ALARMS_VOLATILE_KEY));
+    EXPECT_EQ(m_pQueue->TakeAll().size(), 3u);
+    EXPECT_EQ(registry.GetVolatileDWORD(QString::fromUtf16(CAlarmQueue::QUEUE_SIZE_VALUE), 0), 3u);
+}
+
 TEST_F(AlarmListenerTest, AFrameSplitIntoSingleBytesIsAcknowledged)
 {
     Start();

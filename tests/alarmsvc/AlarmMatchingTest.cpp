@@ -166,6 +166,31 @@ TEST(TestCriteria, EveryCriterionOfAFieldTheRecordCarriesMustHold)
     EXPECT_EQ(strResult, QStringLiteral("No criteria tested"));
 }
 
+TEST(TestCriteria, CriteriaChangedSinceTheyWereParsedAreParsedAgain)
+{
+    const QStringList FIELDS{"FLD_EVENT_ID"};
+    QStringList astrMatched;
+    QString strResult;
+    CAlarmDefinitions definitions;
+    definitions.Parse({"103 Logons", "106 106:3:4625", "@EOR@"});
+    EXPECT_TRUE(definitions.GetAt(0)->TestCriteria(FIELDS, {"4625"}, astrMatched, strResult));
+
+    // A reload brings the new criterion.
+    definitions.Parse({"103 Logons", "106 106:3:4624", "@EOR@"});
+    CAlarmDefinition& definition = *definitions.GetAt(0);
+    EXPECT_FALSE(definition.TestCriteria(FIELDS, {"4625"}, astrMatched, strResult));
+    EXPECT_TRUE(definition.TestCriteria(FIELDS, {"4624"}, astrMatched, strResult));
+
+    // So does a change to the texts, in place or whole; the worker's form sees the same.
+    definition.m_astrCriteria[0] = QStringLiteral("106:3:7");
+    const QStringList astrValues{"7"};
+    EXPECT_TRUE(definition.TestCriteria(CAlarmFieldList(FIELDS, astrValues), astrMatched));
+    EXPECT_EQ(astrMatched, QStringList{"Field = ID, Number equal to (=): 7"});
+    definition.m_astrCriteria = {QStringLiteral("113:0:x")};
+    EXPECT_FALSE(definition.TestCriteria(FIELDS, astrValues, astrMatched, strResult));
+    EXPECT_EQ(strResult, QStringLiteral("No criteria tested"));
+}
+
 TEST(Threshold, NMatchesMustLieWithinTheSecondsAndAreThenForgotten)
 {
     CFakeClock clock;

@@ -17,13 +17,16 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
+#include "tests/support/Tools.h"
 #include "tests/support/WaitFor.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -38,7 +41,16 @@ struct DEFINITION
     unsigned nThresholdSeconds = 0;
     unsigned nRepeatInterval = 0;
     bool bActive = true;
+    // An action number without an action: its block of lines and nothing done.
+    QString strAction = QStringLiteral("9:nothing");
 };
+
+void WriteConfig(const QByteArray& text)
+{
+    QFile config(CConfigFile().GetPath());
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    ASSERT_EQ(config.write(text), text.size());
+}
 
 void WriteDefinitions(const std::vector<DEFINITION>& definitions)
 {
@@ -48,8 +60,7 @@ void WriteDefinitions(const std::vector<DEFINITION>& definitions)
         pDefinition->m_strTitle = d.strTitle;
         pDefinition->m_nClass = d.nClass;
         pDefinition->m_astrCriteria = {d.strCriterion};
-        // An action number without an action: its block of lines and nothing done.
-        pDefinition->m_astrActions = {QStringLiteral("9:nothing")};
+        pDefinition->m_astrActions = {d.strAction};
         pDefinition->m_nThresholdCount = d.nThresholdCount;
         pDefinition->m_nThresholdSeconds = d.nThresholdSeconds;
         pDefinition->m_nRepeatInterval = d.nRepeatInterval;
@@ -171,10 +182,15 @@ TEST(AlarmRecord, TheKeysStandAtTheStartOfTheirLinesInAnyCase)
         {"no fields", {"CLASS=1", "FROM=C", "TIME=1"}, false, 1},
         {"a class that is no number", {"CLASS=Syslog", "FROM=C", "TIME=1", "FIELD=a", "VALUE=1"}, true, 0},
         {"a later CLASS wins", {"CLASS=1", "CLASS=4", "FROM=C", "TIME=1", "FIELD=a", "VALUE=1"}, true, 4},
+        {"a later empty CLASS wins",
+         {"CLASS=1", "FROM=C", "TIME=1", "FIELD=a", "VALUE=1", "class="},
+         false,
+         0},
     };
     for (const auto& c : cases) {
         const ALARM_RECORD record = ALARM_RECORD::Parse(c.astrLines);
         EXPECT_EQ(record.IsComplete(), c.bComplete) << c.pWhat;
+        EXPECT_EQ(ALARM_RECORD::IsComplete(c.astrLines), c.bComplete) << c.pWhat << ", told without parsing";
         EXPECT_EQ(record.GetClass(), c.nClass) << c.pWhat;
     }
     const ALARM_RECORD record = ALARM_RECORD::Parse(RECORD);
@@ -252,6 +268,55 @@ TEST_F(AlarmMonitorSqlite, DefinitionsAreReloadedWhenTheRevisionChangesAndRecord
     EXPECT_EQ(StoredAlarms(), (QStringList{"First/Open", "Second/Open", "Second/Open"}));
 }
 
+TEST_F(AlarmMonitorSqlite, AfterEachBatchTheCountersAreWhatWritesPerRecordWouldHaveLeft)
+{
+    WriteDefinitions({{"Event five", ALARM_CLASS_WINDOWS, "106:3:5"}});
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    const QStringList INCOMPLETE{"CLASS=0", "FROM=", "TIME=1", "FIELD=a", "VALUE=1"};
+    struct
+    {
+        std::vector<QStringList> records;
+        DWORD nAnalysed, nAlarms, nQueueSize, nQueueMax;
+    } const batches[] = {
+        {{WindowsRecord(1), WindowsRecord(5), INCOMPLETE}, 2, 1, 3, 3},
+        {{WindowsRecord(5)}, 3, 2, 1, 3},
+        {{INCOMPLETE}, 3, 2, 1, 3},
+        {{WindowsRecord(1), WindowsRecord(1), WindowsRecord(5), WindowsRecord(1)}, 7, 3, 4, 4},
+    };
+    for (size_t i = 0; i < std::size(batches); ++i) {
+        Analyse(*pMonitor, batches[i].records);
+        EXPECT_EQ(Counter(CAlarmMonitor::ANALYSED_VALUE), batches[i].nAnalysed) << "batch " << i;
+        EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), batches[i].nAlarms) << "batch " << i;
+        EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_VALUE), batches[i].nQueueSize) << "batch " << i;
+        EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_MAX_VALUE), batches[i].nQueueMax) << "batch " << i;
+    }
+}
+
+TEST_F(AlarmMonitorSqlite, TheActionsOfABatchRunWithTheWholeBatchCountedAsAnalysed)
+{
+    // The notification command reads the counters as any other program would, while the action runs.
+    const QString strReg = ToolPath(QStringLiteral("tarvex-reg"));
+    const QString strRead = "'" + strReg + "' volatile get '" + QString::fromUtf16(ALARMS_KEY) + "\\" +
+                            QString::fromUtf16(ALARMS_VOLATILE_KEY) + "' ";
+    WriteConfig(("NETSEND_COMMAND = /bin/sh -c \"printf 'Analysed '; " + strRead +
+                 "AlarmAnalysed; printf 'Alarms '; " + strRead + "AlarmMessageCount\" observer\n")
+                    .toUtf8());
+    DEFINITION definition{"Event five", ALARM_CLASS_WINDOWS, "106:3:5"};
+    definition.strAction = QStringLiteral("3:nobody counters");
+    WriteDefinitions({definition});
+    m_registry.SetVolatileDWORD(QString::fromUtf16(CAlarmMonitor::MESSAGE_COUNT_VALUE), 0, TRUE);
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    Analyse(*pMonitor, {WindowsRecord(1), WindowsRecord(1)});
+    Analyse(*pMonitor, {WindowsRecord(1), WindowsRecord(5), WindowsRecord(1), WindowsRecord(5)});
+
+    // The whole batch counts as analysed before the first of its alarms acts; each alarm is counted
+    // once it is stored, after its actions.
+    EXPECT_EQ(m_log.Texts().filter(QRegularExpression(QStringLiteral("^(Analysed|Alarms) "))),
+              (QStringList{"Analysed 6", "Alarms 0", "Analysed 6", "Alarms 1"}))
+        << m_log.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), 2u);
+}
+
 TEST_F(AlarmMonitorSqlite, ThresholdAndRepeatGuardHoldAlarmsBack)
 {
     WriteDefinitions({{"Three in a minute", ALARM_CLASS_WINDOWS, "106:3:5", 3, 60, 0},
@@ -313,11 +378,7 @@ TEST_F(AlarmMonitorSqlite, AStopAnalysesWhatIsStillQueued)
 {
     WriteDefinitions({{"Event five", ALARM_CLASS_WINDOWS, "106:3:5"}});
     m_registry.SetDWORD(QString::fromUtf16(CAlarmMonitor::SERVICE_WAIT_SECS_VALUE), 0, TRUE);
-    {
-        QFile config(CConfigFile().GetPath());
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("MESSAGE_PORT = 0\n");
-    }
+    WriteConfig("MESSAGE_PORT = 0\n");
     std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
     std::thread worker([&] { pMonitor->Run(); });
     // Logged just before the worker's loop begins.

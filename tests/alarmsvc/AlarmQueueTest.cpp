@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -48,19 +49,32 @@ TEST_F(AlarmQueueTest, RecordsAreTheLinesUpToTheEmptyOneAndNeverBeyondTheText)
     EXPECT_TRUE(queue.TakeAll().empty());
 }
 
-TEST_F(AlarmQueueTest, TheCountersShowTheLengthAtTheLastRecordAndThePeak)
+TEST_F(AlarmQueueTest, EachTakeLeavesTheCountersAsWritesPerRecordWouldHave)
 {
     CAlarmQueue queue(m_wake);
-    for (int i = 0; i < 3; ++i)
-        queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"}));
-    EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_VALUE), 3u);
-    EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_MAX_VALUE), 3u);
-    queue.TakeAll();
-    // Taking the queue leaves the counter at the length of the last record queued.
-    EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_VALUE), 3u);
-    queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"}));
-    EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_VALUE), 1u);
-    EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_MAX_VALUE), 3u);
+    // The peak of an earlier run stays until a longer queue passes it.
+    m_registry.SetVolatileDWORD(QString::fromUtf16(CAlarmQueue::QUEUE_SIZE_MAX_VALUE), 4, TRUE);
+    const DWORD UNSET = 99;
+    // Records queued before each take, and the counters after it: the length at the last record
+    // queued and the largest length yet. A take of nothing writes nothing.
+    struct
+    {
+        int nQueued;
+        DWORD nSize;
+        DWORD nMax;
+    } const takes[] = {{3, 3, 4}, {1, 1, 4}, {6, 6, 6}, {0, 6, 6}, {2, 2, 6}};
+    for (size_t i = 0; i < std::size(takes); ++i) {
+        for (int n = 0; n < takes[i].nQueued; ++n)
+            ASSERT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"})), CAlarmQueue::Result::Queued);
+        if (i == 0) {
+            // Queueing, the links' part, writes nothing.
+            EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_VALUE), UNSET);
+            EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_MAX_VALUE), 4u);
+        }
+        EXPECT_EQ(queue.TakeAll().size(), static_cast<size_t>(takes[i].nQueued)) << "take " << i;
+        EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_VALUE), takes[i].nSize) << "take " << i;
+        EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_MAX_VALUE), takes[i].nMax) << "take " << i;
+    }
 }
 
 TEST_F(AlarmQueueTest, AFullQueueRefusesAfterWaitingAndTakesAgainOnceEmptied)
