@@ -1,6 +1,7 @@
 #include "console/records/LogQuery.h"
 
 #include "console/database/DataKinds.h"
+#include "platform/odbc/SqlDialect.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/QtPrinters.h"
@@ -193,6 +194,30 @@ TEST(LogQueryCompose, RefusedValuesAreReportedInTheActivityLog)
     EXPECT_TRUE(query.GetRefused()[0].contains("x' OR '1'='1"));
     EXPECT_TRUE(log.Texts().join('\n').contains("x' OR '1'='1"));
     EXPECT_FALSE(query.GetWhere().contains("OR '1'"));
+}
+
+TEST(LogQueryCompose, ForEachDatabaseWithItsQuotingAndEscapes)
+{
+    CFakeClock clock(SUNDAY);
+    CLogQueryALL query;
+    query.SetFlags(4 | 8);
+    query.SetRange(QUERY_RANGE_TODAY);
+    query.SetRecordText("50%_x'\\");
+    query.SetSeverities({"It's"});
+    query.BuildSQL();
+    const QString strStored = query.GetWhere();
+
+    const QUERY_TEXTS sqlite = query.ComposeFor(CSqlDialect::Get(CSqlDialect::Dbms::Sqlite));
+    EXPECT_EQ(sqlite.strWhere, "([FLD_TIMESTAMP] >= { ts '2024-05-05 00:00:00.000' }) AND "
+                               "([FLD_RECORD_TEXT] LIKE '%50\\%\\_x''\\\\%' ESCAPE '\\') AND "
+                               "([FLD_SEVERITY] = 'It''s') ");
+    const QUERY_TEXTS pg = query.ComposeFor(CSqlDialect::Get(CSqlDialect::Dbms::PostgreSql));
+    EXPECT_EQ(pg.strWhere, "(FLD_TIMESTAMP >= { ts '2024-05-05 00:00:00' }) AND "
+                           "(FLD_RECORD_TEXT ILIKE '%50\\%\\_x''\\\\%') AND (FLD_SEVERITY = 'It''s') ");
+    EXPECT_EQ(pg.strOrderBy, query.GetOrderBy());
+    EXPECT_TRUE(pg.strSQL.contains(pg.strWhere));
+    // Composing for a database leaves the stored texts alone.
+    EXPECT_EQ(query.GetWhere(), strStored);
 }
 
 // ---- The kinds' tables ------------------------------------------------------------------------------
