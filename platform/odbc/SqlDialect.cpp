@@ -230,6 +230,11 @@ QString CSqlDialect::TimestampLiteral(const TIMESTAMP_STRUCT& ts) const
         .arg(strFraction);
 }
 
+QString CSqlDialect::StringLiteral(QStringView strValue) const
+{
+    return u'\'' + strValue.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
 QString CSqlDialect::EscapeLike(QStringView strValue) const
 {
     const bool bBrackets = m_dbms == Dbms::SqlServer || m_dbms == Dbms::Access;

@@ -81,6 +81,10 @@ public:
     // them would sort before every stored value of the same second.
     QString TimestampLiteral(const TIMESTAMP_STRUCT& ts) const;
 
+    // A text as a string literal: in apostrophes, an apostrophe inside doubled. Both servers here
+    // take a backslash inside a literal as itself (PostgreSQL with its standard strings).
+    QString StringLiteral(QStringView strValue) const;
+
     // A value inside a LIKE pattern, with its "%", "_" and escape characters taken literally:
     // "[%]", "[_]" and "[[]" on SQL Server and Access, a backslash before them elsewhere. Put
     // LikeEscapeClause() after the pattern's closing quote.

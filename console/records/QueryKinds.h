@@ -1,0 +1,141 @@
+// What the query definitions know of each data kind: one row per kind with its text filters and
+// value lists, and the tables of time ranges and OpenVMS message types. The query classes, their
+// composition and their files read these tables, so a fact of a kind is written once.
+//
+// The filter texts of a query (and of the value-list dialogs) have one syntax: values joined by
+// "|", the whole text beginning with "=" when the values must match exactly, else a value matches
+// when the column contains it. A backslash before "|", "=", "%", "_" takes that character as
+// itself (a backslash before anything else is an ordinary character), so a record's own text can
+// be turned into a filter that matches it.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+// Flag bits that every kind shares.
+inline constexpr unsigned QUERY_FLAG_FROM = 1;
+inline constexpr unsigned QUERY_FLAG_TO = 2;
+inline constexpr unsigned QUERY_FLAG_RANGE = 4;
+
+// Period codes of a query's Range; other values are seconds back from now, 0 none.
+inline constexpr unsigned QUERY_RANGE_THIS_MONTH = 0x7FFFFFFA;
+inline constexpr unsigned QUERY_RANGE_THIS_WEEK = 0x7FFFFFFB;
+inline constexpr unsigned QUERY_RANGE_LAST_MONTH = 0x7FFFFFFC;
+inline constexpr unsigned QUERY_RANGE_LAST_WEEK = 0x7FFFFFFD;
+inline constexpr unsigned QUERY_RANGE_YESTERDAY = 0x7FFFFFFE;
+inline constexpr unsigned QUERY_RANGE_TODAY = 0x7FFFFFFF;
+
+struct QUERY_RANGE
+{
+    QStringView strText;
+    unsigned nRange;
+};
+
+// The rows of the range lists of the query dialogs, the side bar and the web reports, in order.
+extern const QUERY_RANGE QUERY_RANGES[24];
+
+// The text of a range value; empty for one that no row carries.
+QString QueryRangeText(unsigned nRange);
+
+// "Today", "This week" ... for a period code; nothing for seconds.
+std::optional<QStringView> QueryPeriodName(unsigned nRange);
+
+struct OPENVMS_MESSAGE_TYPE
+{
+    unsigned nCode;
+    QStringView strText;
+};
+
+// The OpenVMS audit message types, in code order.
+extern const OPENVMS_MESSAGE_TYPE OPENVMS_MESSAGE_TYPES[33];
+
+// The text of a code; empty for a code not in the table.
+QString OpenVMSMessageTypeText(unsigned nCode);
+// The first code whose text equals strText (case and all).
+std::optional<unsigned> OpenVMSMessageTypeCode(QStringView strText);
+
+// One text filter of a kind.
+struct QUERY_FILTER
+{
+    // The field name in the query class and its files.
+    QStringView strField;
+    QStringView strColumn;
+    unsigned nFlag;
+    // The key of its line in the kind's definitions file; 0: the file does not keep it.
+    unsigned nFileKey;
+    // Compared as a number, exact or not (Windows event identifiers).
+    bool bNumeric = false;
+};
+
+enum class QueryListType
+{
+    // Texts compared exactly.
+    Texts,
+    // Numbers compared as numbers.
+    Numbers,
+    // OpenVMS message-type codes, compared as their texts.
+    MessageTypes,
+    // Windows event-type bits.
+    EventTypeBits,
+};
+
+// One value list of a kind: a list that restricts the query whenever it is not empty.
+struct QUERY_LIST
+{
+    QStringView strField;
+    QStringView strColumn;
+    QueryListType type;
+    unsigned nFileKey;
+};
+
+struct QUERY_KIND
+{
+    QStringView strName;
+    QStringView strTable;
+    QStringView strTimeColumn;
+    // The time in descriptions; empty for the kind without descriptions.
+    QStringView strTimeLabel;
+    // From and To are whole days: 00:00:00 and 23:59:59 of their dates.
+    bool bDateOnly;
+    // Contains values are written with "[%]", "[_]" and "[[]" in the stored statement.
+    bool bLikeBrackets;
+    // In the order of the conditions they give.
+    std::span<const QUERY_FILTER> filters;
+    std::span<const QUERY_LIST> lists;
+    // The flags of a query made from a record.
+    unsigned nRecordFlags;
+};
+
+extern const QUERY_KIND QUERY_KIND_ALL;
+extern const QUERY_KIND QUERY_KIND_OPENVMS;
+extern const QUERY_KIND QUERY_KIND_OTHER;
+extern const QUERY_KIND QUERY_KIND_SNMP;
+extern const QUERY_KIND QUERY_KIND_SYSLOG;
+extern const QUERY_KIND QUERY_KIND_WINDOWS;
+
+// ---- Filter texts ---------------------------------------------------------------------------------
+
+// One value of a filter text: the value itself, and which of its characters were written with a
+// backslash (only "%" and "_" matter for the composition).
+struct FILTER_VALUE
+{
+    QString strValue;
+    std::vector<bool> abEscaped;
+};
+
+struct FILTER_TEXT
+{
+    bool bExact = false;
+    // Without the empty values: "a||b" is two values, not a third one that matches everything.
+    std::vector<FILTER_VALUE> values;
+};
+
+FILTER_TEXT ParseFilterText(QStringView strText);
+
+// The filter text that matches strValue itself (contains): "|", "%", "_" and a leading "=" get a
+// backslash.
+QString EscapeFilterValue(QStringView strValue);

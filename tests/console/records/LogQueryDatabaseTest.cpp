@@ -1,0 +1,168 @@
+// The composed conditions run on both drivers through the database layer's queries.
+#include "console/records/LogQuery.h"
+
+#include "console/database/DataKinds.h"
+#include "console/database/LogDatabase.h"
+#include "platform/odbc/SqlDialect.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/LogRows.h"
+#include "tests/support/LogTablesFixture.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedOpener.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Texts that a LIKE pattern or a literal could misread.
+const QString PROBES[] = {"x' OR '1'='1", "%", "_", "\\", "]"};
+
+class CLogQueryDatabaseTest : public CLogTablesFixture
+{
+protected:
+    const CSqlDialect& Dialect() const
+    {
+        return CSqlDialect::Get(IsPg() ? CSqlDialect::Dbms::PostgreSql : CSqlDialect::Dbms::Sqlite);
+    }
+
+    // The prime keys of the rows that the query selects, in its order.
+    template <DataKind K> QList<int> Keys(const CLogQueryCore& query)
+    {
+        const QUERY_TEXTS texts = query.ComposeFor(Dialect());
+        QList<int> anKeys;
+        CLogDatabase db;
+        // FALSE also when no row matches.
+        if (!db.Query<K>(m_strDsn, texts.strOrderBy, texts.strWhere, 0))
+            return anKeys;
+        typename DataKindTypes<K>::Record record;
+        while (db.Read<K>(record))
+            anKeys.append(record.GetPrimeKey());
+        return anKeys;
+    }
+
+    // Every text filter of the kind against rows that hold each probe alone and inside other text;
+    // a contains filter finds exactly the two rows of its probe, an exact one exactly the one.
+    template <DataKind K, typename Query> void ProbeEveryTextFilter()
+    {
+        using Recordset = typename DataKindTypes<K>::Recordset;
+        const QUERY_KIND& kind = Query().Kind();
+        for (int nFilter = 0; nFilter < int(kind.filters.size()); ++nFilter) {
+            const QUERY_FILTER& filter = kind.filters[size_t(nFilter)];
+            if (filter.bNumeric)
+                continue;
+            SCOPED_TRACE(filter.strColumn.toString().toStdString());
+            QString Recordset::*pText = nullptr;
+            for (const COLUMN_FIELD<Recordset>& column : Recordset::Columns()) {
+                if (column.strColumn == filter.strColumn)
+                    pText = column.pText;
+            }
+            ASSERT_NE(pText, nullptr);
+            Db().ExecuteSQL("DELETE FROM " + kind.strTable.toString());
+            // Key 2p + 1 holds the probe alone, 2p + 2 inside other text; key 100 holds neither.
+            LogRows::AddMany<Recordset>(Db(), 2 * int(std::size(PROBES)) + 1, [&](Recordset& rs, int i) {
+                const int nProbe = i / 2;
+                rs.m_FLD_PRIME_KEY = i + 1;
+                if (nProbe == int(std::size(PROBES))) {
+                    rs.m_FLD_PRIME_KEY = 100;
+                    rs.*pText = QStringLiteral("plain text");
+                } else {
+                    rs.*pText = i % 2 ? "A" + PROBES[nProbe] + "b" : PROBES[nProbe];
+                }
+            });
+            for (int p = 0; p < int(std::size(PROBES)); ++p) {
+                SCOPED_TRACE(PROBES[p].toStdString());
+                Query query;
+                query.SetFlags(filter.nFlag);
+                query.SetDescending(FALSE);
+                query.Filter(nFilter) = EscapeFilterValue(PROBES[p]);
+                QList<int> anKeys = Keys<K>(query);
+                std::sort(anKeys.begin(), anKeys.end());
+                EXPECT_EQ(anKeys, QList<int>({2 * p + 1, 2 * p + 2}));
+                query.Filter(nFilter) = "=" + PROBES[p];
+                EXPECT_EQ(Keys<K>(query), QList<int>({2 * p + 1}));
+            }
+        }
+    }
+
+    CShortOpenSettings m_settings;
+};
+
+TEST_P(CLogQueryDatabaseTest, TextFiltersTakeEveryCharacterLiterally)
+{
+    ProbeEveryTextFilter<DataKind::ALL, CLogQueryALL>();
+    ProbeEveryTextFilter<DataKind::Other, CLogQueryOther>();
+    ProbeEveryTextFilter<DataKind::OpenVMS, CLogQueryOpenVMS>();
+    ProbeEveryTextFilter<DataKind::SNMP, CLogQuerySNMP>();
+    ProbeEveryTextFilter<DataKind::Syslog, CLogQuerySyslog>();
+    ProbeEveryTextFilter<DataKind::Windows, CLogQueryWindows>();
+}
+
+TEST_P(CLogQueryDatabaseTest, ConditionsAndOrderSelectTheExpectedRows)
+{
+    // Sunday 5 May 2024: last week is 22 to 28 April.
+    CFakeClock clock(QDateTime(QDate(2024, 5, 5), QTime(10, 0, 0)));
+    struct Row
+    {
+        int nKey;
+        TIMESTAMP_STRUCT ts;
+        int nSeverity;
+        int nRead;
+        const char* pMessage;
+    };
+    const Row ROWS[] = {
+        {1, {2024, 4, 21, 23, 59, 59, 0}, 3, 0, "Disk FULL"},
+        {2, {2024, 4, 22, 0, 0, 0, 0}, 3, 0, "disk full"},
+        {3, {2024, 4, 25, 12, 0, 0, 0}, 6, 0, "disk full"},
+        {4, {2024, 4, 28, 23, 59, 59, 0}, 3, 1, "disk full"},
+        {5, {2024, 4, 28, 23, 59, 59, 0}, 3, 0, "cpu"},
+        {6, {2024, 4, 29, 0, 0, 0, 0}, 3, 0, "disk full"},
+    };
+    for (const Row& row : ROWS) {
+        LogRows::Add<CODBCOmbrixRecordSyslog>(Db(), [&](auto& rs) {
+            rs.m_FLD_PRIME_KEY = row.nKey;
+            rs.m_FLD_TIMESTAMP = row.ts;
+            rs.m_FLD_SEVERITY = row.nSeverity;
+            rs.m_FLD_READ = row.nRead;
+            rs.m_FLD_MESSAGE = row.pMessage;
+        });
+    }
+    CLogQuerySyslog query;
+    query.SetFlags(QUERY_FLAG_RANGE | 32);
+    query.SetRange(QUERY_RANGE_LAST_WEEK);
+    query.SetMessage("DISK||nothing");
+    query.SetSeverities({3, 4});
+    EXPECT_EQ(Keys<DataKind::Syslog>(query), QList<int>({4, 2}));
+    query.SetUnreadOnly(TRUE);
+    query.SetDescending(FALSE);
+    EXPECT_EQ(Keys<DataKind::Syslog>(query), QList<int>({2}));
+    query.SetUnreadOnly(FALSE);
+    query.SetMinPrimeKey(3);
+    query.GetSeverities().clear();
+    EXPECT_EQ(Keys<DataKind::Syslog>(query), QList<int>({3, 4}));
+
+    // From and To include their second; the message filter is off without its bit.
+    query.SetFlags(1 | 2);
+    query.SetMinPrimeKey(0);
+    query.SetFrom(COleDateTime(2024, 4, 22, 0, 0, 0));
+    query.SetTo(COleDateTime(2024, 4, 25, 12, 0, 0));
+    EXPECT_EQ(Keys<DataKind::Syslog>(query), QList<int>({2, 3}));
+
+    LogRows::Add<CODBCOmbrixRecordWindows>(Db(), [&](auto& rs) {
+        rs.m_FLD_PRIME_KEY = 1;
+        rs.m_FLD_EVENT_ID = 100;
+        rs.m_FLD_EVENT_TYPE = 2;
+    });
+    CLogQueryWindows windows;
+    windows.SetFlags(128);
+    windows.SetEventID("100|1 OR 1=1");
+    EXPECT_EQ(Keys<DataKind::Windows>(windows), QList<int>({1}));
+    windows.SetEventID("1 OR 1=1");
+    EXPECT_EQ(Keys<DataKind::Windows>(windows), QList<int>());
+    windows.SetFlags(0);
+    windows.SetEventTypes(1 | 2);
+    EXPECT_EQ(Keys<DataKind::Windows>(windows), QList<int>({1}));
+}
+
+} // namespace
+
+TARVEX_INSTANTIATE_ODBC_TEST(CLogQueryDatabaseTest);
