@@ -2,6 +2,19 @@
 
 #include <cstdio>
 
+int EscapeAnswer(unsigned nType)
+{
+    switch (nType & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
+}
+
 namespace {
 
 class CStandardErrorPrompter : public CPrompter
@@ -10,15 +23,7 @@ public:
     int MessageBox(QObject*, const QString& strText, const QString& strCaption, unsigned nType) override
     {
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(strCaption), qUtf8Printable(strText));
-        switch (nType & 0xF) {
-        case MB_OKCANCEL:
-        case MB_YESNOCANCEL:
-            return IDCANCEL;
-        case MB_YESNO:
-            return IDNO;
-        default:
-            return IDOK;
-        }
+        return EscapeAnswer(nType);
     }
 
     std::optional<QString> OpenFileName(QObject*, const FILE_DIALOG& dialog) override

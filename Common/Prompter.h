@@ -30,6 +30,10 @@ enum : int
     IDNO = 7,
 };
 
+// The answer of a box closed without a button (Escape, or no one to ask): Cancel where there is
+// one, else No for a question, else OK.
+int EscapeAnswer(unsigned nType);
+
 // What a file dialog asks for.
 struct FILE_DIALOG
 {

@@ -1,5 +1,5 @@
 // What the report list decides without a widget: the check-box modes and the rule for a click that
-// changed a check box, and the column specification text.
+// changed a check box, and the column spec text.
 #pragma once
 
 #include <QString>
@@ -25,7 +25,7 @@ struct CHECK_CLICK_ACTION
 
 CHECK_CLICK_ACTION CheckClickRule(bool bValidRow, int nCheckMode, bool bCheckedBefore, bool bCheckedAfter);
 
-// One column of a specification "heading,width,alignment;heading,...".
+// One column of a column spec "heading,width,alignment;heading,...".
 struct COLUMN_SPEC
 {
     QString strHeading;

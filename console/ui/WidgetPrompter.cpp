@@ -78,19 +78,6 @@ QList<CWidgetPrompter::BUTTON> CWidgetPrompter::Buttons(unsigned nType)
     }
 }
 
-int CWidgetPrompter::EscapeAnswer(unsigned nType)
-{
-    switch (nType & 0xF) {
-    case MB_OKCANCEL:
-    case MB_YESNOCANCEL:
-        return IDCANCEL;
-    case MB_YESNO:
-        return IDNO;
-    default:
-        return IDOK;
-    }
-}
-
 QStringList CWidgetPrompter::NameFilters(const QString& strFilter)
 {
     QStringList astrFilters;
@@ -128,7 +115,7 @@ int CWidgetPrompter::MessageBox(QObject* pParent, const QString& strText, const 
         if (box.clickedButton() == pButton)
             return nAnswer;
     }
-    return EscapeAnswer(nType);
+    return ::EscapeAnswer(nType);
 }
 
 std::optional<QString> CWidgetPrompter::OpenFileName(QObject* pParent, const FILE_DIALOG& dialog)

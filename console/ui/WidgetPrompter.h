@@ -25,9 +25,6 @@ public:
         int nAnswer;
     };
     static QList<BUTTON> Buttons(unsigned nType);
-    // The answer of a box closed without a button (Escape): Cancel where there is one, else No
-    // for a question, else OK.
-    static int EscapeAnswer(unsigned nType);
     // "Text Files (*.TXT)|*.TXT||" as a file dialog's name filters: "Text Files (*.TXT)".
     static QStringList NameFilters(const QString& strFilter);
     // The extension a name typed without one gets once the user picks a name filter: that of

@@ -21,10 +21,10 @@ TEST(WidgetPrompter, ButtonSetsAndTheirAnswers)
     EXPECT_EQ(Answers(MB_YESNO | MB_ICONQUESTION), (QList<int>{IDYES, IDNO}));
     EXPECT_EQ(Answers(MB_YESNOCANCEL | MB_ICONWARNING), (QList<int>{IDYES, IDNO, IDCANCEL}));
 
-    EXPECT_EQ(CWidgetPrompter::EscapeAnswer(MB_OK), IDOK);
-    EXPECT_EQ(CWidgetPrompter::EscapeAnswer(MB_OKCANCEL), IDCANCEL);
-    EXPECT_EQ(CWidgetPrompter::EscapeAnswer(MB_YESNO | MB_ICONQUESTION), IDNO);
-    EXPECT_EQ(CWidgetPrompter::EscapeAnswer(MB_YESNOCANCEL), IDCANCEL);
+    EXPECT_EQ(EscapeAnswer(MB_OK), IDOK);
+    EXPECT_EQ(EscapeAnswer(MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(EscapeAnswer(MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(EscapeAnswer(MB_YESNOCANCEL), IDCANCEL);
 }
 
 TEST(WidgetPrompter, FiltersAsTheProgramsWriteThem)
