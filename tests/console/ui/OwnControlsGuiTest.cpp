@@ -88,7 +88,7 @@ TEST_F(COwnControlsGuiTest, EditAndStaticDrawInTheirOwnColours)
     EXPECT_EQ(pEdit->maxLength(), 65536);
     EXPECT_FALSE(pPlain->HasOwnColours());
     pEdit->SetColours(0x00FFFF, 0x800000);
-    pEdit->setText(QStringLiteral("Yellow on navy text"));
+    pEdit->setText(QStringLiteral("Navy text on yellow"));
     pPlain->setText(QStringLiteral("Parent's colours"));
     EXPECT_TRUE(pEdit->HasOwnColours());
     EXPECT_EQ(pEdit->palette().color(QPalette::Base), QColor(255, 255, 0));
