@@ -26,6 +26,9 @@ PACKAGES=(
     libssl-dev libespeak-ng-dev espeak-ng-data
     # stored system-audit results are deflated with zlib
     zlib1g-dev
+    # the web-report upload speaks FTP through libcurl; its tests run a loopback FTP server
+    # (pyftpdlib on the system's Python, with pyOpenSSL for its TLS)
+    libcurl4-openssl-dev python3-pyftpdlib python3-openssl
     # tests run under a locale whose decimal separator is a comma
     locales
     # saved rich-text files are checked as users open them: read back by LibreOffice (headless)

@@ -1,0 +1,275 @@
+#include "console/webreports/ScheduledTask.h"
+
+#include "Common/AppPaths.h"
+#include "platform/scheduler/TaskScheduler.h"
+
+#include "tests/support/FakeClock.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/WaitFor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A crontab program of our own first on PATH: it keeps the user's table in a file of the test
+// and answers "-l" and "-" as the real one does.
+class ScheduledTaskTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        WriteScript(m_dir.filePath("crontab"),
+                    "#!/bin/sh\n"
+                    "table=\"$(dirname \"$0\")/table\"\n"
+                    "case \"$1\" in\n"
+                    "-l) if [ ! -f \"$table\" ]; then echo \"no crontab for $(id -un)\" >&2; "
+                    "exit 1; fi; cat \"$table\" ;;\n"
+                    "-) cat > \"$table.new\" && mv \"$table.new\" \"$table\" ;;\n"
+                    "*) echo \"usage\" >&2; exit 1 ;;\n"
+                    "esac\n");
+        m_previousPath = qgetenv("PATH");
+        qputenv("PATH", m_dir.path().toLocal8Bit() + ":" + m_previousPath);
+    }
+    void TearDown() override { qputenv("PATH", m_previousPath); }
+
+    static void WriteScript(const QString& strPath, const QByteArray& text)
+    {
+        QFile file(strPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+
+    QString TablePath() const { return m_dir.filePath("table"); }
+    QByteArray Table() const
+    {
+        QFile file(TablePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void SetTable(const QByteArray& table) const
+    {
+        QFile file(TablePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(table);
+    }
+
+    // A program that writes its folder and arguments, one a line, into a file beside it.
+    QString RecordingProgram(const QString& strName = QStringLiteral("record.sh"))
+    {
+        const QString strPath = m_dir.filePath(strName);
+        WriteScript(strPath, "#!/bin/sh\n"
+                             "out=\"$(dirname \"$0\")/recorded\"\n"
+                             "pwd > \"$out.tmp\"\n"
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
+                             "mv \"$out.tmp\" \"$out\"\n");
+        return strPath;
+    }
+    QStringList Recorded() const
+    {
+        QFile file(m_dir.filePath("recorded"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList astrLines = QString::fromUtf8(file.readAll()).split(u'\n');
+        astrLines.removeLast();
+        return astrLines;
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_previousPath;
+    CScriptedPrompter m_prompter;
+};
+
+const QString JOB = QString::fromUtf16(CWebReportSchedule::JOB_NAME);
+
+TEST_F(ScheduledTaskTest, SetCreatesTheDailyJobOnceAndDeleteRemovesOnlyIt)
+{
+    const QByteArray foreign = "# the user's own\n"
+                               "*/5 * * * * /usr/bin/backup --quiet\n";
+    SetTable(foreign);
+    SCHEDULED_JOB_INFO info;
+    EXPECT_FALSE(CWebReportSchedule::GetJobInfo(JOB, info));
+    EXPECT_TRUE(info.strStatus.isEmpty());
+    EXPECT_TRUE(info.strError.isEmpty());
+
+    CWebReportSchedule::OnSet(nullptr);
+    CAppPaths& paths = CAppPaths::GetInstance();
+    const QString strFolder = QDir::cleanPath(paths.GetProgramFolder());
+    EXPECT_EQ(QString::fromLocal8Bit(Table()),
+              QString::fromLocal8Bit(foreign) +
+                  QStringLiteral("0 1 * * * cd '%1' && exec '%2' '-web_reports' #tarvex-job:%3\n")
+                      .arg(strFolder, paths.GetProgramPath(), JOB));
+    EXPECT_TRUE(m_prompter.Prompts().isEmpty());
+
+    ASSERT_TRUE(CWebReportSchedule::GetJobInfo(JOB, info)) << info.strError.toStdString();
+    EXPECT_FALSE(info.strStatus.isEmpty());
+    EXPECT_EQ(info.strLastRun, "Never");
+    ASSERT_EQ(info.astrTriggers.size(), 1);
+    EXPECT_TRUE(info.astrTriggers[0].startsWith("At ")) << info.astrTriggers[0].toStdString();
+    EXPECT_TRUE(info.astrTriggers[0].endsWith(" every day"));
+
+    // Set again finds the job and creates nothing.
+    const QByteArray once = Table();
+    CWebReportSchedule::OnSet(nullptr);
+    EXPECT_EQ(Table(), once);
+    EXPECT_TRUE(m_prompter.Prompts().isEmpty());
+
+    // The batch run's stamp is the last run.
+    CFakeClock clock(QDateTime(QDate(2026, 12, 5), QTime(1, 0, 7)));
+    CWebReportSchedule::StampRun();
+    ASSERT_TRUE(CWebReportSchedule::GetJobInfo(JOB, info));
+    EXPECT_NE(info.strLastRun, "Never");
+    EXPECT_TRUE(info.strLastRun.contains("2026") || info.strLastRun.contains("26"))
+        << info.strLastRun.toStdString();
+
+    CWebReportSchedule::OnDelete(nullptr);
+    EXPECT_EQ(Table(), foreign);
+    EXPECT_FALSE(CWebReportSchedule::GetJobInfo(JOB, info));
+    EXPECT_TRUE(m_prompter.Prompts().isEmpty());
+
+    // Deleting what is not there says so.
+    CWebReportSchedule::OnDelete(nullptr);
+    ASSERT_EQ(m_prompter.Prompts().size(), 1);
+    EXPECT_TRUE(
+        m_prompter.Prompts()[0].strText.startsWith("Failed to delete the scheduled task. - does it exist ?"));
+    EXPECT_EQ(m_prompter.Prompts()[0].strCaption, "Delete Task");
+}
+
+TEST_F(ScheduledTaskTest, CreatingANameThatExistsAsksBeforeReplacing)
+{
+    const QString strProgram = RecordingProgram();
+    const QDateTime start(QDate(2026, 1, 1), QTime(1, 0));
+    ASSERT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Job A"), strProgram,
+                                       {QStringLiteral("first")}, {}, start, FALSE));
+    const QByteArray first = Table();
+
+    // Found whatever its case.
+    m_prompter.Answer(IDNO);
+    EXPECT_FALSE(CScheduledTask::Create(nullptr, QStringLiteral("JOB A"), strProgram,
+                                        {QStringLiteral("second")}, {}, start, FALSE));
+    ASSERT_EQ(m_prompter.Prompts().size(), 1);
+    EXPECT_EQ(m_prompter.Prompts()[0].strText, "A task with this name already exists - replace it?");
+    EXPECT_EQ(m_prompter.Prompts()[0].strCaption, "JOB A");
+    EXPECT_EQ(m_prompter.Prompts()[0].nType, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(Table(), first);
+
+    m_prompter.Answer(IDYES);
+    EXPECT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Job A"), strProgram,
+                                       {QStringLiteral("second")}, {}, start, FALSE));
+    EXPECT_EQ(Table().count('\n'), 1);
+    EXPECT_TRUE(Table().contains("'second'"));
+}
+
+TEST_F(ScheduledTaskTest, RunNowStartsTheProgramWithItsArgumentsAndFolder)
+{
+    const QString strProgram = RecordingProgram();
+    ASSERT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Now"), strProgram,
+                                       {QStringLiteral("-web_reports"), QStringLiteral("two words")},
+                                       m_dir.path(), QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE));
+    ASSERT_TRUE(CScheduledTask::Run(nullptr, QStringLiteral("Now"), TRUE));
+    ASSERT_TRUE(WaitFor([this] { return !Recorded().isEmpty(); }));
+    EXPECT_EQ(Recorded(), QStringList({QDir(m_dir.path()).canonicalPath(), "-web_reports", "two words"}));
+
+    EXPECT_FALSE(CScheduledTask::Run(nullptr, QStringLiteral("Missing"), TRUE));
+    ASSERT_EQ(m_prompter.Prompts().size(), 1);
+    EXPECT_TRUE(m_prompter.Prompts()[0].strText.startsWith("Failed to activate the task."));
+    EXPECT_EQ(m_prompter.Prompts()[0].strCaption, "Run Task");
+    EXPECT_FALSE(CScheduledTask::Edit(nullptr, QStringLiteral("Missing"), FALSE));
+    EXPECT_EQ(m_prompter.Prompts().size(), 1);
+}
+
+// Cron hands the command to the shell: the line must carry every argument literally, and what
+// the shell or cron would read as more (a line break, cron's "%") is refused.
+TEST_F(ScheduledTaskTest, TheCrontabLineGivesTheShellNothingToInterpret)
+{
+    const QString strProgram = RecordingProgram(QStringLiteral("it's a $(program).sh"));
+    const QStringList astrArguments{QStringLiteral("$(touch pwned)"), QStringLiteral("`touch pwned`; echo"),
+                                    QStringLiteral("it's"), QStringLiteral("a\\b \"c\""), QString()};
+    ASSERT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Quoted"), strProgram, astrArguments,
+                                       m_dir.path(), QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE));
+    // Run the line's command as cron does.
+    const QString strLine = QString::fromLocal8Bit(Table()).trimmed();
+    const QStringList astrFields = strLine.split(u' ');
+    const QString strCommand = astrFields.mid(5).join(u' ');
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), strCommand});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 0);
+    EXPECT_EQ(Recorded(), QStringList({QDir(m_dir.path()).canonicalPath()}) + astrArguments);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("pwned")));
+
+    const QByteArray before = Table();
+    const struct
+    {
+        QString strName;
+        QString strProgram;
+        QStringList astrArguments;
+    } refused[] = {
+        {QStringLiteral("Percent"), strProgram, {QStringLiteral("50%")}},
+        {QStringLiteral("Break"), strProgram, {QStringLiteral("a\n* * * * * touch pwned")}},
+        {QStringLiteral("Path"), m_dir.filePath("a%b"), {}},
+        {QStringLiteral("Name\n* * * * * touch pwned"), strProgram, {}},
+    };
+    for (const auto& test : refused) {
+        EXPECT_FALSE(CScheduledTask::Create(nullptr, test.strName, test.strProgram, test.astrArguments, {},
+                                            QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE))
+            << test.strName.toStdString();
+        EXPECT_EQ(m_prompter.Prompts().last().strCaption, "Schedule Task");
+    }
+    EXPECT_EQ(Table(), before);
+}
+
+TEST_F(ScheduledTaskTest, AFailingCrontabIsReportedNotTakenForNoJob)
+{
+    WriteScript(m_dir.filePath("crontab"), "#!/bin/sh\necho 'crontab: permission denied' >&2\nexit 1\n");
+    SCHEDULED_JOB_INFO info;
+    EXPECT_FALSE(CWebReportSchedule::GetJobInfo(JOB, info));
+    EXPECT_TRUE(info.strError.startsWith("Failed to create a task scheduler interface."))
+        << info.strError.toStdString();
+    EXPECT_TRUE(info.strError.contains("permission denied"));
+
+    CWebReportSchedule::OnSet(nullptr);
+    ASSERT_EQ(m_prompter.Prompts().size(), 1);
+    EXPECT_TRUE(m_prompter.Prompts()[0].strText.startsWith("Failed to create a task scheduler interface."));
+    EXPECT_EQ(m_prompter.Prompts()[0].nType, MB_OK | MB_ICONERROR);
+}
+
+TEST(WebReportSchedule, TheFirstStartIsOneOClockOnTheCalendar)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    const struct
+    {
+        QDateTime now;
+        QDateTime expected;
+    } cases[] = {
+        {QDateTime(QDate(2026, 6, 10), QTime(0, 30), berlin),
+         QDateTime(QDate(2026, 6, 10), QTime(1, 0), berlin)},
+        {QDateTime(QDate(2026, 6, 10), QTime(1, 0), berlin),
+         QDateTime(QDate(2026, 6, 11), QTime(1, 0), berlin)},
+        {QDateTime(QDate(2026, 6, 10), QTime(23, 59), berlin),
+         QDateTime(QDate(2026, 6, 11), QTime(1, 0), berlin)},
+        // The clocks go forward on 29 March and back on 25 October: 01:00 stays 01:00.
+        {QDateTime(QDate(2026, 3, 29), QTime(3, 30), berlin),
+         QDateTime(QDate(2026, 3, 30), QTime(1, 0), berlin)},
+        {QDateTime(QDate(2026, 10, 25), QTime(4, 0), berlin),
+         QDateTime(QDate(2026, 10, 26), QTime(1, 0), berlin)},
+        {QDateTime(QDate(2026, 12, 31), QTime(2, 0), berlin),
+         QDateTime(QDate(2027, 1, 1), QTime(1, 0), berlin)},
+    };
+    for (const auto& test : cases) {
+        const QDateTime start = CWebReportSchedule::FirstStart(test.now);
+        EXPECT_EQ(start, test.expected) << test.now.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(start.toTimeZone(berlin).time(), QTime(1, 0));
+    }
+}
+
+} // namespace

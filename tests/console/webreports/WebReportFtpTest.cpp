@@ -1,0 +1,275 @@
+#include "console/webreports/WebReportFtp.h"
+
+#include "tests/support/FakeFtpServer.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestCertificate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class WebReportFtpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CWebReportFtp::SetRetryPause([this](int nMs) { m_anPauses.append(nMs); });
+        ASSERT_TRUE(m_local.isValid());
+    }
+    void TearDown() override { CWebReportFtp::SetRetryPause({}); }
+
+    void StartServer() { ASSERT_TRUE(m_server.Start()) << m_server.Error().toStdString(); }
+
+    FTP_ACCOUNT Account(const QString& strDirectory = {}) const
+    {
+        FTP_ACCOUNT account;
+        account.strHost = m_server.HostAndPort();
+        account.strDirectory = strDirectory;
+        account.strUser = m_server.User();
+        account.strPassword = m_server.Password();
+        account.bAllowPlain = true;
+        return account;
+    }
+
+    QString WriteLocal(const QString& strName, const QByteArray& data)
+    {
+        const QString strPath = m_local.filePath(strName);
+        QFile file(strPath);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return strPath;
+    }
+
+    // A site of one run: two pages, a JPEG and a GIF with CR LF bytes that only a binary
+    // transfer keeps, and the root page.
+    WEB_SITE_FILES SmallSite()
+    {
+        WEB_SITE_FILES site;
+        site.astrFolderChain = {QStringLiteral("WebReports"), QStringLiteral("2026"),
+                                QStringLiteral("December-05-0100")};
+        site.astrWrittenFiles = {WriteLocal("index.htm", "<html>\nindex\n</html>\n"),
+                                 WriteLocal("page 1.htm", "<html>\npage\n</html>\n"),
+                                 WriteLocal("Tarvex_logo.jpg", QByteArray("\xFF\xD8\r\n\x00\r\x1A", 8)),
+                                 WriteLocal("ARROW.GIF", QByteArray("GIF89a\r\n\x00", 9))};
+        site.strRootPage = WriteLocal("root.htm", "<html>\nroot\n</html>\n");
+        return site;
+    }
+
+    static QStringList Messages(const QStringList& astrLog)
+    {
+        QStringList astrMessages;
+        for (const QString& strEntry : astrLog) {
+            const qsizetype nTab = strEntry.indexOf(u'\t');
+            EXPECT_GT(nTab, 0) << strEntry.toStdString();
+            astrMessages.append(strEntry.mid(nTab + 1));
+        }
+        return astrMessages;
+    }
+
+    void ExpectNoSecret(const QStringList& astrLog) const
+    {
+        for (const QString& strEntry : astrLog)
+            EXPECT_FALSE(strEntry.contains(m_server.Password())) << strEntry.toStdString();
+    }
+
+    CFakeFtpServer m_server;
+    QTemporaryDir m_local;
+    QList<int> m_anPauses;
+};
+
+TEST_F(WebReportFtpTest, ASmallSiteArrivesFileByFileWithEveryStepLogged)
+{
+    StartServer();
+    CWebReportFtp::SaveRemoteRoot(QStringLiteral("http://old.example.org/report.htm"));
+    const WEB_SITE_FILES site = SmallSite();
+    QStringList astrLog{QStringLiteral("left over")};
+    QString strRemoteRoot;
+    ASSERT_TRUE(CWebReportFtp::UploadFTP(Account(QStringLiteral("  ")), site, astrLog, strRemoteRoot))
+        << Messages(astrLog).join(u'\n').toStdString();
+
+    const QString strRun = m_server.Home() + "/WebReports/2026/December-05-0100/";
+    EXPECT_EQ(QDir(strRun).entryList(QDir::Files, QDir::Name),
+              QStringList({"ARROW.GIF", "Tarvex_logo.jpg", "index.htm", "page 1.htm"}));
+    EXPECT_EQ(ReadBytes(strRun + "index.htm"), "<html>\nindex\n</html>\n");
+    EXPECT_EQ(ReadBytes(strRun + "page 1.htm"), "<html>\npage\n</html>\n");
+    EXPECT_EQ(ReadBytes(strRun + "Tarvex_logo.jpg"), QByteArray("\xFF\xD8\r\n\x00\r\x1A", 8));
+    EXPECT_EQ(ReadBytes(strRun + "ARROW.GIF"), QByteArray("GIF89a\r\n\x00", 9));
+    EXPECT_EQ(ReadBytes(m_server.Home() + "/WebReports/report.htm"), "<html>\nroot\n</html>\n");
+
+    const QString strAddress = QStringLiteral("http://%1/WebReports/report.htm").arg(m_server.HostAndPort());
+    EXPECT_EQ(strRemoteRoot, strAddress);
+    EXPECT_EQ(CWebReportFtp::GetRemoteRoot(), strAddress);
+
+    const QStringList astrMessages = Messages(astrLog);
+    ExpectNoSecret(astrLog);
+    EXPECT_EQ(astrMessages.value(0),
+              QStringLiteral("Connecting to %1 as webuser").arg(m_server.HostAndPort()));
+    EXPECT_TRUE(astrMessages.contains("> USER ***"));
+    EXPECT_TRUE(astrMessages.contains("> PASS ***"));
+    EXPECT_TRUE(astrMessages.contains("230 Login successful."));
+    EXPECT_TRUE(astrMessages.contains(QStringLiteral("Current URL is ftp://%1").arg(m_server.HostAndPort())));
+    EXPECT_TRUE(astrMessages.contains("> MKD /WebReports/2026/December-05-0100"));
+    for (const char* pszName : {"index.htm", "page 1.htm", "Tarvex_logo.jpg", "ARROW.GIF", "report.htm"})
+        EXPECT_EQ(astrMessages.count(QStringLiteral("Copying %1").arg(pszName)), 1) << pszName;
+    EXPECT_EQ(astrMessages.count("226 Transfer complete."), 5);
+    EXPECT_EQ(astrMessages.value(astrMessages.size() - 3), "Closing");
+    EXPECT_TRUE(astrMessages.last().startsWith("221")) << astrMessages.join(u'\n').toStdString();
+    // Pictures go in binary mode, pages in ASCII.
+    const qsizetype nLogo = astrMessages.indexOf("> STOR /WebReports/2026/December-05-0100/Tarvex_logo.jpg");
+    const qsizetype nIndex = astrMessages.indexOf("> STOR /WebReports/2026/December-05-0100/index.htm");
+    ASSERT_GT(nLogo, 0);
+    ASSERT_GT(nIndex, 0);
+    EXPECT_TRUE(astrMessages.mid(0, nLogo).lastIndexOf("> TYPE I") > nIndex);
+    EXPECT_TRUE(astrMessages.mid(0, nIndex).contains("> TYPE A"));
+
+    // A second run of the same minute finds the folders and replaces the files.
+    QString strAgain;
+    ASSERT_TRUE(CWebReportFtp::UploadFTP(Account(), site, astrLog, strAgain));
+    EXPECT_FALSE(Messages(astrLog).join(u'\n').contains("> MKD"));
+    EXPECT_FALSE(astrLog.contains("left over"));
+    EXPECT_EQ(QDir(strRun).entryList(QDir::Files).size(), 4);
+}
+
+TEST_F(WebReportFtpTest, AWrongPasswordEndsWithTheServersRefusalAndNoSecret)
+{
+    StartServer();
+    CWebReportFtp::SaveRemoteRoot(QStringLiteral("http://old.example.org/report.htm"));
+    FTP_ACCOUNT account = Account();
+    account.strPassword = QStringLiteral("wrong-Pa55word");
+    QStringList astrLog;
+    QString strRemoteRoot = QStringLiteral("kept");
+    EXPECT_FALSE(CWebReportFtp::UploadFTP(account, SmallSite(), astrLog, strRemoteRoot));
+
+    const QStringList astrMessages = Messages(astrLog);
+    ASSERT_GE(astrMessages.size(), 3);
+    EXPECT_TRUE(astrMessages[0].startsWith("Connecting to "));
+    EXPECT_TRUE(astrMessages[1].startsWith("Error: ")) << astrMessages[1].toStdString();
+    EXPECT_TRUE(astrMessages.contains("530 Authentication failed."))
+        << astrMessages.join(u'\n').toStdString();
+    EXPECT_FALSE(astrMessages.join(u'\n').contains("Copying"));
+    for (const QString& strEntry : astrLog)
+        EXPECT_FALSE(strEntry.contains("wrong-Pa55word")) << strEntry.toStdString();
+    EXPECT_EQ(strRemoteRoot, "kept");
+    EXPECT_EQ(CWebReportFtp::GetRemoteRoot(), "http://old.example.org/report.htm");
+
+    EXPECT_FALSE(CWebReportFtp::TestAccess(account, astrLog));
+    EXPECT_TRUE(Messages(astrLog).contains("530 Authentication failed."));
+}
+
+TEST_F(WebReportFtpTest, UnreadableFilesAreRetriedThriceAndTheRestGoesOn)
+{
+    StartServer();
+    CWebReportFtp::SaveRemoteRoot(QStringLiteral("http://old.example.org/report.htm"));
+    WEB_SITE_FILES site = SmallSite();
+    site.astrWrittenFiles.insert(0, m_local.filePath("gone.htm"));
+    // Without the root page on the server, the address of the last good upload stays.
+    site.strRootPage = m_local.filePath("gone-root.htm");
+    QStringList astrLog;
+    QString strRemoteRoot = QStringLiteral("kept");
+    EXPECT_FALSE(CWebReportFtp::UploadFTP(Account(), site, astrLog, strRemoteRoot));
+
+    const QStringList astrMessages = Messages(astrLog);
+    EXPECT_EQ(astrMessages.count("Copying gone.htm"), 3);
+    EXPECT_EQ(astrMessages.count("Copying report.htm"), 3);
+    EXPECT_EQ(m_anPauses, (QList<int>{500, 500, 500, 500}));
+    EXPECT_TRUE(QFile::exists(m_server.Home() + "/WebReports/2026/December-05-0100/index.htm"));
+    EXPECT_FALSE(QFile::exists(m_server.Home() + "/WebReports/report.htm"));
+    EXPECT_EQ(strRemoteRoot, "kept");
+    EXPECT_EQ(CWebReportFtp::GetRemoteRoot(), "http://old.example.org/report.htm");
+}
+
+TEST_F(WebReportFtpTest, TestAccessShowsTheBaseDirectoryAndChangesNothing)
+{
+    StartServer();
+    ASSERT_TRUE(QDir(m_server.Home()).mkpath("pub/site"));
+    QStringList astrLog;
+    ASSERT_TRUE(CWebReportFtp::TestAccess(Account(QStringLiteral("/pub/site ")), astrLog));
+    const QStringList astrMessages = Messages(astrLog);
+    EXPECT_TRUE(astrMessages.contains("> CWD /pub/site"));
+    EXPECT_TRUE(astrMessages.contains(
+        QStringLiteral("Current URL is ftp://%1/pub/site").arg(m_server.HostAndPort())));
+    EXPECT_TRUE(astrMessages.contains("Closing"));
+    EXPECT_FALSE(astrMessages.join(u'\n').contains("STOR"));
+    ExpectNoSecret(astrLog);
+}
+
+// No text of the settings or the site may add a command or change where the session goes.
+TEST_F(WebReportFtpTest, NamesThatWouldAddCommandsAreRefused)
+{
+    StartServer();
+    ASSERT_TRUE(QDir(m_server.Home()).mkpath("victim"));
+    WEB_SITE_FILES site;
+    site.astrFolderChain = {QStringLiteral("WebReports\r\nRMD /victim")};
+    QStringList astrLog;
+    QString strRemoteRoot;
+    CWebReportFtp::UploadFTP(Account(QStringLiteral("/\r\nRMD /victim")), site, astrLog, strRemoteRoot);
+    EXPECT_TRUE(QDir(m_server.Home() + "/victim").exists());
+    EXPECT_FALSE(Messages(astrLog).join(u'\n').contains("> RMD"));
+
+    FTP_ACCOUNT account = Account();
+    account.strHost = QStringLiteral("evil.example.org/x@127.0.0.1:%1").arg(m_server.Port());
+    EXPECT_FALSE(CWebReportFtp::TestAccess(account, astrLog));
+    EXPECT_TRUE(Messages(astrLog).value(1).startsWith("Error: ")) << astrLog.join(u'\n').toStdString();
+}
+
+TEST_F(WebReportFtpTest, PlainFtpOnlyWhenTheSettingsAllowIt)
+{
+    StartServer();
+    FTP_ACCOUNT account = Account();
+    account.bAllowPlain = false;
+    QStringList astrLog;
+    EXPECT_FALSE(CWebReportFtp::TestAccess(account, astrLog));
+    const QStringList astrMessages = Messages(astrLog);
+    EXPECT_TRUE(astrMessages.value(1).startsWith("Error: ")) << astrMessages.join(u'\n').toStdString();
+    EXPECT_FALSE(astrMessages.contains("> PASS ***"));
+}
+
+// The log-in and the dialogue only: the loopback server's TLS on data connections (pyftpdlib
+// 1.5 on pyOpenSSL) resets the handshake that libcurl starts before STOR, so transfers over TLS
+// are not tried here.
+TEST_F(WebReportFtpTest, TlsIsUsedWhenTheServerOffersIt)
+{
+    QTemporaryDir certificates;
+    const CTestCertificate certificate =
+        CTestCertificate::Create(certificates.path(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(certificate.IsValid());
+    m_server.SetTls(certificate.strCertificateFile, certificate.strKeyFile);
+    StartServer();
+
+    for (const bool bAllowPlain : {false, true}) {
+        FTP_ACCOUNT account = Account();
+        account.bAllowPlain = bAllowPlain;
+        account.strCaFile = certificate.strCertificateFile;
+        QStringList astrLog;
+        ASSERT_TRUE(CWebReportFtp::TestAccess(account, astrLog))
+            << Messages(astrLog).join(u'\n').toStdString() << m_server.ServerOutput().toStdString();
+        const QStringList astrMessages = Messages(astrLog);
+        const qsizetype nAuth = astrMessages.indexOf("> AUTH TLS");
+        ASSERT_GE(nAuth, 0) << bAllowPlain;
+        EXPECT_TRUE(astrMessages.value(nAuth + 1).startsWith("234"))
+            << astrMessages.join(u'\n').toStdString();
+        EXPECT_LT(nAuth, astrMessages.indexOf("> USER ***"));
+        // Transfers would be protected too.
+        EXPECT_TRUE(astrMessages.contains("> PROT P"));
+        ExpectNoSecret(astrLog);
+    }
+
+    // A certificate that chains to nothing known is refused before the password is sent.
+    FTP_ACCOUNT account = Account();
+    account.bAllowPlain = false;
+    QStringList astrLog;
+    EXPECT_FALSE(CWebReportFtp::TestAccess(account, astrLog));
+    EXPECT_FALSE(Messages(astrLog).contains("> PASS ***"));
+}
+
+} // namespace
