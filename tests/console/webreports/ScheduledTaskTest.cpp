@@ -4,6 +4,7 @@
 #include "platform/scheduler/TaskScheduler.h"
 
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeTaskScheduler.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/WaitFor.h"
@@ -240,6 +241,37 @@ TEST_F(ScheduledTaskTest, AFailingCrontabIsReportedNotTakenForNoJob)
     ASSERT_EQ(m_prompter.Prompts().size(), 1);
     EXPECT_TRUE(m_prompter.Prompts()[0].strText.startsWith("Failed to create a task scheduler interface."));
     EXPECT_EQ(m_prompter.Prompts()[0].nType, MB_OK | MB_ICONERROR);
+}
+
+TEST(WebReportSchedule, TheButtonsWorkOnTheWebReportJobAndReportFailures)
+{
+    CFakeTaskScheduler scheduler;
+    CScriptedPrompter prompter;
+    CFakeClock clock(QDateTime(QDate(2026, 12, 5), QTime(0, 30)));
+
+    CWebReportSchedule::OnEdit(nullptr);
+    ASSERT_EQ(prompter.Prompts().size(), 1);
+    EXPECT_EQ(prompter.Prompts()[0].strText, "Failed to activate the task.");
+    EXPECT_EQ(prompter.Prompts()[0].strCaption, "Edit Task");
+
+    CWebReportSchedule::OnSet(nullptr);
+    ASSERT_EQ(scheduler.Jobs().size(), 1);
+    const SCHEDULED_JOB& job = scheduler.Jobs()[0];
+    EXPECT_EQ(job.strName, JOB);
+    EXPECT_EQ(job.strProgram, CAppPaths::GetInstance().GetProgramPath());
+    EXPECT_EQ(job.astrArguments, QStringList({"-web_reports"}));
+    EXPECT_FALSE(job.strWorkingFolder.endsWith(u'/'));
+    EXPECT_EQ(job.strWorkingFolder + u'/', CAppPaths::GetInstance().GetProgramFolder());
+    EXPECT_EQ(job.dailyAt, QTime(1, 0));
+
+    CWebReportSchedule::OnRun(nullptr);
+    EXPECT_EQ(scheduler.Runs(), QStringList({JOB}));
+    scheduler.SetRunFailure(QStringLiteral("cannot start"));
+    CWebReportSchedule::OnRun(nullptr);
+    ASSERT_EQ(prompter.Prompts().size(), 2);
+    EXPECT_EQ(prompter.Prompts()[1].strText, "Failed to run the task.\ncannot start");
+    EXPECT_EQ(prompter.Prompts()[1].strCaption, "Run Task");
+    EXPECT_EQ(prompter.Prompts()[1].nType, MB_OK | MB_ICONERROR);
 }
 
 TEST(WebReportSchedule, TheFirstStartIsOneOClockOnTheCalendar)
