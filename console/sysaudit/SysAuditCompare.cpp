@@ -147,11 +147,9 @@ QStringList CSysAuditCompare::BuildComparison(const CSysAuditResults& resultsBas
                  << QStringLiteral("    <th align=\"left\">Flag</th>")
                  << QStringLiteral("    <th align=\"left\">Description</th>") << QStringLiteral("  </tr>");
         for (const QString& strEntry : resultsBase.GetDescrFlags().split(u':')) {
-            const qsizetype nEqual = strEntry.indexOf(u'=');
-            astrBody << QStringLiteral("  <tr>")
-                     << Format("    <td>%s</td>", Esc(nEqual > 0 ? strEntry.left(nEqual) : strEntry))
-                     << Format("    <td>%s</td>", Esc(nEqual > 0 ? strEntry.mid(nEqual + 1) : QString()))
-                     << QStringLiteral("  </tr>");
+            const auto [strName, strDescr] = CSysAuditResults::SplitFlagEntry(strEntry);
+            astrBody << QStringLiteral("  <tr>") << Format("    <td>%s</td>", Esc(strName))
+                     << Format("    <td>%s</td>", Esc(strDescr)) << QStringLiteral("  </tr>");
         }
         astrBody << QStringLiteral("</table>") << QStringLiteral("</div>");
     }

@@ -546,9 +546,7 @@ void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysA
                  << QStringLiteral("    <th align=\"left\">Flag</th>")
                  << QStringLiteral("    <th align=\"left\">Description</th>") << QStringLiteral("  </tr>");
         for (const QString& strEntry : base.GetDescrFlags().split(u':')) {
-            const qsizetype nEqual = strEntry.indexOf(u'=');
-            const QString strName = nEqual > 0 ? strEntry.left(nEqual) : strEntry;
-            const QString strDescr = nEqual > 0 ? strEntry.mid(nEqual + 1) : QString();
+            const auto [strName, strDescr] = CSysAuditResults::SplitFlagEntry(strEntry);
             astrBody << QStringLiteral("  <tr>") << Format("    <td>%s</td>", EscapeHtml(strName))
                      << Format("    <td>%s</td>", EscapeHtml(strDescr)) << QStringLiteral("  </tr>");
         }
@@ -764,7 +762,9 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
         }
     }
 
+    // A build without a version block (the tests) names no product.
     const CVersionInfo version;
+    const QString strProduct = Format("%s %s", version.GetProductName(), version.GetVersionText()).trimmed();
     QStringList astrStyle = {QStringLiteral("<style type=\"text/css\">")};
     astrStyle << STYLE << QStringLiteral("</style>");
     const qsizetype nHeadEnd = astrHead.indexOf(QStringLiteral("</head>"));
@@ -773,9 +773,9 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
     astrPage = astrHead;
     astrPage << astrFrame << QStringLiteral("<br />") << QStringLiteral("<hr size=\"1\">")
              << QStringLiteral("<p>")
-             << Format("Created by %s on %s.",
-                       EscapeHtml(Format("%s %s", version.GetProductName(), version.GetVersionText())),
-                       CDateTimeFormat::GetNowNoSeconds())
+             << (strProduct.isEmpty() ? Format("Created on %s.", CDateTimeFormat::GetNowNoSeconds())
+                                      : Format("Created by %s on %s.", EscapeHtml(strProduct),
+                                               CDateTimeFormat::GetNowNoSeconds()))
              << QStringLiteral("</p>") << QStringLiteral("</body>") << QStringLiteral("</html>");
     m_astrPage = astrPage;
 }

@@ -31,17 +31,15 @@ QString EntryField(const QString& strValue)
     return str.replace(u'\t', u' ');
 }
 
-// Flag name and description of one "@DESCR_FLAGS " entry: split at its first "=", unless there
-// is none or it comes first.
-std::pair<QString, QString> SplitFlagEntry(const QString& strEntry)
+} // namespace
+
+std::pair<QString, QString> CSysAuditResults::SplitFlagEntry(const QString& strEntry)
 {
     const qsizetype nEqual = strEntry.indexOf(u'=');
     if (nEqual <= 0)
         return {strEntry, QString()};
     return {strEntry.left(nEqual), strEntry.mid(nEqual + 1)};
 }
-
-} // namespace
 
 CSysAuditResults::CSysAuditResults()
 {

@@ -218,6 +218,29 @@ TEST(SysAuditReportPage, ComparisonPagePairsEntriesAndValues)
     }
 }
 
+TEST(SysAuditReportPage, FilteringByFlagsListsTheFlagsAndKeepsMatchingValues)
+{
+    CSysAuditResults results;
+    results.Parse(SysAuditSeeder::Lines(BaseSet()) << "@DESCR_FILTER: 1"
+                                                   << "@DESCR_FLAGS : R=Read:W=Write & more:X");
+    CSysAuditReport report;
+    PAGE page;
+    report.BuildPage(results, results, FALSE, 0, 0, 0, 1, QStringLiteral("Read"), {QStringLiteral("R")}, TRUE,
+                     QString(), page.astrLines, page.astrMetaNames, page.astrMetaValues, page.strSummary);
+    EXPECT_TRUE(page.astrLines.contains("<p>Filter - match all Meaning: Read</p>"));
+    // carol's only value has no "R": she goes.
+    EXPECT_EQ(page.strSummary, "Entries (2)");
+    // The flags section comes first on the page but takes the div after the data set's.
+    const qsizetype nFlags =
+        page.astrLines.indexOf("<a name=\"BM00000\"><h2>Flags<br> <span class=\"toggle\" "
+                               "onclick=\"toggle('div2');\">show/hide</span></h2></a>");
+    ASSERT_GE(nFlags, 0);
+    EXPECT_EQ(page.astrLines.mid(nFlags + 7, 12),
+              QStringList({"  <tr>", "    <td>R</td>", "    <td>Read</td>", "  </tr>", "  <tr>",
+                           "    <td>W</td>", "    <td>Write &amp; more</td>", "  </tr>", "  <tr>",
+                           "    <td>X</td>", "    <td></td>", "  </tr>"}));
+}
+
 TEST(SysAuditReportPage, PairingFollowsKeysAndValueOrder)
 {
     const auto names = [](const QString& strName, const QString& strDescr) {
@@ -293,8 +316,13 @@ TEST(SysAuditReportPage, BrowserRendersStandardAndComparisonPages)
     const QString strChromium = QStringLiteral("/usr/bin/chromium");
     if (!QFile::exists(strChromium))
         GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
-    const CSysAuditResults base = Parsed(BaseSet());
-    const CSysAuditResults newer = Parsed(NewSet());
+    RESULTS seed = BaseSet();
+    seed.strRemark =
+        QStringLiteral("Pr\u00fcfung \u2713 \u0395\u03bb\u03bb\u03ac\u03b4\u03b1 <b>not bold</b>");
+    const CSysAuditResults base = Parsed(seed);
+    seed = NewSet();
+    seed.strRemark = base.GetRemark();
+    const CSysAuditResults newer = Parsed(seed);
     QTemporaryDir dir;
     QDir().mkpath(TARVEX_SCREENSHOT_DIR);
     const std::pair<const char*, PAGE> PAGES[] = {
@@ -452,6 +480,42 @@ TEST_P(CSysAuditReportDbTest, EntryDataIsCachedButAFailedUnpackIsNot)
     EXPECT_FALSE(report.LoadResults(m_strDsn, nBroken, results));
     EXPECT_FALSE(results.IsValid());
     CCapturedLog::DiscardHeld();
+}
+
+TEST_P(CSysAuditReportDbTest, PagesOfStoredEntries)
+{
+    const int nBase = SysAuditSeeder::Store(m_strDsn, BaseSet());
+    const int nNew = SysAuditSeeder::Store(m_strDsn, NewSet());
+    CFakeClock clock(At(2026, 3, 10, 12));
+    CSysAuditReport report;
+    CSysAuditResults resultsNew;
+    CSysAuditResults resultsBase;
+    ASSERT_TRUE(
+        report.FindDeltaBase(nullptr, CSysAuditReport::PERIOD_WEEK, m_strDsn, nNew, resultsNew, resultsBase));
+    PAGE page;
+    report.BuildPage(resultsBase, resultsNew, TRUE, CSysAuditReport::PERIOD_WEEK, 2, 1, 0, QString(), {},
+                     FALSE, QStringLiteral("Weekly check"), page.astrLines, page.astrMetaNames,
+                     page.astrMetaValues, page.strSummary);
+    EXPECT_EQ(page.strSummary, "New (1), Deleted (1), Changed (2)");
+    // Changed only (full): alice with all her lines; bob unchanged is left out.
+    EXPECT_EQ(SectionTable(page.astrLines, "Changed"),
+              Header("Meaning") + Row("alice", {{"=", ""}, {"~", "'RW' was 'R'"}, {"+", "h"}, {"-", "sh"}}) +
+                  QStringList{"</table>"});
+    EXPECT_EQ(SectionTable(page.astrLines, "New"),
+              Header("Meaning") + Row("dave", {{"=", "R"}}) + QStringList{"</table>"});
+    EXPECT_EQ(CSysAuditReport::GetMetaValue("tarvex_period", page.astrMetaNames, page.astrMetaValues),
+              "week commencing Sunday March 01");
+    EXPECT_TRUE(page.astrLines.contains("<p>Weekly check</p>"));
+
+    CSysAuditResults standard;
+    ASSERT_TRUE(report.LoadResults(m_strDsn, nBase, standard));
+    report.BuildPage(standard, standard, FALSE, 0, 0, 0, 0, QString(), {}, FALSE, QString(), page.astrLines,
+                     page.astrMetaNames, page.astrMetaValues, page.strSummary);
+    EXPECT_EQ(page.strSummary, "Entries (3)");
+    EXPECT_EQ(SectionTable(page.astrLines, "Entries"),
+              Header("Flag") + Row("alice", {{"=", "flags, shell"}}) + Row("bob", {{"=", "flags"}}) +
+                  Row("carol", {{"=", "flags"}}) + QStringList{"</table>"});
+    EXPECT_EQ(report.GetPage(), page.astrLines);
 }
 
 TARVEX_INSTANTIATE_ODBC_TEST(CSysAuditReportDbTest);
