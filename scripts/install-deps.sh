@@ -34,6 +34,8 @@ PACKAGES=(
     # saved rich-text files are checked as users open them: read back by LibreOffice (headless)
     # and recognised by file(1); digests are checked against the openssl command
     libreoffice-writer-nogui file openssl
+    # system-audit report pages are checked as a browser shows them: headless Chromium
+    chromium
 )
 
 case "${1:-}" in

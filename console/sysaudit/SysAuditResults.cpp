@@ -31,17 +31,15 @@ QString EntryField(const QString& strValue)
     return str.replace(u'\t', u' ');
 }
 
-// Flag name and description of one "@DESCR_FLAGS " entry: split at its first "=", unless there
-// is none or it comes first.
-std::pair<QString, QString> SplitFlagEntry(const QString& strEntry)
+} // namespace
+
+std::pair<QString, QString> CSysAuditResults::SplitFlagEntry(const QString& strEntry)
 {
     const qsizetype nEqual = strEntry.indexOf(u'=');
     if (nEqual <= 0)
         return {strEntry, QString()};
     return {strEntry.left(nEqual), strEntry.mid(nEqual + 1)};
 }
-
-} // namespace
 
 CSysAuditResults::CSysAuditResults()
 {
@@ -214,16 +212,24 @@ void CSysAuditResults::GetFlags(QStringList& astrNames, QStringList& astrDescrip
 
 void CSysAuditResults::Filter(BOOL bMatchAll, const QStringList& astrChosen, BOOL bByDescription)
 {
-    const qsizetype nChosen = astrChosen.size();
+    // Matching all counts distinct texts: a value name that repeats in an item, or a text chosen
+    // twice, must not stand in for another chosen text.
+    QStringList astrDistinct = astrChosen;
+    astrDistinct.removeDuplicates();
+    const qsizetype nChosen = astrDistinct.size();
     const auto matches = [&](qsizetype nCount) { return bMatchAll ? nCount == nChosen : nCount > 0; };
     QStringList astrKept;
     for (const QString& strItem : m_astrItems) {
         const QStringList astrFields = strItem.split(u'\t');
         if (!bByDescription) {
             qsizetype nCount = 0;
-            for (qsizetype i = 3; i + 1 < astrFields.size(); i += 2) {
-                if (astrChosen.contains(astrFields[i]))
-                    ++nCount;
+            for (const QString& strChosen : astrDistinct) {
+                for (qsizetype i = 3; i + 1 < astrFields.size(); i += 2) {
+                    if (astrFields[i] == strChosen) {
+                        ++nCount;
+                        break;
+                    }
+                }
             }
             if (matches(nCount))
                 astrKept.append(strItem);
@@ -233,7 +239,7 @@ void CSysAuditResults::Filter(BOOL bMatchAll, const QStringList& astrChosen, BOO
         bool bPairKept = false;
         for (qsizetype i = 3; i + 1 < astrFields.size(); i += 2) {
             qsizetype nCount = 0;
-            for (const QString& strChosen : astrChosen) {
+            for (const QString& strChosen : astrDistinct) {
                 if (astrFields[i + 1].contains(strChosen))
                     ++nCount;
             }

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class CSysAuditResults
 {
 public:
@@ -83,6 +85,9 @@ public:
     // The chosen flag names with their descriptions from "@DESCR_FLAGS ": "name (description)",
     // or the name alone, joined by ", ".
     QString DescribeFlags(const QStringList& astrChosen) const;
+    // Flag name and description of one "@DESCR_FLAGS " entry (the text holds them separated by
+    // ":"): split at its first "=", unless there is none or it comes first.
+    static std::pair<QString, QString> SplitFlagEntry(const QString& strEntry);
     // The same title and category (exact).
     BOOL IsSameType(const CSysAuditResults& other) const;
 

@@ -170,9 +170,11 @@ TEST(SysAuditResults, FlagsAndFilters)
         QStringList expected;
     };
     const Case CASES[] = {
-        // By value names: a value named twice satisfies a choice of two.
+        // By value names: a value named twice does not stand in for a second chosen name, and a
+        // name chosen twice counts once.
+        {TRUE, {"read", "write"}, FALSE, {"1\tone\tone descr\tread\tR\twrite\tRW"}},
         {TRUE,
-         {"read", "write"},
+         {"read", "read"},
          FALSE,
          {"1\tone\tone descr\tread\tR\twrite\tRW", "2\ttwo\ttwo descr\tread\tR-\tread\tW"}},
         {FALSE, {"exec", "none"}, FALSE, {"3\tthree\tthree descr\texec\tX"}},
@@ -194,7 +196,7 @@ TEST(SysAuditResults, FlagsAndFilters)
     all.FilterAll({"read", "write"}, FALSE);
     CSysAuditResults any = results;
     any.FilterAny({"exec"}, FALSE);
-    EXPECT_EQ(all.GetItems().size(), 2);
+    EXPECT_EQ(all.GetItems().size(), 1);
     EXPECT_EQ(any.GetItems().size(), 1);
 
     EXPECT_EQ(results.DescribeFlags({"W", "X", "Q", "R"}), "W (Write), X, R (Read)");

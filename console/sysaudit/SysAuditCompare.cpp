@@ -1,0 +1,266 @@
+#include "console/sysaudit/SysAuditCompare.h"
+
+#include "Common/DateTimeFormat.h"
+#include "Common/Format.h"
+#include "console/sysaudit/SysAuditReport.h"
+
+#include <algorithm>
+
+namespace {
+
+QString Esc(const QString& str)
+{
+    return CSysAuditReport::EscapeHtml(str);
+}
+
+const QString TOGGLE =
+    QStringLiteral(" <span class=\"toggle\" onclick=\"toggle('div%1');\">show/hide</span>");
+const QString TOP_LINK = QStringLiteral("<a href=\"#top\">top</a>");
+
+} // namespace
+
+QString CSysAuditCompare::GetValueText(const QString& strName, const QString& strSecond) const
+{
+    return m_nDetail >= 0 && m_nDetail <= 2 ? CSysAuditReport::FormatValue(strName, strSecond, m_nDetail)
+                                            : QString();
+}
+
+QString CSysAuditCompare::GetValueColumnTitle(const CSysAuditResults& results) const
+{
+    return GetValueText(results.GetValueTitle(), results.GetValueDescrTitle());
+}
+
+QString CSysAuditCompare::ApplyFilter(CSysAuditResults& results, BOOL bByDescription,
+                                      const CSysAuditResults& first) const
+{
+    if (m_nFilter != 1 && m_nFilter != 2)
+        return {};
+    results.Filter(m_nFilter == 1, m_astrChosen, bByDescription);
+    return Format("Filter - match %s %s: %s", m_nFilter == 1 ? QStringLiteral("all") : QStringLiteral("any"),
+                  first.GetDescrFilter() ? first.GetValueDescrTitle() : GetValueColumnTitle(first),
+                  m_strFilterText);
+}
+
+QStringList CSysAuditCompare::BuildAnalysis(const CSysAuditResults& resultsIn) const
+{
+    CSysAuditResults results = resultsIn;
+    const QString strFilterLine = ApplyFilter(results, results.GetDescrFilter(), resultsIn);
+    QStringList astrBody = {Format("<h1>%s: %s</h1>", Esc(results.GetCategory()), Esc(results.GetTitle()))};
+    if (!results.GetRemark().isEmpty())
+        astrBody << Format("<p>%s</p>", Esc(results.GetRemark()));
+    if (!strFilterLine.isEmpty())
+        astrBody << Format("<p>%s</p>", Esc(strFilterLine));
+
+    astrBody << QStringLiteral("<table>");
+    const auto row = [&astrBody](const char* pszLabel, const QString& strValue) {
+        astrBody << QStringLiteral("  <tr>") << Format("    <td>%s</td>", QString::fromLatin1(pszLabel))
+                 << Format("    <td>%s</td>", strValue) << QStringLiteral("  </tr>");
+    };
+    row("Name", Esc(results.GetSysName()));
+    row("Platform", Esc(results.GetSysPlatform()));
+    row("Address", Esc(results.GetSysAddress()));
+    row("Hostname", Esc(results.GetSysHostname()));
+    row("Username", Esc(results.GetSysUsername()));
+    row("Category", Esc(results.GetCategory()));
+    row("Start Time", CDateTimeFormat::FormatLong(results.GetTimeStart()));
+    row("End Time", CDateTimeFormat::FormatLong(results.GetTimeEnd()));
+    const QStringList& astrInput = results.GetInputData();
+    if (!astrInput.isEmpty()) {
+        astrBody << QStringLiteral("  <tr>") << QStringLiteral("    <td>Input Data</td>")
+                 << QStringLiteral("    <td>");
+        for (qsizetype i = 0; i < astrInput.size(); ++i)
+            astrBody << Esc(astrInput[i]) + (i + 1 < astrInput.size() ? QStringLiteral("<br>") : QString());
+        astrBody << QStringLiteral("    </td>") << QStringLiteral("  </tr>");
+    }
+    astrBody << QStringLiteral("</table>") << QStringLiteral("<br />") << QStringLiteral("<br />");
+
+    results.SortItems();
+    if (m_nDetail < 0 || m_nDetail > 2)
+        return astrBody;
+    astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>")
+             << Format("    <th align=\"left\">%s</th>", Esc(GetItemColumnTitle(resultsIn)))
+             << Format("    <th align=\"left\">%s</th>", Esc(GetValueColumnTitle(resultsIn)))
+             << QStringLiteral("  </tr>");
+    for (const QString& strItem : results.GetItems()) {
+        const QStringList astrFields = strItem.split(u'\t');
+        if (astrFields.size() <= 2)
+            continue;
+        QStringList astrTexts;
+        for (qsizetype i = 3; i < astrFields.size(); i += 2) {
+            const bool bDescribed = i + 1 < astrFields.size();
+            if (m_nDetail == 0)
+                astrTexts.append(astrFields[i]);
+            else
+                astrTexts.append(bDescribed ? GetValueText(astrFields[i], astrFields[i + 1]) : QString());
+        }
+        std::sort(astrTexts.begin(), astrTexts.end());
+        for (QString& strText : astrTexts)
+            strText = Esc(strText);
+        astrBody << QStringLiteral("  <tr>") << Format("    <td valign=\"top\">%s</td>", Esc(astrFields[1]))
+                 << Format("    <td>%s</td>", astrTexts.join(QStringLiteral(", ")))
+                 << QStringLiteral("  </tr>");
+    }
+    astrBody << QStringLiteral("</table>");
+    return astrBody;
+}
+
+QStringList CSysAuditCompare::BuildComparison(const CSysAuditResults& resultsBase,
+                                              const CSysAuditResults& resultsNew) const
+{
+    CSysAuditResults base = resultsBase;
+    CSysAuditResults newer = resultsNew;
+    const BOOL bByDescription = resultsBase.GetDescrFilter();
+    const QString strFilterLine = ApplyFilter(base, bByDescription, resultsBase);
+    ApplyFilter(newer, bByDescription, resultsBase);
+    const std::vector<SYSAUDIT_PAIRED> aRows = CSysAuditReport::PairEntries(
+        base.GetItems(), newer.GetItems(), [this](const QString& strName, const QString& strSecond) {
+            return GetValueText(strName, strSecond);
+        });
+    const auto joined = [](const QStringList& astrTexts) {
+        QString strCell;
+        CSysAuditReport::JoinValues(strCell, astrTexts, 0);
+        return strCell;
+    };
+
+    QStringList astrBody = {
+        Format("<h1>%s: %s</h1>", Esc(resultsBase.GetCategory()), Esc(resultsBase.GetTitle())),
+        QStringLiteral("<!-- InsertContentsHere --> "),
+    };
+    if (!resultsBase.GetRemark().isEmpty())
+        astrBody << Format("<p>%s</p>", Esc(resultsBase.GetRemark()));
+    if (!strFilterLine.isEmpty())
+        astrBody << Format("<p>%s</p>", Esc(strFilterLine));
+
+    int nDiv = 0;
+    const auto section = [&](const QString& strHeading, bool bShown) {
+        ++nDiv;
+        astrBody << strHeading.arg(TOGGLE.arg(nDiv))
+                 << Format("<div id=\"div%d\" style=\"display: %s;\">", nDiv,
+                           bShown ? QStringLiteral("block") : QStringLiteral("none"));
+    };
+    bool bHasValues = false;
+    for (const QString& strItem : base.GetItems())
+        bHasValues = bHasValues || strItem.count(u'\t') >= 3;
+    if (resultsBase.GetDescrFilter() && bHasValues) {
+        section(QStringLiteral("<h2>Flags%1</h2>"), false);
+        astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>")
+                 << QStringLiteral("    <th align=\"left\">Flag</th>")
+                 << QStringLiteral("    <th align=\"left\">Description</th>") << QStringLiteral("  </tr>");
+        for (const QString& strEntry : resultsBase.GetDescrFlags().split(u':')) {
+            const auto [strName, strDescr] = CSysAuditResults::SplitFlagEntry(strEntry);
+            astrBody << QStringLiteral("  <tr>") << Format("    <td>%s</td>", Esc(strName))
+                     << Format("    <td>%s</td>", Esc(strDescr)) << QStringLiteral("  </tr>");
+        }
+        astrBody << QStringLiteral("</table>") << QStringLiteral("</div>");
+    }
+
+    section(QStringLiteral("<h2>Data Sets%1</h2>"), false);
+    astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>")
+             << QStringLiteral("    <th align=\"left\"></th>")
+             << QStringLiteral("    <th align=\"left\">Base Data</th>")
+             << QStringLiteral("    <th align=\"left\">New Values</th>") << QStringLiteral("  </tr>");
+    const auto dataRow = [&astrBody](const char* pszLabel, const QString& strBase, const QString& strNew) {
+        astrBody << QStringLiteral("  <tr>") << Format("    <td>%s</td>", QString::fromLatin1(pszLabel))
+                 << Format("    <td>%s</td>", strBase) << Format("    <td>%s</td>", strNew)
+                 << QStringLiteral("  </tr>");
+    };
+    dataRow("Name", Esc(resultsBase.GetSysName()), Esc(resultsNew.GetSysName()));
+    dataRow("Platform", Esc(resultsBase.GetSysPlatform()), Esc(resultsNew.GetSysPlatform()));
+    dataRow("Address", Format("%s, %s", Esc(resultsBase.GetSysAddress()), Esc(resultsBase.GetSysHostname())),
+            Format("%s, %s", Esc(resultsNew.GetSysAddress()), Esc(resultsNew.GetSysHostname())));
+    dataRow("Username", Esc(resultsBase.GetSysUsername()), Esc(resultsNew.GetSysUsername()));
+    dataRow("Start Time", CDateTimeFormat::FormatLong(resultsBase.GetTimeStart()),
+            CDateTimeFormat::FormatLong(resultsNew.GetTimeStart()));
+    astrBody << QStringLiteral("</table>") << TOP_LINK;
+    astrBody << QStringLiteral("</div>");
+
+    section(QStringLiteral("<h2>Input Data%1</h2>"), false);
+    const QStringList& astrBaseInput = resultsBase.GetInputData();
+    const QStringList& astrNewInput = resultsNew.GetInputData();
+    if (!astrBaseInput.isEmpty() || !astrNewInput.isEmpty()) {
+        const bool bSame = IsSameList(astrBaseInput, astrNewInput);
+        if (bSame)
+            astrBody << QStringLiteral("<p>The two input files are the same.</p>");
+        astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>");
+        if (bSame)
+            astrBody << QStringLiteral("    <th>Base Data and New Values</th>");
+        else
+            astrBody << QStringLiteral("    <th>Base Data</th>") << QStringLiteral("    <th>New Values</th>");
+        astrBody << QStringLiteral("  </tr>") << QStringLiteral("  <tr>");
+        const auto cell = [&astrBody](const QStringList& astrInput) {
+            astrBody << QStringLiteral("    <td valign=\"top\">") << QStringLiteral("    <pre>");
+            for (const QString& strLine : astrInput)
+                astrBody << Esc(strLine);
+            astrBody << QStringLiteral("    </pre>") << QStringLiteral("    </td>");
+        };
+        cell(astrBaseInput);
+        if (!bSame)
+            cell(astrNewInput);
+        astrBody << QStringLiteral("  </tr>") << QStringLiteral("</table>");
+    }
+    astrBody << QStringLiteral("</div>");
+
+    struct ENTRY_SECTION
+    {
+        int nStatus;
+        bool bShown;
+        const char* pszName;
+        const char* pszText;
+    };
+    static const ENTRY_SECTION SECTIONS[] = {
+        {SYSAUDIT_COMMON, true, "Common", "Entries common to both data sets (%1)."},
+        {SYSAUDIT_NEW, false, "New", "Entries added after the base data was collected (%1)."},
+        {SYSAUDIT_DELETED, false, "Deleted",
+         "Entries deleted after the base data was collected and before the new data was collected (%1)."},
+    };
+    for (const ENTRY_SECTION& entries : SECTIONS) {
+        const int nCount = static_cast<int>(std::count_if(
+            aRows.begin(), aRows.end(), [&](const auto& row) { return row.nStatus == entries.nStatus; }));
+        section(
+            QStringLiteral("<h1>%1%2</h1>").arg(QString::fromLatin1(entries.pszName), QStringLiteral("%1")),
+            entries.bShown);
+        astrBody << Format("<p>%s</p>", QString::fromLatin1(entries.pszText).arg(nCount));
+        if (m_nDetail < 0 || m_nDetail > 2) {
+            astrBody << QStringLiteral("</div>");
+            continue;
+        }
+        bool bTable = false;
+        for (const SYSAUDIT_PAIRED& row : aRows) {
+            if (row.nStatus != entries.nStatus)
+                continue;
+            const bool bChanged =
+                !row.astrAdded.isEmpty() || !row.astrChanged.isEmpty() || !row.astrRemoved.isEmpty();
+            if ((m_nEntries == 1 || m_nEntries == 2) && !bChanged)
+                continue;
+            if (!bTable) {
+                astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>")
+                         << Format("    <th align=\"left\">%s</th>", Esc(GetItemColumnTitle(resultsBase)))
+                         << QStringLiteral("    <th align=\"center\"  >Status</th>")
+                         << Format("    <th align=\"left\">%s</th>", Esc(GetValueColumnTitle(resultsBase)))
+                         << QStringLiteral("  </tr>");
+                bTable = true;
+            }
+            QList<std::pair<const char*, QString>> aLines;
+            if (m_nEntries == 0 || m_nEntries == 2)
+                aLines.append({"=", joined(row.astrSame)});
+            if (!row.astrChanged.isEmpty())
+                aLines.append({"~", joined(row.astrChanged)});
+            if (!row.astrAdded.isEmpty())
+                aLines.append({"+", joined(row.astrAdded)});
+            if (!row.astrRemoved.isEmpty())
+                aLines.append({"-", joined(row.astrRemoved)});
+            for (qsizetype i = 0; i < aLines.size(); ++i) {
+                astrBody << QStringLiteral("  <tr>");
+                if (i == 0)
+                    astrBody << Format("    <td valign=\"top\" rowspan=\"%d\">%s</td>",
+                                       static_cast<int>(aLines.size()), Esc(row.strName));
+                astrBody << Format("    <td align=\"center\"  >%s</td>", QString::fromLatin1(aLines[i].first))
+                         << Format("    <td>%s</td>", aLines[i].second) << QStringLiteral("  </tr>");
+            }
+        }
+        if (bTable)
+            astrBody << QStringLiteral("</table>");
+        astrBody << TOP_LINK << QStringLiteral("</div>");
+    }
+    return astrBody;
+}

@@ -1,0 +1,781 @@
+#include "console/sysaudit/SysAuditReport.h"
+
+#include "Common/ActivityLog.h"
+#include "Common/Clock.h"
+#include "Common/DateTimeFormat.h"
+#include "Common/Format.h"
+#include "Common/Prompter.h"
+#include "Common/SysAuditData.h"
+#include "Common/VersionInfo.h"
+#include "console/database/Recordsets.h"
+#include "console/records/LogRecords.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+enum : int
+{
+    SHOWN_ALWAYS = 1,
+    SHOWN_ALL_ENTRIES = 2,
+    SHOWN_CHANGED_ONLY = 3,
+};
+
+constexpr std::array<SYSAUDIT_SECTION, 5> SECTIONS = {{
+    {SYSAUDIT_COMMON, 0, 0, SHOWN_ALWAYS, 1, 0, "Entries", "Entries in the selected data set."},
+    {SYSAUDIT_NEW, 1, 0, SHOWN_ALWAYS, 0, 1, "New", "Entries added after the base data was collected."},
+    {SYSAUDIT_DELETED, 1, 0, SHOWN_ALWAYS, 0, 1, "Deleted",
+     "Entries deleted after the base data was collected and before the new data was collected."},
+    {SYSAUDIT_COMMON, 1, 0, SHOWN_ALL_ENTRIES, 1, 0, "Common", "Entries common to both data sets."},
+    {SYSAUDIT_COMMON, 1, 0, SHOWN_CHANGED_ONLY, 1, 0, "Changed",
+     "Entries common to both data sets, only changed entries are shown."},
+}};
+
+const QString TOGGLE =
+    QStringLiteral(" <span class=\"toggle\" onclick=\"toggle('div%1');\">show/hide</span>");
+const QString DIV_HIDDEN = QStringLiteral("<div id=\"div%1\" style=\"display: none;\">");
+const QString DIV_SHOWN = QStringLiteral("<div id=\"div%1\" style=\"display: block;\">");
+const QString TOP_LINK = QStringLiteral("<p style=\"margin-top: 5px\"><a href=\"#top\">top</a>");
+
+struct ENTRY
+{
+    QString strKey;
+    QString strName;
+    QString strDescr;
+    QList<std::pair<QString, QString>> aValues;
+};
+
+// Item lines with at least key, name and description; a last value name without its description
+// is left out.
+std::vector<ENTRY> ReadEntries(const QStringList& astrItems)
+{
+    std::vector<ENTRY> aEntries;
+    for (const QString& strItem : astrItems) {
+        const QStringList astrFields = strItem.split(u'\t');
+        if (astrFields.size() < 3)
+            continue;
+        ENTRY entry{astrFields[0], astrFields[1], astrFields[2], {}};
+        for (qsizetype i = 3; i + 1 < astrFields.size(); i += 2)
+            entry.aValues.append({astrFields[i], astrFields[i + 1]});
+        aEntries.push_back(std::move(entry));
+    }
+    return aEntries;
+}
+
+QString Long(const COleDateTime& time)
+{
+    return CDateTimeFormat::FormatLong(time);
+}
+
+// The period a comparison covers, from the base's start time.
+QString PeriodText(int nPeriod, const COleDateTime& timeBase)
+{
+    const QDateTime base = timeBase.ToQDateTime();
+    const QLocale c = QLocale::c();
+    switch (nPeriod) {
+    case CSysAuditReport::PERIOD_WEEK:
+        return QStringLiteral("week commencing ") +
+               c.toString(CSysAuditReport::PeriodStart(nPeriod, base).date(), QStringLiteral("dddd MMMM dd"));
+    case CSysAuditReport::PERIOD_MONTH:
+        return c.toString(base.date(), QStringLiteral("'the month of 'MMMM yyyy"));
+    case CSysAuditReport::PERIOD_YEAR:
+        return c.toString(base.date(), QStringLiteral("yyyy"));
+    default:
+        return QStringLiteral("UNKNOWN");
+    }
+}
+
+QStringList HeadLines(const QString& strTitle)
+{
+    return {
+        QStringLiteral("<!DOCTYPE html>"),
+        QStringLiteral("<html dir=\"ltr\">"),
+        QStringLiteral("<head>"),
+        QStringLiteral("<meta charset=\"utf-8\">"),
+        QStringLiteral("<meta http-equiv=\"pragma\" content=\"no-cache\">"),
+        QStringLiteral("<meta http-equiv=\"expires\" content=\"0\">"),
+        QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"),
+        QStringLiteral("<meta http-equiv=\"Content-Style-Type\" content=\"text/css\">"),
+        QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"OWN-META-DATA\" -->"),
+        QStringLiteral("<title>%1</title>").arg(CSysAuditReport::EscapeHtml(strTitle)),
+        QStringLiteral("</head>"),
+        QStringLiteral("<body>"),
+        QStringLiteral("<a name=\"top\"></a>"),
+        QStringLiteral("<script type=\"text/javascript\">"),
+        QStringLiteral("function toggle(id) {"),
+        QStringLiteral("    var e = document.getElementById(id);"),
+        QStringLiteral("    if (e) e.style.display = (e.style.display == 'none') ? 'block' : 'none';"),
+        QStringLiteral("}"),
+        QStringLiteral("</script>"),
+    };
+}
+
+const QStringList STYLE = {
+    QStringLiteral(
+        "body { background: #ffffff; font-family: Tahoma, Verdana, sans-serif; font-size: 10pt; }"),
+    QStringLiteral("span.toggle { font-family: Tahoma, Verdana, sans-serif; font-size: 8pt; color: blue; "
+                   "cursor: pointer; }"),
+    QStringLiteral("div.boxout { border: 1px dotted black; width: 600px; background: #ffffc0; }"),
+    QStringLiteral("th { background: #ffffff; vertical-align: top; }"),
+    QStringLiteral("td { background: #f0f0f0; vertical-align: top; }"),
+    QStringLiteral("pre { font-family: Courier, monospace; font-size: 8pt; }"),
+    QStringLiteral("h1, h2, h3, h4 { font-weight: normal; }"),
+    QStringLiteral("h1 { font-size: 18pt; } h2 { font-size: 12pt; } h3, h4 { font-size: 10pt; }"),
+    QStringLiteral("a { text-decoration: none; color: #000099; } a:hover { color: #9999cc; }"),
+};
+
+const QStringList FRAME = {
+    QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\">"),
+    QStringLiteral("  <tr>"),
+    QStringLiteral("    <td colspan=\"2\" style=\"border-bottom: 1px solid; background: #ffffff\">"),
+    QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-header\" -->"),
+    QStringLiteral("    </td>"),
+    QStringLiteral("  </tr>"),
+    QStringLiteral("  <tr>"),
+    QStringLiteral("    <td nowrap style=\"border-right: 1px solid; background: #ffffff\">"),
+    QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-contents\" -->"),
+    QStringLiteral("    </td>"),
+    QStringLiteral("    <td width=\"100%\" style=\"background: #ffffff\">"),
+    QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-main\" -->"),
+    QStringLiteral("    </td>"),
+    QStringLiteral("  </tr>"),
+    QStringLiteral("</table>"),
+    QStringLiteral("<br />"),
+};
+
+const QStringList LEGEND = {
+    QStringLiteral("<table border=\"1\" cellpadding=\"2\" style=\"border-collapse: collapse\">"),
+    QStringLiteral("  <tr>"),
+    QStringLiteral("    <td align=\"center\">=</td><td>&nbsp;Unchanged</td>"),
+    QStringLiteral("    <td align=\"center\">+</td><td>&nbsp;Value added</td>"),
+    QStringLiteral("    <td align=\"center\">-</td><td>&nbsp;Value removed</td>"),
+    QStringLiteral("    <td align=\"center\">~</td><td>&nbsp;Value changed</td>"),
+    QStringLiteral("  </tr>"),
+    QStringLiteral("</table>"),
+};
+
+} // namespace
+
+CSysAuditReport::CSysAuditReport()
+{
+    m_astrLog.reserve(10000);
+}
+
+std::span<const SYSAUDIT_SECTION> CSysAuditReport::Sections()
+{
+    return SECTIONS;
+}
+
+void CSysAuditReport::AddLog(const QString& strMessage)
+{
+    m_astrLog.append(Format("%s %s", CDateTimeFormat::GetNow(), strMessage));
+}
+
+BOOL CSysAuditReport::LoadEntryData(const QString& strDsn, int nKey, QStringList& astrLines)
+{
+    if (nKey == m_nCachedKey) {
+        astrLines = m_astrCachedLines;
+        return TRUE;
+    }
+    CLogRecordSysAudit record;
+    QByteArray data;
+    if (nKey < 0 || !m_database.ReadSysAuditByKeyCached(strDsn, static_cast<unsigned>(nKey), record, data)) {
+        const QString strError = Format("Error reading system-audit entry %d of %s", nKey, strDsn);
+        AddLog(strError);
+        CActivityLog::LogError("%s", strError);
+        return FALSE;
+    }
+    const std::optional<QByteArray> text = CSysAuditData::Unpack(data, record.GetZipped() != 0);
+    if (!text) {
+        // Not cached: a broken row must not look like an entry without lines.
+        const QString strError = Format("Error unpacking system-audit entry %d of %s", nKey, strDsn);
+        AddLog(strError);
+        CActivityLog::LogError("%s", strError);
+        return FALSE;
+    }
+    astrLines = CSysAuditData::DecodeText(*text);
+    m_nCachedKey = nKey;
+    m_astrCachedLines = astrLines;
+    return TRUE;
+}
+
+BOOL CSysAuditReport::LoadResults(const QString& strDsn, int nKey, CSysAuditResults& results)
+{
+    results.Reset();
+    QStringList astrLines;
+    if (LoadEntryData(strDsn, nKey, astrLines))
+        results.Parse(astrLines);
+    return results.IsValid();
+}
+
+QDateTime CSysAuditReport::PeriodStart(int nPeriod, const QDateTime& now)
+{
+    const QDate today = now.date();
+    QDate first;
+    switch (nPeriod) {
+    case PERIOD_WEEK:
+        first = today.addDays(-(today.dayOfWeek() % 7)); // dayOfWeek: Monday 1 ... Sunday 7
+        break;
+    case PERIOD_MONTH:
+        first = QDate(today.year(), today.month(), 1);
+        break;
+    case PERIOD_YEAR:
+        first = QDate(today.year(), 1, 1);
+        break;
+    default:
+        return {};
+    }
+    // The calendar's midnight, so a change to or from summer time in between moves nothing.
+    return QDateTime(first, QTime(0, 0));
+}
+
+void CSysAuditReport::LoadDeltaCache(const QString& strDsn)
+{
+    m_bCacheLoaded = true;
+    CDatabase database;
+    std::unique_ptr<CODBCOmbrixRecordSysAudit> pRecordset;
+    if (m_database.QuerySysAudit(strDsn, QString(), QString(), 0, database, pRecordset)) {
+        CLogRecordSysAudit record;
+        while (m_database.ReadSysAudit(record, database, pRecordset.get())) {
+            m_astrCacheCategories.append(record.GetCategory());
+            m_astrCacheComputers.append(record.GetSysName());
+            m_astrCacheTitles.append(record.GetTitle());
+            m_anCacheKeys.append(record.GetPrimeKey());
+            QDateTime start = record.GetTimestampStart().ToQDateTime();
+            start.setTime(QTime(start.time().hour(), start.time().minute(), start.time().second()));
+            m_aCacheStarts.append(start);
+        }
+    }
+    m_database.CloseSysAudit(database, pRecordset.get());
+}
+
+BOOL CSysAuditReport::FindDeltaBase(CPrompter* pPrompter, int nPeriod, const QString& strDsn, int nKey,
+                                    CSysAuditResults& resultsNew, CSysAuditResults& resultsBase)
+{
+    resultsNew.Reset();
+    resultsBase.Reset();
+    CSysAuditResults selected;
+    QStringList astrLines;
+    if (LoadEntryData(strDsn, nKey, astrLines))
+        selected.Parse(astrLines);
+    if (!m_bCacheLoaded)
+        LoadDeltaCache(strDsn);
+
+    const QDateTime selectedStart = selected.GetTimeStart().ToQDateTime();
+    QList<qsizetype> anCandidates;
+    for (qsizetype i = 0; i < m_anCacheKeys.size(); ++i) {
+        if (m_astrCacheComputers[i] == selected.GetSysName() &&
+            m_astrCacheCategories[i] == selected.GetCategory() &&
+            m_astrCacheTitles[i] == selected.GetTitle() && m_aCacheStarts[i] < selectedStart &&
+            m_anCacheKeys[i] != nKey)
+            anCandidates.append(i);
+    }
+    if (anCandidates.isEmpty()) {
+        if (pPrompter)
+            pPrompter->MessageBox(nullptr,
+                                  Format("A delta report requires at least one entry with the same "
+                                         "'%s - %s - %s' which is older than the selected entry.",
+                                         QStringLiteral("Hostname"), QStringLiteral("Category"),
+                                         QStringLiteral("Title")),
+                                  QStringLiteral("Delta Report"), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    resultsNew = selected;
+
+    QDateTime now = CClock::Get().Now();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    const QDateTime periodStart = PeriodStart(nPeriod, now);
+    qsizetype nChosen = -1;
+    if (periodStart.isValid()) {
+        // The newest entry before the period starts; failing that, the earliest inside it.
+        qint64 nBest = 0;
+        for (const qsizetype i : anCandidates) {
+            const qint64 nDistance = m_aCacheStarts[i].secsTo(periodStart);
+            if (nDistance > 0 && (nChosen < 0 || nDistance < nBest)) {
+                nChosen = i;
+                nBest = nDistance;
+            }
+        }
+        if (nChosen < 0) {
+            for (const qsizetype i : anCandidates) {
+                const qint64 nDistance = m_aCacheStarts[i].secsTo(periodStart);
+                if (nDistance < 0 && m_aCacheStarts[i] < now && (nChosen < 0 || nDistance > nBest)) {
+                    nChosen = i;
+                    nBest = nDistance;
+                }
+            }
+        }
+    }
+    if (nChosen < 0) {
+        if (pPrompter)
+            pPrompter->MessageBox(nullptr, QStringLiteral("Previous entry not found."),
+                                  QStringLiteral("Delta Report"), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    LoadResults(strDsn, m_anCacheKeys[nChosen], resultsBase);
+    return TRUE;
+}
+
+std::vector<SYSAUDIT_PAIRED>
+CSysAuditReport::PairEntries(const QStringList& astrBaseItems, const QStringList& astrNewItems,
+                             const std::function<QString(const QString&, const QString&)>& valueText)
+{
+    const std::vector<ENTRY> aBase = ReadEntries(astrBaseItems);
+    const std::vector<ENTRY> aNew = ReadEntries(astrNewItems);
+    QHash<QString, size_t> mapNew;
+    for (size_t i = aNew.size(); i-- > 0;)
+        mapNew.insert(aNew[i].strKey, i); // inserted last to first: the first entry of a key counts
+    QSet<QString> setBaseKeys;
+    const auto allTexts = [&valueText](const ENTRY& entry) {
+        QStringList astr;
+        for (const auto& [strName, strDescr] : entry.aValues)
+            astr.append(valueText(strName, strDescr));
+        return astr;
+    };
+
+    std::vector<SYSAUDIT_PAIRED> aRows;
+    aRows.reserve(aBase.size() + aNew.size());
+    for (const ENTRY& base : aBase) {
+        setBaseKeys.insert(base.strKey);
+        SYSAUDIT_PAIRED row{SYSAUDIT_DELETED, base.strKey, base.strName, base.strDescr, {}, {}, {}, {}};
+        const auto it = mapNew.constFind(base.strKey);
+        if (it == mapNew.constEnd()) {
+            row.astrSame = allTexts(base);
+            aRows.push_back(std::move(row));
+            continue;
+        }
+        row.nStatus = SYSAUDIT_COMMON;
+        const ENTRY& newer = aNew[*it];
+        std::vector<bool> abUsed(newer.aValues.size(), false);
+        const auto findUnused = [&](const auto& matches) -> qsizetype {
+            for (qsizetype j = 0; j < newer.aValues.size(); ++j) {
+                if (!abUsed[j] && matches(newer.aValues[j]))
+                    return j;
+            }
+            return -1;
+        };
+        for (const auto& value : base.aValues) {
+            qsizetype j = findUnused([&value](const auto& other) { return other == value; });
+            if (j >= 0) {
+                row.astrSame.append(valueText(newer.aValues[j].first, newer.aValues[j].second));
+            } else if ((j = findUnused([&value](const auto& other) { return other.first == value.first; })) >=
+                       0) {
+                row.astrChanged.append(valueText(
+                    newer.aValues[j].first, Format("'%s' was '%s'", newer.aValues[j].second, value.second)));
+            } else {
+                row.astrRemoved.append(valueText(value.first, value.second));
+                continue;
+            }
+            abUsed[j] = true;
+        }
+        for (qsizetype j = 0; j < newer.aValues.size(); ++j) {
+            if (!abUsed[j])
+                row.astrAdded.append(valueText(newer.aValues[j].first, newer.aValues[j].second));
+        }
+        for (QStringList* pList : {&row.astrSame, &row.astrAdded, &row.astrChanged, &row.astrRemoved})
+            std::sort(pList->begin(), pList->end());
+        aRows.push_back(std::move(row));
+    }
+    for (const ENTRY& newer : aNew) {
+        if (setBaseKeys.contains(newer.strKey))
+            continue;
+        aRows.push_back(
+            {SYSAUDIT_NEW, newer.strKey, newer.strName, newer.strDescr, allTexts(newer), {}, {}, {}});
+    }
+    return aRows;
+}
+
+QString CSysAuditReport::EscapeHtml(const QString& str)
+{
+    QString strOut = str;
+    strOut.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"))
+        .replace(u'"', QStringLiteral("&quot;"))
+        .replace(u'\n', QStringLiteral("<br />"));
+    if (!strOut.contains(QStringLiteral("  ")))
+        return strOut;
+    // Browsers fold runs of blanks; keep the columns of aligned text.
+    QString strKept;
+    QChar chPrevious;
+    for (const QChar ch : strOut) {
+        if (ch == u'\t')
+            strKept += QStringLiteral(" &nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
+        else if (ch == u' ' && (chPrevious == u' ' || chPrevious == u'\t'))
+            strKept += QStringLiteral("&nbsp;");
+        else
+            strKept += ch;
+        chPrevious = ch;
+    }
+    return strKept;
+}
+
+QString CSysAuditReport::FormatValue(const QString& strName, const QString& strSecond, int nDetail)
+{
+    switch (nDetail) {
+    case 0:
+        return strName;
+    case 1:
+        return strSecond;
+    case 2:
+        return Format("%s (%s)", strName, strSecond);
+    case 3:
+        return Format("%s = %s", strName, strSecond);
+    default:
+        return {};
+    }
+}
+
+QString CSysAuditReport::GetValueColumnTitle(const CSysAuditResults& results, int nDetail)
+{
+    return FormatValue(results.GetValueTitle(), results.GetValueDescrTitle(), nDetail);
+}
+
+void CSysAuditReport::JoinValues(QString& strCell, const QStringList& astrTexts, int nDetail)
+{
+    const QString strSeparator = nDetail == 3 ? QStringLiteral("<br>") : QStringLiteral(", ");
+    for (qsizetype i = 0; i < astrTexts.size(); ++i) {
+        if (i > 0)
+            strCell += strSeparator;
+        strCell += EscapeHtml(astrTexts[i]);
+    }
+}
+
+QString CSysAuditReport::GetMetaValue(const QString& strName, const QStringList& astrNames,
+                                      const QStringList& astrValues)
+{
+    const qsizetype nIndex = astrNames.indexOf(strName);
+    return nIndex < 0 ? QString() : astrValues.value(nIndex);
+}
+
+BOOL CSysAuditReport::WritePageFile(const QString& strPath, const QStringList& astrLines)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return FALSE;
+    const QByteArray bytes = astrLines.join(u'\n').toUtf8();
+    return file.write(bytes) == bytes.size() ? TRUE : FALSE;
+}
+
+void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysAuditResults& resultsNew,
+                                BOOL bDelta, int nPeriod, int nEntries, int nDetail, int nFilter,
+                                const QString& strFilterText, const QStringList& astrChosen,
+                                BOOL bFilterByFlags, const QString& strComment, QStringList& astrPage,
+                                QStringList& astrMetaNames, QStringList& astrMetaValues, QString& strSummary)
+{
+    CSysAuditResults base = resultsBase;
+    CSysAuditResults newer = resultsNew;
+    QString strFilterLine;
+    if (nFilter == 1 || nFilter == 2) {
+        base.Filter(nFilter == 1, astrChosen, bFilterByFlags);
+        newer.Filter(nFilter == 1, astrChosen, bFilterByFlags);
+        strFilterLine =
+            Format("Filter - match %s %s: %s", nFilter == 1 ? QStringLiteral("all") : QStringLiteral("any"),
+                   bFilterByFlags ? base.GetValueDescrTitle() : base.GetValueTitle(), strFilterText);
+    }
+
+    m_aRows.clear();
+    int anCounts[3] = {0, 0, 0};
+    for (const SYSAUDIT_PAIRED& paired : PairEntries(
+             base.GetItems(), newer.GetItems(), [nDetail](const QString&strName, const QString&strSecond) {
+                 return FormatValue(strName, strSecond, nDetail);
+             })) {
+        SYSAUDIT_ROW row{paired.nStatus, paired.strKey, paired.strName, paired.strDescr, {}, {}, {}, {}};
+        JoinValues(row.strSame, paired.astrSame, nDetail);
+        JoinValues(row.strAdded, paired.astrAdded, nDetail);
+        JoinValues(row.strChanged, paired.astrChanged, nDetail);
+        JoinValues(row.strRemoved, paired.astrRemoved, nDetail);
+        ++anCounts[row.nStatus];
+        m_aRows.push_back(std::move(row));
+    }
+
+    const QString strItemTitle = EscapeHtml(GetItemColumnTitle(base));
+    const QString strValueTitle = EscapeHtml(GetValueColumnTitle(base, nDetail));
+    QStringList astrBody;
+    QStringList astrIntro;
+    astrBody << QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-header\" -->")
+             << Format("<h1>%s: %s: %s</h1>", EscapeHtml(base.GetCategory()), EscapeHtml(base.GetTitle()),
+                       EscapeHtml(base.GetSysName()));
+    if (!strComment.isEmpty())
+        astrBody << Format("<p>%s</p>", EscapeHtml(strComment));
+    if (bDelta)
+        astrIntro << Format("<p>This is a <i>comparison</i> report showing changes made during <i>%s</i> on "
+                            "computer <i>%s</i>. Data collected on %s (%s) compared with %s (%s).</p>",
+                            PeriodText(nPeriod, base.GetTimeStart()), EscapeHtml(base.GetSysName()),
+                            Long(newer.GetTimeStart()), QStringLiteral("New Values"),
+                            Long(base.GetTimeStart()), QStringLiteral("Base Data"));
+    else
+        astrIntro << Format("<p>This is a <i>standard</i> report for computer <i>%s</i>. Data collected on "
+                            "%s.</p>",
+                            EscapeHtml(base.GetSysName()), Long(base.GetTimeStart()));
+    if (!base.GetRemark().isEmpty())
+        astrIntro << Format("<p>%s</p>", EscapeHtml(base.GetRemark()));
+    if (!strFilterLine.isEmpty())
+        astrIntro << Format("<p>%s</p>", EscapeHtml(strFilterLine));
+    const QString strDetail =
+        nDetail >= 0 && nDetail <= 3 ? Format("The detail level is <i>%s</i>.", strValueTitle) : QString();
+    static const char* const ENTRIES_SENTENCES[] = {
+        "<i>All</i> entries (changed and unchanged) are shown.",
+        "Only changed entries are shown in <i>brief</i> format.",
+        "Only changed entries are shown in <i>full</i> format.",
+    };
+    const QString strEntries =
+        nEntries >= 0 && nEntries <= 2 ? QString::fromLatin1(ENTRIES_SENTENCES[nEntries]) : QString();
+    if (bDelta)
+        astrIntro << Format("<p>%s %s</p>", strEntries, strDetail);
+    else
+        astrIntro << Format("<p>%s</p>", strDetail);
+    astrBody << astrIntro;
+    astrBody << QStringLiteral("<!-- InsertContentsHere --> ")
+             << QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-main\" -->");
+
+    int nDiv = 1;
+    const int nDataSetDiv = nDiv++;
+    QStringList astrFlagNames;
+    QStringList astrFlagDescriptions;
+    base.GetFlags(astrFlagNames, astrFlagDescriptions);
+    if (bFilterByFlags && !astrFlagNames.isEmpty()) {
+        const int nFlagsDiv = nDiv++;
+        astrBody << Format("<h2>Flags<br>%s</h2>", TOGGLE.arg(nFlagsDiv)) << DIV_HIDDEN.arg(nFlagsDiv)
+                 << QStringLiteral("<table>") << QStringLiteral("  <tr>")
+                 << QStringLiteral("    <th align=\"left\">Flag</th>")
+                 << QStringLiteral("    <th align=\"left\">Description</th>") << QStringLiteral("  </tr>");
+        for (const QString& strEntry : base.GetDescrFlags().split(u':')) {
+            const auto [strName, strDescr] = CSysAuditResults::SplitFlagEntry(strEntry);
+            astrBody << QStringLiteral("  <tr>") << Format("    <td>%s</td>", EscapeHtml(strName))
+                     << Format("    <td>%s</td>", EscapeHtml(strDescr)) << QStringLiteral("  </tr>");
+        }
+        astrBody << QStringLiteral("</table>") << QStringLiteral("</div>");
+    }
+
+    // The data sets side by side (one column for a standard report).
+    const auto dataSetRow = [&](const char* pszLabel, const QString& strBase, const QString& strNew) {
+        astrBody << QStringLiteral("  <tr>")
+                 << Format("    <td style=\"background-color: #FFFFFF\">%s</td>",
+                           QString::fromLatin1(pszLabel))
+                 << Format("    <td>%s</td>", strBase);
+        if (bDelta)
+            astrBody << Format("    <td>%s</td>", strNew);
+        astrBody << QStringLiteral("  </tr>");
+    };
+    astrBody << Format("<h2>%s<br>%s</h2>", bDelta ? QStringLiteral("Data Sets") : QStringLiteral("Data Set"),
+                       TOGGLE.arg(nDataSetDiv))
+             << DIV_HIDDEN.arg(nDataSetDiv) << QStringLiteral("<table>") << QStringLiteral("  <tr>")
+             << QStringLiteral("    <th align=\"left\"></th>")
+             << QStringLiteral("    <th align=\"left\">Base Data</th>");
+    if (bDelta)
+        astrBody << QStringLiteral("    <th align=\"left\">New Values</th>");
+    astrBody << QStringLiteral("  </tr>");
+    dataSetRow("Name", EscapeHtml(base.GetSysName()), EscapeHtml(newer.GetSysName()));
+    dataSetRow("Platform", EscapeHtml(base.GetSysPlatform()), EscapeHtml(newer.GetSysPlatform()));
+    dataSetRow("Address",
+               Format("%s, %s", EscapeHtml(base.GetSysAddress()), EscapeHtml(base.GetSysHostname())),
+               Format("%s, %s", EscapeHtml(newer.GetSysAddress()), EscapeHtml(newer.GetSysHostname())));
+    dataSetRow("Username", EscapeHtml(base.GetSysUsername()), EscapeHtml(newer.GetSysUsername()));
+    dataSetRow("Start Time", Long(base.GetTimeStart()), Long(newer.GetTimeStart()));
+    astrBody << QStringLiteral("</table>") << TOP_LINK << QStringLiteral("</div>");
+
+    const int nInputDiv = nDiv++;
+    if (!base.GetInputData().isEmpty() || !newer.GetInputData().isEmpty()) {
+        const bool bSame = SameLines(base.GetInputData(), newer.GetInputData());
+        astrBody << Format("<h2>Input Data<br>%s</h2>", TOGGLE.arg(nInputDiv)) << DIV_HIDDEN.arg(nInputDiv);
+        if (bSame)
+            astrBody << QStringLiteral("<p>The two input files are the same.</p>");
+        astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>");
+        if (bSame)
+            astrBody << QStringLiteral("    <th>Base Data and New Values</th>");
+        else
+            astrBody << QStringLiteral("    <th>Base Data</th>") << QStringLiteral("    <th>New Values</th>");
+        astrBody << QStringLiteral("  </tr>") << QStringLiteral("  <tr>");
+        const auto inputCell = [&astrBody](const QStringList& astrInput) {
+            astrBody << QStringLiteral("    <td valign=\"top\" style=\"background-color: #FFFFFF\">")
+                     << QStringLiteral("    <pre>");
+            for (const QString& strLine : astrInput)
+                astrBody << EscapeHtml(strLine);
+            astrBody << QStringLiteral("    </pre>") << QStringLiteral("    </td>");
+        };
+        inputCell(base.GetInputData());
+        if (!bSame)
+            inputCell(newer.GetInputData());
+        astrBody << QStringLiteral("  </tr>") << QStringLiteral("</table>") << QStringLiteral("</div>");
+    }
+
+    QStringList astrSummary;
+    for (const SYSAUDIT_SECTION& section : SECTIONS) {
+        const bool bShown = section.bShown == SHOWN_ALWAYS ||
+                            (section.bShown == SHOWN_ALL_ENTRIES && nEntries == 0) ||
+                            (section.bShown == SHOWN_CHANGED_ONLY && (nEntries == 1 || nEntries == 2));
+        if (section.bDelta != (bDelta ? 1 : 0) || !bShown)
+            continue;
+        const int nCount = anCounts[section.nStatus];
+        astrSummary.append(
+            Format("%s (%u)", QString::fromLatin1(section.pszName), static_cast<unsigned>(nCount)));
+        const int nSectionDiv = nDiv++;
+        astrBody << Format("<h2>%s<br> <span class=\"toggle\" onclick=\"toggle('div%d');\">show/hide "
+                           "(%d)</span></h2>",
+                           EscapeHtml(QString::fromLatin1(section.pszName)), nSectionDiv, nCount)
+                 << (section.bExpanded ? DIV_SHOWN : DIV_HIDDEN).arg(nSectionDiv)
+                 << Format("<p>%s</p>", EscapeHtml(QString::fromLatin1(section.pszDescription)));
+        if (nDetail >= 0 && nDetail <= 3) {
+            bool bTable = false;
+            for (const SYSAUDIT_ROW& row : m_aRows) {
+                if (row.nStatus != section.nStatus)
+                    continue;
+                const bool bChanged =
+                    !row.strAdded.isEmpty() || !row.strChanged.isEmpty() || !row.strRemoved.isEmpty();
+                if (nEntries != 0 && !section.bAllRows && !bChanged)
+                    continue;
+                QList<std::pair<const char*, const QString*>> aLines;
+                if (nEntries == 0 || nEntries == 2 || section.bAllRows)
+                    aLines.append({"=", &row.strSame});
+                if (!row.strChanged.isEmpty())
+                    aLines.append({"~", &row.strChanged});
+                if (!row.strAdded.isEmpty())
+                    aLines.append({"+", &row.strAdded});
+                if (!row.strRemoved.isEmpty())
+                    aLines.append({"-", &row.strRemoved});
+                if (aLines.isEmpty())
+                    continue;
+                if (!bTable) {
+                    astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>")
+                             << Format("    <th align=\"left\">%s</th>", strItemTitle)
+                             << QStringLiteral("    <th align=\"center\"  >Status</th>")
+                             << Format("    <th align=\"left\">%s</th>", strValueTitle)
+                             << QStringLiteral("  </tr>");
+                    bTable = true;
+                }
+                for (qsizetype i = 0; i < aLines.size(); ++i) {
+                    astrBody << QStringLiteral("  <tr>");
+                    if (i == 0)
+                        astrBody << Format("    <td valign=\"top\" rowspan=\"%d\">%s</td>",
+                                           static_cast<int>(aLines.size()), EscapeHtml(row.strName));
+                    astrBody << Format("    <td align=\"center\"  >%s</td>",
+                                       QString::fromLatin1(aLines[i].first))
+                             << Format("    <td>%s</td>", *aLines[i].second) << QStringLiteral("  </tr>");
+                }
+            }
+            if (bTable)
+                astrBody << QStringLiteral("</table>") << LEGEND;
+            astrBody << TOP_LINK;
+        }
+        astrBody << QStringLiteral("</div>");
+    }
+    strSummary = astrSummary.join(QStringLiteral(", "));
+
+    const QStringList astrMeta = {
+        Format("tarvex_category :%s", base.GetCategory()),
+        Format("tarvex_computer :%s", base.GetSysName()),
+        Format("tarvex_title    :%s", base.GetTitle()),
+        bDelta ? QStringLiteral("tarvex_type   :delta") : QStringLiteral("tarvex_type   :standard"),
+        Format("tarvex_period :%s",
+               bDelta ? PeriodText(nPeriod, base.GetTimeStart()) : Long(base.GetTimeStart())),
+        Format("tarvex_remark :%s", astrIntro.join(u' ')),
+    };
+    AssemblePage(astrBody, astrMeta, base.GetTitle(), astrPage, astrMetaNames, astrMetaValues);
+}
+
+void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringList& astrMeta,
+                                   const QString& strTitle, QStringList& astrPage, QStringList& astrMetaNames,
+                                   QStringList& astrMetaValues)
+{
+    // Table of contents: an anchor around every heading after the marker, a link to each.
+    QStringList astrBody = astrBodyIn;
+    QStringList astrContents = {
+        QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-contents\" -->")};
+    qsizetype nMarker = -1;
+    for (qsizetype i = 0; i < astrBody.size(); ++i) {
+        if (nMarker < 0 && astrBody[i].contains(QStringLiteral("InsertContentsHere")))
+            nMarker = i;
+        if (nMarker < 0)
+            continue;
+        const QString strLower = astrBody[i].toLower();
+        if (!strLower.contains(QStringLiteral("<h")))
+            continue;
+        qsizetype nAt = -1;
+        for (const char* pszTag : {"<h1>", "<h2>", "<h3>"}) {
+            nAt = strLower.indexOf(QLatin1String(pszTag));
+            if (nAt >= 0)
+                break;
+        }
+        if (nAt < 0)
+            continue;
+        QString strHeading = astrBody[i].mid(nAt + 4);
+        const qsizetype nLess = strHeading.indexOf(u'<');
+        if (nLess > 0)
+            strHeading.truncate(nLess);
+        const int nBookmark = static_cast<int>(astrContents.size()) - 1;
+        astrBody[i] =
+            Format("%s<a name=\"BM%05d\">%s</a>", astrBody[i].left(nAt), nBookmark, astrBody[i].mid(nAt));
+        astrContents.append(Format("<a href=\"#BM%05d\">%s</a><br>", nBookmark, strHeading));
+    }
+    if (nMarker >= 0) {
+        for (qsizetype i = 0; i < astrContents.size(); ++i)
+            astrBody.insert(nMarker + 1 + i, astrContents[i]);
+    }
+
+    QStringList astrHead = HeadLines(strTitle);
+    astrMetaNames.clear();
+    astrMetaValues.clear();
+    QStringList astrMetaLines;
+    for (const QString& strLine : astrMeta) {
+        const qsizetype nColon = strLine.indexOf(u':');
+        const QString strName = (nColon < 0 ? strLine : strLine.left(nColon)).trimmed();
+        const QString strValue = nColon < 0 ? QString() : strLine.mid(nColon + 1).trimmed();
+        astrMetaLines.append(
+            Format("<META NAME=\"%s\" CONTENT=\"%s\">", EscapeHtml(strName), EscapeHtml(strValue)));
+        astrMetaNames.append(strName);
+        astrMetaValues.append(strValue);
+    }
+    const qsizetype nMeta =
+        astrHead.indexOf(QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"OWN-META-DATA\" -->"));
+    for (qsizetype i = 0; i < astrMetaLines.size(); ++i)
+        astrHead.insert(nMeta + 1 + i, astrMetaLines[i]);
+
+    QStringList astrParts[3];
+    int nPart = 0;
+    static const char* const PART_MARKERS[] = {"comment-header", "comment-contents", "comment-main"};
+    for (const QString& strLine : astrBody) {
+        bool bSwitch = false;
+        if (strLine.startsWith(u'<')) {
+            for (int n = 0; n < 3; ++n) {
+                if (strLine.indexOf(QLatin1String(PART_MARKERS[n]), 1) > 0) {
+                    nPart = n;
+                    bSwitch = true;
+                    break;
+                }
+            }
+        }
+        if (!bSwitch)
+            astrParts[nPart].append(strLine);
+    }
+    QStringList astrFrame;
+    for (const QString& strLine : FRAME) {
+        astrFrame.append(strLine);
+        for (int n = 0; n < 3; ++n) {
+            if (strLine.contains(QLatin1String(PART_MARKERS[n])))
+                astrFrame << astrParts[n];
+        }
+    }
+
+    // A build without a version block (the tests) names no product.
+    const CVersionInfo version;
+    const QString strProduct = Format("%s %s", version.GetProductName(), version.GetVersionText()).trimmed();
+    QStringList astrStyle = {QStringLiteral("<style type=\"text/css\">")};
+    astrStyle << STYLE << QStringLiteral("</style>");
+    const qsizetype nHeadEnd = astrHead.indexOf(QStringLiteral("</head>"));
+    for (qsizetype i = 0; i < astrStyle.size(); ++i)
+        astrHead.insert(nHeadEnd + i, astrStyle[i]);
+    astrPage = astrHead;
+    astrPage << astrFrame << QStringLiteral("<br />") << QStringLiteral("<hr size=\"1\">")
+             << QStringLiteral("<p>")
+             << (strProduct.isEmpty() ? Format("Created on %s.", CDateTimeFormat::GetNowNoSeconds())
+                                      : Format("Created by %s on %s.", EscapeHtml(strProduct),
+                                               CDateTimeFormat::GetNowNoSeconds()))
+             << QStringLiteral("</p>") << QStringLiteral("</body>") << QStringLiteral("</html>");
+    m_astrPage = astrPage;
+}

@@ -1,0 +1,155 @@
+// The engine behind every system-audit report: reads and unpacks stored entries, finds the
+// older entry that a week, month or year comparison compares with, pairs the entries and values
+// of two data sets and writes the page. One object lives for one command or one rebuild of the
+// display window; its caches live as long as it does.
+#pragma once
+
+#include "console/database/LogDatabase.h"
+#include "console/sysaudit/SysAuditResults.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <span>
+#include <vector>
+
+class CPrompter;
+
+// One entry of either data set with its values sorted into what stayed, what came, what changed
+// and what went (value texts, not escaped yet).
+struct SYSAUDIT_PAIRED
+{
+    int nStatus = 0; // SYSAUDIT_NEW, SYSAUDIT_DELETED or SYSAUDIT_COMMON
+    QString strKey;
+    QString strName;
+    QString strDescr;
+    QStringList astrSame; // common: the unchanged values (sorted); new and deleted: all, in file order
+    QStringList astrAdded;
+    QStringList astrChanged;
+    QStringList astrRemoved;
+};
+
+enum : int
+{
+    SYSAUDIT_NEW = 0,
+    SYSAUDIT_DELETED = 1,
+    SYSAUDIT_COMMON = 2,
+};
+
+// A row of a page: the cells are escaped value texts joined for the detail level.
+struct SYSAUDIT_ROW
+{
+    int nStatus = 0;
+    QString strKey;
+    QString strName;
+    QString strDescr;
+    QString strSame;
+    QString strAdded;
+    QString strChanged;
+    QString strRemoved;
+};
+
+struct SYSAUDIT_SECTION
+{
+    int nStatus;
+    int bDelta;
+    int nCount;
+    int bShown; // 1 always, 2 when entries is 0, 3 when entries is 1 or 2
+    int bExpanded;
+    int bAllRows;
+    const char* pszName;
+    const char* pszDescription;
+};
+
+class CSysAuditReport
+{
+public:
+    // Report periods: 0 a standard report, 1 to 3 a comparison with the week, month or year.
+    enum : int
+    {
+        PERIOD_STANDARD = 0,
+        PERIOD_WEEK = 1,
+        PERIOD_MONTH = 2,
+        PERIOD_YEAR = 3,
+    };
+
+    CSysAuditReport();
+    virtual ~CSysAuditReport() = default;
+    CSysAuditReport(const CSysAuditReport&) = delete;
+    CSysAuditReport& operator=(const CSysAuditReport&) = delete;
+
+    // The text lines of a stored entry; the last entry read is cached. FALSE, with the reason in
+    // the log and the activity log, when the row cannot be read or its data cannot be unpacked;
+    // such a failure is not cached, so the next call tries again.
+    BOOL LoadEntryData(const QString& strDsn, int nKey, QStringList& astrLines);
+    // Reset, the lines of the entry, Parse; whether the results are valid.
+    BOOL LoadResults(const QString& strDsn, int nKey, CSysAuditResults& results);
+    // The selected entry into resultsNew and the entry it is compared with into resultsBase.
+    // pPrompter null: the reasons for FALSE are not shown (the report runs skip silently).
+    BOOL FindDeltaBase(CPrompter* pPrompter, int nPeriod, const QString& strDsn, int nKey,
+                       CSysAuditResults& resultsNew, CSysAuditResults& resultsBase);
+    // Midnight in local time of the last Sunday (today on a Sunday), of the first of the month
+    // or of 1 January before now.
+    static QDateTime PeriodStart(int nPeriod, const QDateTime& now);
+
+    // One page. A standard report passes the same entry twice and bDelta FALSE. The callers'
+    // results are not changed; the page is kept in m_astrPage as well.
+    void BuildPage(const CSysAuditResults& resultsBase, const CSysAuditResults& resultsNew, BOOL bDelta,
+                   int nPeriod, int nEntries, int nDetail, int nFilter, const QString& strFilterText,
+                   const QStringList& astrChosen, BOOL bFilterByFlags, const QString& strComment,
+                   QStringList& astrPage, QStringList& astrMetaNames, QStringList& astrMetaValues,
+                   QString& strSummary);
+    // The rows of the last BuildPage.
+    const std::vector<SYSAUDIT_ROW>& GetRows() const { return m_aRows; }
+    const QStringList& GetPage() const { return m_astrPage; }
+    const QStringList& GetLog() const { return m_astrLog; }
+    void AddLog(const QString& strMessage);
+
+    // Pairs the entries of two lists of item lines (key, name, description, then value name and
+    // description pairs, joined by tabs) and their values; valueText makes the text of a value
+    // from its name and its description or change text.
+    static std::vector<SYSAUDIT_PAIRED>
+    PairEntries(const QStringList& astrBaseItems, const QStringList& astrNewItems,
+                const std::function<QString(const QString&, const QString&)>& valueText);
+
+    // Escapes a text from audit data for a page: markup characters become entities, a line feed
+    // "<br />", and runs of blanks keep their width. The page is UTF-8, so every other character
+    // stays as it is.
+    static QString EscapeHtml(const QString& str);
+    static QString FormatValue(const QString& strName, const QString& strSecond, int nDetail);
+    static QString GetItemColumnTitle(const CSysAuditResults& results) { return results.GetItemTitle(); }
+    static QString GetValueColumnTitle(const CSysAuditResults& results, int nDetail);
+    // Appends each text escaped, with ", " between them ("<br>" at detail 3).
+    static void JoinValues(QString& strCell, const QStringList& astrTexts, int nDetail);
+    static BOOL SameLines(const QStringList& astrA, const QStringList& astrB) { return astrA == astrB; }
+    // The first value of the name, or an empty text.
+    static QString GetMetaValue(const QString& strName, const QStringList& astrNames,
+                                const QStringList& astrValues);
+    // Joins the page with line feeds and writes it UTF-8 (the charset its head declares).
+    static BOOL WritePageFile(const QString& strPath, const QStringList& astrLines);
+
+    // The entry sections of a page, in page order.
+    static std::span<const SYSAUDIT_SECTION> Sections();
+
+private:
+    void AssemblePage(const QStringList& astrBody, const QStringList& astrMeta, const QString& strTitle,
+                      QStringList& astrPage, QStringList& astrMetaNames, QStringList& astrMetaValues);
+    void LoadDeltaCache(const QString& strDsn);
+
+    QStringList m_astrPage;
+    QStringList m_astrLog;
+    // The base-selection cache: every stored entry, in table order.
+    QStringList m_astrCacheCategories;
+    QStringList m_astrCacheComputers;
+    QStringList m_astrCacheTitles;
+    QList<int> m_anCacheKeys;
+    QList<QDateTime> m_aCacheStarts;
+    bool m_bCacheLoaded = false;
+    int m_nCachedKey = -1;
+    QStringList m_astrCachedLines;
+    CLogDatabase m_database;
+    std::vector<SYSAUDIT_ROW> m_aRows;
+};
