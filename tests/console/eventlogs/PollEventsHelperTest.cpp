@@ -194,6 +194,10 @@ TEST_F(CPollEventsHelperTest, ServerInformationAndTypeTexts)
     ASSERT_TRUE(m_helper.GetLocalDomain(strDomain, strComputer, m_strError));
     EXPECT_EQ(strDomain, "TARVEX");
     EXPECT_EQ(strComputer, Hosts::LocalComputerName() + "$");
+    ASSERT_TRUE(QFile::remove(Hosts::DomainFilePath()));
+    EXPECT_FALSE(m_helper.GetLocalDomain(strDomain, strComputer, m_strError));
+    EXPECT_EQ(strDomain, "");
+    EXPECT_EQ(m_strError, "The specified domain either does not exist or could not be contacted. ");
 }
 
 TEST_F(CPollEventsHelperTest, ADomainScanIsConfirmedFirst)
