@@ -83,6 +83,11 @@ const CMessageTable& CMessageTable::System()
             {ERROR_EVENTLOG_CANT_START,
              "No event log file could be opened, so the event logging service did not start."},
             {ERROR_LOG_FILE_FULL, "The event log file is full."},
+            {1208, "An extended error has occurred."},
+            {1222, "The network is not present or not started."},
+            {1332, "No mapping between account names and security IDs was done."},
+            {1337, "The security ID structure is invalid."},
+            {1355, "The specified domain either does not exist or could not be contacted."},
         };
         CMessageTable messages;
         for (const Entry& entry : ENTRIES)

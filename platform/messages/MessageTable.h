@@ -18,6 +18,8 @@ public:
     void Add(DWORD nCode, const QString& strText);
     std::optional<QString> Find(DWORD nCode) const;
     bool IsEmpty() const { return m_texts.isEmpty(); }
+    // Every code that has a text, in no particular order.
+    QList<DWORD> Codes() const { return m_texts.keys(); }
 
     // The Win32 system messages.
     static const CMessageTable& System();

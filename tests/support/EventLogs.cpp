@@ -1,6 +1,11 @@
 #include "tests/support/EventLogs.h"
 
 #include "platform/hosts/HostModel.h"
+#include "platform/registry/RegKey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -32,4 +37,36 @@ std::vector<EventLogRecord> ReadEventLog(const QString& strComputer, const QStri
         }
     }
     return records;
+}
+
+void RegisterEventSource(const QString& strComputer, const QString& strLog, const QString& strSource,
+                         const QString& strEventFiles, const QString& strCategoryFile,
+                         const QString& strParameterFiles)
+{
+    CRegKey key;
+    ASSERT_EQ(key.Create(CRegKey::Computer(strComputer), EventLogs::SourceKeyPath(strLog, strSource)),
+              ERROR_SUCCESS);
+    const std::pair<const char16_t*, QString> values[] = {
+        {u"EventMessageFile", strEventFiles},
+        {u"CategoryMessageFile", strCategoryFile},
+        {u"ParameterMessageFile", strParameterFiles},
+    };
+    for (const auto& [pszName, strValue] : values) {
+        if (!strValue.isEmpty()) {
+            EXPECT_EQ(key.SetValue(pszName, REG_EXPAND_SZ, RegData::FromString(strValue)), ERROR_SUCCESS);
+        }
+    }
+}
+
+QString WriteComputerFile(const QString& strComputer, const QString& strPath, const QByteArray& bytes)
+{
+    QString strFolder;
+    EXPECT_EQ(Hosts::ComputerFolder(strComputer, strFolder, true), ERROR_SUCCESS);
+    QString strLocal;
+    EXPECT_EQ(Hosts::MapComputerPath(strComputer, strPath, strLocal), ERROR_SUCCESS) << strPath.toStdString();
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(strLocal).absolutePath()));
+    QFile file(strLocal);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << strLocal.toStdString();
+    file.write(bytes);
+    return strLocal;
 }

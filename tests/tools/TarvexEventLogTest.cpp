@@ -1,4 +1,5 @@
 #include "Common/EventSource.h"
+#include "console/eventlogs/EventMessageFormatter.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/hosts/HostModel.h"
 
@@ -149,4 +150,36 @@ TEST_F(TarvexEventLogTest, ProcessesAppendingAtOnceLoseNothing)
     ASSERT_EQ(records.size(), anExpected.size());
     for (size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(records[i].nRecordNumber, anExpected[i]);
+}
+
+TEST_F(TarvexEventLogTest, RegisteredMessageFilesGiveTheEntriesTheirTexts)
+{
+    ASSERT_EQ(Hosts::CreateComputer("PC1"), ERROR_SUCCESS);
+    WriteComputerFile("PC1", "C:\\Apps\\disk.dll", "MessageId=16\nDisk %1 is almost full\n.\n");
+    WriteComputerFile("PC1", "C:\\Apps\\broken.dll", "MessageId=1\nnever closed\n");
+
+    const ToolResult check = EventLogTool({"PC1", "check", "C:\\Apps\\disk.dll"});
+    EXPECT_EQ(check.nExitCode, 0) << check.strErr.toStdString();
+    EXPECT_EQ(check.strOut, "1\n");
+    const ToolResult broken = EventLogTool({"PC1", "check", "C:\\Apps\\broken.dll"});
+    EXPECT_EQ(broken.nExitCode, 1);
+    EXPECT_EQ(broken.strErr, "line 1: The data is invalid.\n");
+    EXPECT_EQ(EventLogTool({"PC1", "check", "C:\\..\\x.dll"}).strErr,
+              "The filename, directory name, or volume label syntax is incorrect.\n");
+
+    // Registered with a file that is not there yet: a warning, and the registration stands.
+    const ToolResult registered =
+        EventLogTool({"PC1", "System", "register", "Disk", "C:\\Apps\\missing.dll;C:\\Apps\\disk.dll", ""});
+    EXPECT_EQ(registered.nExitCode, 0) << registered.strErr.toStdString();
+    EXPECT_EQ(registered.strErr,
+              "warning: C:\\Apps\\missing.dll: The system cannot find the file specified.\n");
+    ASSERT_EQ(EventLogTool({"PC1", "System", "write", "Disk", "warning", "16", "C:"}).nExitCode, 0);
+
+    const std::vector<EventLogRecord> records = ReadEventLog("PC1", "System");
+    ASSERT_EQ(records.size(), 1u);
+    CEventMessageFormatter formatter;
+    EXPECT_EQ(formatter.GetRemoteDescription("PC1", records[0], "System"), "Disk C: is almost full");
+
+    EXPECT_EQ(EventLogTool({"PC1", "System", "register", "", "x.dll"}).nExitCode, 1);
+    EXPECT_EQ(EventLogTool({"PC1", "System", "register", "Disk"}).nExitCode, 2);
 }

@@ -3,6 +3,8 @@
 //     tarvex-eventlog COMPUTER list
 //     tarvex-eventlog COMPUTER LOG dump
 //     tarvex-eventlog COMPUTER LOG write SOURCE TYPE EVENTID TEXT...
+//     tarvex-eventlog COMPUTER LOG register SOURCE EVENTFILES [CATEGORYFILE [PARAMETERFILES]]
+//     tarvex-eventlog COMPUTER check FILE
 //
 // COMPUTER is a computer of the host model; "." is the local computer. "list" prints each log
 // with its number of records; "dump" one line per entry: record number, time written (local
@@ -10,10 +12,19 @@
 // (a tab, line end or backslash inside a text is written as \t, \n, \r or \\). "write" makes the
 // log when it is missing and prints the new entry's record number. TYPE is error, warning,
 // information, success, audit_success, audit_failure or a number; EVENTID is decimal or 0x hex.
+// "register" registers a source for the log (made when missing) with its message files: paths
+// on that computer, several joined by ";", as the registry keeps them ("%SystemRoot%\x.dll");
+// an empty text leaves that value out. A named file that cannot be read as a message file is
+// reported as a warning on standard error; the registration is written all the same. "check"
+// reads a message file at a path on the computer and prints the number of its messages.
 // A failure of the event log ends with exit code 1 and the Win32 error text; a wrong command
 // line with exit code 2.
+#include "Common/Win32Error.h"
+#include "console/eventlogs/EventMessageFormatter.h"
 #include "platform/eventlog/EventLog.h"
 #include "platform/hosts/HostModel.h"
+#include "platform/messages/MessageFile.h"
+#include "platform/registry/RegKey.h"
 #include "tools/common/ToolOutput.h"
 
 #include <QDateTime>
@@ -29,6 +40,8 @@ const char* const USAGE =
     "usage: tarvex-eventlog COMPUTER list\n"
     "       tarvex-eventlog COMPUTER LOG dump\n"
     "       tarvex-eventlog COMPUTER LOG write SOURCE TYPE EVENTID TEXT...\n"
+    "       tarvex-eventlog COMPUTER LOG register SOURCE EVENTFILES [CATEGORYFILE [PARAMETERFILES]]\n"
+    "       tarvex-eventlog COMPUTER check FILE\n"
     "COMPUTER: a computer of the host model, . for this one\n"
     "TYPE: error, warning, information, success, audit_success, audit_failure or a number\n";
 
@@ -174,6 +187,72 @@ int Write(const QString& strComputer, const QString& strLog, const QString& strS
     return 0;
 }
 
+// Reads the message file at a path on the computer as the event-log readers find it.
+DWORD LoadMessageFile(const QString& strComputer, const QString& strPath, CMessageTable& table, int& nLine)
+{
+    nLine = 0;
+    CEventMessageFormatter formatter;
+    QString strLocal;
+    if (const DWORD nError =
+            Hosts::MapComputerPath(strComputer, formatter.MapRemotePath(strComputer, strPath), strLocal))
+        return nError;
+    return MessageFiles::Load(strLocal, table, &nLine);
+}
+
+QString LoadFailureText(DWORD nError, int nLine)
+{
+    const QString strText = CWin32Error(nError).GetText().trimmed();
+    return nLine > 0 ? QStringLiteral("line ") + QString::number(nLine) + QStringLiteral(": ") + strText
+                     : strText;
+}
+
+int Register(const QString& strComputer, const QString& strLog, const QString& strSource,
+             const QStringList& astrFiles)
+{
+    const std::optional<QString> strName = Hosts::CanonicalName(strComputer);
+    if (!strName)
+        return PrintFailure(ERROR_INVALID_COMPUTERNAME);
+    if (strSource.isEmpty() || strSource.contains(u'\\'))
+        return PrintFailure(ERROR_INVALID_NAME);
+    if (const DWORD nError = EventLogs::CreateLog(*strName, strLog))
+        return PrintFailure(nError);
+    CRegKey key;
+    if (const DWORD nError =
+            key.Create(CRegKey::Computer(*strName), EventLogs::SourceKeyPath(strLog, strSource)))
+        return PrintFailure(nError);
+    const char16_t* const VALUE_NAMES[] = {u"EventMessageFile", u"CategoryMessageFile",
+                                           u"ParameterMessageFile"};
+    for (int i = 0; i < 3; ++i) {
+        const QString strFiles = astrFiles.value(i);
+        const DWORD nError = strFiles.isEmpty()
+                                 ? key.DeleteValue(VALUE_NAMES[i])
+                                 : key.SetValue(VALUE_NAMES[i], REG_EXPAND_SZ, RegData::FromString(strFiles));
+        if (nError != ERROR_SUCCESS && !(strFiles.isEmpty() && nError == ERROR_FILE_NOT_FOUND))
+            return PrintFailure(nError);
+        for (const QString& strFile : strFiles.split(u';', Qt::SkipEmptyParts)) {
+            CMessageTable table;
+            int nLine = 0;
+            if (const DWORD nLoad = LoadMessageFile(*strName, strFile.trimmed(), table, nLine)) {
+                std::fprintf(stderr, "warning: %s: %s\n", strFile.trimmed().toUtf8().constData(),
+                             LoadFailureText(nLoad, nLine).toUtf8().constData());
+            }
+        }
+    }
+    return 0;
+}
+
+int Check(const QString& strComputer, const QString& strPath)
+{
+    CMessageTable table;
+    int nLine = 0;
+    if (const DWORD nError = LoadMessageFile(strComputer, strPath, table, nLine)) {
+        std::fprintf(stderr, "%s\n", LoadFailureText(nError, nLine).toUtf8().constData());
+        return 1;
+    }
+    PrintLine(QString::number(table.Codes().size()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,6 +265,10 @@ int main(int argc, char** argv)
         return List(astrArgs[0]);
     if (nArgs == 3 && astrArgs[2] == u"dump")
         return Dump(astrArgs[0], astrArgs[1]);
+    if (nArgs == 3 && astrArgs[1] == u"check")
+        return Check(astrArgs[0], astrArgs[2]);
+    if (nArgs >= 5 && nArgs <= 7 && astrArgs[2] == u"register")
+        return Register(astrArgs[0], astrArgs[1], astrArgs[3], astrArgs.mid(4));
     if (nArgs >= 6 && astrArgs[2] == u"write")
         return Write(astrArgs[0], astrArgs[1], astrArgs[3], astrArgs[4], astrArgs[5], astrArgs.mid(6));
     return PrintUsage(USAGE);
