@@ -232,8 +232,12 @@ TEST_F(AgentLinkTest, BrokenRepliesFailEveryExchange)
         {"silent", CFakeAgent::Behaviour::Silent, {}, QStringLiteral("Connection timed out.")},
         {"header, then silent", CFakeAgent::Behaviour::Answer, cut, QStringLiteral("Connection timed out.")},
     };
-    m_link.SetReplyTimeout(std::chrono::milliseconds(300));
     for (const auto& c : CASES) {
+        // Only an agent that stays silent is given a short time; the others answer at once, and a
+        // reader that waited for them anyway would end in the time-out's text.
+        const bool bSilent = c.strError == QStringLiteral("Connection timed out.");
+        m_link.SetReplyTimeout(bSilent ? std::chrono::milliseconds(300)
+                                       : std::chrono::milliseconds(CAgentLink::TIMEOUT_SECONDS * 1000));
         m_agent.SetBehaviour(c.behaviour);
         m_agent.SetReply(c.reply);
         const STATUS_RESULT r = QueryStatus();
