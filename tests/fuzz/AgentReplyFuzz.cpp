@@ -9,7 +9,7 @@
 namespace {
 
 // More than a loopback connection buffers would block the writer, which is also the reader.
-constexpr std::size_t MAX_INPUT = 64 * 1024;
+constexpr std::size_t LARGEST_INPUT = 64 * 1024;
 
 } // namespace
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
-    if (nSize > MAX_INPUT)
+    if (nSize > LARGEST_INPUT)
         return 0;
     SOCKET agent = INVALID_SOCKET;
     SOCKET console = INVALID_SOCKET;
