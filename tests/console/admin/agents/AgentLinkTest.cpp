@@ -316,6 +316,39 @@ TEST_F(AgentLinkTest, ConnectFailuresSayWhatFailed)
     CloseSocket(socket);
 }
 
+TEST(AgentLinkSendTest, ACallThatTakesPartContinuesWhereItStopped)
+{
+    // A peer that reads nothing: the first call hands over what the buffers take and stops at the
+    // send time-out; the next call starts after those bytes and finds no room at all.
+    SOCKET console = INVALID_SOCKET;
+    SOCKET peer = INVALID_SOCKET;
+    ASSERT_TRUE(CreateLoopbackPair(console, peer));
+    const int nTimeoutMs = 50;
+    ASSERT_EQ(SetSocketOption(console, SocketOption::SendTimeout, &nTimeoutMs, sizeof(nTimeoutMs)), 0);
+    QByteArray message(16 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < message.size(); ++i)
+        message[i] = static_cast<char>(i * 7);
+
+    const CAgentLink link;
+    QString strError;
+    const SOCKET sent = console;
+    EXPECT_FALSE(link.SendBuffer(console, LOOPBACK, 7257, strError, message));
+
+    // What the system took is delivered before the end of the connection.
+    CloseSocket(console);
+    QByteArray received;
+    char buffer[65536];
+    for (int nRead; (nRead = ReceiveSocket(peer, buffer, sizeof(buffer))) > 0;)
+        received.append(buffer, nRead);
+    ASSERT_GT(received.size(), 0);
+    ASSERT_LT(received.size(), message.size());
+    EXPECT_EQ(received, message.first(received.size()));
+    EXPECT_EQ(strError,
+              Format("Error sending %u bytes to socket %u - Connection timed out.",
+                     static_cast<unsigned>(message.size() - received.size()), static_cast<unsigned>(sent)));
+    CloseSocket(peer);
+}
+
 class AgentLinkSecretsTest : public AgentLinkTest
 {
 protected:
