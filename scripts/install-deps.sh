@@ -31,6 +31,8 @@ PACKAGES=(
     # saved rich-text files are checked as users open them: read back by LibreOffice (headless)
     # and recognised by file(1); digests are checked against the openssl command
     libreoffice-writer-nogui file openssl
+    # the console runs without a desktop under xvfb-run (README)
+    xvfb xauth
 )
 
 case "${1:-}" in
