@@ -3,7 +3,10 @@
 #include "Common/ClientSettings.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
+#include "platform/hosts/HostModel.h"
 #include "tests/console/shell/FakeServiceManager.h"
+#include "tests/support/EventLogs.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
@@ -130,6 +133,26 @@ TEST_F(CMainFrameGuiTest, PlacementIsSavedOnCloseAndARectangleWithoutSizeIsIgnor
         EXPECT_FALSE(bMaximised);
         EXPECT_EQ(frame.geometry(), c.rcExpected) << ::testing::PrintToString(c.rcStored);
     }
+}
+
+TEST_F(CMainFrameGuiTest, CreationWritesTheStartupEntryToTheApplicationLog)
+{
+    AddComputerWithLogs(QStringLiteral("."), {QStringLiteral("Application")});
+    CFakeClock clock(QDateTime(QDate(2026, 12, 14), QTime(2, 31, 7)));
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+
+    const std::vector<EventLogRecord> records =
+        ReadEventLog(QStringLiteral("."), QStringLiteral("Application"));
+    ASSERT_EQ(records.size(), 1u);
+    const EventLogRecord& record = records.front();
+    EXPECT_EQ(record.strSource, "TarvexCorvane");
+    EXPECT_EQ(record.nEventType, EVENTLOG_INFORMATION_TYPE);
+    EXPECT_EQ(record.nEventCategory, 1);
+    EXPECT_EQ(record.nEventId, 10u);
+    EXPECT_EQ(record.astrStrings,
+              QStringList({"Startup at 2026-12-14 02:31:07, Windows user " + Hosts::LocalComputerName() +
+                           "\\" + Hosts::CurrentUserName()}));
 }
 
 } // namespace
