@@ -36,6 +36,8 @@ PACKAGES=(
     libreoffice-writer-nogui file openssl
     # system-audit report pages are checked as a browser shows them: headless Chromium
     chromium
+    # the console runs without a desktop under xvfb-run (README)
+    xvfb xauth
 )
 
 case "${1:-}" in

@@ -3,6 +3,8 @@
 #include "Common/Format.h"
 #include "Common/Registry.h"
 
+#include <atomic>
+
 namespace {
 
 // clang-format off
@@ -29,6 +31,15 @@ const char16_t* const DATABASE_NAMES[] = {u"Primary", u"Secondary", u"Complete"}
 CRegistry& Registry()
 {
     return *CRegistry::GetInstance();
+}
+
+// Databases whose configured data source failed at start-up; they use their default until the
+// program ends. Set on the GUI thread, read by any thread that opens a database.
+std::atomic<bool> s_abDefaultForThisRun[3];
+
+bool IsKnownIndex(int nIndex)
+{
+    return nIndex >= 0 && nIndex < 3;
 }
 
 } // namespace
@@ -66,12 +77,32 @@ QString CDatabaseSettings::GetValueName(int nIndex) const
 
 QString CDatabaseSettings::GetDsn(int nIndex)
 {
+    if (IsUsingDefaultForThisRun(nIndex))
+        return GetDefaultDsn(nIndex);
     return Registry().GetString(GetValueName(nIndex), GetDefaultDsn(nIndex));
 }
 
 void CDatabaseSettings::SetDsn(int nIndex, const QString& strDsn)
 {
     Registry().SetString(GetValueName(nIndex), strDsn);
+    if (IsKnownIndex(nIndex))
+        s_abDefaultForThisRun[nIndex] = false;
+}
+
+QString CDatabaseSettings::GetConfiguredDsn(int nIndex)
+{
+    return Registry().GetString(GetValueName(nIndex), GetDefaultDsn(nIndex));
+}
+
+void CDatabaseSettings::UseDefaultForThisRun(int nIndex)
+{
+    if (IsKnownIndex(nIndex))
+        s_abDefaultForThisRun[nIndex] = true;
+}
+
+bool CDatabaseSettings::IsUsingDefaultForThisRun(int nIndex) const
+{
+    return IsKnownIndex(nIndex) && s_abDefaultForThisRun[nIndex];
 }
 
 DWORD CDatabaseSettings::GetHours(int nIndex, DWORD nDefault)

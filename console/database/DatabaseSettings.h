@@ -46,8 +46,16 @@ public:
     // "ODBC DSN::%08X" of the index.
     QString GetValueName(int nIndex) const;
 
+    // The data source in use: the configured one, or the default while UseDefaultForThisRun holds.
     QString GetDsn(int nIndex);
+    // Stores the data source; it is in use from now on, also after UseDefaultForThisRun.
     void SetDsn(int nIndex, const QString& strDsn);
+    // What is stored, whether in use or not.
+    QString GetConfiguredDsn(int nIndex);
+    // A configured data source that cannot be reached now: the database uses its default until the
+    // program ends, and the configuration stays as it is, so a passing failure loses nothing.
+    void UseDefaultForThisRun(int nIndex);
+    bool IsUsingDefaultForThisRun(int nIndex) const;
     // The archive period in hours; a stored old "5 years" reads as FIVE_YEARS_HOURS, so purges
     // keep what the user chose.
     DWORD GetHours(int nIndex, DWORD nDefault);

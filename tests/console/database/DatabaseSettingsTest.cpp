@@ -103,4 +103,25 @@ TEST_F(DatabaseSettingsTest, AnUpdateFlagOtherThanOneReadsAsClear)
     EXPECT_FALSE(Settings().GetPrimaryUpdate());
 }
 
+TEST_F(DatabaseSettingsTest, DefaultForThisRunLeavesTheConfiguredSourceStoredUntilTheUserSetsOne)
+{
+    CDatabaseSettings& s = Settings();
+    s.SetSecondaryDsn("Archive Server");
+    s.UseDefaultForThisRun(CDatabaseSettings::SECONDARY);
+
+    // In use: the default; stored: still the configured one; the other databases untouched.
+    EXPECT_EQ(s.GetSecondaryDsn(), "Tarvex Vantrel Secondary");
+    EXPECT_TRUE(s.IsUsingDefaultForThisRun(CDatabaseSettings::SECONDARY));
+    EXPECT_EQ(s.GetConfiguredDsn(CDatabaseSettings::SECONDARY), "Archive Server");
+    EXPECT_EQ(Registry().GetString("ODBC DSN::00000001"), "Archive Server");
+    EXPECT_FALSE(s.IsUsingDefaultForThisRun(CDatabaseSettings::PRIMARY));
+    s.UseDefaultForThisRun(7); // no such database: nothing happens
+    EXPECT_FALSE(s.IsUsingDefaultForThisRun(7));
+
+    // A data source chosen afterwards is in use at once.
+    s.SetSecondaryDsn("Archive Two");
+    EXPECT_FALSE(s.IsUsingDefaultForThisRun(CDatabaseSettings::SECONDARY));
+    EXPECT_EQ(s.GetSecondaryDsn(), "Archive Two");
+}
+
 } // namespace

@@ -1,0 +1,128 @@
+// The console's main window: menus and five toolbars from one command registry, a tabbed MDI
+// area for the report, logfile and other windows, the "Databases" bar docked at the bottom and a
+// status bar whose panes follow the collector service (its state, its message count and the time
+// of its last message, which it writes into the volatile part of the product key).
+//
+// Its placement and bar layout are restored at start-up and saved when it closes.
+#pragma once
+
+#include "console/shell/LogfileForm.h"
+#include "console/shell/ServiceStatus.h"
+#include "console/ui/CommandRegistry.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class CMDIChildFrame;
+class CVantrelConsoleApp;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QSplashScreen;
+class QToolBar;
+
+// Command ids that the frame itself answers or shows.
+enum : quint32
+{
+    ID_FILE_NEW_REPORT = 32779,
+    ID_VIEW_LOGFILE = 32792,
+    ID_VIEW_DATABASES = 32778,
+    ID_APP_EXIT = 57665,
+    ID_WINDOW_CASCADE = 57650,
+    ID_WINDOW_TILE_HORZ = 57651,
+    ID_START_HALVANE = 32846,
+};
+
+class CMainFrame : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Status bar panes after the stretching prompt pane, in order.
+    enum StatusPane
+    {
+        PANE_SERVICE = 0, // "Pellion Service  ", no border
+        PANE_STATUS,      // "Status: " and the collector service's state
+        PANE_UPDATES,     // "Updates: " and "ServiceMessageCount"
+        PANE_LAST_UPDATE, // "Last update: " and "ServiceLastMessage"
+        PANE_COUNT
+    };
+
+    // The application object gives the window kinds and restarts the program on request; a frame
+    // without one opens no windows.
+    explicit CMainFrame(CVantrelConsoleApp* pApp = nullptr, QWidget* pParent = nullptr);
+    ~CMainFrame() override;
+
+    // Builds the caption, status bar, menus and toolbars, the Databases bar and the MDI area, and
+    // writes the start-up entry to the event log. False when a part could not be made.
+    bool OnCreate();
+
+    // The collector service's state and whether start and stop make sense now.
+    void GetServiceStatus(QString& strText, BOOL& bStartAllowed, BOOL& bStopAllowed);
+    // Tests hand in a fake service table.
+    void SetServiceManagerOpener(ServiceManagerOpener open) { m_openServiceManager = std::move(open); }
+
+    // Brings the status panes up to date; runs on the command-update tick.
+    void UpdateStatusPanes();
+    QString GetPaneText(StatusPane nPane) const;
+
+    // Broadcasts nMsgRefresh over the Databases bar when it is visible.
+    void RefreshDatabasesBar();
+    // Broadcasts nMsgRefreshDb over the frame: every report window reloads.
+    void BroadcastRefreshDb();
+
+    void SaveWindowPlacement();
+    // Places the frame at its saved rectangle; bMaximised tells whether it is to show maximised
+    // (the default when nothing is saved).
+    void RestoreWindowPlacement(bool& bMaximised);
+    void SaveBarState();
+    void LoadBarState();
+
+    // The splash over the frame while the start-up runs; FinishSplash closes it.
+    void ShowSplash();
+    void FinishSplash();
+    // Opens the logfile window, which takes over the activity log with the lines held so far.
+    void ShowLogfile();
+    // Opens a new report window; null without an application object.
+    CMDIChildFrame* OnNewReport();
+    // The registry store's held lines into the activity log; from now on they go there at once.
+    void ShowRegistryMessages();
+
+    QMdiArea* GetMdiArea() const { return m_pMdiArea; }
+    QDockWidget* GetDatabasesBar() const { return m_pDatabasesBar; }
+    CLogfileForm* GetLogfileForm() const { return m_pLogfileForm; }
+    CCommandRegistry& GetCommands() { return m_commands; }
+    QToolBar* GetToolBar(const QString& strTitle) const;
+    bool IsHalvanePresent() const { return m_bHalvanePresent; }
+
+protected:
+    void closeEvent(QCloseEvent* pEvent) override;
+
+private:
+    void OnClose();
+    void CreateStatusBar();
+    void CreateCommands();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateDatabasesBar();
+    void CreateMdiArea();
+    void ReportStartup();
+    void OnUpdateServiceStatus();
+    void OnUpdateServiceMessageCount();
+    void OnUpdateServiceLastMessage();
+
+    CVantrelConsoleApp* m_pApp;
+    CCommandRegistry m_commands;
+    QLabel* m_apPanes[PANE_COUNT] = {};
+    QMdiArea* m_pMdiArea = nullptr;
+    QDockWidget* m_pDatabasesBar = nullptr;
+    bool m_bHalvanePresent = false;
+    BOOL m_bRegInfo = FALSE;
+    QPointer<CLogfileForm> m_pLogfileForm;
+    QList<QToolBar*> m_apToolBars;
+    QPointer<QSplashScreen> m_pSplash;
+    ServiceManagerOpener m_openServiceManager;
+};

@@ -1,0 +1,271 @@
+#include "console/shell/VantrelConsoleApp.h"
+
+#include "Common/ActivityLog.h"
+#include "Common/AppPaths.h"
+#include "Common/ClientSettings.h"
+#include "Common/ProductKeys.h"
+#include "Common/Prompter.h"
+#include "Common/Registry.h"
+#include "console/database/DSNParameters.h"
+#include "console/database/DatabaseSettings.h"
+#include "console/database/LogDatabase.h"
+#include "console/shell/LogfileForm.h"
+#include "console/shell/MainFrame.h"
+#include "console/shell/UserActivity.h"
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+
+CVantrelConsoleApp::LogOnDialog& LogOnDialogSlot()
+{
+    static CVantrelConsoleApp::LogOnDialog s_dialog;
+    return s_dialog;
+}
+
+} // namespace
+
+CVantrelConsoleApp* GetTheApp()
+{
+    static CVantrelConsoleApp s_theApp;
+    return &s_theApp;
+}
+
+CMainFrame* GetMainFrame()
+{
+    return GetTheApp()->GetMainFrame();
+}
+
+CVantrelConsoleApp::CVantrelConsoleApp() = default;
+
+CVantrelConsoleApp::~CVantrelConsoleApp() = default;
+
+bool CVantrelConsoleApp::IsWebReportsRun(const QStringList& astrArguments)
+{
+    for (const QString& strArgument : astrArguments) {
+        if (strArgument.compare(u"-web_reports", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void CVantrelConsoleApp::SetLogOnDialog(LogOnDialog dialog)
+{
+    LogOnDialogSlot() = std::move(dialog);
+}
+
+void CVantrelConsoleApp::CreateDataFolders()
+{
+    CAppPaths& paths = CAppPaths::GetInstance();
+    paths.CreateCommonDataFolder();
+    paths.CreateUserDataFolder();
+}
+
+void CVantrelConsoleApp::SetRegistryKey()
+{
+    // The per-user settings live below "Software\TARVEX AG\Quendra" (CClientSettings).
+    QCoreApplication::setOrganizationName(QStringLiteral("TARVEX AG"));
+    QCoreApplication::setApplicationName(QStringLiteral("VantrelConsole"));
+}
+
+void CVantrelConsoleApp::OpenRegistry()
+{
+    CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
+                                   QStringLiteral("Volatile"));
+}
+
+void CVantrelConsoleApp::LoadExclusionList()
+{
+    // The exclusion list is loaded here once its folder provides it.
+}
+
+void CVantrelConsoleApp::LoadWebReportDefns()
+{
+    // The web-report definitions are loaded here once their folder provides them.
+}
+
+void CVantrelConsoleApp::LoadQueryDefinitions()
+{
+    // The saved queries of All Data, OpenVMS, SNMP, Syslog and Windows, in that order, are loaded
+    // here once their lists are provided; Other's list is loaded by its own windows.
+}
+
+int CVantrelConsoleApp::RunWebReports()
+{
+    LoadExclusionList();
+    CreateDataFolders();
+    SetRegistryKey();
+    OpenRegistry();
+    LoadWebReportDefns();
+    std::fputs("VantrelConsole: web reports are not built in this version; nothing was generated.\n", stderr);
+    return EXIT_NOT_STARTED;
+}
+
+void CVantrelConsoleApp::CreateTemplates()
+{
+    auto add = [this](unsigned nId, const char16_t* pszTitle, CMultiDocTemplate::FACTORIES factories) {
+        m_apTemplates.push_back(
+            std::make_unique<CMultiDocTemplate>(nId, QString::fromUtf16(pszTitle), std::move(factories)));
+        return m_apTemplates.back().get();
+    };
+    m_apTemplates.clear();
+    // Each kind's folder hands in its document, frame and view; until then a window of the kind is
+    // an empty frame.
+    m_pAgentsTemplate = add(IDR_AGENTS, u"Agents", {});
+    m_pLogfileTemplate =
+        add(IDR_LOGFILE, u"Logfile", {{}, {}, [](CDocument*) -> QWidget* { return new CLogfileForm; }});
+    m_pEventLogMgrTemplate = add(IDR_EVENTLOGMGR, u"Event Logs", {});
+    m_pReportTemplate = add(IDR_REPORT, u"Report", {});
+    m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});
+}
+
+bool CVantrelConsoleApp::LogOn()
+{
+    const LogOnDialog& dialog = LogOnDialogSlot();
+    if (!dialog) {
+        CPrompter::Get().MessageBox(
+            m_pMainFrame.get(),
+            QStringLiteral("This computer requires a log-on to the console (\"Authentication\" is set), "
+                           "but this version of the console has no log-on dialog.\n\n"
+                           "The console ends. Switch \"Authentication\" off to use it."),
+            QStringLiteral("Log On"), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return dialog(m_pMainFrame.get()) == IDOK;
+}
+
+bool CVantrelConsoleApp::InitInstance()
+{
+    CreateDataFolders();
+    SetRegistryKey();
+    OpenRegistry();
+    LoadAgents();
+    CreateTemplates();
+
+    m_pMainFrame = std::make_unique<CMainFrame>(this);
+    if (!m_pMainFrame->OnCreate()) {
+        m_pMainFrame.reset();
+        return false;
+    }
+
+    if (CLogDatabase::IsOracleVarchar2Build()) {
+        CActivityLog::AddLine(LOG_HIGHLIGHT, QStringLiteral("Special Build -"));
+        CActivityLog::AddLine(LOG_HIGHLIGHT, QStringLiteral("ORACLE using VARCHAR2 instead of CLOB"));
+        CActivityLog::AddLine(LOG_HIGHLIGHT, QStringLiteral("---"));
+    }
+
+    if (CRegistry::GetInstance()->GetBool(QStringLiteral("Authentication"), FALSE) && !LogOn()) {
+        m_pMainFrame.reset();
+        return false;
+    }
+
+    bool bMaximised = true;
+    m_pMainFrame->RestoreWindowPlacement(bMaximised);
+    if (bMaximised)
+        m_pMainFrame->showMaximized();
+    else
+        m_pMainFrame->show();
+    m_pMainFrame->LoadBarState();
+
+    m_pMainFrame->ShowLogfile();
+    m_pMainFrame->ShowSplash();
+    CheckDatabasesOnStartup(m_pMainFrame.get());
+    LoadQueryDefinitions();
+    LoadExclusionList();
+    LoadWebReportDefns();
+    m_pMainFrame->OnNewReport();
+
+    // Tabs show one window at a time, filling the area; cascading would shrink them to boxes.
+    if (m_pMainFrame->GetMdiArea()->viewMode() == QMdiArea::SubWindowView)
+        m_pMainFrame->GetMdiArea()->cascadeSubWindows();
+    m_pMainFrame->update();
+    m_pMainFrame->RefreshDatabasesBar();
+    m_pMainFrame->ShowRegistryMessages();
+    CUserActivity::Get().Install();
+    m_pMainFrame->FinishSplash();
+    return true;
+}
+
+void CVantrelConsoleApp::DeleteMainFrame()
+{
+    m_pMainFrame.reset();
+}
+
+void CVantrelConsoleApp::LoadAgents()
+{
+    CClientSettings::GetInstance()->GetStringArray(QStringLiteral("CVantrelConsoleApp::Agents"),
+                                                   m_astrAgents);
+}
+
+void CVantrelConsoleApp::SetAgents(const QStringList& astrAgents)
+{
+    m_astrAgents = astrAgents;
+    CClientSettings::GetInstance()->SetStringArray(QStringLiteral("CVantrelConsoleApp::Agents"),
+                                                   m_astrAgents);
+}
+
+void CVantrelConsoleApp::RestartIfRequested()
+{
+    if (!m_bRestart)
+        return;
+    QString strProgram = m_strRestartProgram;
+    if (strProgram.isEmpty())
+        strProgram = QCoreApplication::applicationFilePath();
+    if (strProgram.isEmpty())
+        strProgram = CAppPaths::GetInstance().GetProgramPath();
+    // An argument list, so a path with blanks or shell characters is the one program it names.
+    if (!QProcess::startDetached(strProgram, {QStringLiteral("-m")}))
+        CActivityLog::LogError("Restart failed ..: \"%s\" could not be started.", strProgram);
+}
+
+BOOL CVantrelConsoleApp::IsUserActive(int nSeconds) const
+{
+    return CUserActivity::Get().IsUserActive(nSeconds) ? TRUE : FALSE;
+}
+
+void CVantrelConsoleApp::CheckDatabasesOnStartup(QWidget* pParent)
+{
+    if (m_bDatabasesChecked)
+        return;
+    const CDatabaseBase::OPEN_SETTINGS open = CDatabaseBase::GetOpenSettings();
+    CActivityLog::Log(LOG_INFO, "Database Options");
+    CActivityLog::Log(LOG_INFO, "Login timeout ..: %d seconds", static_cast<int>(open.nLoginTimeout));
+    CActivityLog::Log(LOG_INFO, "Query timeout ..: %d seconds", static_cast<int>(open.nQueryTimeout));
+    CActivityLog::Log(LOG_INFO, "---");
+
+    CDSNParameters::Get()->Load();
+    CDatabaseSettings& settings = *CDatabaseSettings::Get();
+    const int anDatabases[] = {CDatabaseSettings::PRIMARY, CDatabaseSettings::SECONDARY,
+                               CDatabaseSettings::COMPLETE};
+    CLogDatabase database;
+    if (CRegistry::GetInstance()->GetBool(QStringLiteral("CheckDatabaseOnStartup"), TRUE)) {
+        for (const int nIndex : anDatabases)
+            database.CheckDatabaseStructure(settings.GetDefaultDsn(nIndex));
+    }
+
+    for (const int nIndex : anDatabases) {
+        const QString strDsn = settings.GetDsn(nIndex);
+        if (strDsn == settings.GetDefaultDsn(nIndex))
+            continue;
+        if (database.Connect(strDsn)) {
+            database.CheckDatabaseStructure(strDsn);
+            continue;
+        }
+        const QString strName = settings.GetDatabaseName(nIndex);
+        CPrompter::Get().MessageBox(pParent,
+                                    QStringLiteral("Error connecting to ODBC database \"") + strDsn +
+                                        QStringLiteral("\":\n\n") + database.GetErrorText() +
+                                        QStringLiteral("\n\nThe default database definition will be used."),
+                                    QStringLiteral("ODBC Database: ") + strName, MB_OK | MB_ICONERROR);
+        // For this run only: the configured data source may well be back at the next start.
+        settings.UseDefaultForThisRun(nIndex);
+        CActivityLog::Log(LOG_WARNING,
+                          "ODBC Database: %s uses \"%s\" until the console ends; \"%s\" stays configured.",
+                          strName, settings.GetDefaultDsn(nIndex), strDsn);
+    }
+    m_bDatabasesChecked = TRUE;
+}

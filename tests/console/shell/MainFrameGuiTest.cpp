@@ -1,0 +1,158 @@
+#include "console/shell/MainFrame.h"
+
+#include "Common/ClientSettings.h"
+#include "Common/ProductKeys.h"
+#include "Common/Registry.h"
+#include "platform/hosts/HostModel.h"
+#include "tests/console/shell/FakeServiceManager.h"
+#include "tests/support/EventLogs.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/GuiTest.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QToolBar>
+
+namespace {
+
+class CMainFrameGuiTest : public CGuiTest
+{
+protected:
+    CMainFrameGuiTest()
+    {
+        Registry().Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), QStringLiteral("Volatile"));
+    }
+    static CRegistry& Registry() { return *CRegistry::GetInstance(); }
+    static CClientSettings& Settings() { return *CClientSettings::GetInstance(); }
+};
+
+TEST_F(CMainFrameGuiTest, StatusPanesShowTheCollectorServiceAndItsVolatileValues)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    // Nothing written yet, no collector installed.
+    EXPECT_EQ(frame.GetPaneText(CMainFrame::PANE_SERVICE), "Pellion Service  ");
+    EXPECT_EQ(frame.GetPaneText(CMainFrame::PANE_STATUS), "Status: ");
+    EXPECT_EQ(frame.GetPaneText(CMainFrame::PANE_UPDATES), "Updates: 0");
+    EXPECT_EQ(frame.GetPaneText(CMainFrame::PANE_LAST_UPDATE), "Last update: ");
+    QString strText;
+    BOOL bStart = TRUE;
+    BOOL bStop = TRUE;
+    frame.GetServiceStatus(strText, bStart, bStop);
+    EXPECT_FALSE(bStart);
+    EXPECT_FALSE(bStop);
+
+    // The collector runs and has written its values.
+    frame.SetServiceManagerOpener(CFakeServiceManager::Opener(SERVICE_RUNNING));
+    Registry().SetVolatileDWORD(QStringLiteral("ServiceMessageCount"), 1234567, TRUE);
+    Registry().SetVolatileString(QStringLiteral("ServiceLastMessage"), QStringLiteral("2026-12-14 02:31:07"),
+                                 TRUE);
+    frame.UpdateStatusPanes();
+    EXPECT_EQ(frame.GetPaneText(CMainFrame::PANE_STATUS), "Status: Running");
+    EXPECT_EQ(frame.GetPaneText(CMainFrame::PANE_UPDATES), "Updates: 1,234,567");
+    EXPECT_EQ(frame.GetPaneText(CMainFrame::PANE_LAST_UPDATE), "Last update: 2026-12-14 02:31:07");
+    frame.GetServiceStatus(strText, bStart, bStop);
+    EXPECT_EQ(strText, "Running");
+    EXPECT_FALSE(bStart);
+    EXPECT_TRUE(bStop);
+
+    frame.resize(800, 600);
+    frame.show();
+    Screenshot(&frame);
+}
+
+TEST_F(CMainFrameGuiTest, BarsAreLaidOutAsOnAFirstStart)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(800, 600);
+    frame.show();
+    ProcessPostedEvents();
+
+    QToolBar* pMain = frame.GetToolBar("Main");
+    QToolBar* pWeb = frame.GetToolBar("Web Reports");
+    QToolBar* pDatabase = frame.GetToolBar("Database");
+    QToolBar* pReport = frame.GetToolBar("Report");
+    QToolBar* pFullScreen = frame.GetToolBar("Full Screen");
+    for (QToolBar* pToolBar : {pMain, pWeb, pDatabase, pReport, pFullScreen})
+        ASSERT_NE(pToolBar, nullptr);
+    // "Web Reports" right of "Main", "Database" right of "Web Reports", on one row; "Report" below.
+    EXPECT_EQ(pWeb->y(), pMain->y());
+    EXPECT_EQ(pDatabase->y(), pMain->y());
+    EXPECT_GT(pWeb->x(), pMain->x());
+    EXPECT_GT(pDatabase->x(), pWeb->x());
+    EXPECT_GT(pReport->y(), pMain->y());
+    EXPECT_EQ(frame.dockWidgetArea(frame.GetDatabasesBar()), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(frame.GetDatabasesBar()->windowTitle(), "Databases");
+
+    // Buttons carry their captions; a command that nothing answers yet cannot be pressed, and the
+    // alarm editor's button stays off without its program.
+    EXPECT_EQ(frame.GetCommands().Action(ID_FILE_NEW_REPORT)->text(), "New Report");
+    EXPECT_TRUE(frame.GetCommands().Action(ID_FILE_NEW_REPORT)->isEnabled());
+    EXPECT_TRUE(pMain->actions().contains(frame.GetCommands().Action(ID_FILE_NEW_REPORT)));
+    EXPECT_FALSE(frame.GetCommands().Action(32805)->isEnabled());
+    EXPECT_FALSE(frame.IsHalvanePresent());
+    EXPECT_FALSE(frame.GetCommands().Action(ID_START_HALVANE)->isEnabled());
+
+    // The first frame made stores the All Data layout as the default for new report windows.
+    EXPECT_EQ(Settings().GetInt("CMainFrame::DefaultLayout", 0), 9);
+}
+
+TEST_F(CMainFrameGuiTest, PlacementIsSavedOnCloseAndARectangleWithoutSizeIsIgnored)
+{
+    {
+        CMainFrame frame;
+        ASSERT_TRUE(frame.OnCreate());
+        frame.setGeometry(40, 50, 600, 400);
+        frame.show();
+        frame.close();
+    }
+    EXPECT_EQ(Settings().GetRect("Main Frame Size", QRect()), QRect(40, 50, 600, 400));
+    EXPECT_EQ(Settings().GetInt("Main Frame Zoomed", 1), 0);
+    EXPECT_FALSE(Settings().GetString("Control Bar State 002").isEmpty());
+
+    struct Case
+    {
+        QRect rcStored;
+        QRect rcExpected; // where the frame is afterwards
+    };
+    const QRect rcBefore(10, 20, 300, 200);
+    const Case cases[] = {
+        {QRect(40, 50, 600, 400), QRect(40, 50, 600, 400)},
+        {QRect(40, 50, 0, 400), rcBefore},
+        {QRect(40, 50, 600, 0), rcBefore},
+    };
+    for (const Case& c : cases) {
+        Settings().SetRect("Main Frame Size", c.rcStored);
+        CMainFrame frame;
+        ASSERT_TRUE(frame.OnCreate());
+        frame.setGeometry(rcBefore);
+        bool bMaximised = true;
+        frame.RestoreWindowPlacement(bMaximised);
+        EXPECT_FALSE(bMaximised);
+        EXPECT_EQ(frame.geometry(), c.rcExpected) << ::testing::PrintToString(c.rcStored);
+    }
+}
+
+TEST_F(CMainFrameGuiTest, CreationWritesTheStartupEntryToTheApplicationLog)
+{
+    AddComputerWithLogs(QStringLiteral("."), {QStringLiteral("Application")});
+    CFakeClock clock(QDateTime(QDate(2026, 12, 14), QTime(2, 31, 7)));
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+
+    const std::vector<EventLogRecord> records =
+        ReadEventLog(QStringLiteral("."), QStringLiteral("Application"));
+    ASSERT_EQ(records.size(), 1u);
+    const EventLogRecord& record = records.front();
+    EXPECT_EQ(record.strSource, "TarvexCorvane");
+    EXPECT_EQ(record.nEventType, EVENTLOG_INFORMATION_TYPE);
+    EXPECT_EQ(record.nEventCategory, 1);
+    EXPECT_EQ(record.nEventId, 10u);
+    EXPECT_EQ(record.astrStrings,
+              QStringList({"Startup at 2026-12-14 02:31:07, Windows user " + Hosts::LocalComputerName() +
+                           "\\" + Hosts::CurrentUserName()}));
+}
+
+} // namespace

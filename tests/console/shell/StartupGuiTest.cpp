@@ -1,0 +1,225 @@
+#include "console/shell/VantrelConsoleApp.h"
+
+#include "Common/AppPaths.h"
+#include "Common/ProductKeys.h"
+#include "Common/Registry.h"
+#include "console/database/DatabaseBase.h"
+#include "console/database/DatabaseSettings.h"
+#include "console/database/LogSchema.h"
+#include "console/shell/LogfileForm.h"
+#include "console/shell/MainFrame.h"
+#include "platform/odbc/Database.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/GuiTest.h"
+#include "tests/support/LogTables.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestDataSources.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+const QStringList DEFAULT_DSNS = {"Tarvex Vantrel Primary", "Tarvex Vantrel Secondary",
+                                  "Tarvex Vantrel Complete"};
+
+class CStartupGuiTest : public CGuiTest
+{
+protected:
+    CStartupGuiTest()
+    {
+        // Lines of earlier tests of this process are not this start's.
+        CCapturedLog::DiscardHeld();
+        // The test sets values before the start, in the key the start opens.
+        Registry().Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), QStringLiteral("Volatile"));
+    }
+    ~CStartupGuiTest() override { CVantrelConsoleApp::SetLogOnDialog({}); }
+
+    static CRegistry& Registry() { return *CRegistry::GetInstance(); }
+
+    // The template numbers of the open windows, in the order they were opened.
+    QList<unsigned> OpenWindows() const
+    {
+        QList<unsigned> anIds;
+        for (QMdiSubWindow* pWindow :
+             m_app.GetMainFrame()->GetMdiArea()->subWindowList(QMdiArea::CreationOrder))
+            anIds.append(static_cast<CMDIChildFrame*>(pWindow)->GetTemplateId());
+        return anIds;
+    }
+
+    static QStringList DatabaseFiles()
+    {
+        const QString strFolder = CAppPaths::GetInstance().GetCommonDataFolder();
+        return strFolder.isEmpty() ? QStringList() : QDir(strFolder).entryList({"*.sqlite"}, QDir::Files);
+    }
+
+    CVantrelConsoleApp m_app;
+};
+
+TEST_F(CStartupGuiTest, FirstStartShowsTheHeldLinesInOrderAndAReportOverNewDatabases)
+{
+    CActivityLog::AddLine(LOG_WARNING, QStringLiteral("Written before the start"));
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* pFrame = m_app.GetMainFrame();
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_TRUE(pFrame->isVisible());
+    EXPECT_TRUE(pFrame->isMaximized()) << "a first start opens maximised";
+    EXPECT_TRUE(Prompter().Prompts().isEmpty());
+    EXPECT_EQ(m_app.GetUserName(), "");
+
+    // The logfile window got every line held back before it opened, in the order written, with
+    // their types, and then the start-up's own lines.
+    ASSERT_NE(pFrame->GetLogfileForm(), nullptr);
+    const QStringList astrLines = pFrame->GetLogfileForm()->Lines();
+    const QStringList astrFirst = {
+        "Written before the start",
+        "Special Build -",
+        "ORACLE using VARCHAR2 instead of CLOB",
+        "---",
+        "Database Options",
+        "Login timeout ..: 120 seconds",
+        "Query timeout ..: 3600 seconds",
+        "---",
+    };
+    ASSERT_GE(astrLines.size(), astrFirst.size()) << ::testing::PrintToString(astrLines);
+    EXPECT_EQ(astrLines.mid(0, astrFirst.size()), astrFirst);
+    const QList<LogType> anTypes = pFrame->GetLogfileForm()->Types();
+    EXPECT_EQ(anTypes.mid(0, 5),
+              QList<LogType>({LOG_WARNING, LOG_HIGHLIGHT, LOG_HIGHLIGHT, LOG_HIGHLIGHT, LOG_INFO}));
+    // A line written now goes straight to the window.
+    CActivityLog::AddLine(LOG_INFO, QStringLiteral("Written after the start"));
+    EXPECT_EQ(pFrame->GetLogfileForm()->Lines().last(), "Written after the start");
+
+    // The logfile window, then the first report window, which is the active tab.
+    EXPECT_EQ(OpenWindows(),
+              QList<unsigned>({CVantrelConsoleApp::IDR_LOGFILE, CVantrelConsoleApp::IDR_REPORT}));
+    auto* pActive = static_cast<CMDIChildFrame*>(pFrame->GetMdiArea()->activeSubWindow());
+    ASSERT_NE(pActive, nullptr);
+    EXPECT_EQ(pActive->GetTemplateId(), CVantrelConsoleApp::IDR_REPORT);
+
+    // The three data sources of the embedded default exist as SQLite files of the data folder, with
+    // the log tables in them.
+    EXPECT_EQ(DatabaseFiles().size(), 3) << ::testing::PrintToString(DatabaseFiles());
+    for (const QString& strDsn : DEFAULT_DSNS) {
+        EXPECT_TRUE(CDatabaseBase::DSNExists(strDsn)) << ::testing::PrintToString(strDsn);
+        EXPECT_TRUE(DatabaseFiles().contains(strDsn + ".sqlite")) << ::testing::PrintToString(strDsn);
+        CDatabase db;
+        ASSERT_TRUE(db.OpenEx("DSN=" + strDsn + ";")) << ::testing::PrintToString(strDsn);
+        for (QStringView strTable : {TAB_ALL_999, TAB_WINDOWS_001, TAB_SYSLOG_001, TAB_SNMP_001, TAB_VMS_001,
+                                     TAB_OTHER_004, TAB_SYS_AUDIT_006})
+            EXPECT_FALSE(LogTables::Columns(db, strTable).isEmpty())
+                << ::testing::PrintToString(strDsn) << " " << strTable.toString().toStdString();
+    }
+
+    Screenshot(pFrame);
+}
+
+// The log-on requirement without a dialog that confirms it: the start ends before the frame shows
+// and before any database is touched.
+TEST_F(CStartupGuiTest, UnconfirmedLogOnEndsTheStartBeforeAnyDatabaseUse)
+{
+    struct Case
+    {
+        const char* pszName;
+        bool bDialog; // a dialog is installed (and cancelled)
+        int nPrompts; // message boxes shown
+    };
+    const Case cases[] = {
+        {"no log-on dialog in this build", false, 1},
+        {"log-on dialog cancelled", true, 0},
+    };
+    Registry().SetBool(QStringLiteral("Authentication"), TRUE, TRUE);
+    for (const Case& c : cases) {
+        int nDialogs = 0;
+        CVantrelConsoleApp::SetLogOnDialog(c.bDialog ? CVantrelConsoleApp::LogOnDialog([&](QWidget* pParent) {
+            ++nDialogs;
+            EXPECT_NE(pParent, nullptr);
+            EXPECT_FALSE(pParent->isVisible()) << "the frame shows only after the log-on";
+            return IDCANCEL;
+        })
+                                                     : CVantrelConsoleApp::LogOnDialog());
+        CVantrelConsoleApp app;
+        const qsizetype nPromptsBefore = Prompter().Prompts().size();
+        EXPECT_FALSE(app.InitInstance()) << c.pszName;
+        EXPECT_EQ(app.GetMainFrame(), nullptr) << c.pszName;
+        EXPECT_EQ(nDialogs, c.bDialog ? 1 : 0) << c.pszName;
+        ASSERT_EQ(Prompter().Prompts().size() - nPromptsBefore, c.nPrompts) << c.pszName;
+        if (c.nPrompts) {
+            EXPECT_EQ(Prompter().Prompts().last().strCaption, "Log On");
+            EXPECT_TRUE(Prompter().Prompts().last().strText.contains("\"Authentication\" is set"));
+        }
+    }
+    // No data source was made or opened, and the database check never ran.
+    EXPECT_TRUE(DatabaseFiles().isEmpty()) << ::testing::PrintToString(DatabaseFiles());
+    for (const QString& strDsn : DEFAULT_DSNS)
+        EXPECT_FALSE(CDatabaseBase::DSNExists(strDsn)) << ::testing::PrintToString(strDsn);
+    CCapturedLog log;
+    EXPECT_FALSE(log.Texts().contains("Database Options")) << ::testing::PrintToString(log.Texts());
+}
+
+TEST_F(CStartupGuiTest, ConfirmedLogOnStartsWithTheUsersName)
+{
+    Registry().SetBool(QStringLiteral("Authentication"), TRUE, TRUE);
+    CVantrelConsoleApp::SetLogOnDialog([this](QWidget*) {
+        m_app.SetUserName(QStringLiteral("operator"));
+        return IDOK;
+    });
+    ASSERT_TRUE(m_app.InitInstance());
+    EXPECT_EQ(m_app.GetUserName(), "operator");
+    EXPECT_TRUE(m_app.GetMainFrame()->isVisible());
+    EXPECT_TRUE(OpenWindows().contains(CVantrelConsoleApp::IDR_REPORT));
+}
+
+TEST_F(CStartupGuiTest, UnreachableSecondaryIsReportedOnceAndReplacedByItsDefaultForThisRunOnly)
+{
+    const QString strBroken = TestDataSources::AddUnreachable(QStringLiteral("Archive Secondary"));
+    CDatabaseSettings& settings = *CDatabaseSettings::Get();
+    settings.SetSecondaryDsn(strBroken);
+
+    ASSERT_TRUE(m_app.InitInstance());
+
+    ASSERT_EQ(Prompter().Prompts().size(), 1);
+    const PromptRecord& box = Prompter().Prompts().first();
+    EXPECT_EQ(box.strCaption, "ODBC Database: Secondary");
+    EXPECT_EQ(box.nType, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(box.strText.startsWith("Error connecting to ODBC database \"Archive Secondary\":\n\n"))
+        << ::testing::PrintToString(box.strText);
+    EXPECT_TRUE(box.strText.endsWith("\n\nThe default database definition will be used."))
+        << ::testing::PrintToString(box.strText);
+    // The error text of the database lies between the two.
+    EXPECT_GT(box.strText.size(),
+              QStringLiteral("Error connecting to ODBC database \"Archive Secondary\":\n\n"
+                             "\n\nThe default database definition will be used.")
+                  .size());
+
+    // In use now: the default; configured, for the next start: still the user's data source.
+    EXPECT_EQ(settings.GetSecondaryDsn(), "Tarvex Vantrel Secondary");
+    EXPECT_EQ(settings.GetConfiguredDsn(CDatabaseSettings::SECONDARY), strBroken);
+    EXPECT_EQ(Registry().GetString("ODBC DSN::00000001"), strBroken);
+    EXPECT_EQ(settings.GetPrimaryDsn(), "Tarvex Vantrel Primary");
+
+    // The start goes on to the first report window, and the log says what happened, once.
+    EXPECT_TRUE(OpenWindows().contains(CVantrelConsoleApp::IDR_REPORT));
+    const QStringList astrLines = m_app.GetMainFrame()->GetLogfileForm()->Lines();
+    EXPECT_EQ(astrLines.filter("uses \"Tarvex Vantrel Secondary\" until the console ends").size(), 1)
+        << ::testing::PrintToString(astrLines);
+
+    // The check runs once per run.
+    m_app.CheckDatabasesOnStartup(m_app.GetMainFrame());
+    EXPECT_EQ(Prompter().Prompts().size(), 1);
+}
+
+TEST_F(CStartupGuiTest, WithoutTheStructureCheckDefaultDatabasesAreNotTouched)
+{
+    Registry().SetBool(QStringLiteral("CheckDatabaseOnStartup"), FALSE, TRUE);
+    CCapturedLog log;
+    m_app.CheckDatabasesOnStartup(nullptr);
+    EXPECT_EQ(log.Texts(), QStringList({"Database Options", "Login timeout ..: 120 seconds",
+                                        "Query timeout ..: 3600 seconds", "---"}));
+    for (const QString& strDsn : DEFAULT_DSNS)
+        EXPECT_FALSE(CDatabaseBase::DSNExists(strDsn)) << ::testing::PrintToString(strDsn);
+    EXPECT_TRUE(Prompter().Prompts().isEmpty());
+}
+
+} // namespace
