@@ -44,6 +44,24 @@ qint32 CStringEx::ToInt32(QStringView text)
                                                      std::numeric_limits<qint32>::max()));
 }
 
+quint32 CStringEx::ToUInt32(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    bool bNegative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        bNegative = text[i++] == u'-';
+    quint64 nValue = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        nValue = nValue * 10 + (text[i].unicode() - u'0');
+        if (nValue > std::numeric_limits<quint32>::max())
+            return std::numeric_limits<quint32>::max();
+    }
+    const quint32 nResult = static_cast<quint32>(nValue);
+    return bNegative ? 0u - nResult : nResult;
+}
+
 void CStringEx::SplitNumbers(QChar chSeparator, CUIntArray& anOut) const
 {
     anOut.clear();
