@@ -171,6 +171,7 @@ static_assert(Contiguous(COLUMNS_OPENVMS, COLUMN_CODE_OPENVMS_FIRST, COLUMN_CODE
 static_assert(Contiguous(COLUMNS_OTHER, COLUMN_CODE_OTHER_FIRST, COLUMN_CODE_OTHER_LAST));
 static_assert(Contiguous(COLUMNS_SYS_AUDIT, COLUMN_CODE_SYS_AUDIT_FIRST, COLUMN_CODE_SYS_AUDIT_LAST));
 
+// In the order of ColumnKind.
 const std::array<std::span<const COLUMN_DEF>, 7> ALL_KINDS = {
     COLUMNS_WINDOWS, COLUMNS_SYSLOG, COLUMNS_SNMP,      COLUMNS_ALL,
     COLUMNS_OPENVMS, COLUMNS_OTHER,  COLUMNS_SYS_AUDIT,
@@ -178,39 +179,9 @@ const std::array<std::span<const COLUMN_DEF>, 7> ALL_KINDS = {
 
 } // namespace
 
-std::span<const COLUMN_DEF> ColumnsWindows()
+std::span<const COLUMN_DEF> Columns(ColumnKind kind)
 {
-    return COLUMNS_WINDOWS;
-}
-
-std::span<const COLUMN_DEF> ColumnsSyslog()
-{
-    return COLUMNS_SYSLOG;
-}
-
-std::span<const COLUMN_DEF> ColumnsSNMP()
-{
-    return COLUMNS_SNMP;
-}
-
-std::span<const COLUMN_DEF> ColumnsALL()
-{
-    return COLUMNS_ALL;
-}
-
-std::span<const COLUMN_DEF> ColumnsOpenVMS()
-{
-    return COLUMNS_OPENVMS;
-}
-
-std::span<const COLUMN_DEF> ColumnsOther()
-{
-    return COLUMNS_OTHER;
-}
-
-std::span<const COLUMN_DEF> ColumnsSysAudit()
-{
-    return COLUMNS_SYS_AUDIT;
+    return ALL_KINDS[size_t(kind)];
 }
 
 const COLUMN_DEF* FindColumn(ColumnCode nCode)

@@ -65,14 +65,20 @@ struct COLUMN_DEF
     ColumnTextRule rule;
 };
 
-// Each kind's columns in code order, without gaps.
-std::span<const COLUMN_DEF> ColumnsWindows();
-std::span<const COLUMN_DEF> ColumnsSyslog();
-std::span<const COLUMN_DEF> ColumnsSNMP();
-std::span<const COLUMN_DEF> ColumnsALL();
-std::span<const COLUMN_DEF> ColumnsOpenVMS();
-std::span<const COLUMN_DEF> ColumnsOther();
-std::span<const COLUMN_DEF> ColumnsSysAudit();
+// The kinds of list columns, in code order.
+enum class ColumnKind
+{
+    Windows,
+    Syslog,
+    SNMP,
+    ALL,
+    OpenVMS,
+    Other,
+    SysAudit,
+};
+
+// A kind's columns in code order, without gaps.
+std::span<const COLUMN_DEF> Columns(ColumnKind kind);
 
 // The column of a code of any kind; null for a code above the last one.
 const COLUMN_DEF* FindColumn(ColumnCode nCode);

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 #include <unistd.h>
@@ -112,7 +113,12 @@ double ReadDouble(const QString& strValue)
     static const QRegularExpression NUMBER(
         QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
     const QRegularExpressionMatch match = NUMBER.match(strValue);
-    return match.hasMatch() ? QLocale::c().toDouble(match.capturedView(1)) : 0.0;
+    if (!match.hasMatch())
+        return 0.0;
+    // A number beyond a double names no date either.
+    bool bOk = false;
+    const double dValue = QLocale::c().toDouble(match.capturedView(1), &bOk);
+    return bOk && std::isfinite(dValue) ? dValue : 0.0;
 }
 
 CUIntArray ReadNumberList(const QString& strValue)
@@ -266,8 +272,7 @@ QString CLogQueryDefsCore::GetFileName() const
 QString CLogQueryDefsCore::GetDataPath() const
 {
     CAppPaths& paths = CAppPaths::GetInstance();
-    // The start-up makes the folder first; a list used before that must not land in the
-    // current directory.
+    // The start-up makes the folder first; a list used before that makes it itself.
     if (paths.GetCommonDataFolder().isEmpty())
         paths.CreateCommonDataFolder();
     return paths.GetCommonDataFolder() + GetFileName();

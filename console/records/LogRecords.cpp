@@ -266,7 +266,7 @@ QString FormatRecordDateTime(const COleDateTime& dateTime)
 void CLogRecordWindows::GetColumnText(ColumnCode nCode, BOOL bSortable, QString& strText,
                                       QString& strFullText) const
 {
-    static const CColumnMembers<CLogRecordWindows> COLUMNS(ColumnsWindows());
+    static const CColumnMembers<CLogRecordWindows> COLUMNS(Columns(ColumnKind::Windows));
     COLUMNS.Text(*this, nCode, bSortable, strText, strFullText);
 }
 
@@ -306,7 +306,7 @@ void CLogRecordWindows::ReadText(const QStringList& astrLines)
 void CLogRecordSyslog::GetColumnText(ColumnCode nCode, BOOL bSortable, QString& strText,
                                      QString& strFullText) const
 {
-    static const CColumnMembers<CLogRecordSyslog> COLUMNS(ColumnsSyslog());
+    static const CColumnMembers<CLogRecordSyslog> COLUMNS(Columns(ColumnKind::Syslog));
     COLUMNS.Text(*this, nCode, bSortable, strText, strFullText);
 }
 
@@ -332,7 +332,7 @@ void CLogRecordSyslog::ReadText(const QStringList& astrLines)
 void CLogRecordSNMP::GetColumnText(ColumnCode nCode, BOOL bSortable, QString& strText,
                                    QString& strFullText) const
 {
-    static const CColumnMembers<CLogRecordSNMP> COLUMNS(ColumnsSNMP());
+    static const CColumnMembers<CLogRecordSNMP> COLUMNS(Columns(ColumnKind::SNMP));
     COLUMNS.Text(*this, nCode, bSortable, strText, strFullText);
 }
 
@@ -351,7 +351,7 @@ void CLogRecordSNMP::ReadText(const QStringList& astrLines)
 void CLogRecordOpenVMS::GetColumnText(ColumnCode nCode, BOOL bSortable, QString& strText,
                                       QString& strFullText) const
 {
-    static const CColumnMembers<CLogRecordOpenVMS> COLUMNS(ColumnsOpenVMS());
+    static const CColumnMembers<CLogRecordOpenVMS> COLUMNS(Columns(ColumnKind::OpenVMS));
     COLUMNS.Text(*this, nCode, bSortable, strText, strFullText);
 }
 
@@ -386,7 +386,7 @@ QString CLogRecordOther::GetSeverityText(int nSeverity)
 void CLogRecordALL::GetColumnText(ColumnCode nCode, BOOL bSortable, QString& strText,
                                   QString& strFullText) const
 {
-    static const CColumnMembers<CLogRecordALL> COLUMNS(ColumnsALL());
+    static const CColumnMembers<CLogRecordALL> COLUMNS(Columns(ColumnKind::ALL));
     COLUMNS.Text(*this, nCode, bSortable, strText, strFullText);
 }
 
@@ -468,6 +468,6 @@ QString CLogRecordALL::GetSNMPSeverityName()
 void CLogRecordSysAudit::GetColumnText(ColumnCode nCode, BOOL bSortable, QString& strText,
                                        QString& strFullText) const
 {
-    static const CColumnMembers<CLogRecordSysAudit> COLUMNS(ColumnsSysAudit());
+    static const CColumnMembers<CLogRecordSysAudit> COLUMNS(Columns(ColumnKind::SysAudit));
     COLUMNS.Text(*this, nCode, bSortable, strText, strFullText);
 }

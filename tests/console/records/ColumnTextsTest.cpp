@@ -316,7 +316,7 @@ TEST(ColumnCodes, TitledColumnsAndRanges)
     EXPECT_EQ(ColumnTitle(0x10), "Type");
     EXPECT_EQ(ColumnTitle(0x3E), "Flags");
     EXPECT_EQ(ColumnTitle(0x15), "Internal Flags");
-    EXPECT_EQ(ColumnsOther()[0x7C - COLUMN_CODE_OTHER_FIRST].strMember, u"Date001");
+    EXPECT_EQ(Columns(ColumnKind::Other)[0x7C - COLUMN_CODE_OTHER_FIRST].strMember, u"Date001");
 }
 
 TEST(SeverityLevels, ByKind)

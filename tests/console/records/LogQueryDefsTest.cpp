@@ -255,12 +255,13 @@ TEST_F(QueryDefs, LinesAreReadByTheirKeys)
              EXPECT_EQ(snmp.GetAt(0)->GetRange(), 5u);
          }},
         {"no number gives 0, and no date day 0",
-         {"103 abc", "102 x", "106 yesterday", "107 46000.5", "-@-"},
+         {"103 abc", "102 7", "105 12abc", "106 yesterday", "107 1e400", "-@-"},
          [](auto&, auto&, auto& syslog) {
              EXPECT_EQ(syslog.GetAt(0)->GetFlags(), 0u);
-             EXPECT_EQ(syslog.GetAt(0)->GetDescending(), FALSE);
+             EXPECT_EQ(syslog.GetAt(0)->GetDescending(), TRUE);
+             EXPECT_EQ(syslog.GetAt(0)->GetMaxRecords(), 12u);
              EXPECT_EQ(syslog.GetAt(0)->GetFrom(), COleDateTime());
-             EXPECT_EQ(syslog.GetAt(0)->GetTo(), COleDateTime(46000.5));
+             EXPECT_EQ(syslog.GetAt(0)->GetTo(), COleDateTime());
          }},
         {"a key line cut after its digits has an empty value",
          {"100 name", "108", "-@-"},
