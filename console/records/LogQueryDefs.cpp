@@ -47,6 +47,8 @@ struct QUERY_DEFS_FILE
     // Every key in the order a query writes it; the kind's own keys are those of its filters and
     // lists (QUERY_KIND).
     std::span<const unsigned> anWriteOrder;
+    // A new query of the kind.
+    std::unique_ptr<CLogQueryCore> (*pfnNewQuery)();
 };
 
 namespace {
@@ -175,22 +177,32 @@ bool SamePath(const QString& strLeft, const QString& strRight)
     return QFileInfo(strLeft).absoluteFilePath() == QFileInfo(strRight).absoluteFilePath();
 }
 
+template <typename Query> std::unique_ptr<CLogQueryCore> NewQueryOf()
+{
+    return std::make_unique<Query>();
+}
+
 } // namespace
 
 // clang-format off
 const QUERY_DEFS_FILE QUERY_DEFS_FILE_ALL = {
-    &QUERY_KIND_ALL, u"TarvexVantrelAllQueryDefs.txt", u"All Queries", COMMON_KEYS, ORDER_ALL};
+    &QUERY_KIND_ALL, u"TarvexVantrelAllQueryDefs.txt", u"All Queries", COMMON_KEYS, ORDER_ALL,
+    NewQueryOf<CLogQueryALL>};
 const QUERY_DEFS_FILE QUERY_DEFS_FILE_OPENVMS = {
-    &QUERY_KIND_OPENVMS, u"TarvexVantrelOpenVMSQueryDefs.txt", u"All Queries", COMMON_KEYS, ORDER_OPENVMS};
+    &QUERY_KIND_OPENVMS, u"TarvexVantrelOpenVMSQueryDefs.txt", u"All Queries", COMMON_KEYS, ORDER_OPENVMS,
+    NewQueryOf<CLogQueryOpenVMS>};
 const QUERY_DEFS_FILE QUERY_DEFS_FILE_OTHER = {
-    &QUERY_KIND_OTHER, u"TarvexVantrelOtherQueryDefs.txt", u"All Queries", COMMON_KEYS, ORDER_OTHER};
+    &QUERY_KIND_OTHER, u"TarvexVantrelOtherQueryDefs.txt", u"All Queries", COMMON_KEYS, ORDER_OTHER,
+    NewQueryOf<CLogQueryOther>};
 const QUERY_DEFS_FILE QUERY_DEFS_FILE_SNMP = {
-    &QUERY_KIND_SNMP, u"TarvexVantrelSNMPQueryDefs.txt", u"SNMP Queries", COMMON_KEYS, ORDER_SNMP};
+    &QUERY_KIND_SNMP, u"TarvexVantrelSNMPQueryDefs.txt", u"SNMP Queries", COMMON_KEYS, ORDER_SNMP,
+    NewQueryOf<CLogQuerySNMP>};
 const QUERY_DEFS_FILE QUERY_DEFS_FILE_SYSLOG = {
-    &QUERY_KIND_SYSLOG, u"TarvexVantrelSyslogQueryDefs.txt", u"Syslog Queries", COMMON_KEYS, ORDER_SYSLOG};
+    &QUERY_KIND_SYSLOG, u"TarvexVantrelSyslogQueryDefs.txt", u"Syslog Queries", COMMON_KEYS, ORDER_SYSLOG,
+    NewQueryOf<CLogQuerySyslog>};
 const QUERY_DEFS_FILE QUERY_DEFS_FILE_WINDOWS = {
     &QUERY_KIND_WINDOWS, u"TarvexVantrelWindowsQueryDefs.txt", u"Windows Event Log Queries", WINDOWS_KEYS,
-    ORDER_WINDOWS};
+    ORDER_WINDOWS, NewQueryOf<CLogQueryWindows>};
 // clang-format on
 
 // ---- The list --------------------------------------------------------------------------------------
@@ -201,18 +213,7 @@ CLogQueryDefsCore::~CLogQueryDefsCore() = default;
 
 std::unique_ptr<CLogQueryCore> CLogQueryDefsCore::NewQuery() const
 {
-    const QUERY_KIND* pKind = m_pFile->pKind;
-    if (pKind == &QUERY_KIND_ALL)
-        return std::make_unique<CLogQueryALL>();
-    if (pKind == &QUERY_KIND_OPENVMS)
-        return std::make_unique<CLogQueryOpenVMS>();
-    if (pKind == &QUERY_KIND_OTHER)
-        return std::make_unique<CLogQueryOther>();
-    if (pKind == &QUERY_KIND_SNMP)
-        return std::make_unique<CLogQuerySNMP>();
-    if (pKind == &QUERY_KIND_SYSLOG)
-        return std::make_unique<CLogQuerySyslog>();
-    return std::make_unique<CLogQueryWindows>();
+    return m_pFile->pfnNewQuery();
 }
 
 void CLogQueryDefsCore::RemoveAll()
