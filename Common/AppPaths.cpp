@@ -77,6 +77,11 @@ const QString& CAppPaths::GetChartTexturesFolder()
     return ProgramSubFolder(m_strChartTexturesFolder, u"Chart/Textures");
 }
 
+QString CAppPaths::GetInstalledDataFolder() const
+{
+    return Locations::InstalledDataFolder() + u'/';
+}
+
 void CAppPaths::GetSpecialFolder(int nFolder, QString& strOut)
 {
     strOut = Locations::SpecialFolder(nFolder);

@@ -28,6 +28,9 @@ public:
     const QString& GetStyleSheetsFolder();
     const QString& GetChartTemplatesFolder();
     const QString& GetChartTexturesFolder();
+    // The read-only data installed with the program (Locations::InstalledDataFolder), with a
+    // trailing "/"; formed anew at every call.
+    QString GetInstalledDataFolder() const;
 
     // The user's and all users' application-data folders and the documents folder, without a
     // trailing "/".

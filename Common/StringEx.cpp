@@ -24,24 +24,53 @@ void CStringEx::Split(QChar chSeparator, QStringList& astrOut) const
     }
 }
 
-qint32 CStringEx::ToInt32(QStringView text)
+namespace {
+
+// The sign and digits at the start of a text as the C library's number readers take them: blanks
+// first, then "+" or "-", then digits for as long as the value stays at or below nLimit.
+struct DECIMAL
 {
+    bool bNegative = false;
+    quint64 nValue = 0;
+    bool bBeyond = false; // more digits than nLimit allows
+};
+
+DECIMAL ReadDecimal(QStringView text, quint64 nLimit)
+{
+    DECIMAL number;
     qsizetype i = 0;
     while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
         ++i;
-    bool bNegative = false;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        bNegative = text[i++] == u'-';
-    long long nValue = 0;
+        number.bNegative = text[i++] == u'-';
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        nValue = nValue * 10 + (text[i].unicode() - u'0');
-        if (nValue > std::numeric_limits<qint32>::max() + 1LL)
-            break; // saturates below
+        number.nValue = number.nValue * 10 + (text[i].unicode() - u'0');
+        if (number.nValue > nLimit) {
+            number.bBeyond = true;
+            break;
+        }
     }
-    if (bNegative)
-        nValue = -nValue;
+    return number;
+}
+
+} // namespace
+
+qint32 CStringEx::ToInt32(QStringView text)
+{
+    const DECIMAL number = ReadDecimal(text, std::numeric_limits<qint32>::max() + 1ULL);
+    const long long nValue =
+        number.bNegative ? -static_cast<long long>(number.nValue) : static_cast<long long>(number.nValue);
     return static_cast<qint32>(std::clamp<long long>(nValue, std::numeric_limits<qint32>::min(),
                                                      std::numeric_limits<qint32>::max()));
+}
+
+quint32 CStringEx::ToUInt32(QStringView text)
+{
+    const DECIMAL number = ReadDecimal(text, std::numeric_limits<quint32>::max());
+    if (number.bBeyond)
+        return std::numeric_limits<quint32>::max();
+    const quint32 nValue = static_cast<quint32>(number.nValue);
+    return number.bNegative ? 0u - nValue : nValue;
 }
 
 void CStringEx::SplitNumbers(QChar chSeparator, CUIntArray& anOut) const

@@ -47,6 +47,10 @@ public:
 
     // The number text of a signed 32-bit value, read as the C library's atoi family reads it.
     static qint32 ToInt32(QStringView text);
+    // The number text of an unsigned 32-bit value, read as strtoul reads it: a "-" negates modulo
+    // 2^32 (so "%u" of a negative int reads back as that int), a value above the range gives the
+    // largest one, no digits give 0.
+    static quint32 ToUInt32(QStringView text);
 };
 
 class CStringArrayEx : public QStringList

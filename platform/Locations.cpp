@@ -130,6 +130,15 @@ QString ProgramPath()
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 
+QString InstalledDataFolder()
+{
+    const QString strFolder = Variable("TARVEX_DATA_DIR");
+    if (!strFolder.isEmpty())
+        return QDir::cleanPath(strFolder);
+    return QDir::cleanPath(QFileInfo(ProgramPath()).absolutePath() + QStringLiteral("/../share/") +
+                           PRODUCT_FOLDER);
+}
+
 QString SpecialFolder(int nFolder)
 {
     switch (nFolder) {

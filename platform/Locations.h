@@ -48,6 +48,11 @@ QString UserTempFolder();
 // The full path of the running executable; empty when the system cannot tell.
 QString ProgramPath();
 
+// The program's read-only data installed with it (the defaults that are copied to the data
+// folders on first use): TARVEX_DATA_DIR when it is set; else "share/tarvex" beside the
+// executable's folder, as the installed tree (bin/, share/tarvex/) and the build tree have it.
+QString InstalledDataFolder();
+
 // The place of a special folder: CSIDL_APPDATA the user's data root, CSIDL_COMMON_APPDATA the
 // machine root, CSIDL_PERSONAL the documents folder. Empty for any other id.
 QString SpecialFolder(int nFolder);

@@ -95,6 +95,10 @@ public:
     const CUIntArray& NumberList(int nIndex) const { return m_aanLists[size_t(nIndex)]; }
 
 protected:
+    // The definitions files read and write the Windows event types, which only the Windows query
+    // names.
+    friend class CLogQueryDefsCore;
+
     explicit CLogQueryCore(const QUERY_KIND& kind);
 
     // Not for the Other kind, which has no descriptions.

@@ -14,9 +14,12 @@
 // - RESERVED_BOOL / RESERVED: a BOOL / integer without accessor or column, carried by copies.
 // "Now" is the installed clock's local time to the second.
 //
-// Header only: the database layer fills these records when it reads rows, and it may not link the
-// library of the record model, which is built on top of it.
+// The members and their tables are header only, for the database layer that fills records when it
+// reads rows; the column texts, the All Data conversion and the numbered-field text form are in
+// LogRecords.cpp.
 #pragma once
+
+#include "console/records/ColumnCodes.h"
 
 #include "Common/Clock.h"
 
@@ -24,6 +27,7 @@
 #include "platform/win32/Win32Types.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstddef>
@@ -242,6 +246,27 @@ template <typename Record> struct RECORD_FIELD
     QString Record::*pText = nullptr;
 };
 
+// What a member of the numbered-field text form holds.
+enum class RecordMemberType
+{
+    Date,
+    Long,
+    Bool,
+    Text,
+};
+
+// One member of a record class, reserved members included, for the numbered-field text form.
+template <typename Record> struct RECORD_MEMBER
+{
+    RecordMemberType type;
+    COleDateTime Record::*pDate = nullptr;
+    int Record::*pLong = nullptr;
+    QString Record::*pText = nullptr;
+};
+
+// The user's short date and time of a date-time, joined by a blank ("%s %s").
+QString FormatRecordDateTime(const COleDateTime& dateTime);
+
 // ---- What the member lists expand to ----------------------------------------------------------
 
 #define TARVEX_RECORD_MEMBER_DATE(Name) COleDateTime m_dt##Name;
@@ -309,6 +334,17 @@ template <typename Record> struct RECORD_FIELD
 #define TARVEX_RECORD_FIELD_RESERVED(Name, column)
 #define TARVEX_RECORD_FIELD(kind, Name, column) TARVEX_RECORD_FIELD_##kind(Name, column)
 
+#define TARVEX_RECORD_ENTRY_DATE(Name) {RecordMemberType::Date, &ThisRecord::m_dt##Name, nullptr, nullptr},
+#define TARVEX_RECORD_ENTRY_ZERO_DATE TARVEX_RECORD_ENTRY_DATE
+#define TARVEX_RECORD_ENTRY_LONG(Name) {RecordMemberType::Long, nullptr, &ThisRecord::m_n##Name, nullptr},
+#define TARVEX_RECORD_ENTRY_LONG_UNREAD TARVEX_RECORD_ENTRY_LONG
+#define TARVEX_RECORD_ENTRY_RESERVED TARVEX_RECORD_ENTRY_LONG
+#define TARVEX_RECORD_ENTRY_RESERVED_BOOL(Name)                                                              \
+    {RecordMemberType::Bool, nullptr, &ThisRecord::m_b##Name, nullptr},
+#define TARVEX_RECORD_ENTRY_TEXT(Name) {RecordMemberType::Text, nullptr, nullptr, &ThisRecord::m_str##Name},
+#define TARVEX_RECORD_ENTRY_NAME TARVEX_RECORD_ENTRY_TEXT
+#define TARVEX_RECORD_ENTRY(kind, Name, column) TARVEX_RECORD_ENTRY_##kind(Name)
+
 // The body of a record class: constructor, copies, Clear (which runs the class's AfterClear, if
 // any), the accessors and the members. VIRTUAL is "virtual" for the classes with a virtual
 // destructor, empty for the plain structures.
@@ -341,15 +377,47 @@ public:                                                                         
         static constexpr RECORD_FIELD<CLASS> FIELD_TABLE[] = {FIELDS(TARVEX_RECORD_FIELD)};                  \
         return FIELD_TABLE;                                                                                  \
     }                                                                                                        \
+    /* Every member, reserved ones included, in declaration order. */                                        \
+    static std::span<const RECORD_MEMBER<CLASS>> Members()                                                   \
+    {                                                                                                        \
+        static constexpr RECORD_MEMBER<CLASS> MEMBER_TABLE[] = {FIELDS(TARVEX_RECORD_ENTRY)};                \
+        return MEMBER_TABLE;                                                                                 \
+    }                                                                                                        \
+    /* The user's short date and time (not bound to a record). */                                            \
+    static QString FormatDateTime(const COleDateTime& dateTime)                                              \
+    {                                                                                                        \
+        return FormatRecordDateTime(dateTime);                                                               \
+    }                                                                                                        \
                                                                                                              \
 private:                                                                                                     \
     FIELDS(TARVEX_RECORD_MEMBER)
+
+// The column text of a code of the record's own kind: strText as the list shows it (bSortable: keys
+// and date-times written so that they order as text), strFullText the unshortened text of a
+// "Text" column and for every other column the same as strText. A code of another kind empties
+// both.
+#define TARVEX_RECORD_COLUMN_TEXT                                                                            \
+    void GetColumnText(ColumnCode nCode, BOOL bSortable, QString& strText, QString& strFullText) const;
+
+// The numbered-field text form: a "#" header line with the record type, then one line "%03d %s"
+// per member in declaration order, reserved members included. ReadText clears the record first;
+// lines of members that the text does not have leave them cleared.
+#define TARVEX_RECORD_TEXT_FORM                                                                              \
+    void WriteText(QStringList& astrLines) const;                                                            \
+    void ReadText(const QStringList& astrLines);
 
 // One Windows event-log entry (TAB_WINDOWS_001); a plain structure.
 class CLogRecordWindows
 {
     TARVEX_LOG_RECORD_BODY(CLogRecordWindows, TARVEX_RECORD_WINDOWS, )
     void AfterClear() {}
+
+public:
+    TARVEX_RECORD_COLUMN_TEXT
+    TARVEX_RECORD_TEXT_FORM
+    SeverityLevel GetSeverityLevel() const;
+    // The text of the "Type" column.
+    QString GetTypeName() const;
 };
 
 // One Syslog message (TAB_SYSLOG_001). The facility and severity names are filled by the
@@ -363,6 +431,11 @@ class CLogRecordSyslog
         m_nFacility = 1;
         m_nSeverity = 6;
     }
+
+public:
+    TARVEX_RECORD_COLUMN_TEXT
+    TARVEX_RECORD_TEXT_FORM
+    SeverityLevel GetSeverityLevel() const;
 };
 
 // One SNMP trap (TAB_SNMP_001).
@@ -370,6 +443,11 @@ class CLogRecordSNMP
 {
     TARVEX_LOG_RECORD_BODY(CLogRecordSNMP, TARVEX_RECORD_SNMP, virtual)
     void AfterClear() {}
+
+public:
+    TARVEX_RECORD_COLUMN_TEXT
+    TARVEX_RECORD_TEXT_FORM
+    SeverityLevel GetSeverityLevel() const { return SEVERITY_TRAP; }
 };
 
 // One OpenVMS audit record (TAB_VMS_001).
@@ -377,13 +455,24 @@ class CLogRecordOpenVMS
 {
     TARVEX_LOG_RECORD_BODY(CLogRecordOpenVMS, TARVEX_RECORD_OPENVMS, virtual)
     void AfterClear() {}
+
+public:
+    TARVEX_RECORD_COLUMN_TEXT
+    TARVEX_RECORD_TEXT_FORM
+    SeverityLevel GetSeverityLevel() const { return SEVERITY_INFORMATION; }
+    QString GetTimestampText() const { return FormatDateTime(m_dtTimestamp); }
 };
 
-// One record of another source (TAB_OTHER_004).
+// One record of another source (TAB_OTHER_004). The report view makes its column texts itself.
 class CLogRecordOther
 {
     TARVEX_LOG_RECORD_BODY(CLogRecordOther, TARVEX_RECORD_OTHER, virtual)
     void AfterClear() {}
+
+public:
+    SeverityLevel GetSeverityLevel() const { return SEVERITY_INFORMATION; }
+    // 1 "Error", 2 "Warning", 3 "Information", any other number "Unknown".
+    static QString GetSeverityText(int nSeverity);
 };
 
 // One All Data summary row (TAB_ALL_999).
@@ -391,6 +480,24 @@ class CLogRecordALL
 {
     TARVEX_LOG_RECORD_BODY(CLogRecordALL, TARVEX_RECORD_ALL, virtual)
     void AfterClear() {}
+
+public:
+    TARVEX_RECORD_COLUMN_TEXT
+    // By the severity text, compared without regard to case; 0 for a text without a level.
+    SeverityLevel GetSeverityLevel() const;
+    QString GetTimestampText() const { return FormatDateTime(m_dtTimestamp); }
+
+    // This record becomes the summary of the detail record: cleared, then its time, severity,
+    // type, text and a link "<detail table>:<detail key>". Its own key stays 0 until it is added.
+    void SetFromWindows(const CLogRecordWindows& record);
+    void SetFromSyslog(const CLogRecordSyslog& record);
+    void SetFromSNMP(const CLogRecordSNMP& record);
+    void SetFromOpenVMS(const CLogRecordOpenVMS& record);
+
+    // The severity texts of the summaries.
+    static QString GetWindowsTypeName(int nEventType);
+    static QString GetSyslogSeverityName(int nSeverity);
+    static QString GetSNMPSeverityName();
 };
 
 // One stored system-audit result (TAB_SYS_AUDIT_006); a plain structure. Clear sets all six
@@ -399,6 +506,9 @@ class CLogRecordSysAudit
 {
     TARVEX_LOG_RECORD_BODY(CLogRecordSysAudit, TARVEX_RECORD_SYS_AUDIT, )
     void AfterClear() {}
+
+public:
+    TARVEX_RECORD_COLUMN_TEXT
 };
 
 // Only the Windows and the system-audit records are plain structures.

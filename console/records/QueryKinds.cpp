@@ -47,16 +47,18 @@ const QUERY_LIST LISTS_OTHER[] = {
     {u"Severities", u"FLD_SEVERITY", QueryListType::Texts, 110},
 };
 
-// The OpenVMS file keeps only the message filter.
+// The first OpenVMS files kept only the message filter (108); the other filters got keys from 110
+// on, so that a reloaded query is no wider than the saved one. Older files still read: their
+// other filters come back empty.
 const QUERY_FILTER FILTERS_OPENVMS[] = {
-    {u"Event",        u"FLD_EVENT",         8,    0},
-    {u"ReceivedName", u"FLD_RECEIVED_NAME", 32,   0},
-    {u"Information",  u"FLD_INFORMATION",   16,   0},
+    {u"Event",        u"FLD_EVENT",         8,    110},
+    {u"ReceivedName", u"FLD_RECEIVED_NAME", 32,   111},
+    {u"Information",  u"FLD_INFORMATION",   16,   112},
     {u"Message",      u"FLD_MESSAGE",       64,   108},
-    {u"Nodename",     u"FLD_NODENAME",      128,  0},
-    {u"Subtype",      u"FLD_SUBTYPE",       256,  0},
-    {u"Type",         u"FLD_TYPE",          512,  0},
-    {u"Username",     u"FLD_USERNAME",      1024, 0},
+    {u"Nodename",     u"FLD_NODENAME",      128,  113},
+    {u"Subtype",      u"FLD_SUBTYPE",       256,  114},
+    {u"Type",         u"FLD_TYPE",          512,  115},
+    {u"Username",     u"FLD_USERNAME",      1024, 116},
 };
 const QUERY_LIST LISTS_OPENVMS[] = {
     {u"MessageTypes", u"FLD_TYPE", QueryListType::MessageTypes, 109},

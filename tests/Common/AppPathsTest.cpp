@@ -75,6 +75,19 @@ TEST(AppPaths, EveryFolderComesFromTheProgramOrTheSandboxedRoots)
     EXPECT_EQ(strOut, "");
 }
 
+// The installed data sits beside the program's folder, as bin/ and share/tarvex/ of an installed
+// tree; TARVEX_DATA_DIR moves it, at once.
+TEST(AppPaths, InstalledDataFolder)
+{
+    CTempRoot root;
+    CAppPaths paths;
+    const QString strProgramFolder = QFileInfo(Canonical(QCoreApplication::applicationFilePath())).path();
+    EXPECT_EQ(paths.GetInstalledDataFolder(), QDir::cleanPath(strProgramFolder + "/../share/tarvex") + u'/');
+    qputenv("TARVEX_DATA_DIR", QFile::encodeName(root.FilePath("defaults/")));
+    EXPECT_EQ(paths.GetInstalledDataFolder(), root.FilePath("defaults/"));
+    qunsetenv("TARVEX_DATA_DIR");
+}
+
 TEST(AppPaths, AnswersAreKeptForTheRun)
 {
     CTempRoot root;

@@ -39,6 +39,24 @@ TEST(StringEx, SplitNumbers)
     EXPECT_EQ(numbers, CUIntArray({12u, static_cast<quint32>(-3), 7u, 0u, 0u, 2147483647u}));
 }
 
+// Numbers written with "%u" read back whole, negative ints included.
+TEST(StringEx, ToUInt32)
+{
+    const std::pair<const char16_t*, quint32> cases[] = {
+        {u"4294967295", 4294967295u},
+        {u"3221225477", 3221225477u},
+        {u" 12abc", 12u},
+        {u"-1", 4294967295u},
+        {u"+7", 7u},
+        {u"4294967296", 4294967295u},
+        {u"abc", 0u},
+        {u"", 0u},
+    };
+    for (const auto& [pText, nExpected] : cases)
+        EXPECT_EQ(CStringEx::ToUInt32(QString::fromUtf16(pText)), nExpected)
+            << QString::fromUtf16(pText).toStdString();
+}
+
 TEST(StringEx, DigitGrouping)
 {
     struct Case
