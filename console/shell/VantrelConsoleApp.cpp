@@ -9,6 +9,7 @@
 #include "console/database/DSNParameters.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
+#include "console/records/LogQueryDefs.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserActivity.h"
@@ -85,13 +86,15 @@ void CVantrelConsoleApp::LoadExclusionList()
 
 void CVantrelConsoleApp::LoadWebReportDefns()
 {
-    // The web-report definitions are loaded here once their folder provides them.
+    m_webReportDefns.Load();
 }
 
 void CVantrelConsoleApp::LoadQueryDefinitions()
 {
-    // The saved queries of All Data, OpenVMS, SNMP, Syslog and Windows, in that order, are loaded
-    // here once their lists are provided; Other's list is loaded by its own windows.
+    // A damaged definitions file keeps what was read before the damage; the operator learns of
+    // it in the logfile, and the file stays as it is until the list is saved.
+    for (const QString& strError : CQueryDefLists::LoadAll())
+        CActivityLog::Log(LOG_ERROR, "%s", strError);
 }
 
 int CVantrelConsoleApp::RunWebReports()

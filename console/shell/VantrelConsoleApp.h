@@ -6,6 +6,7 @@
 #pragma once
 
 #include "console/shell/DocTemplate.h"
+#include "console/webreports/WebReportDefns.h"
 #include "platform/win32/Win32Types.h"
 
 #include <QString>
@@ -71,6 +72,9 @@ public:
     const QString& GetUserName() const { return m_strUserName; }
     void SetUserName(const QString& strUserName) { m_strUserName = strUserName; }
 
+    // The web-report definitions with their FTP and storage settings.
+    CWebReportDefns* GetWebReportDefns() { return &m_webReportDefns; }
+
     const QStringList& GetAgents() const { return m_astrAgents; }
     // Reads "CVantrelConsoleApp::Agents" of the profile.
     void LoadAgents();
@@ -112,6 +116,7 @@ private:
     const CMultiDocTemplate* m_pSysAuditTemplate = nullptr;
     QString m_strUserName;
     QStringList m_astrAgents;
+    CWebReportDefns m_webReportDefns;
     QString m_strRestartProgram;
     std::unique_ptr<CMainFrame> m_pMainFrame;
 };
