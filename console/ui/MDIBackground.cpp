@@ -46,6 +46,9 @@ void CMDIBackground::MakeFont(QWidget* pWnd)
 
 void CMDIBackground::Paint(QWidget* pWnd, QPainter* pDC, int cx, int cy, bool bText, bool bFullText)
 {
+    // A second paint with the same object starts afresh instead of adding its lines again.
+    m_astrLines.clear();
+    m_nTextHeight = 0;
     const QImage logo = LoadBitmapResource(IDB_LOGO);
     const int nW = logo.width();
     const int nH = logo.height();

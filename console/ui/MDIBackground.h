@@ -1,7 +1,6 @@
 // The empty area of the main window's document area: the program's logo centred, and under it a
 // few lines of version text. The caller fills the area with the window colour and tiles the
-// background bitmap (LoadTileBitmap) over it first. One object serves one paint: the text height
-// adds up during Paint.
+// background bitmap (LoadTileBitmap) over it first. Each Paint measures its lines afresh.
 #pragma once
 
 #include <QFont>

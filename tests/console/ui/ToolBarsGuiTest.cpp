@@ -157,6 +157,17 @@ TEST_F(CToolBarsGuiTest, BitmapImageListsKeepTheirOrderAndTransparency)
     ASSERT_EQ(pSingle->GetImageCount(), 2);
     EXPECT_EQ(pSingle->GetImage(1), pPlain->GetImage(2));
 
+    // A wider bitmap gives its first image only, so later indexes stay 2k; a missing bitmap fails
+    // the list, for the same reason.
+    CBitmapImageList wide;
+    wide.AddBitmap(155);
+    wide.AddBitmap(IDB_TEST_STRIP); // four images wide
+    wide.AddBitmap(154);
+    ASSERT_TRUE(wide.CreateMasked(0xFF00FF));
+    std::unique_ptr<CImageList> pWide = wide.GetImageList();
+    ASSERT_EQ(pWide->GetImageCount(), 6);
+    EXPECT_EQ(pWide->GetImage(4), MaskedImage(LoadBitmapResource(154), 0xFF00FF));
+
     // A missing bitmap fails the list instead of shifting every later index.
     CBitmapImageList broken;
     broken.AddBitmap(155);
@@ -229,6 +240,18 @@ TEST_F(CToolBarsGuiTest, MdiBackgroundCentresLogoAndVersionText)
     EXPECT_TRUE(
         hasBlack(area.ptLogo.y() + logo.height(), area.ptLogo.y() + logo.height() + area.nTextHeight));
     EXPECT_FALSE(hasBlack(0, area.ptLogo.y()));
+
+    // One object painting twice measures the same.
+    {
+        CMDIBackground background;
+        QImage canvas(640, 400, QImage::Format_RGB32);
+        QPainter painter(&canvas);
+        background.Paint(&area, &painter, 640, 400, true, true);
+        background.Paint(&area, &painter, 640, 400, true, true);
+        EXPECT_EQ(background.Lines().size(), 4);
+        EXPECT_EQ(background.GetTextHeight(), area.nTextHeight);
+        EXPECT_EQ(background.GetLogoPosition(), area.ptLogo);
+    }
 
     area.bFullText = false;
     area.grab();
