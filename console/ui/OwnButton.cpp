@@ -420,8 +420,11 @@ void COwnButton::ActivateTooltip(bool bActivate)
     if (m_strTooltip.isEmpty())
         return;
     setToolTip(bActivate ? m_strTooltip : QString());
-    // The text stays readable to screen readers whether the tip shows or not.
+    // The text stays readable to screen readers whether the tip shows or not; a button of an image
+    // alone is named by it.
     setAccessibleDescription(m_strTooltip);
+    if (text().isEmpty())
+        setAccessibleName(m_strTooltip);
 }
 
 DWORD COwnButton::SetTransparent(bool bRepaint)

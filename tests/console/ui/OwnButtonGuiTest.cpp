@@ -143,6 +143,14 @@ TEST_F(COwnButtonGuiTest, OnlyImageZeroShowsInEveryState)
     button.setDown(true);
     EXPECT_EQ(Grab(button).pixel(31, 21), RED);
 
+    // A button of an image alone is named by its tooltip, also while the tip is switched off.
+    button.SetTooltipText(QStringLiteral("Refresh"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Refresh"));
+    button.ActivateTooltip(false);
+    EXPECT_TRUE(button.toolTip().isEmpty());
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Refresh"));
+    EXPECT_EQ(button.accessibleDescription(), QStringLiteral("Refresh"));
+
     // A failed image setter leaves no image at all.
     EXPECT_EQ(button.SetBitmaps(QImage(), 0xFF00FF, Square(BLUE), 0xFF00FF), OWNBUTTON_NO_IMAGE);
     button.setDown(false);
