@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Draws the console's bitmaps (plain RGB PNGs, named by resource id) with nothing but the
+standard library, so the artwork can be changed here and drawn again:
+
+    python3 resources/bitmaps/draw_bitmaps.py
+
+Bitmaps whose transparency is a colour key keep that colour in the background: magenta 0xFF00FF
+for toolbars and most image lists, white for the logo and the severity images. The test strip of
+the toolbar tests goes to tests/console/ui/data/bitmaps/.
+"""
+import os
+import struct
+import zlib
+
+MAGENTA = (255, 0, 255)
+WHITE = (255, 255, 255)
+
+
+class Canvas:
+    def __init__(self, width, height, background):
+        self.width = width
+        self.height = height
+        self.rows = [[background] * width for _ in range(height)]
+
+    def put(self, x, y, colour):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.rows[y][x] = colour
+
+    def rect(self, x0, y0, x1, y1, colour):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                self.put(x, y, colour)
+
+    def frame(self, x0, y0, x1, y1, colour):
+        for x in range(x0, x1):
+            self.put(x, y0, colour)
+            self.put(x, y1 - 1, colour)
+        for y in range(y0, y1):
+            self.put(x0, y, colour)
+            self.put(x1 - 1, y, colour)
+
+    def disc(self, cx, cy, r, colour, outline=None):
+        for y in range(self.height):
+            for x in range(self.width):
+                d = (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2
+                if d <= r * r:
+                    inside = outline is None or d <= (r - 1) * (r - 1)
+                    self.put(x, y, colour if inside else outline)
+
+    def line(self, x0, y0, x1, y1, colour):
+        steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(steps + 1):
+            self.put(round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps), colour)
+
+    def save(self, path):
+        raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in self.rows)
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        png = b"\x89PNG\r\n\x1a\n"
+        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(raw, 9))
+        png += chunk(b"IEND", b"")
+        with open(path, "wb") as f:
+            f.write(png)
+
+
+def darker(colour):
+    return tuple(c * 3 // 5 for c in colour)
+
+
+def tile():
+    c = Canvas(32, 32, (214, 222, 232))
+    for i in range(0, 32, 8):
+        c.line(i, 0, 0, i, (204, 213, 225))
+        c.line(31, i + 1, i + 1, 31, (204, 213, 225))
+    return c
+
+
+def logo():
+    # A stack of log lines beside a round badge: the product's mark.
+    c = Canvas(200, 96, WHITE)
+    c.disc(46, 48, 40, (24, 72, 140), outline=(12, 40, 90))
+    c.disc(46, 48, 24, (250, 250, 250))
+    c.rect(34, 36, 58, 40, (24, 72, 140))
+    c.rect(34, 46, 52, 50, (24, 72, 140))
+    c.rect(34, 56, 58, 60, (24, 72, 140))
+    for n, (width, colour) in enumerate([(100, (24, 72, 140)), (80, (60, 130, 200)), (96, (24, 72, 140)),
+                                         (64, (230, 140, 20)), (88, (60, 130, 200))]):
+        y = 14 + n * 15
+        c.rect(98, y, 98 + width, y + 9, colour)
+    return c
+
+
+def severity(colour, mark):
+    c = Canvas(16, 16, WHITE)
+    c.disc(8, 8, 7, colour, outline=darker(colour))
+    if mark == "i":
+        c.rect(7, 4, 9, 6, WHITE)
+        c.rect(7, 7, 9, 12, WHITE)
+    elif mark == "!":
+        c.rect(7, 3, 9, 9, WHITE)
+        c.rect(7, 10, 9, 12, WHITE)
+    elif mark == "x":
+        c.line(5, 5, 10, 10, WHITE)
+        c.line(10, 5, 5, 10, WHITE)
+        c.line(6, 5, 11, 10, WHITE)
+        c.line(11, 5, 6, 10, WHITE)
+    elif mark == "-":
+        c.rect(4, 7, 12, 9, WHITE)
+    elif mark == "+":
+        c.rect(4, 7, 12, 9, WHITE)
+        c.rect(7, 4, 9, 12, WHITE)
+    return c
+
+
+def computer(screen):
+    c = Canvas(16, 16, MAGENTA)
+    c.rect(1, 2, 15, 11, (64, 64, 64))
+    c.rect(2, 3, 14, 10, screen)
+    c.rect(6, 11, 10, 13, (96, 96, 96))
+    c.rect(3, 13, 13, 15, (64, 64, 64))
+    return c
+
+
+def database(body):
+    c = Canvas(16, 16, MAGENTA)
+    c.rect(3, 3, 13, 14, body)
+    c.disc(8, 3.5, 5, darker(body))
+    c.frame(3, 3, 13, 14, darker(body))
+    c.rect(3, 7, 13, 8, darker(body))
+    c.rect(3, 10, 13, 11, darker(body))
+    return c
+
+
+def document(band):
+    c = Canvas(16, 16, WHITE)
+    c.rect(3, 1, 13, 15, (250, 250, 250))
+    c.frame(3, 1, 13, 15, (80, 80, 80))
+    c.rect(4, 2, 12, 5, band)
+    for y in (7, 9, 11, 13):
+        c.rect(5, y, 11, y + 1, (120, 120, 120))
+    return c
+
+
+def toolbar_strip():
+    # Four 32 x 32 buttons: a plain square, a disc, a cross and a bar chart, all on magenta.
+    c = Canvas(128, 32, MAGENTA)
+    c.rect(6, 6, 26, 26, (30, 110, 200))
+    c.frame(6, 6, 26, 26, (10, 50, 110))
+    c.disc(48, 16, 11, (220, 60, 40), outline=(120, 20, 10))
+    c.rect(78, 6, 82, 26, (40, 150, 60))
+    c.rect(70, 14, 90, 18, (40, 150, 60))
+    for n, h in enumerate((8, 16, 12, 22)):
+        c.rect(100 + n * 6, 28 - h, 104 + n * 6, 28, (230, 160, 20))
+    c.rect(98, 28, 124, 29, (60, 60, 60))
+    return c
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    out = os.path.join(root, "resources", "bitmaps")
+    pictures = {
+        132: tile(),
+        204: logo(),
+        # Severity images of the report view, in the order it adds them.
+        155: severity((40, 110, 210), "i"),
+        156: severity((235, 170, 20), "!"),
+        154: severity((210, 40, 40), "x"),
+        157: severity((130, 130, 130), "-"),
+        158: severity((40, 160, 70), "+"),
+        639: severity((140, 60, 180), "i"),
+        # Agents.
+        134: computer((90, 170, 240)),
+        141: computer((120, 120, 120)),
+        135: computer((60, 190, 90)),
+        136: computer((230, 180, 40)),
+        137: computer((220, 60, 50)),
+        # Active databases.
+        654: database((60, 140, 220)),
+        653: database((150, 150, 150)),
+        # Event-log manager.
+        161: document((40, 110, 210)),
+        181: document((235, 170, 20)),
+        162: document((210, 40, 40)),
+    }
+    for number, canvas in pictures.items():
+        canvas.save(os.path.join(out, "%u.png" % number))
+    tests = os.path.join(root, "tests", "console", "ui", "data", "bitmaps")
+    os.makedirs(tests, exist_ok=True)
+    toolbar_strip().save(os.path.join(tests, "9100.png"))
+
+
+if __name__ == "__main__":
+    main()
