@@ -1,5 +1,19 @@
 #include "Common/SocketOptions.h"
 
+#include "Common/AnsiCodePage.h"
+#include "Common/Format.h"
+#include "Common/SocketError.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace {
+
+// The Windows Sockets code of an address that cannot be reached from here.
+constexpr int WSAEADDRNOTAVAIL_CODE = 10049;
+
+} // namespace
+
 void CSocketOptions::SetDefaults()
 {
     SetReceiveTimeout(10);
@@ -60,4 +74,40 @@ int CSocketOptions::GetSocketOption(SocketOption option, void* pValue, int* pLen
 int CSocketOptions::SetSocketOption(SocketOption option, const void* pValue, int nLength)
 {
     return ::SetSocketOption(m_socket, option, pValue, nLength);
+}
+
+SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
+                        unsigned nConnectTimeoutSeconds, QString& strError)
+{
+    strError.clear();
+    const std::optional<std::uint32_t> address = ResolveIPv4(ToAnsi(strAddress).toStdString());
+    if (!address) {
+        strError = Format("Error getting host info for %s - %s", strAddress,
+                          CSocketError(WSAGetLastError()).GetText());
+        return INVALID_SOCKET;
+    }
+
+    const SOCKET socket = CreateTcpSocket();
+    if (socket == INVALID_SOCKET) {
+        strError = Format("Error creating socket - %s", CSocketError(WSAGetLastError()).GetText());
+        return INVALID_SOCKET;
+    }
+    CSocketOptions options(socket);
+    options.SetReceiveTimeout(nTransferTimeoutSeconds);
+    options.SetSendTimeout(nTransferTimeoutSeconds);
+
+    int nResult = SOCKET_ERROR;
+    if (nPort < 1 || nPort > 65535)
+        WSASetLastError(WSAEADDRNOTAVAIL_CODE);
+    else
+        nResult = ConnectSocket(socket, *address, static_cast<std::uint16_t>(nPort),
+                                static_cast<int>(nConnectTimeoutSeconds * 1000));
+    if (nResult == SOCKET_ERROR) {
+        const int nCode = WSAGetLastError();
+        CloseSocket(socket);
+        strError =
+            Format("Error connecting to %s port %d - %s", strAddress, nPort, CSocketError(nCode).GetText());
+        return INVALID_SOCKET;
+    }
+    return socket;
 }

@@ -3,6 +3,8 @@
 
 #include "platform/net/Socket.h"
 
+#include <QString>
+
 class CSocketOptions
 {
 public:
@@ -30,3 +32,12 @@ private:
 
     SOCKET m_socket;
 };
+
+// Resolves strAddress (a dotted address or a host name), opens a TCP socket with the given
+// receive and send time-outs and connects it within nConnectTimeoutSeconds. On failure the
+// socket is closed and strError holds the line the console reports: "Error getting host info
+// for %s - %s", "Error creating socket - %s" or "Error connecting to %s port %d - %s". A port
+// outside 1 to 65535 is refused instead of being cut to 16 bits, which would reach another
+// service.
+SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
+                        unsigned nConnectTimeoutSeconds, QString& strError);

@@ -26,9 +26,6 @@ namespace {
 constexpr char END_OF_RECORD[] = "End Of Record";
 constexpr int END_OF_RECORD_PADDING = 19;
 
-// Winsock's code for a port that cannot be connected to (port 0, or beyond 65535).
-constexpr int WSAEADDRNOTAVAIL_CODE = 10049;
-
 // The connection and what belongs to it: one set per process, shared by every sender.
 struct CConnection
 {
@@ -242,32 +239,11 @@ BOOL CAlarmSender::Connect(const QString& strAddress, int nPort, QString& strErr
         return FALSE;
     };
 
-    const std::optional<std::uint32_t> address = ResolveIPv4(ToAnsi(strAddress).toStdString());
-    if (!address)
-        return fail(Format("Error getting host info for %s - %s", strAddress,
-                           CSocketError(WSAGetLastError()).GetText()));
-
-    const SOCKET socket = CreateTcpSocket();
+    QString strConnectError;
+    const SOCKET socket = ConnectTcpClient(strAddress, nPort, TRANSFER_TIMEOUT_SECONDS,
+                                           CONNECT_TIMEOUT_SECONDS, strConnectError);
     if (socket == INVALID_SOCKET)
-        return fail(Format("Error creating socket - %s", CSocketError(WSAGetLastError()).GetText()));
-
-    CSocketOptions options(socket);
-    options.SetReceiveTimeout(TRANSFER_TIMEOUT_SECONDS);
-    options.SetSendTimeout(TRANSFER_TIMEOUT_SECONDS);
-
-    // A port outside 1 to 65535 would otherwise be cut to 16 bits and reach another service.
-    int nResult = SOCKET_ERROR;
-    if (nPort < 1 || nPort > 65535)
-        WSASetLastError(WSAEADDRNOTAVAIL_CODE);
-    else
-        nResult = ConnectSocket(socket, *address, static_cast<std::uint16_t>(nPort),
-                                CONNECT_TIMEOUT_SECONDS * 1000);
-    if (nResult == SOCKET_ERROR) {
-        const int nCode = WSAGetLastError();
-        CloseSocket(socket);
-        return fail(
-            Format("Error connecting to %s port %d - %s", strAddress, nPort, CSocketError(nCode).GetText()));
-    }
+        return fail(strConnectError);
 
     c.socket = socket;
     c.nRecords = 0;
