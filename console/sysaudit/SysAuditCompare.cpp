@@ -177,27 +177,9 @@ QStringList CSysAuditCompare::BuildComparison(const CSysAuditResults& resultsBas
     section(QStringLiteral("<h2>Input Data%1</h2>"), false);
     const QStringList& astrBaseInput = resultsBase.GetInputData();
     const QStringList& astrNewInput = resultsNew.GetInputData();
-    if (!astrBaseInput.isEmpty() || !astrNewInput.isEmpty()) {
-        const bool bSame = IsSameList(astrBaseInput, astrNewInput);
-        if (bSame)
-            astrBody << QStringLiteral("<p>The two input files are the same.</p>");
-        astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>");
-        if (bSame)
-            astrBody << QStringLiteral("    <th>Base Data and New Values</th>");
-        else
-            astrBody << QStringLiteral("    <th>Base Data</th>") << QStringLiteral("    <th>New Values</th>");
-        astrBody << QStringLiteral("  </tr>") << QStringLiteral("  <tr>");
-        const auto cell = [&astrBody](const QStringList& astrInput) {
-            astrBody << QStringLiteral("    <td valign=\"top\">") << QStringLiteral("    <pre>");
-            for (const QString& strLine : astrInput)
-                astrBody << Esc(strLine);
-            astrBody << QStringLiteral("    </pre>") << QStringLiteral("    </td>");
-        };
-        cell(astrBaseInput);
-        if (!bSame)
-            cell(astrNewInput);
-        astrBody << QStringLiteral("  </tr>") << QStringLiteral("</table>");
-    }
+    if (!astrBaseInput.isEmpty() || !astrNewInput.isEmpty())
+        CSysAuditReport::AppendInputTable(astrBody, astrBaseInput, astrNewInput,
+                                          QStringLiteral("    <td valign=\"top\">"));
     astrBody << QStringLiteral("</div>");
 
     struct ENTRY_SECTION

@@ -26,7 +26,6 @@ public:
     QString GetValueText(const QString& strName, const QString& strSecond) const;
     static QString GetItemColumnTitle(const CSysAuditResults& results) { return results.GetItemTitle(); }
     QString GetValueColumnTitle(const CSysAuditResults& results) const;
-    static BOOL IsSameList(const QStringList& astrA, const QStringList& astrB) { return astrA == astrB; }
 
 private:
     // Filters the copy as the settings say; the filter line, or an empty text.

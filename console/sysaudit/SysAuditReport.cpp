@@ -390,6 +390,30 @@ CSysAuditReport::PairEntries(const QStringList& astrBaseItems, const QStringList
     return aRows;
 }
 
+void CSysAuditReport::AppendInputTable(QStringList& astrBody, const QStringList& astrBaseInput,
+                                       const QStringList& astrNewInput, const QString& strCellTag)
+{
+    const bool bSame = SameLines(astrBaseInput, astrNewInput);
+    if (bSame)
+        astrBody << QStringLiteral("<p>The two input files are the same.</p>");
+    astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>");
+    if (bSame)
+        astrBody << QStringLiteral("    <th>Base Data and New Values</th>");
+    else
+        astrBody << QStringLiteral("    <th>Base Data</th>") << QStringLiteral("    <th>New Values</th>");
+    astrBody << QStringLiteral("  </tr>") << QStringLiteral("  <tr>");
+    const auto cell = [&](const QStringList& astrInput) {
+        astrBody << strCellTag << QStringLiteral("    <pre>");
+        for (const QString& strLine : astrInput)
+            astrBody << EscapeHtml(strLine);
+        astrBody << QStringLiteral("    </pre>") << QStringLiteral("    </td>");
+    };
+    cell(astrBaseInput);
+    if (!bSame)
+        cell(astrNewInput);
+    astrBody << QStringLiteral("  </tr>") << QStringLiteral("</table>");
+}
+
 QString CSysAuditReport::EscapeHtml(const QString& str)
 {
     QString strOut = str;
@@ -582,27 +606,10 @@ void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysA
 
     const int nInputDiv = nDiv++;
     if (!base.GetInputData().isEmpty() || !newer.GetInputData().isEmpty()) {
-        const bool bSame = SameLines(base.GetInputData(), newer.GetInputData());
         astrBody << Format("<h2>Input Data<br>%s</h2>", TOGGLE.arg(nInputDiv)) << DIV_HIDDEN.arg(nInputDiv);
-        if (bSame)
-            astrBody << QStringLiteral("<p>The two input files are the same.</p>");
-        astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>");
-        if (bSame)
-            astrBody << QStringLiteral("    <th>Base Data and New Values</th>");
-        else
-            astrBody << QStringLiteral("    <th>Base Data</th>") << QStringLiteral("    <th>New Values</th>");
-        astrBody << QStringLiteral("  </tr>") << QStringLiteral("  <tr>");
-        const auto inputCell = [&astrBody](const QStringList& astrInput) {
-            astrBody << QStringLiteral("    <td valign=\"top\" style=\"background-color: #FFFFFF\">")
-                     << QStringLiteral("    <pre>");
-            for (const QString& strLine : astrInput)
-                astrBody << EscapeHtml(strLine);
-            astrBody << QStringLiteral("    </pre>") << QStringLiteral("    </td>");
-        };
-        inputCell(base.GetInputData());
-        if (!bSame)
-            inputCell(newer.GetInputData());
-        astrBody << QStringLiteral("  </tr>") << QStringLiteral("</table>") << QStringLiteral("</div>");
+        AppendInputTable(astrBody, base.GetInputData(), newer.GetInputData(),
+                         QStringLiteral("    <td valign=\"top\" style=\"background-color: #FFFFFF\">"));
+        astrBody << QStringLiteral("</div>");
     }
 
     QStringList astrSummary;

@@ -125,6 +125,10 @@ public:
     // Appends each text escaped, with ", " between them ("<br>" at detail 3).
     static void JoinValues(QString& strCell, const QStringList& astrTexts, int nDetail);
     static BOOL SameLines(const QStringList& astrA, const QStringList& astrB) { return astrA == astrB; }
+    // The table of the two input files, one column when they are the same; each cell opens with
+    // strCellTag.
+    static void AppendInputTable(QStringList& astrBody, const QStringList& astrBaseInput,
+                                 const QStringList& astrNewInput, const QString& strCellTag);
     // The first value of the name, or an empty text.
     static QString GetMetaValue(const QString& strName, const QStringList& astrNames,
                                 const QStringList& astrValues);
