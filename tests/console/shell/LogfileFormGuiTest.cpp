@@ -1,5 +1,8 @@
 #include "console/shell/LogfileForm.h"
 
+#include "console/shell/MainFrame.h"
+#include "console/shell/VantrelConsoleApp.h"
+
 #include "Common/AppPaths.h"
 #include "console/ui/ResourceImages.h"
 #include "tests/support/CapturedLog.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 
@@ -166,6 +170,38 @@ TEST_F(CLogfileFormGuiTest, ClosedWindowKeepsTakingLines)
     EXPECT_FALSE(pFrame->isVisible());
     CActivityLog::AddLine(LOG_INFO, QStringLiteral("while hidden"));
     EXPECT_EQ(pForm->Lines().last(), "while hidden");
+}
+
+TEST_F(CLogfileFormGuiTest, DisplayLogfileMovesAwayFromTheLogInFrontAndBringsItBack)
+{
+    CVantrelConsoleApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* pFrame = app.GetMainFrame();
+    ASSERT_NE(pFrame, nullptr);
+    QMdiArea* pArea = pFrame->GetMdiArea();
+    ASSERT_NE(pFrame->GetLogfileForm(), nullptr);
+    QMdiSubWindow* pLog = qobject_cast<QMdiSubWindow*>(pFrame->GetLogfileForm()->parentWidget());
+    ASSERT_NE(pLog, nullptr);
+    ASSERT_GE(pArea->subWindowList().size(), 2) << "the start opens a report window too";
+
+    auto display = [pFrame] { pFrame->GetCommands().Action(ID_VIEW_LOGFILE)->trigger(); };
+    display();
+    EXPECT_EQ(pArea->activeSubWindow(), pLog);
+    display();
+    EXPECT_NE(pArea->activeSubWindow(), pLog) << "pressed over the log in front, it moves on";
+    display();
+    EXPECT_EQ(pArea->activeSubWindow(), pLog);
+
+    // Closed, the log keeps its lines and takes new ones; displayed again, they are all there.
+    const qsizetype nLines = pFrame->GetLogfileForm()->count();
+    pLog->close();
+    EXPECT_FALSE(pLog->isVisible());
+    CActivityLog::AddLine(LOG_ALARM, QStringLiteral("while closed"));
+    display();
+    EXPECT_TRUE(pLog->isVisible());
+    EXPECT_EQ(pArea->activeSubWindow(), pLog);
+    EXPECT_EQ(pFrame->GetLogfileForm()->count(), nLines + 1);
+    EXPECT_EQ(pFrame->GetLogfileForm()->Lines().last(), "while closed");
 }
 
 } // namespace
