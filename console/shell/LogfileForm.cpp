@@ -4,6 +4,7 @@
 #include "Common/Clock.h"
 #include "Common/RtfWriter.h"
 #include "console/ui/CommonDialogs.h"
+#include "console/ui/LogRichEditCtrl.h"
 #include "console/ui/ResourceImages.h"
 #include "console/ui/ShortcutManager.h"
 
@@ -21,15 +22,14 @@ namespace {
 struct LOG_LOOK
 {
     LogType nType;
-    unsigned nBitmap;
     // The text's colour in the window and in a saved file; 0 is the default colour.
     COLORREF crText;
 };
 
 const LOG_LOOK LOG_LOOKS[] = {
-    {LOG_INFO, 161, 0},      {LOG_WARNING, 181, 0x00006EB4}, {LOG_ERROR, 162, 0x000000C0},
-    {LOG_SEPARATOR, 640, 0}, {LOG_HIGHLIGHT, 641, 0},        {LOG_SAVED, 642, 0},
-    {LOG_COMPUTER, 643, 0},  {LOG_REGISTRY, 648, 0},         {LOG_ALARM, 649, 0},
+    {LOG_INFO, 0},
+    {LOG_WARNING, 0x00006EB4},
+    {LOG_ERROR, 0x000000C0},
 };
 
 const LOG_LOOK& LookOf(LogType nType)
@@ -101,9 +101,7 @@ QString CLogfileForm::CleanText(const QString& strText)
 
 unsigned CLogfileForm::BitmapOf(LogType nType, bool bComputer)
 {
-    if (nType == LOG_COMPUTER && !bComputer)
-        return LookOf(LOG_INFO).nBitmap;
-    return LookOf(nType).nBitmap;
+    return LogTypeBitmap(nType == LOG_COMPUTER && !bComputer ? LOG_INFO : nType);
 }
 
 QIcon CLogfileForm::Icon(LogType nType)
