@@ -9,6 +9,7 @@
 #include "Common/StringEx.h"
 #include "Common/VersionInfo.h"
 #include "console/shell/LogfileForm.h"
+#include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/VantrelConsoleApp.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/WindowGeometry.h"
@@ -83,21 +84,6 @@ const TOOLBAR TOOLBARS[] = {
     {u"Full Screen", {}},
 };
 
-// Tab positions as stored: 0 top, 1 left, 2 bottom, 3 right.
-QTabWidget::TabPosition TabPosition(int nStored)
-{
-    switch (nStored) {
-    case 0:
-        return QTabWidget::North;
-    case 2:
-        return QTabWidget::South;
-    case 3:
-        return QTabWidget::East;
-    default:
-        return QTabWidget::West;
-    }
-}
-
 // The window account's name as domain\user, here the computer's name and the login name.
 QString WindowsUserName()
 {
@@ -140,6 +126,8 @@ bool CMainFrame::OnCreate()
     CreateDatabasesBar();
     ReportStartup();
     CreateMdiArea();
+    CreateAppearanceCommands();
+    LoadAppearance();
 
     auto* pTick = new QTimer(this);
     connect(pTick, &QTimer::timeout, this, [this] {
@@ -236,8 +224,7 @@ void CMainFrame::CreateDatabasesBar()
 
 void CMainFrame::CreateMdiArea()
 {
-    CClientSettings& settings = *CClientSettings::GetInstance();
-    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea = new CMyXTPTabClientWnd(this);
     m_pMdiArea->setObjectName(QStringLiteral("MdiTabClient"));
     m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -245,7 +232,6 @@ void CMainFrame::CreateMdiArea()
     m_pMdiArea->setTabsClosable(true);
     m_pMdiArea->setTabsMovable(true);
     m_pMdiArea->setDocumentMode(true);
-    m_pMdiArea->setTabPosition(TabPosition(settings.GetInt(QStringLiteral("CMainFrame::tabPosition"), 1)));
     setCentralWidget(m_pMdiArea);
 }
 
@@ -343,6 +329,7 @@ void CMainFrame::SaveBarState()
 {
     CClientSettings& settings = *CClientSettings::GetInstance();
     settings.SetString(QStringLiteral("Control Bar State 002"), QString::fromLatin1(saveState().toBase64()));
+    ExchangeCommandBarsLayout(true);
     settings.SetInt(QStringLiteral("DatabaseStatus"), m_pDatabasesBar->isVisible() ? 1 : 0);
 }
 
@@ -353,6 +340,7 @@ void CMainFrame::LoadBarState()
     const QString strState = settings.GetString(QStringLiteral("Control Bar State 002"));
     if (!strState.isEmpty())
         restoreState(QByteArray::fromBase64(strState.toLatin1()));
+    ExchangeCommandBarsLayout(false);
     if (settings.GetInt(QStringLiteral("DatabaseStatus"), 1) == 0)
         m_pDatabasesBar->hide();
 }
@@ -379,7 +367,16 @@ void CMainFrame::FinishSplash()
 void CMainFrame::ShowLogfile()
 {
     if (m_pLogfileForm) {
-        m_pMdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(m_pLogfileForm->parentWidget()));
+        auto* pFrame = qobject_cast<QMdiSubWindow*>(m_pLogfileForm->parentWidget());
+        // Pressed over the log in front, the command moves on to the next window.
+        if (pFrame == m_pMdiArea->activeSubWindow() && pFrame->isVisible() && !pFrame->isMinimized()) {
+            m_pMdiArea->activateNextSubWindow();
+            return;
+        }
+        pFrame->show();
+        if (pFrame->isMinimized())
+            pFrame->showNormal();
+        m_pMdiArea->setActiveSubWindow(pFrame);
         return;
     }
     if (!m_pApp)
@@ -406,6 +403,9 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
 
 void CMainFrame::OnClose()
 {
+    // The layout saved is the normal one.
+    if (m_bFullScreen)
+        OnFullScreen();
     SaveWindowPlacement();
     SaveBarState();
     if (m_pApp)

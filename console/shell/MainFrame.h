@@ -13,8 +13,11 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class CMDIChildFrame;
 class CVantrelConsoleApp;
@@ -98,6 +101,21 @@ public:
     QToolBar* GetToolBar(const QString& strTitle) const;
     bool IsHalvanePresent() const { return m_bHalvanePresent; }
 
+    // Appearance (MainFrameAppearance.cpp): the bar layout of "CodejockCommandBars" \ "NormalLayout",
+    // themes, full screen and the tabs of the document area.
+    void ExchangeCommandBarsLayout(bool bSave);
+    void ShowTextBelowIcons();
+    void SetCommandBarsTheme(int nPaintTheme, int nSystemTheme);
+    void SetTabPosition(int nPosition);
+    BOOL IsTabPosition(int nPosition) const { return m_nTabPosition == nPosition; }
+    void SetTabAppearance(int nAppearance);
+    BOOL IsTabAppearance(int nAppearance) const { return m_nTabAppearance == nAppearance; }
+    void OnFullScreen();
+    BOOL IsFullScreen() const { return m_bFullScreen; }
+    void OnCustomize();
+    int GetPaintTheme() const { return m_nPaintTheme; }
+    int GetSystemTheme() const { return m_nSystemTheme; }
+
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
@@ -113,6 +131,8 @@ private:
     void OnUpdateServiceStatus();
     void OnUpdateServiceMessageCount();
     void OnUpdateServiceLastMessage();
+    void CreateAppearanceCommands();
+    void LoadAppearance();
 
     CVantrelConsoleApp* m_pApp;
     CCommandRegistry m_commands;
@@ -125,4 +145,14 @@ private:
     QList<QToolBar*> m_apToolBars;
     QPointer<QSplashScreen> m_pSplash;
     ServiceManagerOpener m_openServiceManager;
+
+    BOOL m_bFullScreen = FALSE;
+    // The bar layout of the mode not shown at present; none before the first switch.
+    std::optional<QByteArray> m_fullScreenLayout;
+    QRect m_rcNormalWindow;
+    Qt::WindowStates m_normalWindowState;
+    int m_nPaintTheme = 4;
+    int m_nSystemTheme = 6;
+    int m_nTabPosition = 1;
+    int m_nTabAppearance = 3;
 };

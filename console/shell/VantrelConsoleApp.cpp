@@ -120,7 +120,8 @@ void CVantrelConsoleApp::CreateTemplates()
     // an empty frame.
     m_pAgentsTemplate = add(IDR_AGENTS, u"Agents", {});
     m_pLogfileTemplate =
-        add(IDR_LOGFILE, u"Logfile", {{}, {}, [](CDocument*) -> QWidget* { return new CLogfileForm; }});
+        add(IDR_LOGFILE, u"Logfile",
+            {{}, [] { return new CLogfileFrame; }, [](CDocument*) -> QWidget* { return new CLogfileForm; }});
     m_pEventLogMgrTemplate = add(IDR_EVENTLOGMGR, u"Event Logs", {});
     m_pReportTemplate = add(IDR_REPORT, u"Report", {});
     m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});

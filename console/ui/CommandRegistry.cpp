@@ -1,6 +1,7 @@
 #include "console/ui/CommandRegistry.h"
 
 #include "console/ui/PromptText.h"
+#include "console/ui/ShortcutManager.h"
 
 #include <QAction>
 #include <QMenu>
@@ -10,6 +11,9 @@ CCommandRegistry::CCommandRegistry(QObject* pParent) : QObject(pParent) {}
 QAction* CCommandRegistry::Add(quint32 nID, const QString& strText, const QString& strPromptTip)
 {
     m_table.Add(nID, strText, strPromptTip);
+    // Tooltips of every window come from one table.
+    if (!strPromptTip.isEmpty())
+        GetShortcutManager()->SetString(nID, strPromptTip);
     QAction*& pAction = m_actions[nID];
     if (!pAction) {
         pAction = new QAction(this);

@@ -116,8 +116,8 @@ def severity(colour, mark):
     return c
 
 
-def computer(screen):
-    c = Canvas(16, 16, MAGENTA)
+def computer(screen, background=MAGENTA):
+    c = Canvas(16, 16, background)
     c.rect(1, 2, 15, 11, (64, 64, 64))
     c.rect(2, 3, 14, 10, screen)
     c.rect(6, 11, 10, 13, (96, 96, 96))
@@ -142,6 +142,52 @@ def document(band):
     c.rect(4, 2, 12, 5, band)
     for y in (7, 9, 11, 13):
         c.rect(5, y, 11, y + 1, (120, 120, 120))
+    return c
+
+
+def separator():
+    c = Canvas(16, 16, WHITE)
+    c.rect(1, 7, 15, 9, (110, 110, 110))
+    return c
+
+
+def star():
+    c = Canvas(16, 16, WHITE)
+    gold = (240, 190, 20)
+    points = [(8, 1), (10, 6), (15, 6), (11, 9), (13, 15), (8, 11), (3, 15), (5, 9), (1, 6), (6, 6)]
+    for i in range(len(points)):
+        x0, y0 = points[i]
+        x1, y1 = points[(i + 1) % len(points)]
+        c.line(x0, y0, x1, y1, darker(gold))
+    c.disc(8, 8.5, 3.5, gold)
+    return c
+
+
+def diskette():
+    c = Canvas(16, 16, WHITE)
+    c.rect(1, 1, 15, 15, (40, 70, 150))
+    c.rect(4, 1, 12, 6, (220, 220, 220))
+    c.rect(9, 2, 11, 5, (40, 70, 150))
+    c.rect(3, 9, 13, 15, (250, 250, 250))
+    return c
+
+
+def registry():
+    c = Canvas(16, 16, WHITE)
+    for n, colour in enumerate(((60, 140, 220), (60, 180, 90), (220, 140, 40))):
+        y = 1 + n * 5
+        c.rect(2 + n * 2, y, 8 + n * 2, y + 4, colour)
+        c.frame(2 + n * 2, y, 8 + n * 2, y + 4, darker(colour))
+    return c
+
+
+def bell():
+    c = Canvas(16, 16, WHITE)
+    gold = (230, 170, 30)
+    c.disc(8, 7, 5, gold, outline=darker(gold))
+    c.rect(3, 7, 13, 12, gold)
+    c.rect(2, 12, 14, 13, darker(gold))
+    c.disc(8, 14, 1.5, darker(gold))
     return c
 
 
@@ -185,6 +231,13 @@ def main():
         161: document((40, 110, 210)),
         181: document((235, 170, 20)),
         162: document((210, 40, 40)),
+        # Activity log lines, on white as the severity images.
+        640: separator(),
+        641: star(),
+        642: diskette(),
+        643: computer((90, 170, 240), WHITE),
+        648: registry(),
+        649: bell(),
     }
     for number, canvas in pictures.items():
         canvas.save(os.path.join(out, "%u.png" % number))

@@ -1,0 +1,78 @@
+#include "console/shell/MyXTPTabClientWnd.h"
+
+#include "console/ui/MDIBackground.h"
+
+#include <QChildEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTabBar>
+
+namespace {
+
+bool IsRightClick(const QEvent* pEvent)
+{
+    switch (pEvent->type()) {
+    case QEvent::ContextMenu:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return static_cast<const QMouseEvent*>(pEvent)->button() == Qt::RightButton;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+CMyXTPTabClientWnd::CMyXTPTabClientWnd(QWidget* pParent) : QMdiArea(pParent)
+{
+    setAccessibleName(QStringLiteral("Windows"));
+}
+
+void CMyXTPTabClientWnd::OnFillBackground(QPainter* pDC, const QRect& rcFill)
+{
+    const QRect rcClient = viewport()->rect();
+    pDC->fillRect(rcFill, palette().color(QPalette::Base));
+    QImage tile;
+    if (CMDIBackground::LoadTileBitmap(tile) && !tile.isNull()) {
+        // Always from the corner, whatever part is repainted, so the pattern never shifts.
+        for (int x = 0; x < rcClient.width(); x += tile.width()) {
+            for (int y = 0; y < rcClient.height(); y += tile.height())
+                pDC->drawImage(x, y, tile);
+        }
+    }
+    CMDIBackground background;
+    background.Paint(this, pDC, rcClient.width(), rcClient.height(), true, true);
+}
+
+void CMyXTPTabClientWnd::paintEvent(QPaintEvent* pEvent)
+{
+    QPainter painter(viewport());
+    OnFillBackground(&painter, pEvent->rect());
+}
+
+bool CMyXTPTabClientWnd::viewportEvent(QEvent* pEvent)
+{
+    if (IsRightClick(pEvent))
+        return true;
+    return QMdiArea::viewportEvent(pEvent);
+}
+
+bool CMyXTPTabClientWnd::event(QEvent* pEvent)
+{
+    // The tab bar comes and goes with the tabbed view; each one is watched for right clicks.
+    if (pEvent->type() == QEvent::ChildAdded || pEvent->type() == QEvent::ChildPolished) {
+        if (auto* pTabBar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(pEvent)->child()))
+            pTabBar->installEventFilter(this);
+    }
+    return QMdiArea::event(pEvent);
+}
+
+bool CMyXTPTabClientWnd::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (qobject_cast<QTabBar*>(pWatched) && IsRightClick(pEvent))
+        return true;
+    return QMdiArea::eventFilter(pWatched, pEvent);
+}
