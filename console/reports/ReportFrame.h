@@ -26,7 +26,8 @@ public:
     CReportView* GetView() const { return m_pView; }
 
 private:
-    QPointer<CReportView> m_pView;
+    // The view of the same frame, which outlives neither.
+    CReportView* m_pView = nullptr;
 };
 
 class CReportFrame : public QMainWindow

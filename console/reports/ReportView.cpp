@@ -143,7 +143,12 @@ void CReportView::CreateControls()
     setFrameShape(QFrame::NoFrame);
     // Dialog units of the form, in pixels of the view's font.
     const QFontMetrics metrics(font());
-    const int nBaseX = std::max(1, metrics.averageCharWidth());
+    // The horizontal unit is the mean width of the 52 letters, as dialog templates count it.
+    const int nBaseX = std::max(
+        1,
+        (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) +
+         26) /
+            52);
     const int nBaseY = std::max(1, metrics.height());
     auto place = [&](QWidget* pControl, qint32 nID, int x, int y, int cx, int cy) {
         ControlId::Set(pControl, nID);
@@ -182,6 +187,9 @@ void CReportView::CreateControls()
     m_stcClock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stcClock->setAccessibleName(QStringLiteral("Clock"));
     place(m_stcClock, IDC_CLOCK, 291, 3, 30, 12);
+    // A font wider than the form's keeps the clock whole by growing it to the left.
+    if (const int nMore = m_stcClock->sizeHint().width() - m_stcClock->width(); nMore > 0)
+        m_stcClock->setGeometry(m_stcClock->geometry().adjusted(-nMore, 0, 0, 0));
 
     m_lstRecords = new CReportListCtrl(Form());
     m_lstRecords->setAccessibleName(QStringLiteral("Records"));

@@ -10,6 +10,8 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
