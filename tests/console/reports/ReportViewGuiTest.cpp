@@ -1,22 +1,31 @@
 #include "console/reports/ReportView.h"
 
+#include "Common/AppPaths.h"
 #include "Common/ClientSettings.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/database/DatabaseSettings.h"
+#include "console/reports/ExclusionList.h"
 #include "console/reports/ReportFrame.h"
+#include "console/shell/LogfileForm.h"
+#include "console/shell/MainFrame.h"
+#include "console/shell/VantrelConsoleApp.h"
 #include "console/ui/ListModel.h"
 #include "console/ui/ReportListCtrl.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -247,6 +256,56 @@ TEST_F(CReportViewGuiTest, CellsComeFromTheRecordCache)
     view.LoadRecords(QString(), QString(), 10);
     EXPECT_EQ(pList->GetItemCount(), 0);
     EXPECT_TRUE(view.GetKindState(PLATFORM_ALL).mapRead.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The start-up: the list is the application's, read from the common data folder; a damaged file
+// keeps what came before the damage and says where; the first window is a report frame.
+class CReportStartupGuiTest : public CGuiTest
+{
+};
+
+TEST_F(CReportStartupGuiTest, StartReadsTheSharedListAndOpensAReportFrame)
+{
+    CCapturedLog::DiscardHeld();
+    CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
+                                   QStringLiteral("Volatile"));
+    CAppPaths::GetInstance().CreateCommonDataFolder();
+    const QString strPath = CExclusionList::GetFilePath();
+    {
+        QFile file(strPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("# Exclusion List\r\n105 1\r\n100 1\r\n103 2\r\n104 6100\r\n-@-\r\n104 6Z00\r\n-@-\r\n");
+    }
+    CVantrelConsoleApp app;
+    ASSERT_TRUE(app.InitInstance());
+
+    CExclusionList* pList = app.GetExclusionList();
+    ASSERT_EQ(pList->GetSize(), 1);
+    EXPECT_EQ(pList->GetAt(0).m_strText, "a");
+    // The logfile window is the log's reader once the frame exists.
+    const QStringList astrLines = app.GetMainFrame()->GetLogfileForm()->Lines();
+    EXPECT_TRUE(std::any_of(astrLines.cbegin(), astrLines.cend(), [&](const QString& strLine) {
+        return strLine.contains(strPath) && strLine.contains(QStringLiteral("line 7"));
+    })) << astrLines.join(u'\n').toStdString();
+
+    auto* pChild = static_cast<CMDIChildFrame*>(app.GetMainFrame()->GetMdiArea()->activeSubWindow());
+    ASSERT_NE(pChild, nullptr);
+    EXPECT_EQ(pChild->GetTemplateId(), CVantrelConsoleApp::IDR_REPORT);
+    auto* pFrame = qobject_cast<CReportFrame*>(pChild->GetView());
+    ASSERT_NE(pFrame, nullptr);
+    EXPECT_EQ(pChild->windowTitle(), "Report");
+    EXPECT_EQ(pFrame->GetView()->GetColumnTitles(), ALL_DEFAULT_COLUMNS);
+
+    // Changes of the shared list name the console user.
+    app.SetUserName(QStringLiteral("nightshift"));
+    pList->Add(PLATFORM_ALL, TRUE, TRUE, FALSE, QStringLiteral("b"));
+    EXPECT_TRUE(app.GetMainFrame()->GetLogfileForm()->Lines().last().contains(
+        QStringLiteral("logged on as nightshift")));
+    app.DeleteMainFrame();
 }
 
 } // namespace
