@@ -10,6 +10,7 @@
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
 #include "console/records/LogQueryDefs.h"
+#include "console/reports/ReportFrame.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserActivity.h"
@@ -81,7 +82,11 @@ void CVantrelConsoleApp::OpenRegistry()
 
 void CVantrelConsoleApp::LoadExclusionList()
 {
-    // The exclusion list is loaded here once its folder provides it.
+    // Every change of the shared list names the console user who made it.
+    m_exclusionList.SetAudit([this] { return m_strUserName; });
+    QString strError;
+    if (!m_exclusionList.Load(&strError))
+        CActivityLog::Log(LOG_ERROR, "%s", strError);
 }
 
 void CVantrelConsoleApp::LoadWebReportDefns()
@@ -123,7 +128,8 @@ void CVantrelConsoleApp::CreateTemplates()
         add(IDR_LOGFILE, u"Logfile",
             {{}, [] { return new CLogfileFrame; }, [](CDocument*) -> QWidget* { return new CLogfileForm; }});
     m_pEventLogMgrTemplate = add(IDR_EVENTLOGMGR, u"Event Logs", {});
-    m_pReportTemplate = add(IDR_REPORT, u"Report", {});
+    m_pReportTemplate =
+        add(IDR_REPORT, u"Report", {{}, {}, [](CDocument*) -> QWidget* { return new CReportFrame; }});
     m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});
 }
 

@@ -5,6 +5,7 @@
 // request.
 #pragma once
 
+#include "console/reports/ExclusionList.h"
 #include "console/shell/DocTemplate.h"
 #include "console/webreports/WebReportDefns.h"
 #include "platform/win32/Win32Types.h"
@@ -72,6 +73,9 @@ public:
     const QString& GetUserName() const { return m_strUserName; }
     void SetUserName(const QString& strUserName) { m_strUserName = strUserName; }
 
+    // The one exclusion list of the console, shared by every report window and the web reports.
+    CExclusionList* GetExclusionList() { return &m_exclusionList; }
+
     // The web-report definitions with their FTP and storage settings.
     CWebReportDefns* GetWebReportDefns() { return &m_webReportDefns; }
 
@@ -117,6 +121,7 @@ private:
     QString m_strUserName;
     QStringList m_astrAgents;
     CWebReportDefns m_webReportDefns;
+    CExclusionList m_exclusionList;
     QString m_strRestartProgram;
     std::unique_ptr<CMainFrame> m_pMainFrame;
 };

@@ -191,6 +191,21 @@ def bell():
     return c
 
 
+def highlight(background, cross):
+    # A marker pen over a yellow stroke; the removal picture crosses it out.
+    c = Canvas(16, 16, background)
+    c.rect(1, 11, 15, 15, (250, 230, 60))
+    for n in range(7):
+        c.rect(4 + n, 9 - n, 7 + n, 11 - n, (60, 60, 60))
+    c.rect(3, 10, 5, 12, (250, 230, 60))
+    if cross:
+        c.line(2, 2, 13, 13, (20, 20, 160))
+        c.line(13, 2, 2, 13, (20, 20, 160))
+        c.line(3, 2, 14, 13, (20, 20, 160))
+        c.line(14, 2, 3, 13, (20, 20, 160))
+    return c
+
+
 def toolbar_strip():
     # Four 32 x 32 buttons: a plain square, a disc, a cross and a bar chart, all on magenta.
     c = Canvas(128, 32, MAGENTA)
@@ -227,6 +242,9 @@ def main():
         # Active databases.
         654: database((60, 140, 220)),
         653: database((150, 150, 150)),
+        # Report view buttons: highlight new entries (white key), remove highlighting (red key).
+        197: highlight(WHITE, False),
+        652: highlight((255, 0, 0), True),
         # Event-log manager.
         161: document((40, 110, 210)),
         181: document((235, 170, 20)),

@@ -1,0 +1,106 @@
+#include "console/reports/ReportFrame.h"
+
+#include "Common/ClientSettings.h"
+#include "console/reports/ReportView.h"
+#include "console/ui/ControlIds.h"
+
+#include <QByteArray>
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+namespace {
+
+// The docking state's format; a state of another layout is refused by restoreState.
+constexpr int BAR_STATE_VERSION = 1;
+
+} // namespace
+
+CReportSideBar::CReportSideBar(QWidget* pParent) : QDockWidget(QStringLiteral("Selection"), pParent)
+{
+    // saveState and restoreState find the bar by its object name.
+    setObjectName(QStringLiteral("CReportFrame::m_wndBar"));
+    ControlId::Set(this, ID_SIDE_BAR);
+    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                QDockWidget::DockWidgetFloatable);
+    auto* pContents = new QWidget(this);
+    pContents->setAccessibleName(QStringLiteral("Selection"));
+    pContents->setMinimumWidth(150);
+    setWidget(pContents);
+}
+
+CReportFrame::CReportFrame(QWidget* pParent) : QMainWindow(pParent)
+{
+    setWindowTitle(QStringLiteral("Report"));
+    setDockOptions(QMainWindow::AnimatedDocks);
+    m_pBar = new CReportSideBar(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pBar);
+    LoadBarState();
+
+    m_pView = new CReportView(this);
+    setCentralWidget(m_pView);
+    m_pView->OnInitialUpdate();
+}
+
+CReportFrame::~CReportFrame() = default;
+
+void CReportFrame::LoadBarState()
+{
+    // A damaged or missing state leaves the bar docked on the left.
+    const QByteArray state = QByteArray::fromBase64(
+        CClientSettings::GetInstance()->GetString(QString::fromUtf16(BAR_STATE_NAME)).toLatin1());
+    if (!state.isEmpty())
+        restoreState(state, BAR_STATE_VERSION);
+}
+
+void CReportFrame::OnClose()
+{
+    if (m_bClosed)
+        return;
+    m_bClosed = true;
+    CClientSettings::GetInstance()->SetString(QString::fromUtf16(BAR_STATE_NAME),
+                                              QString::fromLatin1(saveState(BAR_STATE_VERSION).toBase64()));
+}
+
+void CReportFrame::OnDisplaySelectionWindow()
+{
+    m_pBar->setVisible(m_pBar->isHidden());
+}
+
+bool CReportFrame::IsSelectionWindowVisible() const
+{
+    return !m_pBar->isHidden();
+}
+
+void CReportFrame::SetCaption(const QString& strCaption)
+{
+    setWindowTitle(strCaption);
+    if (m_pChild)
+        m_pChild->setWindowTitle(strCaption);
+}
+
+QString CReportFrame::GetCaption() const
+{
+    return m_pChild ? m_pChild->windowTitle() : windowTitle();
+}
+
+bool CReportFrame::event(QEvent* pEvent)
+{
+    // The MDI child that holds the frame tells it of its closing only through its own events.
+    if (pEvent->type() == QEvent::ParentChange) {
+        if (m_pChild)
+            m_pChild->removeEventFilter(this);
+        m_pChild = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (m_pChild)
+            m_pChild->installEventFilter(this);
+    }
+    return QMainWindow::event(pEvent);
+}
+
+bool CReportFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pChild && pEvent->type() == QEvent::Close)
+        OnClose();
+    return QMainWindow::eventFilter(pWatched, pEvent);
+}

@@ -1,0 +1,201 @@
+// The view of a report window: a form with the list of the records of one data kind, read from one
+// of the three log databases, with the controls for highlighting, read marks, progress, status
+// and clock. The view keeps, for each kind, its current query, its column layout (the default
+// shown columns and order from the column table, and the user's order and shown lists from the
+// profile) and its maps: title -> format, code and width, prime key -> read mark, row type,
+// record and row time. The list holds only prime keys; its cells are texts of the cached records,
+// made when a cell is shown.
+#pragma once
+
+#include "console/database/LogDatabase.h"
+#include "console/records/ColumnCodes.h"
+#include "console/records/LogQuery.h"
+#include "console/records/LogRecords.h"
+#include "console/reports/ReportPlatform.h"
+#include "console/ui/BaseFormView.h"
+#include "platform/win32/Win32Types.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class COwnThemedButton;
+class CReportListCtrl;
+class QLabel;
+class QProgressBar;
+class QRadioButton;
+
+// The column layout and the per-row maps of one data kind.
+struct REPORT_KIND_STATE
+{
+    // From the column table: the titles shown by default, and all titles, in table order.
+    QStringList astrDefaultOn;
+    QStringList astrDefaultOrder;
+    // From the profile: the user's column order, and the shown titles in display order.
+    QStringList astrOrder;
+    QStringList astrOn;
+    // The column code shown at each list position, -1 while not yet known.
+    std::vector<int> anCodeCache;
+    QHash<QString, int> mapFormat;
+    QHash<QString, int> mapCode;
+    QHash<QString, int> mapWidth;
+    QHash<DWORD, int> mapRead;
+    QHash<DWORD, int> mapType;
+    QHash<DWORD, QDateTime> mapTime;
+};
+
+class CReportView : public CBaseFormView
+{
+    Q_OBJECT
+
+public:
+    enum : quint32
+    {
+        IDD = 145
+    };
+    enum : qint32
+    {
+        IDC_RECORDS = 1000,
+        IDC_PROGRESS = 1003,
+        IDC_STATUS = 1004,
+        IDC_SHOW_ALL = 1038,
+        IDC_HIDE_READ = 1039,
+        IDC_CLOCK = 1080,
+        IDC_REMOVE_HIGHLIGHTING = 1162,
+        IDC_HIGHLIGHT = 1163,
+    };
+    // Width of a new list column before the columns are fitted to their texts.
+    static constexpr int DEFAULT_COLUMN_WIDTH = 100;
+
+    // Where the view learns the main frame's default layout (a data kind number). Without a
+    // source the default is All Data.
+    using DefaultLayoutSource = std::function<int()>;
+    static void SetDefaultLayoutSource(DefaultLayoutSource source);
+
+    explicit CReportView(QWidget* pParent = nullptr);
+    ~CReportView() override;
+
+    // Controls take the members (bSave false) or the members take the controls (bSave true).
+    void DoDataExchange(bool bSave);
+    void OnInitialUpdate();
+    // The data source name of the view's database.
+    QString GetDataSource() const;
+    // Every column as wide as its widest text or its heading.
+    void AutoSizeColumns();
+
+    // Switches the list to the kind's columns (its shown list, or its defaults) and loads that
+    // kind's query. A number that no report kind has is refused.
+    void SetPlatform(int nPlatform);
+    // Keeps the parameters of a load of the view's kind and empties the list and the kind's rows.
+    void LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords);
+    // The highlight box changed (or the view starts): keeps its state in the profile.
+    void OnHighlightNew();
+
+    // Puts a record of the view's kind into the kind's maps and shows it in row nRow (appended
+    // for -1); the row's texts come from the cached copy.
+    void InsertRecord(int nRow, const CLogRecordWindows& record);
+    void InsertRecord(int nRow, const CLogRecordSyslog& record);
+    void InsertRecord(int nRow, const CLogRecordSNMP& record);
+    void InsertRecord(int nRow, const CLogRecordOpenVMS& record);
+    void InsertRecord(int nRow, const CLogRecordOther& record);
+    void InsertRecord(int nRow, const CLogRecordALL& record);
+
+    ReportPlatform GetPlatform() const { return m_nPlatform; }
+    int GetDatabase() const { return m_nDatabase; }
+    BOOL IsLive() const { return m_bLive; }
+    BOOL IsExclude() const { return m_bExclude; }
+    BOOL HasGridLines() const { return m_bGridLines; }
+    BOOL IsHighlight() const { return m_bHighlight; }
+    int GetShowRead() const { return m_nShowRead; }
+    ReportPlatform GetLoadedPlatform() const { return m_nLoadedPlatform; }
+    CReportListCtrl* GetList() const { return m_lstRecords; }
+    const REPORT_KIND_STATE& GetKindState(int nPlatform) const;
+    int GetSeverityImage(const QString& strSeverity) const
+    {
+        return m_mapSeverityImage.value(strSeverity, 0);
+    }
+    // The headings of the list's columns, in display order.
+    QStringList GetColumnTitles() const;
+
+    // Profile names of the column layouts of a kind: "CLogfileView::m_astr<kind>On" and "...Order".
+    static QString OnListName(int nPlatform);
+    static QString OrderListName(int nPlatform);
+
+private:
+    void CreateControls();
+    REPORT_KIND_STATE& KindState(int nPlatform);
+    // Replaces the list's columns by the titles, with their stored formats.
+    void SetColumns(REPORT_KIND_STATE& state, const QStringList& astrTitles);
+    QString CellText(int nItem, int nSubItem);
+    template <typename Record>
+    void CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nPlatform, const Record& record,
+                     int nType);
+    CLogQueryCore& QueryOf(int nPlatform);
+
+    // Controls.
+    COwnThemedButton* m_btnHighlight = nullptr;
+    COwnThemedButton* m_btnRemoveHighlighting = nullptr;
+    QRadioButton* m_btnShowAll = nullptr;
+    QRadioButton* m_btnHideRead = nullptr;
+    QLabel* m_stcStatus = nullptr;
+    QLabel* m_stcClock = nullptr;
+    QProgressBar* m_ctlProgress = nullptr;
+    CReportListCtrl* m_lstRecords = nullptr;
+
+    int m_nShowRead = 0;
+    BOOL m_bHighlight = FALSE;
+    BOOL m_bAllowUpdates = TRUE;
+    BOOL m_bGridLines = FALSE;
+    BOOL m_bLive = TRUE;
+    BOOL m_bSortFormat = FALSE;
+    BOOL m_bSQLTrace = FALSE;
+    BOOL m_bExclude = FALSE;
+    BOOL m_bHasUnread = FALSE;
+    BOOL m_bSelectionHasRead = FALSE;
+    BOOL m_bSelectionHasUnread = FALSE;
+
+    CLogQueryALL m_queryALL;
+    CLogQueryOpenVMS m_queryOpenVMS;
+    CLogQueryOther m_queryOther;
+    CLogQuerySNMP m_querySNMP;
+    CLogQuerySyslog m_querySyslog;
+    CLogQueryWindows m_queryWindows;
+    CLogDatabase m_database;
+
+    QString m_strQueryFileALL;
+    QString m_strQueryFileOpenVMS;
+    QString m_strQueryFileOther;
+    QString m_strQueryFileSNMP;
+    QString m_strQueryFileSyslog;
+    QString m_strQueryFileWindows;
+    QString m_strDiffFile1;
+    QString m_strDiffFile2;
+    QString m_strCellText;
+    QString m_strCellFullText;
+    QString m_strDataSource;
+    QString m_strOrderBy;
+    QString m_strTable;
+    QString m_strWhere;
+
+    int m_nMaxRecords = 0;
+    ReportPlatform m_nLoadedPlatform = ReportPlatform(0);
+    int m_nDatabase = 2;
+    unsigned m_nLastKeySeen = 0;
+    unsigned m_nLastPrimeKey = 0;
+    ReportPlatform m_nPlatform = PLATFORM_ALL;
+
+    QHash<QString, int> m_mapSeverityImage;
+    // Layouts and row maps, one per kind, in the order of REPORT_KINDS.
+    std::array<REPORT_KIND_STATE, 6> m_aKinds;
+    QHash<DWORD, CLogRecordALL> m_mapRecordsALL;
+    QHash<DWORD, CLogRecordOther> m_mapRecordsOther;
+    QHash<DWORD, CLogRecordOpenVMS> m_mapRecordsOpenVMS;
+    QHash<DWORD, CLogRecordSNMP> m_mapRecordsSNMP;
+    QHash<DWORD, CLogRecordSyslog> m_mapRecordsSyslog;
+    QHash<DWORD, CLogRecordWindows> m_mapRecordsWindows;
+};
