@@ -14,10 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -46,11 +47,6 @@ constexpr int RUN_PERIODS[] = {CSysAuditReport::PERIOD_WEEK, CSysAuditReport::PE
 // The report-type bit of each period (CSysAuditReportDefn::m_nReports).
 constexpr int PERIOD_BITS[] = {CSysAuditReportDefn::REPORT_STANDARD, CSysAuditReportDefn::REPORT_WEEK,
                                CSysAuditReportDefn::REPORT_MONTH, CSysAuditReportDefn::REPORT_YEAR};
-
-QString SortKey(const SYSAUDIT_CATALOG_ENTRY& entry)
-{
-    return Format("%s\t%s\t%s\t%s", entry.strComputer, entry.strCategory, entry.strTitle, entry.strLast);
-}
 
 void RemoveLinesWith(QStringList& astrLines, const QString& strToken)
 {
@@ -111,20 +107,17 @@ SYSAUDIT_RUN CSysAuditReport::CreateReports(CPrompter* pPrompter, const QString&
     AddLog(Format("Loading entries from table %s DSB %s", QStringLiteral("TAB_SYS_AUDIT_006"), strDsn));
     ENTRY_SELECTION mapEntries;
     {
-        QSet<QString> setSeen;
+        std::set<std::tuple<QString, QString, QString>> setSeen;
         CDatabase database;
         std::unique_ptr<CODBCOmbrixRecordSysAudit> pRecordset;
         if (m_database.QuerySysAudit(strDsn, QStringLiteral("FLD_SYS_AUDIT_TIMESTAMP_START DESC"), QString(),
                                      0, database, pRecordset)) {
             CLogRecordSysAudit record;
             while (m_database.ReadSysAudit(record, database, pRecordset.get())) {
-                // Joined with a tab, which no name in a results file holds (its lines are split
-                // at tabs), so two different combinations never give the same text.
-                const QString strCombination =
-                    Format("%s\t%s\t%s", record.GetTitle(), record.GetCategory(), record.GetSysName());
-                if (setSeen.contains(strCombination))
+                // The three texts stay apart: no character inside one of them can make two
+                // combinations look the same.
+                if (!setSeen.insert({record.GetTitle(), record.GetCategory(), record.GetSysName()}).second)
                     continue;
-                setSeen.insert(strCombination);
                 mapEntries.emplace(record.GetPrimeKey(), record);
             }
         } else {
@@ -257,7 +250,9 @@ QStringList CSysAuditReport::BuildCatalog(std::vector<SYSAUDIT_CATALOG_ENTRY> aE
 {
     std::stable_sort(aEntries.begin(), aEntries.end(),
                      [](const SYSAUDIT_CATALOG_ENTRY& a, const SYSAUDIT_CATALOG_ENTRY& b) {
-                         return SortKey(a) < SortKey(b);
+                         // Field by field (ordinal), so no text inside a field reorders entries.
+                         return std::tie(a.strComputer, a.strCategory, a.strTitle, a.strLast) <
+                                std::tie(b.strComputer, b.strCategory, b.strTitle, b.strLast);
                      });
     const QStringList astrItem = LoadTemplate(TEMPLATE_CATALOG_ITEM);
     QStringList astrHead = LoadTemplate(TEMPLATE_HEAD);
