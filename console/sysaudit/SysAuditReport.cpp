@@ -1,6 +1,7 @@
 #include "console/sysaudit/SysAuditReport.h"
 
 #include "Common/ActivityLog.h"
+#include "Common/AnsiCodePage.h"
 #include "Common/Clock.h"
 #include "Common/DateTimeFormat.h"
 #include "Common/Format.h"
@@ -11,6 +12,7 @@
 #include "console/records/LogRecords.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSet>
 
@@ -89,75 +91,6 @@ QString PeriodText(int nPeriod, const COleDateTime& timeBase)
         return QStringLiteral("UNKNOWN");
     }
 }
-
-QStringList HeadLines(const QString& strTitle)
-{
-    return {
-        QStringLiteral("<!DOCTYPE html>"),
-        QStringLiteral("<html dir=\"ltr\">"),
-        QStringLiteral("<head>"),
-        QStringLiteral("<meta charset=\"utf-8\">"),
-        QStringLiteral("<meta http-equiv=\"pragma\" content=\"no-cache\">"),
-        QStringLiteral("<meta http-equiv=\"expires\" content=\"0\">"),
-        QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"),
-        QStringLiteral("<meta http-equiv=\"Content-Style-Type\" content=\"text/css\">"),
-        QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"OWN-META-DATA\" -->"),
-        QStringLiteral("<title>%1</title>").arg(CSysAuditReport::EscapeHtml(strTitle)),
-        QStringLiteral("</head>"),
-        QStringLiteral("<body>"),
-        QStringLiteral("<a name=\"top\"></a>"),
-        QStringLiteral("<script type=\"text/javascript\">"),
-        QStringLiteral("function toggle(id) {"),
-        QStringLiteral("    var e = document.getElementById(id);"),
-        QStringLiteral("    if (e) e.style.display = (e.style.display == 'none') ? 'block' : 'none';"),
-        QStringLiteral("}"),
-        QStringLiteral("</script>"),
-    };
-}
-
-const QStringList STYLE = {
-    QStringLiteral(
-        "body { background: #ffffff; font-family: Tahoma, Verdana, sans-serif; font-size: 10pt; }"),
-    QStringLiteral("span.toggle { font-family: Tahoma, Verdana, sans-serif; font-size: 8pt; color: blue; "
-                   "cursor: pointer; }"),
-    QStringLiteral("div.boxout { border: 1px dotted black; width: 600px; background: #ffffc0; }"),
-    QStringLiteral("th { background: #ffffff; vertical-align: top; }"),
-    QStringLiteral("td { background: #f0f0f0; vertical-align: top; }"),
-    QStringLiteral("pre { font-family: Courier, monospace; font-size: 8pt; }"),
-    QStringLiteral("h1, h2, h3, h4 { font-weight: normal; }"),
-    QStringLiteral("h1 { font-size: 18pt; } h2 { font-size: 12pt; } h3, h4 { font-size: 10pt; }"),
-    QStringLiteral("a { text-decoration: none; color: #000099; } a:hover { color: #9999cc; }"),
-};
-
-const QStringList FRAME = {
-    QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\">"),
-    QStringLiteral("  <tr>"),
-    QStringLiteral("    <td colspan=\"2\" style=\"border-bottom: 1px solid; background: #ffffff\">"),
-    QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-header\" -->"),
-    QStringLiteral("    </td>"),
-    QStringLiteral("  </tr>"),
-    QStringLiteral("  <tr>"),
-    QStringLiteral("    <td nowrap style=\"border-right: 1px solid; background: #ffffff\">"),
-    QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-contents\" -->"),
-    QStringLiteral("    </td>"),
-    QStringLiteral("    <td width=\"100%\" style=\"background: #ffffff\">"),
-    QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-main\" -->"),
-    QStringLiteral("    </td>"),
-    QStringLiteral("  </tr>"),
-    QStringLiteral("</table>"),
-    QStringLiteral("<br />"),
-};
-
-const QStringList LEGEND = {
-    QStringLiteral("<table border=\"1\" cellpadding=\"2\" style=\"border-collapse: collapse\">"),
-    QStringLiteral("  <tr>"),
-    QStringLiteral("    <td align=\"center\">=</td><td>&nbsp;Unchanged</td>"),
-    QStringLiteral("    <td align=\"center\">+</td><td>&nbsp;Value added</td>"),
-    QStringLiteral("    <td align=\"center\">-</td><td>&nbsp;Value removed</td>"),
-    QStringLiteral("    <td align=\"center\">~</td><td>&nbsp;Value changed</td>"),
-    QStringLiteral("  </tr>"),
-    QStringLiteral("</table>"),
-};
 
 } // namespace
 
@@ -667,7 +600,7 @@ void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysA
                 }
             }
             if (bTable)
-                astrBody << QStringLiteral("</table>") << LEGEND;
+                astrBody << QStringLiteral("</table>") << LoadTemplate(TEMPLATE_LEGEND);
             astrBody << TOP_LINK;
         }
         astrBody << QStringLiteral("</div>");
@@ -725,7 +658,8 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
             astrBody.insert(nMarker + 1 + i, astrContents[i]);
     }
 
-    QStringList astrHead = HeadLines(strTitle);
+    QStringList astrHead = LoadTemplate(TEMPLATE_HEAD);
+    ReplaceTitle(astrHead, strTitle);
     astrMetaNames.clear();
     astrMetaValues.clear();
     QStringList astrMetaLines;
@@ -738,10 +672,8 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
         astrMetaNames.append(strName);
         astrMetaValues.append(strValue);
     }
-    const qsizetype nMeta =
-        astrHead.indexOf(QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"OWN-META-DATA\" -->"));
-    for (qsizetype i = 0; i < astrMetaLines.size(); ++i)
-        astrHead.insert(nMeta + 1 + i, astrMetaLines[i]);
+    InsertAfter(astrHead, QStringLiteral("OWN-META-DATA"), astrMetaLines);
+    InsertAfter(astrHead, QStringLiteral("STYLE-SHEET"), LoadTemplate(TEMPLATE_STYLE), Qt::CaseInsensitive);
 
     QStringList astrParts[3];
     int nPart = 0;
@@ -761,28 +693,93 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
             astrParts[nPart].append(strLine);
     }
     QStringList astrFrame;
-    for (const QString& strLine : FRAME) {
+    for (const QString& strLine : LoadTemplate(TEMPLATE_FRAME)) {
         astrFrame.append(strLine);
         for (int n = 0; n < 3; ++n) {
             if (strLine.contains(QLatin1String(PART_MARKERS[n])))
                 astrFrame << astrParts[n];
         }
     }
+    QStringList astrFooter = LoadTemplate(TEMPLATE_FOOTER);
+    ReplaceFooterTokens(astrFooter);
+    astrPage = astrHead;
+    astrPage << astrFrame << astrFooter << LoadTemplate(TEMPLATE_END);
+    m_astrPage = astrPage;
+}
 
-    // A build without a version block (the tests) names no product.
+QStringList CSysAuditReport::LoadTemplate(unsigned nResource)
+{
+    const auto it = m_mapTemplates.constFind(nResource);
+    if (it != m_mapTemplates.constEnd())
+        return *it;
+    QStringList astrLines;
+    QFile resource(Format(":/html/%u", nResource));
+    if (resource.open(QIODevice::ReadOnly)) {
+        QString strText = FromAnsi(resource.readAll());
+        const qsizetype nEnd = strText.indexOf(QStringLiteral("##-EOF-##"));
+        if (nEnd > 0)
+            strText.truncate(nEnd);
+        // The text up to the marker ends with the line feed of the last line.
+        if (strText.endsWith(u'\n'))
+            strText.chop(1);
+        if (!strText.isEmpty())
+            astrLines = strText.split(u'\n');
+    }
+    m_mapTemplates.insert(nResource, astrLines);
+    return astrLines;
+}
+
+void CSysAuditReport::ReplaceTitle(QStringList& astrLines, const QString& strTitle)
+{
+    const QString strEscaped = EscapeHtml(strTitle);
+    for (QString& strLine : astrLines)
+        strLine.replace(QStringLiteral("REPORT-TITLE"), strEscaped);
+}
+
+void CSysAuditReport::ReplaceFooterTokens(QStringList& astrLines)
+{
     const CVersionInfo version;
     const QString strProduct = Format("%s %s", version.GetProductName(), version.GetVersionText()).trimmed();
-    QStringList astrStyle = {QStringLiteral("<style type=\"text/css\">")};
-    astrStyle << STYLE << QStringLiteral("</style>");
-    const qsizetype nHeadEnd = astrHead.indexOf(QStringLiteral("</head>"));
-    for (qsizetype i = 0; i < astrStyle.size(); ++i)
-        astrHead.insert(nHeadEnd + i, astrStyle[i]);
-    astrPage = astrHead;
-    astrPage << astrFrame << QStringLiteral("<br />") << QStringLiteral("<hr size=\"1\">")
-             << QStringLiteral("<p>")
-             << (strProduct.isEmpty() ? Format("Created on %s.", CDateTimeFormat::GetNowNoSeconds())
-                                      : Format("Created by %s on %s.", EscapeHtml(strProduct),
-                                               CDateTimeFormat::GetNowNoSeconds()))
-             << QStringLiteral("</p>") << QStringLiteral("</body>") << QStringLiteral("</html>");
-    m_astrPage = astrPage;
+    const QString strYear = QString::number(CClock::Get().Now().date().year());
+    for (QString& strLine : astrLines) {
+        // A build without a version block (the tests) names no product.
+        if (strProduct.isEmpty())
+            strLine.replace(QStringLiteral("by ###PRODUCT### "), QString());
+        strLine.replace(QStringLiteral("###PRODUCT###"), EscapeHtml(strProduct))
+            .replace(QStringLiteral("###DATE###"), CDateTimeFormat::GetNowNoSeconds())
+            .replace(QStringLiteral("###YEAR###"), strYear)
+            .replace(QStringLiteral("###COPYRIGHT###"), EscapeHtml(version.GetLegalCopyright()));
+    }
+}
+
+void CSysAuditReport::CopyGraphics(const QString& strFolder)
+{
+    AddLog(QString());
+    AddLog(QStringLiteral("Copying Graphics"));
+    for (const char* pszName : {"shading.gif", "viewer.gif"}) {
+        // The pictures are the program's own resources: the program folder holds no data.
+        const QString strSource = Format(":/sysaudit/%s", QString::fromLatin1(pszName));
+        const QString strTarget = Format("%s/%s", strFolder, QString::fromLatin1(pszName));
+        if (QFileInfo::exists(strTarget))
+            continue;
+        AddLog(Format("Copying '%s'", strSource));
+        AddLog(Format("     to '%s'", strTarget));
+        if (!QFile::copy(strSource, strTarget))
+            AddLog(Format("Error copying '%s'", strTarget));
+        else
+            QFile::setPermissions(strTarget,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+}
+
+void CSysAuditReport::InsertAfter(QStringList& astrLines, const QString& strMarker,
+                                  const QStringList& astrInsert, Qt::CaseSensitivity cs)
+{
+    for (qsizetype i = 0; i < astrLines.size(); ++i) {
+        if (astrLines[i].contains(strMarker, cs)) {
+            for (qsizetype j = 0; j < astrInsert.size(); ++j)
+                astrLines.insert(i + 1 + j, astrInsert[j]);
+            return;
+        }
+    }
 }

@@ -18,6 +18,43 @@
 
 class CPrompter;
 
+// What the catalog of a report run needs of one page; one per period of a catalog entry.
+struct SYSAUDIT_PAGE
+{
+    int bCreated = 0; // 1 when the page file was written
+    int bFailed = 0;  // 1 when the page was built but its file could not be written
+    QString strCategory;
+    QString strComputer;
+    QString strComment;
+    QString strFile;
+    QString strPeriod;
+    QString strRemark;
+    QString strSummary;
+    QString strTitle;
+    QString strType;
+    int nPeriod = 0;
+};
+
+// One entry of a run's catalog: the fields stay apart, so no separator inside a computer, category
+// or title name can split or merge entries.
+struct SYSAUDIT_CATALOG_ENTRY
+{
+    QString strComputer;
+    QString strCategory;
+    QString strTitle;
+    QString strLast; // the remark ("Create all reports") or the definition's position
+    SYSAUDIT_PAGE aPages[4];
+};
+
+// The outcome of a report run.
+struct SYSAUDIT_RUN
+{
+    int nPagesWritten = 0;
+    int nPagesFailed = 0;
+    BOOL bCatalogWritten = FALSE;
+    QString strFolder; // empty when no folder could be created
+};
+
 // One entry of either data set with its values sorted into what stayed, what came, what changed
 // and what went (value texts, not escaped yet).
 struct SYSAUDIT_PAIRED
@@ -76,6 +113,18 @@ public:
         PERIOD_YEAR = 3,
     };
 
+    // The HTML templates of the pages (resources/html).
+    enum : unsigned
+    {
+        TEMPLATE_FOOTER = 143,
+        TEMPLATE_HEAD = 156,
+        TEMPLATE_END = 157,
+        TEMPLATE_STYLE = 244,
+        TEMPLATE_FRAME = 249,
+        TEMPLATE_LEGEND = 250,
+        TEMPLATE_CATALOG_ITEM = 252,
+    };
+
     CSysAuditReport();
     virtual ~CSysAuditReport() = default;
     CSysAuditReport(const CSysAuditReport&) = delete;
@@ -107,6 +156,31 @@ public:
     const QStringList& GetPage() const { return m_astrPage; }
     const QStringList& GetLog() const { return m_astrLog; }
     void AddLog(const QString& strMessage);
+
+    // Writes a dated folder of report pages under strDestination with the catalog "index.html",
+    // the pictures and the run's log: bAll TRUE makes the standard and the week, month and year
+    // comparisons of the newest entry of every computer, category and title; FALSE what each
+    // enabled report definition asks for. strCatalogPath is the catalog's path when it was
+    // written, else empty. pPrompter null: nothing is shown during the run.
+    SYSAUDIT_RUN CreateReports(CPrompter* pPrompter, const QString& strDsn, const QString& strDestination,
+                               BOOL bAll, QString& strCatalogPath);
+    // The run folder's name for the time: "SysAuditReports 30-Jun-2006 1017".
+    static QString RunFolderName(const QDateTime& time);
+    // The catalog page of the entries (sorted here by computer, category, title and the last field).
+    QStringList BuildCatalog(std::vector<SYSAUDIT_CATALOG_ENTRY> aEntries);
+
+    // The lines of the HTML template ":/html/<number>" up to its "##-EOF-##" line; a missing
+    // template gives no lines. Cached for the object's life.
+    QStringList LoadTemplate(unsigned nResource);
+    // Replaces "REPORT-TITLE" with the escaped title in every line.
+    static void ReplaceTitle(QStringList& astrLines, const QString& strTitle);
+    // Replaces "###DATE###", "###YEAR###", "###PRODUCT###" and "###COPYRIGHT###".
+    static void ReplaceFooterTokens(QStringList& astrLines);
+    // Inserts the lines after the first line that holds the marker; nothing when none does.
+    static void InsertAfter(QStringList& astrLines, const QString& strMarker, const QStringList& astrInsert,
+                            Qt::CaseSensitivity cs = Qt::CaseSensitive);
+    // Puts "shading.gif" and "viewer.gif" into the folder unless they are there already.
+    void CopyGraphics(const QString& strFolder);
 
     // Pairs the entries of two lists of item lines (key, name, description, then value name and
     // description pairs, joined by tabs) and their values; valueText makes the text of a value
@@ -142,6 +216,11 @@ private:
     void AssemblePage(const QStringList& astrBody, const QStringList& astrMeta, const QString& strTitle,
                       QStringList& astrPage, QStringList& astrMetaNames, QStringList& astrMetaValues);
     void LoadDeltaCache(const QString& strDsn);
+    // Writes m_astrPage as the run's next page and fills the page record.
+    void WriteRunPage(const QString& strFolder, int& nPage, int nPeriod, const QString& strComment,
+                      const QStringList& astrMetaNames, const QStringList& astrMetaValues,
+                      const QString& strSummary, SYSAUDIT_PAGE& page, SYSAUDIT_RUN& run);
+    QHash<unsigned, QStringList> m_mapTemplates;
 
     QStringList m_astrPage;
     QStringList m_astrLog;

@@ -5,6 +5,7 @@
 #include "console/database/DatabaseSettings.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/HeadlessBrowser.h"
 #include "tests/support/LogTables.h"
 #include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -313,8 +313,7 @@ TEST(SysAuditReportPage, EscapingKeepsRunsOfBlanks)
 // Renders a standard and a comparison page in headless Chromium, as a person would see them.
 TEST(SysAuditReportPage, BrowserRendersStandardAndComparisonPages)
 {
-    const QString strChromium = QStringLiteral("/usr/bin/chromium");
-    if (!QFile::exists(strChromium))
+    if (HeadlessBrowser::Chromium().isEmpty())
         GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
     RESULTS seed = BaseSet();
     seed.strRemark =
@@ -324,27 +323,14 @@ TEST(SysAuditReportPage, BrowserRendersStandardAndComparisonPages)
     seed.strRemark = base.GetRemark();
     const CSysAuditResults newer = Parsed(seed);
     QTemporaryDir dir;
-    QDir().mkpath(TARVEX_SCREENSHOT_DIR);
     const std::pair<const char*, PAGE> PAGES[] = {
         {"SysAuditStandardPage", Build(base, base, FALSE, 0, 2)},
         {"SysAuditComparisonPage", Build(base, newer, TRUE, 0, 2)},
     };
     for (const auto& [pszName, page] : PAGES) {
         const QString strHtml = dir.filePath(QString::fromLatin1(pszName) + ".html");
-        const QString strPng = QStringLiteral(TARVEX_SCREENSHOT_DIR "/%1.png").arg(pszName);
-        QFile::remove(strPng);
         ASSERT_TRUE(CSysAuditReport::WritePageFile(strHtml, page.astrLines));
-        QTemporaryDir profile;
-        QProcess chromium;
-        chromium.start(strChromium,
-                       {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                        "--user-data-dir=" + profile.path(), "--screenshot=" + strPng,
-                        "--window-size=1200,900", "file://" + strHtml});
-        ASSERT_TRUE(chromium.waitForFinished(-1));
-        QFile png(strPng);
-        ASSERT_TRUE(png.open(QIODevice::ReadOnly)) << chromium.readAllStandardError().toStdString();
-        EXPECT_TRUE(png.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(HeadlessBrowser::Screenshot(strHtml, QString::fromLatin1(pszName)), QString());
     }
 }
 

@@ -1,0 +1,66 @@
+#include "tests/support/HeadlessBrowser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace HeadlessBrowser {
+
+namespace {
+
+// A fresh profile each time, and nothing that reaches the network.
+QStringList Arguments(const QTemporaryDir& profile)
+{
+    return {"--headless",
+            "--no-sandbox",
+            "--disable-gpu",
+            "--disable-quic",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--user-data-dir=" + profile.path()};
+}
+
+} // namespace
+
+QString Chromium()
+{
+    const QString strChromium = QStringLiteral("/usr/bin/chromium");
+    return QFile::exists(strChromium) ? strChromium : QString();
+}
+
+QString Screenshot(const QString& strHtmlPath, const QString& strName)
+{
+    QDir().mkpath(TARVEX_SCREENSHOT_DIR);
+    const QString strPng = QStringLiteral(TARVEX_SCREENSHOT_DIR "/%1.png").arg(strName);
+    QFile::remove(strPng);
+    QTemporaryDir profile;
+    QProcess chromium;
+    chromium.start(Chromium(), Arguments(profile) << "--screenshot=" + strPng << "--window-size=1200,900"
+                                                  << QUrl::fromLocalFile(strHtmlPath).toString());
+    if (!chromium.waitForFinished(-1))
+        return QStringLiteral("chromium did not run");
+    QFile png(strPng);
+    if (!png.open(QIODevice::ReadOnly))
+        return "no picture: " + QString::fromLocal8Bit(chromium.readAllStandardError());
+    if (png.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return QStringLiteral("the picture is no PNG");
+    return {};
+}
+
+QString DumpDom(const QString& strHtmlPath)
+{
+    QTemporaryDir profile;
+    QProcess chromium;
+    chromium.start(Chromium(), Arguments(profile)
+                                   << "--dump-dom" << QUrl::fromLocalFile(strHtmlPath).toString());
+    if (!chromium.waitForFinished(-1) || chromium.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(chromium.readAllStandardOutput());
+}
+
+} // namespace HeadlessBrowser
