@@ -6,25 +6,26 @@
 #include "console/ui/ControlIds.h"
 #include "console/ui/ResourceImages.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
 constexpr unsigned IDB_ABOUT = 638;
 
-QLabel* AddText(QWidget* pParent, QGridLayout* pGrid, int nRow, int nColumnSpan, const QString& strText,
-                int nID)
+QLabel* AddText(QWidget* pParent, QBoxLayout* pLayout, int nWidth, const QString& strText, int nID)
 {
     auto* pLabel = new QLabel(strText, pParent);
     pLabel->setWordWrap(true);
     pLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Wrapped texts need a width before the box can find its height.
+    pLabel->setMinimumWidth(nWidth);
     if (nID != 0)
         ControlId::Set(pLabel, nID);
-    pGrid->addWidget(pLabel, nRow, 0, 1, nColumnSpan, Qt::AlignTop | Qt::AlignLeft);
+    pLayout->addWidget(pLabel);
     return pLabel;
 }
 
@@ -41,20 +42,25 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent)
         "passing on this program or any part of it without permission may lead to civil and criminal "
         "penalties.");
 
-    auto* pGrid = new QGridLayout(this);
-    AddText(this, pGrid, 0, 1, m_strBuildDate, IDC_BUILD_DATE);
-    AddText(this, pGrid, 1, 1, m_strCopyright, IDC_COPYRIGHT);
-    AddText(this, pGrid, 2, 1,
+    auto* pLayout = new QVBoxLayout(this);
+    auto* pTop = new QHBoxLayout;
+    auto* pTexts = new QVBoxLayout;
+    AddText(this, pTexts, 260, m_strBuildDate, IDC_BUILD_DATE);
+    AddText(this, pTexts, 260, m_strCopyright, IDC_COPYRIGHT);
+    AddText(this, pTexts, 260,
             QStringLiteral(
                 "All other product and company names may be the trademarks of their respective owners."),
             0);
+    pTexts->addStretch(1);
+    pTop->addLayout(pTexts, 1);
     const QImage picture = LoadBitmapResource(IDB_ABOUT);
     if (!picture.isNull()) {
         auto* pPicture = new QLabel(this);
         pPicture->setPixmap(QPixmap::fromImage(picture));
-        pGrid->addWidget(pPicture, 0, 1, 3, 1, Qt::AlignTop | Qt::AlignRight);
+        pTop->addWidget(pPicture, 0, Qt::AlignTop | Qt::AlignRight);
     }
-    AddText(this, pGrid, 3, 2, m_strWarning, IDC_WARNING);
+    pLayout->addLayout(pTop);
+    AddText(this, pLayout, 420, m_strWarning, IDC_WARNING);
 
     auto* pButtons = new QHBoxLayout;
     auto* pOk = new QPushButton(QStringLiteral("OK"), this);
@@ -66,13 +72,12 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : QDialog(pParent)
     pButtons->addWidget(pOk);
     pButtons->addWidget(m_pWebsite);
     pButtons->addStretch(1);
-    pGrid->addLayout(pButtons, 4, 0, 1, 2);
-    pGrid->setColumnStretch(0, 1);
+    pLayout->addLayout(pButtons);
     connect(pOk, &QPushButton::clicked, this, &CAboutDlg::accept);
     connect(m_pWebsite, &QPushButton::clicked, this, &CAboutDlg::OnWebsite);
 
     setWindowTitle(CaptionText());
-    resize(sizeHint().expandedTo(QSize(460, 0)));
+    adjustSize();
 }
 
 QString CAboutDlg::CaptionText()
