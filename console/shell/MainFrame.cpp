@@ -10,6 +10,7 @@
 #include "Common/VersionInfo.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MyXTPTabClientWnd.h"
+#include "console/shell/SplashWnd.h"
 #include "console/shell/VantrelConsoleApp.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/WindowGeometry.h"
@@ -347,22 +348,11 @@ void CMainFrame::LoadBarState()
 
 void CMainFrame::ShowSplash()
 {
-    const CVersionInfo version;
-    QPixmap picture(360, 120);
-    picture.fill(palette().color(QPalette::Window));
-    m_pSplash = new QSplashScreen(picture);
-    m_pSplash->setAttribute(Qt::WA_DeleteOnClose);
-    m_pSplash->showMessage(version.GetProductName() + u'\n' + version.GetVersionText() +
-                               QStringLiteral("\nStarting..."),
-                           Qt::AlignCenter);
-    m_pSplash->show();
+    CSplashWnd::ShowSplashScreen(this);
 }
 
-void CMainFrame::FinishSplash()
-{
-    if (m_pSplash)
-        m_pSplash->finish(this);
-}
+// The splash goes by its own timer, however quickly the start-up ends.
+void CMainFrame::FinishSplash() {}
 
 void CMainFrame::ShowLogfile()
 {

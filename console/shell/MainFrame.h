@@ -84,7 +84,7 @@ public:
     void SaveBarState();
     void LoadBarState();
 
-    // The splash over the frame while the start-up runs; FinishSplash closes it.
+    // The splash over the frame at start-up; it goes by its own timer (CSplashWnd).
     void ShowSplash();
     void FinishSplash();
     // Opens the logfile window, which takes over the activity log with the lines held so far.

@@ -94,6 +94,38 @@ def logo():
     return c
 
 
+def splash():
+    # The product's mark on a blue band; the lower part stays white for the version and copyright.
+    c = Canvas(400, 240, WHITE)
+    c.rect(0, 0, 400, 150, (24, 72, 140))
+    c.disc(90, 75, 52, (250, 250, 250), outline=(12, 40, 90))
+    c.disc(90, 75, 34, (24, 72, 140))
+    c.rect(72, 60, 108, 65, (250, 250, 250))
+    c.rect(72, 73, 100, 78, (250, 250, 250))
+    c.rect(72, 86, 108, 91, (250, 250, 250))
+    for n, (width, colour) in enumerate([(200, (250, 250, 250)), (160, (120, 170, 230)), (190, (250, 250, 250)),
+                                         (120, (230, 140, 20)), (170, (120, 170, 230))]):
+        y = 30 + n * 20
+        c.rect(170, y, 170 + width, y + 11, colour)
+    c.rect(0, 150, 400, 154, (230, 140, 20))
+    c.frame(0, 0, 400, 240, (12, 40, 90))
+    return c
+
+
+def about():
+    # The mark alone, small enough for the corner of the About box.
+    c = Canvas(130, 92, WHITE)
+    c.disc(40, 46, 36, (24, 72, 140), outline=(12, 40, 90))
+    c.disc(40, 46, 22, (250, 250, 250))
+    c.rect(29, 35, 51, 39, (24, 72, 140))
+    c.rect(29, 44, 46, 48, (24, 72, 140))
+    c.rect(29, 53, 51, 57, (24, 72, 140))
+    for n, (width, colour) in enumerate([(44, (24, 72, 140)), (34, (60, 130, 200)), (40, (230, 140, 20))]):
+        y = 30 + n * 13
+        c.rect(84, y, 84 + width, y + 8, colour)
+    return c
+
+
 def severity(colour, mark):
     c = Canvas(16, 16, WHITE)
     c.disc(8, 8, 7, colour, outline=darker(colour))
@@ -226,6 +258,8 @@ def main():
     pictures = {
         132: tile(),
         204: logo(),
+        169: splash(),
+        638: about(),
         # Severity images of the report view, in the order it adds them.
         155: severity((40, 110, 210), "i"),
         156: severity((235, 170, 20), "!"),

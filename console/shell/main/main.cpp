@@ -1,5 +1,6 @@
 // VantrelConsole: the management console. "-web_reports" runs the web-report batch, which needs
 // no display and opens no window; any other start opens the main frame.
+#include "console/shell/LogOnDlg.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/VantrelConsoleApp.h"
 #include "console/ui/WidgetPrompter.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     QApplication gui(argc, argv);
     CWidgetPrompter prompter;
     CPrompter::Install(&prompter);
+    CLogOnDlg::Install();
     int nResult = CVantrelConsoleApp::EXIT_NOT_STARTED;
     if (app.InitInstance()) {
         QApplication::setQuitOnLastWindowClosed(true);

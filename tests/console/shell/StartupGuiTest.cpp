@@ -1,13 +1,16 @@
 #include "console/shell/VantrelConsoleApp.h"
 
 #include "Common/AppPaths.h"
+#include "Common/PasswordDigest.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/database/DatabaseBase.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogSchema.h"
+#include "console/shell/LogOnDlg.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
+#include "console/shell/UserAccounts.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/GuiTest.h"
@@ -15,9 +18,13 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -169,6 +176,39 @@ TEST_F(CStartupGuiTest, ConfirmedLogOnStartsWithTheUsersName)
     EXPECT_EQ(m_app.GetUserName(), "operator");
     EXPECT_TRUE(m_app.GetMainFrame()->isVisible());
     EXPECT_TRUE(OpenWindows().contains(CVantrelConsoleApp::IDR_REPORT));
+}
+
+// The program's own log-on dialog at start: the user types into it while it runs modally.
+TEST_F(CStartupGuiTest, RealLogOnDialogLetsOnlyAKnownAccountStart)
+{
+    Registry().SetBool(QStringLiteral("Authentication"), TRUE, TRUE);
+    CAppPaths::GetInstance().CreateCommonDataFolder();
+    QString strError;
+    ASSERT_TRUE(CUserAccounts().Write({{"Admin", CPasswordDigest::Make("pw")}}, strError))
+        << strError.toStdString();
+    CLogOnDlg::Install();
+    const auto answer = [](bool bOk) {
+        QTimer::singleShot(0, [bOk] {
+            auto* pDlg = qobject_cast<CLogOnDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(pDlg, nullptr);
+            if (!bOk) {
+                pDlg->reject();
+                return;
+            }
+            pDlg->GetUserNameEdit()->setText("admin");
+            pDlg->GetPasswordEdit()->setText("pw");
+            pDlg->GetOkButton()->click();
+        });
+    };
+    {
+        CVantrelConsoleApp app;
+        answer(false);
+        EXPECT_FALSE(app.InitInstance());
+    }
+    answer(true);
+    ASSERT_TRUE(m_app.InitInstance());
+    EXPECT_EQ(GetTheApp()->GetUserName(), "Admin");
+    EXPECT_TRUE(m_app.GetMainFrame()->isVisible());
 }
 
 TEST_F(CStartupGuiTest, UnreachableSecondaryIsReportedOnceAndReplacedByItsDefaultForThisRunOnly)
