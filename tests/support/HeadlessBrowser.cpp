@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,6 +26,22 @@ QStringList Arguments(const QTemporaryDir& profile)
             "--user-data-dir=" + profile.path()};
 }
 
+// One browser at a time across the test processes: the database tests run once per driver in
+// parallel and write the same pictures, and a browser started beside another under load may
+// fail to start.
+class CBrowserTurn
+{
+public:
+    CBrowserTurn() : m_lock(QDir::temp().filePath(QStringLiteral("tarvex-test-chromium.lock")))
+    {
+        m_lock.setStaleLockTime(0);
+        m_lock.lock();
+    }
+
+private:
+    QLockFile m_lock;
+};
+
 } // namespace
 
 QString Chromium()
@@ -35,6 +52,7 @@ QString Chromium()
 
 QString Screenshot(const QString& strHtmlPath, const QString& strName)
 {
+    const CBrowserTurn turn;
     QDir().mkpath(TARVEX_SCREENSHOT_DIR);
     const QString strPng = QStringLiteral(TARVEX_SCREENSHOT_DIR "/%1.png").arg(strName);
     QFile::remove(strPng);
@@ -54,6 +72,7 @@ QString Screenshot(const QString& strHtmlPath, const QString& strName)
 
 QString DumpDom(const QString& strHtmlPath)
 {
+    const CBrowserTurn turn;
     QTemporaryDir profile;
     QProcess chromium;
     chromium.start(Chromium(), Arguments(profile)
