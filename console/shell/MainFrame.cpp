@@ -164,12 +164,14 @@ void CMainFrame::CreateCommands()
             m_commands.Add(button.nID, QString::fromUtf16(button.pszCaption));
     }
     m_commands.Add(ID_APP_EXIT, QStringLiteral("E&xit"));
+    m_commands.Add(ID_APP_ABOUT, QStringLiteral("&About..."));
 
     m_commands.SetHandler(ID_FILE_NEW_REPORT, [this] { OnNewReport(); });
     m_commands.SetHandler(ID_VIEW_LOGFILE, [this] { ShowLogfile(); });
     m_commands.SetHandler(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); });
     m_commands.SetHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
     m_commands.SetHandler(ID_APP_EXIT, [this] { close(); });
+    m_commands.SetHandler(ID_APP_ABOUT, [] { GetTheApp()->OnAppAbout(); });
 }
 
 void CMainFrame::CreateMenus()
@@ -183,7 +185,9 @@ void CMainFrame::CreateMenus()
     QMenu* pWindow = menuBar()->addMenu(QStringLiteral("&Window"));
     pWindow->addAction(m_commands.Action(ID_WINDOW_CASCADE));
     pWindow->addAction(m_commands.Action(ID_WINDOW_TILE_HORZ));
-    for (QMenu* pMenu : {pFile, pView, pWindow})
+    QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    pHelp->addAction(m_commands.Action(ID_APP_ABOUT));
+    for (QMenu* pMenu : {pFile, pView, pWindow, pHelp})
         m_commands.AttachMenu(pMenu);
 }
 

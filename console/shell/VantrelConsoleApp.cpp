@@ -11,6 +11,7 @@
 #include "console/database/LogDatabase.h"
 #include "console/records/LogQueryDefs.h"
 #include "console/reports/ReportFrame.h"
+#include "console/shell/AboutDlg.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserActivity.h"
@@ -203,6 +204,12 @@ bool CVantrelConsoleApp::InitInstance()
 void CVantrelConsoleApp::DeleteMainFrame()
 {
     m_pMainFrame.reset();
+}
+
+void CVantrelConsoleApp::OnAppAbout()
+{
+    CAboutDlg dialog(m_pMainFrame.get());
+    dialog.exec();
 }
 
 void CVantrelConsoleApp::LoadAgents()

@@ -85,6 +85,9 @@ public:
     // Keeps the list and writes it to the profile.
     void SetAgents(const QStringList& astrAgents);
 
+    // The About box, modal over the main frame (command 57664).
+    void OnAppAbout();
+
     void SetRestart() { m_bRestart = TRUE; }
     // When a restart was asked for, starts the program again (its own path, the argument "-m",
     // never through a shell). The running one goes on closing.

@@ -1,3 +1,4 @@
+#include "console/shell/AboutDlg.h"
 #include "console/shell/MainFrame.h"
 
 #include "Common/ClientSettings.h"
@@ -11,7 +12,9 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -156,3 +159,22 @@ TEST_F(CMainFrameGuiTest, CreationWritesTheStartupEntryToTheApplicationLog)
 }
 
 } // namespace
+
+TEST_F(CMainFrameGuiTest, HelpMenuOpensTheAboutBoxModally)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    QAction* pAbout = frame.GetCommands().Action(ID_APP_ABOUT);
+    ASSERT_NE(pAbout, nullptr);
+    EXPECT_EQ(pAbout->text(), "&About...");
+
+    bool bShownModally = false;
+    QTimer::singleShot(0, [&bShownModally] {
+        auto* pDialog = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        bShownModally = pDialog != nullptr;
+        if (pDialog)
+            pDialog->reject();
+    });
+    pAbout->trigger();
+    EXPECT_TRUE(bShownModally);
+}
