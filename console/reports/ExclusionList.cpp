@@ -253,7 +253,7 @@ void CExclusionList::Audit(const char16_t* pszAction, const CExclusionEntry& ent
 {
     if (!m_bAudit)
         return;
-    const QString strWindowsUser = (Hosts::LocalComputerName() + u'\\' + Hosts::CurrentUserName()).left(512);
+    const QString strWindowsUser = Hosts::CurrentAccountName();
     const QString strUser = m_getUser ? m_getUser() : QString();
     const QString strWho = strUser.isEmpty()
                                ? Format("Windows user %s", strWindowsUser)

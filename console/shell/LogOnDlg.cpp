@@ -9,6 +9,7 @@
 #include "console/shell/VantrelConsoleApp.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/ResourceImages.h"
+#include "platform/hosts/HostModel.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -97,7 +98,7 @@ void CLogOnDlg::accept()
         // The event log is a record, not a condition of the log-on.
         CEventSource().Report(
             EVENTLOG_INFORMATION_TYPE, 1, EVENT_LOGGED_ON,
-            Format("Windows user %s has logged on as %s", WindowsAccountName(), result.strUserName),
+            Format("Windows user %s has logged on as %s", Hosts::CurrentAccountName(), result.strUserName),
             strError);
         GetTheApp()->SetUserName(result.strUserName);
         m_strPassword.clear();
@@ -108,7 +109,8 @@ void CLogOnDlg::accept()
     // Only the name that was tried is recorded, never what was typed as the password.
     CEventSource().Report(
         EVENTLOG_AUDIT_FAILURE, 1, EVENT_LOGON_FAILED,
-        Format("Windows user %s failed to log on as %s", WindowsAccountName(), m_strUserName), strError);
+        Format("Windows user %s failed to log on as %s", Hosts::CurrentAccountName(), m_strUserName),
+        strError);
     CPrompter::Get().MessageBox(this, QStringLiteral("Incorrect user name and/or password."),
                                 QStringLiteral("Error"), MB_OK | MB_ICONERROR);
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -85,12 +85,6 @@ const TOOLBAR TOOLBARS[] = {
     {u"Full Screen", {}},
 };
 
-// The window account's name as domain\user, here the computer's name and the login name.
-QString WindowsUserName()
-{
-    return (Hosts::LocalComputerName() + u'\\' + Hosts::CurrentUserName()).left(512);
-}
-
 } // namespace
 
 CMainFrame::CMainFrame(CVantrelConsoleApp* pApp, QWidget* pParent) : QMainWindow(pParent), m_pApp(pApp)
@@ -242,9 +236,9 @@ void CMainFrame::CreateMdiArea()
 
 void CMainFrame::ReportStartup()
 {
-    const QString strText =
-        Format("Startup at %s, Windows user %s",
-               CClock::Get().Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), WindowsUserName());
+    const QString strText = Format("Startup at %s, Windows user %s",
+                                   CClock::Get().Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                   Hosts::CurrentAccountName());
     QString strError;
     // A start is not held up by an event log that cannot be written.
     CEventSource().Report(EVENTLOG_INFORMATION_TYPE, 1, 10, strText, strError);

@@ -107,11 +107,6 @@ LOGON_RESULT CUserAccounts::CheckLogOn(const QString& strUserName, const QString
     return result;
 }
 
-QString WindowsAccountName()
-{
-    return (Hosts::LocalComputerName() + u'\\' + Hosts::CurrentUserName()).left(512);
-}
-
 std::chrono::milliseconds CLogOnThrottle::DelayAfterFailures(int nFailures)
 {
     constexpr std::chrono::milliseconds MAX_DELAY(30000);

@@ -59,9 +59,6 @@ private:
     QString m_strPath;
 };
 
-// The account that runs the console as "computer\login", at most 512 characters.
-QString WindowsAccountName();
-
 // Failed log-ons slow a guesser down: the pause after the n-th failure in a row of this run
 // grows from one second, doubling up to half a minute. A success starts the count again.
 class CLogOnThrottle

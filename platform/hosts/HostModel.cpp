@@ -88,6 +88,11 @@ QString CurrentUserName()
     return qEnvironmentVariable("USER");
 }
 
+QString CurrentAccountName()
+{
+    return (LocalComputerName() + u'\\' + CurrentUserName()).left(512);
+}
+
 bool IsLocalComputer(const QString& strComputer)
 {
     const QString strName = WithoutBackslashes(strComputer);

@@ -26,6 +26,8 @@ namespace Hosts {
 QString LocalComputerName();
 // The login name of the account this process runs as; empty when the system cannot tell.
 QString CurrentUserName();
+// The account as the event log and the journals name it, "COMPUTER\login", at most 512 characters.
+QString CurrentAccountName();
 
 // Whether the name means this machine: empty, ".", or its name in any case, with or without
 // leading backslashes.
