@@ -1,7 +1,11 @@
 #include "Common/KeyedLineFile.h"
 
+#include "Common/ActivityLog.h"
 #include "Common/Format.h"
 #include "Common/TextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 bool CKeyedLineFile::ReadFile(const QString& strPath, QStringList& astrLines)
 {
@@ -62,4 +66,45 @@ int CKeyedLineFile::GetFieldNumber(QStringView strLine)
 QString CKeyedLineFile::GetFieldValue(const QString& strLine)
 {
     return strLine.mid(4);
+}
+
+bool CDamagedFileKeeper::IsDamaged(const QString& strPath) const
+{
+    return !m_strPath.isEmpty() &&
+           QFileInfo(m_strPath).absoluteFilePath() == QFileInfo(strPath).absoluteFilePath();
+}
+
+void CDamagedFileKeeper::MarkRead(const QString& strPath)
+{
+    if (IsDamaged(strPath))
+        m_strPath.clear();
+}
+
+bool CDamagedFileKeeper::WriteFile(const QString& strPath, const QStringList& astrLines,
+                                   const QString& strContents, const QString& strNotSaved, QString* pstrError)
+{
+    const bool bDamaged = IsDamaged(strPath);
+    if (bDamaged) {
+        const QString strCopy = strPath + QStringLiteral(".damaged");
+        QFile::remove(strCopy);
+        if (QFile::exists(strPath) && !QFile::copy(strPath, strCopy)) {
+            if (pstrError)
+                *pstrError = Format("The damaged file \"%s\" could not be kept as \"%s\"; %s", strPath,
+                                    strCopy, strNotSaved);
+            return false;
+        }
+        CActivityLog::AddLine(LOG_WARNING,
+                              Format("The damaged file \"%s\" was kept as \"%s\"", strPath, strCopy));
+    }
+    QString strError;
+    if (!CKeyedLineFile::WriteFile(strPath, astrLines, strContents, &strError)) {
+        if (pstrError)
+            *pstrError = strError;
+        return false;
+    }
+    if (bDamaged)
+        m_strPath.clear();
+    if (pstrError)
+        pstrError->clear();
+    return true;
 }

@@ -43,3 +43,23 @@ public:
     static int GetFieldNumber(QStringView strLine);
     static QString GetFieldValue(const QString& strLine);
 };
+
+// A list read only up to a damaged line must not silently replace the rest of that file: the
+// keeper remembers the damaged file, and the list's next write of it first keeps the file as
+// "<file>.damaged" (said in the activity log).
+class CDamagedFileKeeper
+{
+public:
+    void MarkDamaged(const QString& strPath) { m_strPath = strPath; }
+    // The file was read whole: no copy is needed for it any more.
+    void MarkRead(const QString& strPath);
+    // CKeyedLineFile::WriteFile after keeping a damaged file; strNotSaved ends the error when the
+    // copy fails ("the queries were not saved").
+    bool WriteFile(const QString& strPath, const QStringList& astrLines, const QString& strContents,
+                   const QString& strNotSaved, QString* pstrError);
+
+private:
+    bool IsDamaged(const QString& strPath) const;
+
+    QString m_strPath;
+};

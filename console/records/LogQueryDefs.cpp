@@ -172,11 +172,6 @@ bool NameLess(const QString& strLeft, const QString& strRight)
     return strLeft.size() < strRight.size();
 }
 
-bool SamePath(const QString& strLeft, const QString& strRight)
-{
-    return QFileInfo(strLeft).absoluteFilePath() == QFileInfo(strRight).absoluteFilePath();
-}
-
 template <typename Query> std::unique_ptr<CLogQueryCore> NewQueryOf()
 {
     return std::make_unique<Query>();
@@ -384,36 +379,8 @@ bool CLogQueryDefsCore::WriteFile(const QString& strPath, QString* pstrError)
     QStringList astrLines;
     for (const std::unique_ptr<CLogQueryCore>& pQuery : m_apQueries)
         WriteQuery(*pQuery, astrLines);
-    if (!m_strDamagedPath.isEmpty() && SamePath(m_strDamagedPath, strPath) &&
-        !KeepDamagedFile(strPath, pstrError))
-        return false;
-    QString strError;
-    if (!CKeyedLineFile::WriteFile(strPath, astrLines, m_pFile->strTitle.toString(), &strError)) {
-        if (pstrError)
-            *pstrError = strError;
-        return false;
-    }
-    if (!m_strDamagedPath.isEmpty() && SamePath(m_strDamagedPath, strPath))
-        m_strDamagedPath.clear();
-    if (pstrError)
-        pstrError->clear();
-    return true;
-}
-
-// The list holds only the queries before the damaged line: keep the file's rest for the user.
-bool CLogQueryDefsCore::KeepDamagedFile(const QString& strPath, QString* pstrError)
-{
-    const QString strCopy = strPath + QStringLiteral(".damaged");
-    QFile::remove(strCopy);
-    if (!QFile::exists(strPath) || QFile::copy(strPath, strCopy)) {
-        CActivityLog::AddLine(LOG_WARNING,
-                              Format("The damaged file \"%s\" was kept as \"%s\"", strPath, strCopy));
-        return true;
-    }
-    if (pstrError)
-        *pstrError = Format("The damaged file \"%s\" could not be kept as \"%s\"; the queries were not saved",
-                            strPath, strCopy);
-    return false;
+    return m_damagedFile.WriteFile(strPath, astrLines, m_pFile->strTitle.toString(),
+                                   QStringLiteral("the queries were not saved"), pstrError);
 }
 
 // ---- Reading ---------------------------------------------------------------------------------------
@@ -502,7 +469,7 @@ bool CLogQueryDefsCore::ReadFile(const QString& strPath, QString* pstrError)
             bPending = true;
         } else {
             // What follows cannot be trusted to belong to the query being read, which is left out.
-            m_strDamagedPath = strPath;
+            m_damagedFile.MarkDamaged(strPath);
             if (pstrError)
                 *pstrError = Format("Error reading \"%s\", line %d: \"%s\" is no definition line. The %d "
                                     "queries before it were read; the file was left as it is.",
@@ -513,8 +480,7 @@ bool CLogQueryDefsCore::ReadFile(const QString& strPath, QString* pstrError)
     // A file cut after its last query's lines (edited by hand) still holds that query.
     if (bPending)
         CoreAdd(*pWork);
-    if (SamePath(m_strDamagedPath, strPath))
-        m_strDamagedPath.clear();
+    m_damagedFile.MarkRead(strPath);
     return true;
 }
 

@@ -86,12 +86,10 @@ private:
     std::unique_ptr<CLogQueryCore> NewQuery() const;
     void WriteQuery(CLogQueryCore& query, QStringList& astrLines) const;
     void ReadLine(CLogQueryCore& query, const QString& strLine) const;
-    bool KeepDamagedFile(const QString& strPath, QString* pstrError);
 
     const QUERY_DEFS_FILE* m_pFile;
     std::vector<std::unique_ptr<CLogQueryCore>> m_apQueries;
-    // The file that the list was last read from when it was damaged, until the list replaces it.
-    QString m_strDamagedPath;
+    CDamagedFileKeeper m_damagedFile;
 };
 
 template <typename Query> class CLogQueryDefs : public CLogQueryDefsCore

@@ -90,11 +90,6 @@ QString Shortened(const QString& strLine)
     return strLine.size() <= MAX_SHOWN ? strLine : strLine.left(MAX_SHOWN) + QStringLiteral("...");
 }
 
-bool SamePath(const QString& strLeft, const QString& strRight)
-{
-    return QFileInfo(strLeft).absoluteFilePath() == QFileInfo(strRight).absoluteFilePath();
-}
-
 bool SameEntry(const CExclusionEntry& left, const CExclusionEntry& right)
 {
     return left.m_bEnable == right.m_bEnable && left.m_bExact == right.m_bExact &&
@@ -288,37 +283,8 @@ bool CExclusionList::WriteFile(const QString& strPath, QString* pstrError)
         AddString(astrLines, FIELD_TEXT, EncodeText(pEntry->m_strText));
         astrLines.append(RECORD_END.toString());
     }
-    if (!m_strDamagedPath.isEmpty() && SamePath(m_strDamagedPath, strPath) &&
-        !KeepDamagedFile(strPath, pstrError))
-        return false;
-    QString strError;
-    if (!CKeyedLineFile::WriteFile(strPath, astrLines, QStringLiteral("Exclusion List"), &strError)) {
-        if (pstrError)
-            *pstrError = strError;
-        return false;
-    }
-    if (!m_strDamagedPath.isEmpty() && SamePath(m_strDamagedPath, strPath))
-        m_strDamagedPath.clear();
-    if (pstrError)
-        pstrError->clear();
-    return true;
-}
-
-// The list holds only the entries before the damaged line: keep the file's rest for the user.
-bool CExclusionList::KeepDamagedFile(const QString& strPath, QString* pstrError)
-{
-    const QString strCopy = strPath + QStringLiteral(".damaged");
-    QFile::remove(strCopy);
-    if (!QFile::exists(strPath) || QFile::copy(strPath, strCopy)) {
-        CActivityLog::AddLine(LOG_WARNING,
-                              Format("The damaged file \"%s\" was kept as \"%s\"", strPath, strCopy));
-        return true;
-    }
-    if (pstrError)
-        *pstrError =
-            Format("The damaged file \"%s\" could not be kept as \"%s\"; the exclusion list was not saved",
-                   strPath, strCopy);
-    return false;
+    return m_damagedFile.WriteFile(strPath, astrLines, QStringLiteral("Exclusion List"),
+                                   QStringLiteral("the exclusion list was not saved"), pstrError);
 }
 
 bool CExclusionList::ReadFile(const QString& strPath, QString* pstrError)
@@ -373,7 +339,7 @@ bool CExclusionList::ReadFile(const QString& strPath, QString* pstrError)
             }
         }
         if (bDamaged) {
-            m_strDamagedPath = strPath;
+            m_damagedFile.MarkDamaged(strPath);
             if (pstrError)
                 *pstrError = Format("Error reading \"%s\", line %d: \"%s\" is no exclusion-list line. The %d "
                                     "entries before it were read; the file was left as it is.",
@@ -381,7 +347,6 @@ bool CExclusionList::ReadFile(const QString& strPath, QString* pstrError)
             return false;
         }
     }
-    if (SamePath(m_strDamagedPath, strPath))
-        m_strDamagedPath.clear();
+    m_damagedFile.MarkRead(strPath);
     return true;
 }

@@ -86,11 +86,9 @@ public:
 private:
     void Append(const CExclusionEntry& entry);
     void Audit(const char16_t* pszAction, const CExclusionEntry& entry) const;
-    bool KeepDamagedFile(const QString& strPath, QString* pstrError);
 
     std::vector<std::unique_ptr<CExclusionEntry>> m_apEntries;
     UserSource m_getUser;
     bool m_bAudit = false;
-    // The file last read when it was damaged, until a write has kept it aside.
-    QString m_strDamagedPath;
+    CDamagedFileKeeper m_damagedFile;
 };
