@@ -151,6 +151,11 @@ void CMainFrame::CreateStatusBar()
     m_apPanes[PANE_SERVICE]->setText(QString::fromUtf16(PANE_TEXTS[PANE_SERVICE]));
 }
 
+int CMainFrame::GetDefaultLayout()
+{
+    return CClientSettings::GetInstance()->GetInt(QStringLiteral("CMainFrame::DefaultLayout"), 0);
+}
+
 void CMainFrame::CreateCommands()
 {
     for (const TOOLBAR& toolbar : TOOLBARS) {

@@ -99,6 +99,8 @@ public:
     QDockWidget* GetDatabasesBar() const { return m_pDatabasesBar; }
     CLogfileForm* GetLogfileForm() const { return m_pLogfileForm; }
     CCommandRegistry& GetCommands() { return m_commands; }
+    // The data kind of a new report window: the profile's "CMainFrame::DefaultLayout", 0 when absent.
+    static int GetDefaultLayout();
     QToolBar* GetToolBar(const QString& strTitle) const;
     bool IsHalvanePresent() const { return m_bHalvanePresent; }
 

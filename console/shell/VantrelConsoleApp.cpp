@@ -11,6 +11,7 @@
 #include "console/database/LogDatabase.h"
 #include "console/records/LogQueryDefs.h"
 #include "console/reports/ReportFrame.h"
+#include "console/reports/ReportView.h"
 #include "console/shell/AboutDlg.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
@@ -132,6 +133,8 @@ void CVantrelConsoleApp::CreateTemplates()
     m_pReportTemplate =
         add(IDR_REPORT, u"Report", {{}, {}, [](CDocument*) -> QWidget* { return new CReportFrame; }});
     m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});
+    // A new report window opens on the kind the main frame's "Default Layout" names.
+    CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
 }
 
 bool CVantrelConsoleApp::LogOn()

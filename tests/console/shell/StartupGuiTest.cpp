@@ -1,12 +1,16 @@
 #include "console/shell/VantrelConsoleApp.h"
 
 #include "Common/AppPaths.h"
+#include "Common/ClientSettings.h"
 #include "Common/PasswordDigest.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/database/DatabaseBase.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogSchema.h"
+#include "console/reports/ReportFrame.h"
+#include "console/reports/ReportPlatform.h"
+#include "console/reports/ReportView.h"
 #include "console/shell/LogOnDlg.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
@@ -263,3 +267,14 @@ TEST_F(CStartupGuiTest, WithoutTheStructureCheckDefaultDatabasesAreNotTouched)
 }
 
 } // namespace
+
+TEST_F(CStartupGuiTest, FirstReportWindowOpensOnTheDefaultLayoutsKind)
+{
+    CClientSettings::GetInstance()->SetInt(QStringLiteral("CMainFrame::DefaultLayout"), int(PLATFORM_SYSLOG));
+    ASSERT_TRUE(m_app.InitInstance());
+    auto* pActive = static_cast<CMDIChildFrame*>(m_app.GetMainFrame()->GetMdiArea()->activeSubWindow());
+    ASSERT_NE(pActive, nullptr);
+    auto* pReport = pActive->findChild<CReportFrame*>();
+    ASSERT_NE(pReport, nullptr);
+    EXPECT_EQ(pReport->GetView()->GetPlatform(), PLATFORM_SYSLOG);
+}
