@@ -1,8 +1,11 @@
 #include "console/shell/CustomizeDialog.h"
 
+#include "console/shell/CustomisePageHelp.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -10,11 +13,17 @@ CCustomizeDialog::CCustomizeDialog(QWidget* pParent) : QDialog(pParent), m_pBars
 {
     setWindowTitle(QStringLiteral("Customize"));
     auto* pLayout = new QVBoxLayout(this);
-    auto* pLabel = new QLabel(QStringLiteral("Tool&bars:"), this);
+    auto* pPages = new QTabWidget(this);
+    auto* pBarsPage = new QWidget(pPages);
+    auto* pBarsLayout = new QVBoxLayout(pBarsPage);
+    auto* pLabel = new QLabel(QStringLiteral("Tool&bars:"), pBarsPage);
     pLabel->setBuddy(m_pBars);
     m_pBars->setAccessibleName(QStringLiteral("Toolbars"));
-    pLayout->addWidget(pLabel);
-    pLayout->addWidget(m_pBars);
+    pBarsLayout->addWidget(pLabel);
+    pBarsLayout->addWidget(m_pBars);
+    pPages->addTab(pBarsPage, QStringLiteral("Toolbars"));
+    pPages->addTab(new CCustomisePageHelp(pPages), QStringLiteral("Help"));
+    pLayout->addWidget(pPages);
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,4 +1,5 @@
 #include "Common/ClientSettings.h"
+#include "console/shell/CustomisePageHelp.h"
 #include "console/shell/CustomizeDialog.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/Themes.h"
@@ -203,6 +204,7 @@ TEST_F(CMainFrameAppearanceGuiTest, CustomizeSavesTheLayoutAtOnce)
 
     CCustomizeDialog dlg;
     dlg.Load({next.GetToolBar("Main"), next.GetToolBar("Database")});
+    EXPECT_NE(dlg.findChild<CCustomisePageHelp*>(), nullptr) << "the sheet has its Help page";
     dlg.show();
     Screenshot(&dlg);
 }
