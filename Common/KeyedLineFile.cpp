@@ -68,6 +68,13 @@ QString CKeyedLineFile::GetFieldValue(const QString& strLine)
     return strLine.mid(4);
 }
 
+bool CKeyedLineFile::IsKeyedLine(QStringView strLine)
+{
+    const auto isDigit = [](QChar ch) { return ch >= u'0' && ch <= u'9'; };
+    return strLine.size() >= 3 && isDigit(strLine[0]) && isDigit(strLine[1]) && isDigit(strLine[2]) &&
+           (strLine.size() == 3 || strLine[3] == u' ');
+}
+
 bool CDamagedFileKeeper::IsDamaged(const QString& strPath) const
 {
     return !m_strPath.isEmpty() &&

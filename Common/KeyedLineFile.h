@@ -40,6 +40,9 @@ public:
     // three characters as a decimal number, 0 when they hold none, so a blank or malformed line
     // names no field) and the value (from the fifth character on, empty for a shorter line).
     static bool IsRecordEnd(QStringView strLine) { return strLine == RECORD_END; }
+    // The form the files are written in: three digits, then a blank and the value (a line cut
+    // after the digits has an empty value). Any other line is damage.
+    static bool IsKeyedLine(QStringView strLine);
     static int GetFieldNumber(QStringView strLine);
     static QString GetFieldValue(const QString& strLine);
 };

@@ -134,19 +134,6 @@ CUIntArray ReadNumberList(const QString& strValue)
     return anValues;
 }
 
-bool IsDigit(QChar ch)
-{
-    return ch >= u'0' && ch <= u'9';
-}
-
-// The form that the files are written in: three digits, then a blank and the value (a line cut
-// after the digits has an empty value).
-bool IsKeyedLine(const QString& strLine)
-{
-    return strLine.size() >= 3 && IsDigit(strLine[0]) && IsDigit(strLine[1]) && IsDigit(strLine[2]) &&
-           (strLine.size() == 3 || strLine[3] == u' ');
-}
-
 // A damaged line in an error text: short enough for a message box.
 QString Shortened(const QString& strLine)
 {

@@ -27,17 +27,6 @@ enum : unsigned
     FIELD_ENABLE = 105,
 };
 
-bool IsDigit(QChar ch)
-{
-    return ch >= u'0' && ch <= u'9';
-}
-
-bool IsKeyedLine(const QString& strLine)
-{
-    return strLine.size() >= 3 && IsDigit(strLine[0]) && IsDigit(strLine[1]) && IsDigit(strLine[2]) &&
-           (strLine.size() == 3 || strLine[3] == u' ');
-}
-
 // Each UTF-16 code unit as its two bytes, low byte first.
 QString EncodeText(const QString& strText)
 {
