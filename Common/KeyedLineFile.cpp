@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 bool CKeyedLineFile::ReadFile(const QString& strPath, QStringList& astrLines)
 {
     return CTextFile(strPath).ReadLines(astrLines, true);
@@ -66,6 +68,25 @@ int CKeyedLineFile::GetFieldNumber(QStringView strLine)
 QString CKeyedLineFile::GetFieldValue(const QString& strLine)
 {
     return strLine.mid(4);
+}
+
+bool CKeyedLineFile::ReadNumberedLines(const QString& strPath, QStringList& astrLines)
+{
+    astrLines.clear();
+    CTextFile(strPath).ReadAll(astrLines);
+    return std::any_of(astrLines.cbegin(), astrLines.cend(),
+                       [](const QString& strLine) { return !strLine.startsWith(u'#'); });
+}
+
+QString CKeyedLineFile::DamagedLineError(const QString& strPath, int nLine, const QString& strLine,
+                                         const QString& strLineKind, int nRead, const QString& strRecords)
+{
+    constexpr qsizetype MAX_SHOWN = 60;
+    const QString strShown =
+        strLine.size() <= MAX_SHOWN ? strLine : strLine.left(MAX_SHOWN) + QStringLiteral("...");
+    return Format("Error reading \"%s\", line %d: \"%s\" is no %s line. The %d %s before it were read; "
+                  "the file was left as it is.",
+                  strPath, nLine, strShown, strLineKind, nRead, strRecords);
 }
 
 bool CKeyedLineFile::IsKeyedLine(QStringView strLine)

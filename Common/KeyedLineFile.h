@@ -19,6 +19,14 @@ public:
 
     // The file's lines without the "#" lines; false for a missing or empty file.
     static bool ReadFile(const QString& strPath, QStringList& astrLines);
+    // Every line of the file, "#" lines included, so that index + 1 is a line's number in the
+    // file; false when no line is a data line (a missing, empty or header-only file).
+    static bool ReadNumberedLines(const QString& strPath, QStringList& astrLines);
+    // The error of a list read only up to a damaged line: the file, the line's number and text
+    // (shortened for a message box), what the line is not ("definition") and how many records
+    // ("queries") came before it.
+    static QString DamagedLineError(const QString& strPath, int nLine, const QString& strLine,
+                                    const QString& strLineKind, int nRead, const QString& strRecords);
     // Writes the header block with strContents and the lines (see CTextFile::WriteWithHeader).
     static bool WriteFile(const QString& strPath, const QStringList& astrLines, const QString& strContents,
                           QString* pstrError = nullptr);

@@ -4,7 +4,6 @@
 #include "Common/AppPaths.h"
 #include "Common/Format.h"
 #include "Common/StringEx.h"
-#include "Common/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,13 +131,6 @@ CUIntArray ReadNumberList(const QString& strValue)
     for (const QString& strPiece : astrPieces)
         anValues.append(CStringEx::ToUInt32(strPiece));
     return anValues;
-}
-
-// A damaged line in an error text: short enough for a message box.
-QString Shortened(const QString& strLine)
-{
-    constexpr qsizetype MAX_SHOWN = 60;
-    return strLine.size() <= MAX_SHOWN ? strLine : strLine.left(MAX_SHOWN) + QStringLiteral("...");
 }
 
 // Names compare by code unit with only A to Z folded, so the order does not depend on the locale.
@@ -433,10 +425,7 @@ bool CLogQueryDefsCore::ReadFile(const QString& strPath, QString* pstrError)
     if (pstrError)
         pstrError->clear();
     QStringList astrLines;
-    CTextFile(strPath).ReadAll(astrLines);
-    const bool bAnyLine = std::any_of(astrLines.cbegin(), astrLines.cend(),
-                                      [](const QString& strLine) { return !strLine.startsWith(u'#'); });
-    if (!bAnyLine)
+    if (!ReadNumberedLines(strPath, astrLines))
         return true;
 
     m_apQueries.clear();
@@ -458,9 +447,8 @@ bool CLogQueryDefsCore::ReadFile(const QString& strPath, QString* pstrError)
             // What follows cannot be trusted to belong to the query being read, which is left out.
             m_damagedFile.MarkDamaged(strPath);
             if (pstrError)
-                *pstrError = Format("Error reading \"%s\", line %d: \"%s\" is no definition line. The %d "
-                                    "queries before it were read; the file was left as it is.",
-                                    strPath, int(i + 1), Shortened(strLine), GetCount());
+                *pstrError = DamagedLineError(strPath, int(i + 1), strLine, QStringLiteral("definition"),
+                                              GetCount(), QStringLiteral("queries"));
             return false;
         }
     }

@@ -4,7 +4,6 @@
 #include "Common/AppPaths.h"
 #include "Common/EventSource.h"
 #include "Common/Format.h"
-#include "Common/TextFile.h"
 #include "console/reports/ReportPlatform.h"
 #include "platform/hosts/HostModel.h"
 
@@ -70,13 +69,6 @@ std::optional<QString> DecodeText(QStringView strHex)
         strText += QChar(char16_t(nHigh * 256 + nLow));
     }
     return strText;
-}
-
-// A damaged line in an error text: short enough for a message box.
-QString Shortened(const QString& strLine)
-{
-    constexpr qsizetype MAX_SHOWN = 60;
-    return strLine.size() <= MAX_SHOWN ? strLine : strLine.left(MAX_SHOWN) + QStringLiteral("...");
 }
 
 bool SameEntry(const CExclusionEntry& left, const CExclusionEntry& right)
@@ -281,10 +273,7 @@ bool CExclusionList::ReadFile(const QString& strPath, QString* pstrError)
     if (pstrError)
         pstrError->clear();
     QStringList astrLines;
-    CTextFile(strPath).ReadAll(astrLines);
-    const bool bAnyLine = std::any_of(astrLines.cbegin(), astrLines.cend(),
-                                      [](const QString& strLine) { return !strLine.startsWith(u'#'); });
-    if (!bAnyLine)
+    if (!ReadNumberedLines(strPath, astrLines))
         return true;
 
     m_apEntries.clear();
@@ -330,9 +319,8 @@ bool CExclusionList::ReadFile(const QString& strPath, QString* pstrError)
         if (bDamaged) {
             m_damagedFile.MarkDamaged(strPath);
             if (pstrError)
-                *pstrError = Format("Error reading \"%s\", line %d: \"%s\" is no exclusion-list line. The %d "
-                                    "entries before it were read; the file was left as it is.",
-                                    strPath, int(i + 1), Shortened(strLine), GetSize());
+                *pstrError = DamagedLineError(strPath, int(i + 1), strLine, QStringLiteral("exclusion-list"),
+                                              GetSize(), QStringLiteral("entries"));
             return false;
         }
     }
