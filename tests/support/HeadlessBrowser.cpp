@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -42,6 +43,17 @@ private:
     QLockFile m_lock;
 };
 
+// Chromium now and then exits without its output under load (a renderer that does not start in
+// time); a page that renders at all renders on a second or third try.
+constexpr int BROWSER_TRIES = 3;
+
+QProcessEnvironment QuietEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    return environment;
+}
+
 } // namespace
 
 QString Chromium()
@@ -55,31 +67,42 @@ QString Screenshot(const QString& strHtmlPath, const QString& strName)
     const CBrowserTurn turn;
     QDir().mkpath(TARVEX_SCREENSHOT_DIR);
     const QString strPng = QStringLiteral(TARVEX_SCREENSHOT_DIR "/%1.png").arg(strName);
-    QFile::remove(strPng);
-    QTemporaryDir profile;
-    QProcess chromium;
-    chromium.start(Chromium(), Arguments(profile) << "--screenshot=" + strPng << "--window-size=1200,900"
-                                                  << QUrl::fromLocalFile(strHtmlPath).toString());
-    if (!chromium.waitForFinished(-1))
-        return QStringLiteral("chromium did not run");
-    QFile png(strPng);
-    if (!png.open(QIODevice::ReadOnly))
-        return "no picture: " + QString::fromLocal8Bit(chromium.readAllStandardError());
-    if (png.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))
-        return QStringLiteral("the picture is no PNG");
-    return {};
+    QString strError;
+    for (int nTry = 0; nTry < BROWSER_TRIES; ++nTry) {
+        QFile::remove(strPng);
+        QTemporaryDir profile;
+        QProcess chromium;
+        chromium.setProcessEnvironment(QuietEnvironment());
+        chromium.start(Chromium(), Arguments(profile) << "--screenshot=" + strPng << "--window-size=1200,900"
+                                                      << QUrl::fromLocalFile(strHtmlPath).toString());
+        if (!chromium.waitForFinished(-1))
+            return QStringLiteral("chromium did not run");
+        QFile png(strPng);
+        if (png.open(QIODevice::ReadOnly))
+            return png.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8)
+                       ? QString()
+                       : QStringLiteral("the picture is no PNG");
+        strError = "no picture: " + QString::fromLocal8Bit(chromium.readAllStandardError());
+    }
+    return strError;
 }
 
 QString DumpDom(const QString& strHtmlPath)
 {
     const CBrowserTurn turn;
-    QTemporaryDir profile;
-    QProcess chromium;
-    chromium.start(Chromium(), Arguments(profile)
-                                   << "--dump-dom" << QUrl::fromLocalFile(strHtmlPath).toString());
-    if (!chromium.waitForFinished(-1) || chromium.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(chromium.readAllStandardOutput());
+    for (int nTry = 0; nTry < BROWSER_TRIES; ++nTry) {
+        QTemporaryDir profile;
+        QProcess chromium;
+        chromium.setProcessEnvironment(QuietEnvironment());
+        chromium.start(Chromium(), Arguments(profile)
+                                       << "--dump-dom" << QUrl::fromLocalFile(strHtmlPath).toString());
+        if (!chromium.waitForFinished(-1))
+            return {};
+        const QString strDom = QString::fromUtf8(chromium.readAllStandardOutput());
+        if (chromium.exitCode() == 0 && !strDom.isEmpty())
+            return strDom;
+    }
+    return {};
 }
 
 } // namespace HeadlessBrowser
