@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -259,6 +260,32 @@ TEST_F(CDibSectionTest, ResourceBitmapsLoadAndCopy)
     ASSERT_TRUE(copy.Copy(dib));
     EXPECT_EQ(copy.GetBits(), dib.GetBits());
     EXPECT_FALSE(CDibSection(4711).LoadBitmap(4711));
+}
+
+TEST_F(CDibSectionTest, DrawAndStretchPaintThePixels)
+{
+    CDibSection dib;
+    QImage target(6, 4, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    {
+        QPainter painter(&target);
+        EXPECT_FALSE(dib.Draw(painter, QPoint(0, 0)));
+        ASSERT_TRUE(dib.SetBitmap(SmallPicture()));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        ASSERT_TRUE(dib.Stretch(painter, QPoint(0, 0), QSize(6, 4)));
+        EXPECT_TRUE(painter.testRenderHint(QPainter::SmoothPixmapTransform));
+    }
+    // Every source pixel becomes a block of 2 x 2, without blending.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(target.pixel(x, y), SmallPicture().pixel(x / 2, y / 2)) << x << "," << y;
+    {
+        QPainter painter(&target);
+        ASSERT_TRUE(dib.Draw(painter, QPoint(3, 2)));
+    }
+    EXPECT_EQ(target.pixel(3, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(target.pixel(5, 3), qRgb(128, 64, 32));
+    EXPECT_EQ(target.pixel(2, 1), SmallPicture().pixel(1, 0));
 }
 
 TEST_F(CDibSectionTest, StandardPalettes)
