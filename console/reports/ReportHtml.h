@@ -37,6 +37,15 @@ public:
     virtual int GetRowImage(int nRow) = 0;
 };
 
+// What the user chose for a page: all rows or the selected ones, the layout and whether the row
+// pictures go with it.
+struct HTML_OUTPUT_CHOICE
+{
+    bool bAll = true;
+    int nFormat = 1;
+    bool bIcons = true;
+};
+
 // What a run did.
 struct HTML_REPORT_RESULT
 {

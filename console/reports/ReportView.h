@@ -11,6 +11,7 @@
 #include "console/records/ColumnCodes.h"
 #include "console/records/LogQuery.h"
 #include "console/records/LogRecords.h"
+#include "console/reports/ReportHtml.h"
 #include "console/reports/ReportPlatform.h"
 #include "console/ui/BaseFormView.h"
 #include "platform/win32/Win32Types.h"
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class COwnThemedButton;
@@ -125,6 +127,17 @@ public:
     // Profile names of the column layouts of a kind: "CLogfileView::m_astr<kind>On" and "...Order".
     static QString OnListName(int nPlatform);
     static QString OrderListName(int nPlatform);
+
+    // Display As HTML: asks which rows, which layout and whether with pictures, then writes the
+    // page and opens it. Does nothing on an empty list.
+    void OnDisplayAsHtml();
+    // Writes the rows (list row indices in list order) as the HTML page in the user data folder
+    // and opens it; a page that cannot be written is reported and false returned.
+    bool WriteHtmlReport(const std::vector<int>& anRows, int nLayout, BOOL bIcons);
+    // Where Display As HTML takes the user's choices from (the HTML viewer options dialog); it
+    // answers nullopt for Cancel. Without a source the last stored choices are taken as they are.
+    using HtmlOptionsSource = std::function<std::optional<HTML_OUTPUT_CHOICE>(CReportView*, bool bSelection)>;
+    static void SetHtmlOptionsSource(HtmlOptionsSource source);
 
 private:
     void CreateControls();
