@@ -124,7 +124,7 @@ bool CReportView::WriteHtmlReport(const std::vector<int>& anRows, int nLayout, B
     });
     const HTML_REPORT_RESULT result = writer.Write(strTitle, aColumns, anRows, nLayout, bIcons != FALSE);
     if (!result.bWritten) {
-        m_stcStatus->setText(QStringLiteral("HTML page not written"));
+        m_stcStatus->setText(QStringLiteral("Not written"));
         CPrompter::Get().MessageBox(
             this, Format("The HTML page could not be written:\n%s\n%s", result.strPath, result.strError),
             QStringLiteral("Display As HTML"), MB_OK | MB_ICONERROR);

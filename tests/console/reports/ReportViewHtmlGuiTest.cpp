@@ -145,7 +145,7 @@ TEST_F(CReportViewHtmlGuiTest, APageThatCannotBeWrittenIsReportedAndNotOpened)
     ASSERT_EQ(Prompter().Prompts().size(), 1);
     EXPECT_TRUE(Prompter().Prompts()[0].strText.contains(PagePath()));
     EXPECT_EQ(Prompter().Prompts()[0].nType, unsigned(MB_OK | MB_ICONERROR));
-    EXPECT_NE(StatusText(), "Displaying...");
+    EXPECT_EQ(StatusText(), "Not written");
     Screenshot(m_pFrame.get());
 }
 
