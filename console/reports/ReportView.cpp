@@ -3,7 +3,10 @@
 #include "Common/AppPaths.h"
 #include "Common/ClientSettings.h"
 #include "Common/Format.h"
+#include "Common/Registry.h"
+#include "Common/StringEx.h"
 #include "console/database/DatabaseSettings.h"
+#include "console/reports/ExclusionList.h"
 #include "console/reports/ReportColumns.h"
 #include "console/reports/ReportFrame.h"
 #include "console/ui/ControlIds.h"
@@ -11,11 +14,17 @@
 #include "console/ui/ReportListCtrl.h"
 #include "console/ui/ResourceImages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSet>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -78,6 +87,63 @@ constexpr SEVERITY_IMAGE SEVERITY_IMAGES[] = {
     {u"Audit Success", 6}, {u"Audit Failure", 8}, {u"Unknown", 0},
 };
 
+// The row images of the stored row types: Windows event types, Syslog severities.
+int ImageOfEventType(int nEventType)
+{
+    switch (nEventType) {
+    case 1:
+        return 4;
+    case 2:
+        return 2;
+    case 8:
+        return 6;
+    case 16:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+int ImageOfSyslogSeverity(int nSeverity)
+{
+    if (nSeverity >= 0 && nSeverity <= 3)
+        return 4;
+    return nSeverity == 4 ? 2 : 0;
+}
+
+// SQLGetInfo's server name.
+constexpr unsigned short INFO_SERVER_NAME = 13;
+
+DataKind DataKindOf(ReportPlatform nPlatform)
+{
+    switch (nPlatform) {
+    case PLATFORM_WINDOWS:
+        return DataKind::Windows;
+    case PLATFORM_SYSLOG:
+        return DataKind::Syslog;
+    case PLATFORM_SNMP:
+        return DataKind::SNMP;
+    case PLATFORM_OPENVMS:
+        return DataKind::OpenVMS;
+    case PLATFORM_OTHER:
+        return DataKind::Other;
+    default:
+        return DataKind::ALL;
+    }
+}
+
+// How a selected row is remembered across a reload.
+QString SelectionName(const QString& strDataSource, DWORD dwKey)
+{
+    return Format("%s-%08X", strDataSource, unsigned(dwKey));
+}
+
+CReportView::ExclusionListSource& ExclusionListSlot()
+{
+    static CReportView::ExclusionListSource s_source;
+    return s_source;
+}
+
 int ImageOfLevel(SeverityLevel nLevel)
 {
     return nLevel == SEVERITY_TRAP ? IMAGE_TRAP : int(nLevel) * 2;
@@ -88,6 +154,11 @@ int ImageOfLevel(SeverityLevel nLevel)
 void CReportView::SetDefaultLayoutSource(DefaultLayoutSource source)
 {
     DefaultLayoutSlot() = std::move(source);
+}
+
+void CReportView::SetExclusionListSource(ExclusionListSource source)
+{
+    ExclusionListSlot() = std::move(source);
 }
 
 QString CReportView::OnListName(int nPlatform)
@@ -348,36 +419,253 @@ void CReportView::SetPlatform(int nPlatform)
     AutoSizeColumns();
 }
 
-void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords)
+void CReportView::OnRefresh()
 {
-    m_strOrderBy = strOrderBy;
-    m_strWhere = strWhere;
-    m_nMaxRecords = int(nMaxRecords);
-    m_lstRecords->DeleteAllItems();
-    REPORT_KIND_STATE& state = KindState(m_nPlatform);
-    state.mapRead.clear();
-    state.mapType.clear();
+    CLogQueryCore& query = QueryOf(m_nPlatform);
+    query.GetUnreadOnly() = m_nShowRead == 1 ? TRUE : FALSE;
+    query.BuildSQL();
+    LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
+}
+
+void CReportView::SetStatusText(const QString& strText)
+{
+    m_stcStatus->setText(strText);
+    m_stcStatus->repaint();
+}
+
+QString CReportView::GetStatusText() const
+{
+    return m_stcStatus->text();
+}
+
+int CReportView::GetProgress() const
+{
+    return m_ctlProgress->value();
+}
+
+void CReportView::ShowRecordCount()
+{
+    CStringEx strCount(Format("%u", unsigned(m_lstRecords->GetItemCount())));
+    strCount.FormatNumber();
+    SetStatusText(Format("Loaded %s records", QString(strCount)));
+}
+
+int CReportView::RowImage(int nType) const
+{
     switch (m_nPlatform) {
     case PLATFORM_WINDOWS:
-        m_mapRecordsWindows.clear();
-        break;
-    case PLATFORM_SYSLOG:
-        m_mapRecordsSyslog.clear();
-        break;
-    case PLATFORM_SNMP:
-        m_mapRecordsSNMP.clear();
-        break;
     case PLATFORM_OPENVMS:
-        m_mapRecordsOpenVMS.clear();
-        break;
+        return ImageOfEventType(nType);
+    case PLATFORM_SYSLOG:
+        return ImageOfSyslogSeverity(nType);
+    case PLATFORM_SNMP:
     case PLATFORM_OTHER:
-        m_mapRecordsOther.clear();
-        break;
+        return IMAGE_TRAP;
     default:
-        m_mapRecordsALL.clear();
-        break;
+        return nType;
     }
+}
+
+template <DataKind K, typename RowType, typename RowTime, typename ExcludedText>
+void CReportView::ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapRecords,
+                           std::vector<DWORD>& anKeys, unsigned nMaxRecords, RowType rowType, RowTime rowTime,
+                           ExcludedText excludedText)
+{
+    REPORT_KIND_STATE& state = KindState(m_nPlatform);
+    const CExclusionList* pExclusions = m_bExclude && ExclusionListSlot() ? ExclusionListSlot()() : nullptr;
+    const bool bRepaintProgress = m_nPlatform == PLATFORM_WINDOWS || m_nPlatform == PLATFORM_OPENVMS;
+    typename DataKindTypes<K>::Record record;
+    unsigned nCount = 0;
+    int nProgress = 0;
+    while (m_database.Read<K>(record)) {
+        if (nCount >= nMaxRecords)
+            break;
+        if (pExclusions && pExclusions->IsExcluded(m_nPlatform, excludedText(record), TRUE))
+            continue;
+        ++nCount;
+        // The column is a signed 32-bit integer: keys from 2^31 up arrive negative and are the
+        // collector's unsigned keys again as DWORD.
+        const DWORD dwKey = DWORD(record.GetPrimeKey());
+        state.mapTime.insert(dwKey, rowTime(record).ToQDateTime());
+        mapRecords.insert(dwKey, record);
+        state.mapType.insert(dwKey, rowType(record));
+        state.mapRead.insert(dwKey, record.GetRead());
+        if (record.GetRead() == 0)
+            m_bHasUnread = TRUE;
+        anKeys.push_back(dwKey);
+        const int nPosition = int(double(nCount) * 1000.0 / double(nMaxRecords));
+        if (nPosition != nProgress) {
+            nProgress = nPosition;
+            m_ctlProgress->setValue(nPosition);
+            if (bRepaintProgress && nPosition % 100 == 0)
+                m_ctlProgress->repaint();
+        }
+    }
+}
+
+void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+
+    const DataKind kind = DataKindOf(m_nPlatform);
+    const auto visitRecords = [this](auto visit) {
+        switch (m_nPlatform) {
+        case PLATFORM_WINDOWS:
+            return visit(m_mapRecordsWindows);
+        case PLATFORM_SYSLOG:
+            return visit(m_mapRecordsSyslog);
+        case PLATFORM_SNMP:
+            return visit(m_mapRecordsSNMP);
+        case PLATFORM_OPENVMS:
+            return visit(m_mapRecordsOpenVMS);
+        case PLATFORM_OTHER:
+            return visit(m_mapRecordsOther);
+        default:
+            return visit(m_mapRecordsALL);
+        }
+    };
+    const DATA_KIND& info = KindInfo(kind);
+    REPORT_KIND_STATE& state = KindState(m_nPlatform);
+    m_nMaxRecords = int(std::min(nMaxRecords, unsigned(INT_MAX)));
+    m_strOrderBy = strOrderBy;
+    m_strWhere = strWhere;
+    m_strTable = info.strTable.toString();
+    state.strLastOrderBy = strOrderBy;
+    state.strLastWhere = strWhere;
+    state.nLastMaxRecords = nMaxRecords;
+
+    if (m_bSQLTrace) {
+        CActivityLog::AddLine(LOG_INFO, QStringLiteral("SQL Trace"));
+        CActivityLog::Log(LOG_INFO, "  DATABASE .....: %s", m_database.GetInfoString(INFO_SERVER_NAME));
+        CActivityLog::Log(LOG_INFO, "  DBMS .........: %s", m_database.GetDBMSName());
+        CActivityLog::Log(LOG_INFO, "  Driver .......: %s", m_database.GetDriver());
+        CActivityLog::Log(LOG_INFO, "  TABLE ........: %s", m_strTable);
+        CActivityLog::Log(LOG_INFO, "  MAX ENTRIES ..: %u", nMaxRecords);
+        CActivityLog::Log(LOG_INFO, "  WHERE ........: %s", strWhere);
+        CActivityLog::Log(LOG_INFO, "  ORDER BY .....: %s", strOrderBy);
+    }
+
     m_bHasUnread = FALSE;
+    m_bSelectionHasRead = FALSE;
+    m_bSelectionHasUnread = FALSE;
+
+    // The selection is remembered by data source and key, so that a reload from another
+    // database, whose keys name other rows, selects nothing.
+    QSet<QString> setSelected;
+    if (m_nLoadedPlatform == m_nPlatform) {
+        const QModelIndexList selected = m_lstRecords->selectionModel()->selectedRows();
+        for (const QModelIndex& index : selected)
+            setSelected.insert(SelectionName(m_strDataSource, m_lstRecords->GetItemData(index.row())));
+    }
+
+    SetStatusText(QStringLiteral("Loading..."));
+    m_ctlProgress->setRange(0, 1000);
+    m_ctlProgress->setValue(0);
+
+    m_strDataSource = GetDataSource();
+    state.mapRead.clear();
+    state.mapType.clear();
+    visitRecords([](auto& mapRecords) { mapRecords.clear(); });
+
+    SetStatusText(Format("Opening %s...", m_strDataSource));
+    m_nLastPrimeKey = CRegistry::GetInstance()->GetVolatileDWORD(
+        Format("%s::Last%sPrimeKeyWritten", m_strDataSource, info.strName.toString()), 0);
+
+    std::vector<DWORD> anKeys;
+    const BOOL bOpen = VisitDataKind(kind, [&]<DataKind K>() {
+        return m_database.Query<K>(m_strDataSource, strOrderBy, strWhere, nMaxRecords);
+    });
+    if (bOpen) {
+        SetStatusText(QStringLiteral("Reading..."));
+        anKeys.reserve(std::min<size_t>(nMaxRecords, 100000));
+        switch (m_nPlatform) {
+        case PLATFORM_WINDOWS:
+            ReadRows<DataKind::Windows>(
+                m_mapRecordsWindows, anKeys, nMaxRecords, [](const auto& r) { return int(r.GetEventType()); },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimeWritten(); },
+                [](const auto& r) -> const QString& { return r.GetText(); });
+            break;
+        case PLATFORM_SYSLOG:
+            ReadRows<DataKind::Syslog>(
+                m_mapRecordsSyslog, anKeys, nMaxRecords, [](const auto& r) { return int(r.GetSeverity()); },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimestamp(); },
+                [](const auto& r) -> const QString& { return r.GetMessage(); });
+            break;
+        case PLATFORM_SNMP:
+            ReadRows<DataKind::SNMP>(
+                m_mapRecordsSNMP, anKeys, nMaxRecords, [](const auto&) { return 0; },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimeWritten(); },
+                [](const auto& r) -> const QString& { return r.GetVarValue(); });
+            break;
+        case PLATFORM_OPENVMS:
+            ReadRows<DataKind::OpenVMS>(
+                m_mapRecordsOpenVMS, anKeys, nMaxRecords, [](const auto&) { return 0; },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimeWritten(); },
+                [](const auto& r) -> const QString& { return r.GetMessage(); });
+            break;
+        case PLATFORM_OTHER:
+            ReadRows<DataKind::Other>(
+                m_mapRecordsOther, anKeys, nMaxRecords, [](const auto&) { return 0; },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimestamp(); },
+                [](const auto& r) -> const QString& { return r.GetRecordText(); });
+            break;
+        default:
+            ReadRows<DataKind::ALL>(
+                m_mapRecordsALL, anKeys, nMaxRecords,
+                [this](const auto& r) { return GetSeverityImage(r.GetSeverity()); },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimestamp(); },
+                [](const auto& r) -> const QString& { return r.GetRecordText(); });
+            break;
+        }
+    }
+    m_database.CloseRecordsets();
+    m_ctlProgress->setValue(1000);
+    const int nNewCount = visitRecords([](auto& mapRecords) { return int(mapRecords.size()); });
+
+    if (m_bSQLTrace) {
+        CActivityLog::Log(LOG_INFO, "  SQL ..........: %s", m_database.GetLastSQL());
+        CActivityLog::AddLine(LOG_INFO, QStringLiteral("  Finished"));
+    }
+
+    SetStatusText(QStringLiteral("Building display..."));
+    m_lstRecords->setUpdatesEnabled(false);
+    m_lstRecords->clearSelection();
+    // Two rows under one key (a database without a unique key) are kept once in the maps; the
+    // list shows what the maps hold.
+    if (int(anKeys.size()) != nNewCount) {
+        QSet<DWORD> setSeen;
+        std::erase_if(anKeys, [&](DWORD dwKey) {
+            if (setSeen.contains(dwKey))
+                return true;
+            setSeen.insert(dwKey);
+            return false;
+        });
+    }
+    while (m_lstRecords->GetItemCount() > nNewCount)
+        m_lstRecords->DeleteItem(m_lstRecords->GetItemCount() - 1);
+    m_lstRecords->SetItemCount(nNewCount);
+    while (m_lstRecords->GetItemCount() < nNewCount) {
+        const int nItem = m_lstRecords->InsertItem(m_lstRecords->GetItemCount(), LPSTR_TEXTCALLBACK);
+        m_lstRecords->SetItemData(nItem, DWORD(-1));
+    }
+    for (int i = 0; i < nNewCount; ++i) {
+        const DWORD dwKey = anKeys[size_t(i)];
+        m_lstRecords->SetItemData(i, dwKey);
+        m_lstRecords->SetItemImage(i, 0, RowImage(state.mapType.value(dwKey)));
+    }
+
+    if (!setSelected.isEmpty()) {
+        for (int i = 0; i < nNewCount; ++i) {
+            if (setSelected.contains(SelectionName(m_strDataSource, anKeys[size_t(i)])))
+                m_lstRecords->SelectItem(i, true);
+        }
+    }
+    m_lstRecords->setUpdatesEnabled(true);
+    m_lstRecords->viewport()->update();
+    m_lstRecords->setFocus();
+
+    ShowRecordCount();
     m_nLoadedPlatform = m_nPlatform;
 }
 

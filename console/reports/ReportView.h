@@ -24,6 +24,7 @@
 #include <functional>
 #include <vector>
 
+class CExclusionList;
 class COwnThemedButton;
 class CReportListCtrl;
 class QLabel;
@@ -47,6 +48,10 @@ struct REPORT_KIND_STATE
     QHash<DWORD, int> mapRead;
     QHash<DWORD, int> mapType;
     QHash<DWORD, QDateTime> mapTime;
+    // ORDER BY, WHERE and row limit of the kind's last load.
+    QString strLastOrderBy;
+    QString strLastWhere;
+    unsigned nLastMaxRecords = 200;
 };
 
 class CReportView : public CBaseFormView
@@ -56,7 +61,8 @@ class CReportView : public CBaseFormView
 public:
     enum : quint32
     {
-        IDD = 145
+        IDD = 145,
+        ID_VIEW_REFRESH = 32780,
     };
     enum : qint32
     {
@@ -76,6 +82,9 @@ public:
     // source the default is All Data.
     using DefaultLayoutSource = std::function<int()>;
     static void SetDefaultLayoutSource(DefaultLayoutSource source);
+    // Where the view finds the console's exclusion list; without a source nothing is excluded.
+    using ExclusionListSource = std::function<const CExclusionList*()>;
+    static void SetExclusionListSource(ExclusionListSource source);
 
     explicit CReportView(QWidget* pParent = nullptr);
     ~CReportView() override;
@@ -91,10 +100,14 @@ public:
     // Switches the list to the kind's columns (its shown list, or its defaults) and loads that
     // kind's query. A number that no report kind has is refused.
     void SetPlatform(int nPlatform);
-    // Keeps the parameters of a load of the view's kind and empties the list and the kind's rows.
+    // Reads the rows of the view's kind from its database into the kind's maps and shows them in
+    // the order the database returned them; the selection survives when the kind and the data
+    // source stay the same. The texts may be empty; at most nMaxRecords rows are kept.
     void LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords);
     // The highlight box changed (or the view starts): keeps its state in the profile.
     void OnHighlightNew();
+    // Reloads the view's kind with its current query (the Refresh command).
+    void OnRefresh();
 
     // Puts a record of the view's kind into the kind's maps and shows it in row nRow (appended
     // for -1); the row's texts come from the cached copy.
@@ -104,6 +117,15 @@ public:
     void InsertRecord(int nRow, const CLogRecordOpenVMS& record);
     void InsertRecord(int nRow, const CLogRecordOther& record);
     void InsertRecord(int nRow, const CLogRecordALL& record);
+
+    void SetSQLTrace(BOOL bTrace) { m_bSQLTrace = bTrace; }
+    BOOL IsSQLTrace() const { return m_bSQLTrace; }
+    BOOL HasUnread() const { return m_bHasUnread; }
+    unsigned GetLastPrimeKey() const { return m_nLastPrimeKey; }
+    QString GetStatusText() const;
+    int GetProgress() const;
+    // The current query of a kind.
+    CLogQueryCore& QueryOf(int nPlatform);
 
     ReportPlatform GetPlatform() const { return m_nPlatform; }
     int GetDatabase() const { return m_nDatabase; }
@@ -135,7 +157,16 @@ private:
     template <typename Record>
     void CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nPlatform, const Record& record,
                      int nType);
-    CLogQueryCore& QueryOf(int nPlatform);
+    // The status text shows at once, also while a long load holds the GUI thread.
+    void SetStatusText(const QString& strText);
+    // "Loaded %s records" with the list's row count grouped by thousands.
+    void ShowRecordCount();
+    // The rows of one kind from the open query: the read loop of LoadRecords.
+    template <DataKind K, typename RowType, typename RowTime, typename ExcludedText>
+    void ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapRecords, std::vector<DWORD>& anKeys,
+                  unsigned nMaxRecords, RowType rowType, RowTime rowTime, ExcludedText excludedText);
+    // The image of a list row of the current kind with the stored row type.
+    int RowImage(int nType) const;
 
     // Controls.
     COwnThemedButton* m_btnHighlight = nullptr;
