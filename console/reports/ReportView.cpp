@@ -132,6 +132,44 @@ DataKind DataKindOf(ReportPlatform nPlatform)
     }
 }
 
+// Row times are local wall-clock times. Converting each one through the time-zone rules costs a
+// look at the zone file per row, which is most of a large load; the offset from UTC is taken once
+// per hour instead, since zones change their offset on whole hours.
+class CRowTimes
+{
+public:
+    // Invalid for a date-time that is not valid.
+    QDateTime ToDateTime(const COleDateTime& dt)
+    {
+        if (dt.GetStatus() != COleDateTime::valid)
+            return {};
+        const QDate date(dt.GetYear(), dt.GetMonth(), dt.GetDay());
+        const QTime time(dt.GetHour(), dt.GetMinute(), dt.GetSecond());
+        if (!date.isValid() || !time.isValid())
+            return {};
+        if (date != m_date || time.hour() != m_nHour) {
+            m_date = date;
+            m_nHour = time.hour();
+            const QDateTime hour(date, QTime(m_nHour, 0));
+            m_bOffset = hour.isValid();
+            m_nOffset = hour.offsetFromUtc();
+        }
+        // An hour that the zone skips has no offset of its own: the slow way decides.
+        if (!m_bOffset)
+            return dt.ToQDateTime();
+        return QDateTime(date, time, Qt::OffsetFromUTC, m_nOffset);
+    }
+
+private:
+    QDate m_date;
+    int m_nHour = -1;
+    int m_nOffset = 0;
+    bool m_bOffset = false;
+};
+
+// The most rows a load makes room for before it reads them.
+constexpr unsigned ROWS_RESERVED_MAX = 100000;
+
 // How a selected row is remembered across a reload.
 QString SelectionName(const QString& strDataSource, DWORD dwKey)
 {
@@ -475,6 +513,13 @@ void CReportView::ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapR
     const CExclusionList* pExclusions = m_bExclude && ExclusionListSlot() ? ExclusionListSlot()() : nullptr;
     const bool bRepaintProgress = m_nPlatform == PLATFORM_WINDOWS || m_nPlatform == PLATFORM_OPENVMS;
     typename DataKindTypes<K>::Record record;
+    // Room for the rows that a large load is about to bring, so the maps do not grow step by step.
+    const qsizetype nExpected = qsizetype(std::min(nMaxRecords, ROWS_RESERVED_MAX));
+    mapRecords.reserve(nExpected);
+    state.mapTime.reserve(nExpected);
+    state.mapType.reserve(nExpected);
+    state.mapRead.reserve(nExpected);
+    CRowTimes times;
     unsigned nCount = 0;
     int nProgress = 0;
     while (m_database.Read<K>(record)) {
@@ -486,7 +531,7 @@ void CReportView::ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapR
         // The column is a signed 32-bit integer: keys from 2^31 up arrive negative and are the
         // collector's unsigned keys again as DWORD.
         const DWORD dwKey = DWORD(record.GetPrimeKey());
-        state.mapTime.insert(dwKey, rowTime(record).ToQDateTime());
+        state.mapTime.insert(dwKey, times.ToDateTime(rowTime(record)));
         mapRecords.insert(dwKey, record);
         state.mapType.insert(dwKey, rowType(record));
         state.mapRead.insert(dwKey, record.GetRead());
@@ -578,7 +623,7 @@ void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere
     });
     if (bOpen) {
         SetStatusText(QStringLiteral("Reading..."));
-        anKeys.reserve(std::min<size_t>(nMaxRecords, 100000));
+        anKeys.reserve(std::min(nMaxRecords, ROWS_RESERVED_MAX));
         switch (m_nPlatform) {
         case PLATFORM_WINDOWS:
             ReadRows<DataKind::Windows>(
