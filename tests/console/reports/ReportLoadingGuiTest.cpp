@@ -21,10 +21,12 @@
 #include "tests/support/TestDataSources.h"
 
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 
 namespace {
 
@@ -313,6 +315,36 @@ TEST_P(CReportLoadingGuiTest, RefreshHonoursHideReadAndKeepsRowsWithoutATime)
     view.OnRefresh();
     EXPECT_EQ(Keys(view), std::vector<DWORD>({4, 3, 2}));
     EXPECT_TRUE(view.QueryOf(PLATFORM_WINDOWS).GetUnreadOnly());
+}
+
+// Row times are local times: in a zone with summer time, a winter and a summer row each keep their
+// own offset from UTC.
+TEST_P(CReportLoadingGuiTest, RowTimesKeepTheirOwnOffsetFromUtc)
+{
+    const QByteArray strOldZone = qgetenv("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (strOldZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", strOldZone);
+        tzset();
+    });
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const TIMESTAMP_STRUCT STAMPS[] = {{2026, 1, 10, 8, 30, 15, 0}, {2025, 7, 10, 8, 30, 15, 0}};
+    LogRows::AddMany<CODBCOmbrixRecordALL>(m_db, 2, [&](auto& rs, int i) {
+        rs.m_FLD_PRIME_KEY = i + 1;
+        rs.m_FLD_TIMESTAMP = STAMPS[i];
+    });
+    CReportView view;
+    view.OnInitialUpdate();
+    view.LoadRecords(QStringLiteral("FLD_PRIME_KEY"), QString(), 10);
+    const QDateTime winter = view.GetKindState(PLATFORM_ALL).mapTime.value(1);
+    const QDateTime summer = view.GetKindState(PLATFORM_ALL).mapTime.value(2);
+    EXPECT_EQ(winter, QDateTime(QDate(2026, 1, 10), QTime(8, 30, 15)));
+    EXPECT_EQ(winter.toUTC().time(), QTime(7, 30, 15));
+    EXPECT_EQ(summer, QDateTime(QDate(2025, 7, 10), QTime(8, 30, 15)));
+    EXPECT_EQ(summer.toUTC().time(), QTime(6, 30, 15));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CReportLoadingGuiTest, ::testing::Values(TestDataSources::Backend::Sqlite),
