@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -73,7 +74,10 @@ constexpr unsigned ROW_IMAGE_BITMAPS[] = {155, 156, 154, 157, 158, 639};
 constexpr COLORREF WHITE = RGB(255, 255, 255);
 constexpr COLORREF PURE_RED = RGB(255, 0, 0);
 
-constexpr int IMAGE_TRAP = 10;
+// Marks a list row that has no record yet. Keys are unsigned: a key of 2^31 or more is a record.
+constexpr DWORD NO_RECORD_KEY = 0xFFFFFFFF;
+
+constexpr int HIGHLIGHT_INTERVAL_MS = 5000;
 
 struct SEVERITY_IMAGE
 {
@@ -86,30 +90,6 @@ constexpr SEVERITY_IMAGE SEVERITY_IMAGES[] = {
     {u"Error", 4},         {u"Warning", 2},       {u"Success", 0}, {u"Information", 0},
     {u"Audit Success", 6}, {u"Audit Failure", 8}, {u"Unknown", 0},
 };
-
-// The row images of the stored row types: Windows event types, Syslog severities.
-int ImageOfEventType(int nEventType)
-{
-    switch (nEventType) {
-    case 1:
-        return 4;
-    case 2:
-        return 2;
-    case 8:
-        return 6;
-    case 16:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
-int ImageOfSyslogSeverity(int nSeverity)
-{
-    if (nSeverity >= 0 && nSeverity <= 3)
-        return 4;
-    return nSeverity == 4 ? 2 : 0;
-}
 
 // SQLGetInfo's server name.
 constexpr unsigned short INFO_SERVER_NAME = 13;
@@ -180,11 +160,6 @@ CReportView::ExclusionListSource& ExclusionListSlot()
 {
     static CReportView::ExclusionListSource s_source;
     return s_source;
-}
-
-int ImageOfLevel(SeverityLevel nLevel)
-{
-    return nLevel == SEVERITY_TRAP ? IMAGE_TRAP : int(nLevel) * 2;
 }
 
 } // namespace
@@ -304,6 +279,18 @@ void CReportView::CreateControls()
     m_lstRecords->setAccessibleName(QStringLiteral("Records"));
     place(m_lstRecords, IDC_RECORDS, 0, 20, 320, 60);
     m_lstRecords->SetTextCallback([this](int nItem, int nSubItem) { return CellText(nItem, nSubItem); });
+    m_lstRecords->Model()->SetColourCallback([this](int nRow, COLORREF& crText, COLORREF& crBk) {
+        const ROW_COLOURS colours = m_highlighter.RowColours(nRow, m_lstRecords->GetItemData(nRow));
+        if (colours.IsDefault())
+            return false;
+        crText = colours.crText;
+        crBk = colours.crBackground;
+        return true;
+    });
+
+    m_pHighlightTimer = new QTimer(this);
+    connect(m_pHighlightTimer, &QTimer::timeout, this,
+            [this] { ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords); });
 
     SetFormSize(QSize(321 * nBaseX / 4, 80 * nBaseY / 8));
 }
@@ -486,22 +473,6 @@ void CReportView::ShowRecordCount()
     CStringEx strCount(Format("%u", unsigned(m_lstRecords->GetItemCount())));
     strCount.FormatNumber();
     SetStatusText(Format("Loaded %s records", QString(strCount)));
-}
-
-int CReportView::RowImage(int nType) const
-{
-    switch (m_nPlatform) {
-    case PLATFORM_WINDOWS:
-    case PLATFORM_OPENVMS:
-        return ImageOfEventType(nType);
-    case PLATFORM_SYSLOG:
-        return ImageOfSyslogSeverity(nType);
-    case PLATFORM_SNMP:
-    case PLATFORM_OTHER:
-        return IMAGE_TRAP;
-    default:
-        return nType;
-    }
 }
 
 template <DataKind K, typename RowType, typename RowTime, typename ExcludedText>
@@ -697,7 +668,8 @@ void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere
     for (int i = 0; i < nNewCount; ++i) {
         const DWORD dwKey = anKeys[size_t(i)];
         m_lstRecords->SetItemData(i, dwKey);
-        m_lstRecords->SetItemImage(i, 0, RowImage(state.mapType.value(dwKey)));
+        m_lstRecords->SetItemImage(i, 0,
+                                   CReportCellDisplay::GetRowImage(m_nPlatform, state.mapType.value(dwKey)));
     }
 
     if (!setSelected.isEmpty()) {
@@ -712,6 +684,7 @@ void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere
 
     ShowRecordCount();
     m_nLoadedPlatform = m_nPlatform;
+    ApplyHighlighting(state.mapTime, m_lstRecords);
 }
 
 QString CReportView::GetDataSource() const
@@ -729,14 +702,21 @@ void CReportView::OnHighlightNew()
     DoDataExchange(true);
     m_btnRemoveHighlighting->setEnabled(m_bLive && m_bHighlight);
     CClientSettings::GetInstance()->SetBool(QStringLiteral("CReportView::m_bHighlight"), m_bHighlight);
-    if (m_bHighlight) {
-        m_lstRecords->viewport()->update();
-    } else {
+    if (!m_bHighlight) {
         // Without highlighting no row is newer than another.
         for (REPORT_KIND_STATE& state : m_aKinds)
             state.mapTime.clear();
-        m_lstRecords->viewport()->update();
     }
+    ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords);
+}
+
+void CReportView::ApplyHighlighting(const QHash<DWORD, QDateTime>& mapTime, CReportListCtrl* pList)
+{
+    m_highlighter = CRowHighlighter(HIGHLIGHT_SETTINGS::Read(), m_btnHighlight->isChecked(),
+                                    CClock::Get().Now(), &mapTime);
+    pList->Model()->ColoursChanged();
+    pList->viewport()->update();
+    m_pHighlightTimer->start(HIGHLIGHT_INTERVAL_MS);
 }
 
 QStringList CReportView::GetColumnTitles() const
@@ -751,10 +731,12 @@ QStringList CReportView::GetColumnTitles() const
 
 template <typename Record>
 void CReportView::CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nPlatform, const Record& record,
-                              int nType)
+                              int nType, const COleDateTime& rowTime)
 {
     const DWORD dwKey = DWORD(record.GetPrimeKey());
     REPORT_KIND_STATE& state = KindState(nPlatform);
+    // A date that cannot be converted gives an invalid time, which is never new or old.
+    state.mapTime.insert(dwKey, rowTime.ToQDateTime());
     mapRecords.insert(dwKey, record);
     state.mapRead.insert(dwKey, record.GetRead());
     state.mapType.insert(dwKey, nType);
@@ -765,78 +747,109 @@ void CReportView::CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nP
     const int nItem =
         m_lstRecords->InsertItem(nRow < 0 ? m_lstRecords->GetItemCount() : nRow, LPSTR_TEXTCALLBACK);
     m_lstRecords->SetItemData(nItem, dwKey);
-    m_lstRecords->SetItemImage(nItem, 0, nType);
+    m_lstRecords->SetItemImage(nItem, 0, CReportCellDisplay::GetRowImage(ReportPlatform(nPlatform), nType));
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordWindows& record)
 {
-    CacheRecord(nRow, m_mapRecordsWindows, PLATFORM_WINDOWS, record, ImageOfLevel(record.GetSeverityLevel()));
+    CacheRecord(nRow, m_mapRecordsWindows, PLATFORM_WINDOWS, record, record.GetEventType(),
+                record.GetTimeWritten());
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordSyslog& record)
 {
-    CacheRecord(nRow, m_mapRecordsSyslog, PLATFORM_SYSLOG, record, ImageOfLevel(record.GetSeverityLevel()));
+    CacheRecord(nRow, m_mapRecordsSyslog, PLATFORM_SYSLOG, record, record.GetSeverity(),
+                record.GetTimestamp());
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordSNMP& record)
 {
-    CacheRecord(nRow, m_mapRecordsSNMP, PLATFORM_SNMP, record, IMAGE_TRAP);
+    CacheRecord(nRow, m_mapRecordsSNMP, PLATFORM_SNMP, record, 0, record.GetTimeWritten());
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordOpenVMS& record)
 {
-    CacheRecord(nRow, m_mapRecordsOpenVMS, PLATFORM_OPENVMS, record, IMAGE_TRAP);
+    CacheRecord(nRow, m_mapRecordsOpenVMS, PLATFORM_OPENVMS, record, 0, record.GetTimeWritten());
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordOther& record)
 {
-    CacheRecord(nRow, m_mapRecordsOther, PLATFORM_OTHER, record, IMAGE_TRAP);
+    CacheRecord(nRow, m_mapRecordsOther, PLATFORM_OTHER, record, 0, record.GetTimestamp());
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordALL& record)
 {
-    CacheRecord(nRow, m_mapRecordsALL, PLATFORM_ALL, record, GetSeverityImage(record.GetSeverity()));
+    CacheRecord(nRow, m_mapRecordsALL, PLATFORM_ALL, record, GetSeverityImage(record.GetSeverity()),
+                record.GetTimestamp());
 }
 
 QString CReportView::CellText(int nItem, int nSubItem)
 {
-    REPORT_KIND_STATE& state = KindState(m_nPlatform);
-    if (nSubItem < 0 || nSubItem >= m_lstRecords->GetColumnCount())
-        return {};
-    if (state.anCodeCache.size() != size_t(m_lstRecords->GetColumnCount()))
-        state.anCodeCache.assign(size_t(m_lstRecords->GetColumnCount()), -1);
-    int& nCode = state.anCodeCache[size_t(nSubItem)];
-    if (nCode < 0)
-        nCode = state.mapCode.value(m_lstRecords->GetColumnHeading(nSubItem), -1);
-    if (nCode < 0)
-        return {};
-    const DWORD dwKey = m_lstRecords->GetItemData(nItem);
     m_strCellText.clear();
     m_strCellFullText.clear();
+    const DWORD dwKey = m_lstRecords->GetItemData(nItem);
+    if (nSubItem < 0 || dwKey == NO_RECORD_KEY)
+        return {};
+    REPORT_KIND_STATE& state = KindState(m_nPlatform);
+    if (size_t(nSubItem) >= state.anCodeCache.size())
+        state.anCodeCache.resize(size_t(nSubItem) + 1, -1);
+    int& nCode = state.anCodeCache[size_t(nSubItem)];
+    // The heading is looked up once per position; a heading the kind lacks names its position.
+    if (nCode < 0)
+        nCode = state.mapCode.value(m_lstRecords->GetColumnHeading(nSubItem), nSubItem);
+    RecordCellText(dwKey, ColumnCode(nCode), m_strCellText, m_strCellFullText);
+    if (m_strCellFullText.isEmpty())
+        m_strCellFullText = m_strCellText;
+    return m_strCellText;
+}
+
+void CReportView::RecordCellText(DWORD dwKey, ColumnCode nCode, QString& strText, QString& strFullText) const
+{
+    strText.clear();
+    strFullText.clear();
     auto text = [&](const auto& mapRecords) {
         const auto it = mapRecords.constFind(dwKey);
         if (it != mapRecords.cend())
-            it->GetColumnText(ColumnCode(nCode), m_bSortFormat, m_strCellText, m_strCellFullText);
+            CReportCellDisplay::GetCellText(*it, nCode, m_bSortFormat, strText, strFullText);
     };
     switch (m_nPlatform) {
-    case PLATFORM_WINDOWS:
-        text(m_mapRecordsWindows);
-        break;
-    case PLATFORM_SYSLOG:
-        text(m_mapRecordsSyslog);
-        break;
-    case PLATFORM_SNMP:
-        text(m_mapRecordsSNMP);
+    case PLATFORM_ALL:
+        text(m_mapRecordsALL);
         break;
     case PLATFORM_OPENVMS:
         text(m_mapRecordsOpenVMS);
         break;
+    case PLATFORM_SNMP:
+        text(m_mapRecordsSNMP);
+        break;
     case PLATFORM_OTHER:
-        // The Other kind has no columns.
+        text(m_mapRecordsOther);
+        break;
+    case PLATFORM_SYSLOG:
+        text(m_mapRecordsSyslog);
         break;
     default:
-        text(m_mapRecordsALL);
+        text(m_mapRecordsWindows);
         break;
     }
-    return m_strCellText;
+}
+
+void CReportView::GetCellText(int nRow, ColumnCode nCode, QString& strText, QString& strFullText) const
+{
+    strText.clear();
+    strFullText.clear();
+    if (nCode > ColumnCode(0x53) || !m_lstRecords->IsValidItem(nRow))
+        return;
+    const DWORD dwKey = m_lstRecords->GetItemData(nRow);
+    if (dwKey == NO_RECORD_KEY)
+        return;
+    RecordCellText(dwKey, nCode, strText, strFullText);
+    if (strFullText.isEmpty())
+        strFullText = strText;
+}
+
+void CReportView::GetCellTextOnly(int nRow, ColumnCode nCode, QString& strText) const
+{
+    QString strFullText;
+    GetCellText(nRow, nCode, strText, strFullText);
 }

@@ -11,6 +11,7 @@
 #include "console/records/ColumnCodes.h"
 #include "console/records/LogQuery.h"
 #include "console/records/LogRecords.h"
+#include "console/reports/ReportCellDisplay.h"
 #include "console/reports/ReportPlatform.h"
 #include "console/ui/BaseFormView.h"
 #include "platform/win32/Win32Types.h"
@@ -30,6 +31,7 @@ class CReportListCtrl;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
+class QTimer;
 
 // The column layout and the per-row maps of one data kind.
 struct REPORT_KIND_STATE
@@ -109,8 +111,28 @@ public:
     // Reloads the view's kind with its current query (the Refresh command).
     void OnRefresh();
 
-    // Puts a record of the view's kind into the kind's maps and shows it in row nRow (appended
-    // for -1); the row's texts come from the cached copy.
+    // The text of one cell as the list shows it, for a row index and a column code of the view's
+    // kind (codes 0x00-0x53; any other code, or a row without record, gives empty texts).
+    // strFullText is the unshortened text of a "Text" column and otherwise the same as strText.
+    void GetCellText(int nRow, ColumnCode nCode, QString& strText, QString& strFullText) const;
+    void GetCellTextOnly(int nRow, ColumnCode nCode, QString& strText) const;
+    // The unshortened text of the cell the list asked for last.
+    const QString& GetCellFullText() const { return m_strCellFullText; }
+    static int GetRowImageWindows(int nEventType)
+    {
+        return CReportCellDisplay::GetRowImageWindows(nEventType);
+    }
+    static int GetRowImageSyslog(int nSeverity) { return CReportCellDisplay::GetRowImageSyslog(nSeverity); }
+    static int GetRowImageTrap() { return CReportCellDisplay::GetRowImageTrap(); }
+    // Colours the rows of the list by the times of their keys in mapTime (one of the view's own
+    // time maps, which must outlive the colouring) against the clock's "now", and recolours every
+    // 5 seconds from then on. The colours are asked for when a row is shown.
+    void ApplyHighlighting(const QHash<DWORD, QDateTime>& mapTime, CReportListCtrl* pList);
+    const CRowHighlighter& GetHighlighter() const { return m_highlighter; }
+
+    // Puts a record of any kind into that kind's maps (record, read mark, row type, row time) and,
+    // when it is the view's kind, shows it in row nRow (appended for -1); the row's texts come from
+    // the cached copy.
     void InsertRecord(int nRow, const CLogRecordWindows& record);
     void InsertRecord(int nRow, const CLogRecordSyslog& record);
     void InsertRecord(int nRow, const CLogRecordSNMP& record);
@@ -154,9 +176,11 @@ private:
     // Replaces the list's columns by the titles, with their stored formats.
     void SetColumns(REPORT_KIND_STATE& state, const QStringList& astrTitles);
     QString CellText(int nItem, int nSubItem);
+    // The texts of a column code for the record of a key of the view's kind; empty without one.
+    void RecordCellText(DWORD dwKey, ColumnCode nCode, QString& strText, QString& strFullText) const;
     template <typename Record>
     void CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nPlatform, const Record& record,
-                     int nType);
+                     int nType, const COleDateTime& rowTime);
     // The status text shows at once, also while a long load holds the GUI thread.
     void SetStatusText(const QString& strText);
     // "Loaded %s records" with the list's row count grouped by thousands.
@@ -165,8 +189,6 @@ private:
     template <DataKind K, typename RowType, typename RowTime, typename ExcludedText>
     void ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapRecords, std::vector<DWORD>& anKeys,
                   unsigned nMaxRecords, RowType rowType, RowTime rowTime, ExcludedText excludedText);
-    // The image of a list row of the current kind with the stored row type.
-    int RowImage(int nType) const;
 
     // Controls.
     COwnThemedButton* m_btnHighlight = nullptr;
@@ -221,6 +243,9 @@ private:
     ReportPlatform m_nPlatform = PLATFORM_ALL;
 
     QHash<QString, int> m_mapSeverityImage;
+    CRowHighlighter m_highlighter;
+    // Recolours the rows while the view is open (the colours follow the clock).
+    QTimer* m_pHighlightTimer = nullptr;
     // Layouts and row maps, one per kind, in the order of REPORT_KINDS.
     std::array<REPORT_KIND_STATE, 6> m_aKinds;
     QHash<DWORD, CLogRecordALL> m_mapRecordsALL;
