@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QLabel>
 #include <QProgressBar>
 
 namespace {
@@ -113,24 +112,21 @@ bool CReportView::WriteHtmlReport(const std::vector<int>& anRows, int nLayout, B
         paths.CreateUserDataFolder();
     CViewRows rows(*this, anLogical);
     CReportHtmlWriter writer(rows, paths.GetUserDataFolder());
-    // The GUI thread is busy until the page is written: the status and the bar paint at once.
-    writer.SetStatusSink([this](const QString& strText) {
-        m_stcStatus->setText(strText);
-        m_stcStatus->repaint();
-    });
+    // The GUI thread is busy until the page is written: the bar paints at once, as the status does.
+    writer.SetStatusSink([this](const QString& strText) { SetStatusText(strText); });
     writer.SetProgressSink([this](int nValue) {
         m_ctlProgress->setValue(nValue);
         m_ctlProgress->repaint();
     });
     const HTML_REPORT_RESULT result = writer.Write(strTitle, aColumns, anRows, nLayout, bIcons != FALSE);
     if (!result.bWritten) {
-        m_stcStatus->setText(QStringLiteral("Not written"));
+        SetStatusText(QStringLiteral("Not written"));
         CPrompter::Get().MessageBox(
             this, Format("The HTML page could not be written:\n%s\n%s", result.strPath, result.strError),
             QStringLiteral("Display As HTML"), MB_OK | MB_ICONERROR);
         return false;
     }
-    m_stcStatus->setText(QStringLiteral("Displaying..."));
+    SetStatusText(QStringLiteral("Displaying..."));
     CPrompter::Get().OpenWithDesktop(result.strPath);
     return true;
 }

@@ -8,11 +8,14 @@
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "Common/VersionInfo.h"
+#include "console/reports/ReportFrame.h"
+#include "console/reports/ReportView.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/SplashWnd.h"
 #include "console/shell/VantrelConsoleApp.h"
 #include "console/ui/RegisteredMessages.h"
+#include "console/ui/ReportListCtrl.h"
 #include "console/ui/WindowGeometry.h"
 #include "console/ui/WindowPlacement.h"
 #include "platform/hosts/HostModel.h"
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplashScreen>
@@ -69,6 +73,14 @@ const TOOLBAR_BUTTON WEB_REPORTS_BUTTONS[] = {
     {32868, u"Web Reports"}, {32867, u"Add Report"},
 };
 // clang-format on
+
+// The view of the report window in front, or null when another kind of window is in front.
+CReportView* CurrentReportView(const QMdiArea* pMdiArea)
+{
+    const QMdiSubWindow* pChild = pMdiArea ? pMdiArea->currentSubWindow() : nullptr;
+    const auto* pFrame = pChild ? qobject_cast<const CReportFrame*>(pChild->widget()) : nullptr;
+    return pFrame ? pFrame->GetView() : nullptr;
+}
 
 struct TOOLBAR
 {
@@ -171,6 +183,18 @@ void CMainFrame::CreateCommands()
     m_commands.SetHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
     m_commands.SetHandler(ID_APP_EXIT, [this] { close(); });
     m_commands.SetHandler(ID_APP_ABOUT, [] { GetTheApp()->OnAppAbout(); });
+
+    // Display As HTML: the report window in front, when it has rows.
+    m_commands.Add(CReportView::ID_DISPLAY_AS_HTML, QStringLiteral("HTML"),
+                   QStringLiteral("Display entries as HTML\nDisplay As HTML"));
+    m_commands.SetHandler(CReportView::ID_DISPLAY_AS_HTML, [this] {
+        if (CReportView* pView = CurrentReportView(m_pMdiArea))
+            pView->OnDisplayAsHtml();
+    });
+    m_commands.SetUpdateHandler(CReportView::ID_DISPLAY_AS_HTML, [this](CCmdUI& cmdUI) {
+        const CReportView* pView = CurrentReportView(m_pMdiArea);
+        cmdUI.Enable(pView && pView->GetList()->GetItemCount() > 0);
+    });
 }
 
 void CMainFrame::CreateMenus()
