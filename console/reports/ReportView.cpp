@@ -134,6 +134,7 @@ CReportView::CReportView(QWidget* pParent) : CBaseFormView(IDD, pParent)
         m_nDatabase = CDatabaseSettings::COMPLETE;
 
     CreateControls();
+    InitCommandControls();
 }
 
 CReportView::~CReportView() = default;
@@ -336,16 +337,16 @@ void CReportView::SetPlatform(int nPlatform)
 {
     if (KindIndex(nPlatform) < 0)
         return;
+    if (nPlatform != m_nPlatform)
+        OnRemoveHighlighting();
+    // The kind left keeps its columns' widths for its return.
+    SaveColumnLayout();
     m_nPlatform = ReportPlatform(nPlatform);
-    REPORT_KIND_STATE& state = KindState(nPlatform);
-    state.astrOn.removeIf(
-        [&](const QString& strTitle) { return !state.astrDefaultOrder.contains(strTitle); });
-    if (state.astrOn.isEmpty())
-        state.astrOn = state.astrDefaultOn;
-    SetColumns(state, state.astrOn);
+    const QList<int> anUnsized = BuildColumns();
     CLogQueryCore& query = QueryOf(nPlatform);
     LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
-    AutoSizeColumns();
+    for (const int nColumn : anUnsized)
+        m_lstRecords->resizeColumnToContents(nColumn);
 }
 
 void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords)
@@ -395,15 +396,12 @@ void CReportView::OnHighlightNew()
 {
     DoDataExchange(true);
     m_btnRemoveHighlighting->setEnabled(m_bLive && m_bHighlight);
+    // A ticked box reloads, and the load colours the rows by age again.
+    if (m_bHighlight)
+        RefreshRecords();
+    else
+        OnRemoveHighlighting();
     CClientSettings::GetInstance()->SetBool(QStringLiteral("CReportView::m_bHighlight"), m_bHighlight);
-    if (m_bHighlight) {
-        m_lstRecords->viewport()->update();
-    } else {
-        // Without highlighting no row is newer than another.
-        for (REPORT_KIND_STATE& state : m_aKinds)
-            state.mapTime.clear();
-        m_lstRecords->viewport()->update();
-    }
 }
 
 QStringList CReportView::GetColumnTitles() const

@@ -24,8 +24,10 @@
 #include <functional>
 #include <vector>
 
+class CCmdUI;
 class COwnThemedButton;
 class CReportListCtrl;
+class QAbstractButton;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
@@ -126,6 +128,37 @@ public:
     static QString OnListName(int nPlatform);
     static QString OrderListName(int nPlatform);
 
+    // ---- Column commands and sorting (ReportViewColumns.cpp) ----
+    // Runs the column-layout dialog for the kind (the view's state of the kind gives its defaults)
+    // on the order and shown lists; true when the user confirmed with OK.
+    using ColumnLayoutRunner =
+        std::function<bool(CReportView& view, int nPlatform, QStringList& astrOrder, QStringList& astrOn)>;
+    static void SetColumnLayoutRunner(ColumnLayoutRunner runner);
+    void OnColumnLayout();
+    void OnFitColumnWidths();
+    void OnGridLines();
+    // A click on a column heading: sorts by it, ascending, or descending when it already is.
+    void OnColumnClick(int nColumn);
+    void SortByColumn(int nColumn);
+    // Keeps the kind's shown titles and their widths from the header and removes every column.
+    void SaveColumnLayout();
+    // Puts up the kind's shown columns with their remembered widths; the positions that have none.
+    QList<int> BuildColumns();
+    void OnUpdateGridLines(CCmdUI& cmdUI) const;
+
+    // ---- Live display, highlighting and exclusion (ReportViewDisplay.cpp) ----
+    void OnDisplayNewRecords();
+    void OnRemoveHighlighting();
+    void OnExclude();
+    void OnAddToExclusionList();
+    void OnRemoveFromExclusionList();
+    void OnUpdateDisplayNewRecords(CCmdUI& cmdUI) const;
+    void OnUpdateExclude(CCmdUI& cmdUI) const;
+    // Add to List and Remove from List need a selected row.
+    void OnUpdateExclusionEdit(CCmdUI& cmdUI) const;
+    QAbstractButton* GetHighlightButton() const;
+    QAbstractButton* GetRemoveHighlightingButton() const;
+
 private:
     void CreateControls();
     REPORT_KIND_STATE& KindState(int nPlatform);
@@ -136,6 +169,15 @@ private:
     void CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nPlatform, const Record& record,
                      int nType);
     CLogQueryCore& QueryOf(int nPlatform);
+    // The commands' share of construction: the highlight buttons, the heading clicks and the
+    // notice of changes of the shared exclusion list.
+    void InitCommandControls();
+    // A change of the shared exclusion list: a view that hides excluded rows of that kind reloads.
+    void OnExclusionListChanged(int nPlatform);
+    // The exclusion texts of the selected rows, in list order.
+    QStringList GetSelectedExclusionTexts() const;
+    // Loads the current query of the view's kind again.
+    void RefreshRecords();
 
     // Controls.
     COwnThemedButton* m_btnHighlight = nullptr;

@@ -10,6 +10,7 @@
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
 #include "console/records/LogQueryDefs.h"
+#include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
 #include "console/shell/AboutDlg.h"
@@ -46,7 +47,11 @@ CMainFrame* GetMainFrame()
 
 CVantrelConsoleApp::CVantrelConsoleApp() = default;
 
-CVantrelConsoleApp::~CVantrelConsoleApp() = default;
+CVantrelConsoleApp::~CVantrelConsoleApp()
+{
+    if (CSharedExclusionList::Get().GetList() == &m_exclusionList)
+        CSharedExclusionList::Get().SetList(nullptr);
+}
 
 bool CVantrelConsoleApp::IsWebReportsRun(const QStringList& astrArguments)
 {
@@ -86,6 +91,8 @@ void CVantrelConsoleApp::LoadExclusionList()
 {
     // Every change of the shared list names the console user who made it.
     m_exclusionList.SetAudit([this] { return m_strUserName; });
+    // The report windows and the exclusion-list dialog work on this one list.
+    CSharedExclusionList::Get().SetList(&m_exclusionList);
     QString strError;
     if (!m_exclusionList.Load(&strError))
         CActivityLog::Log(LOG_ERROR, "%s", strError);
