@@ -171,6 +171,7 @@ void CMainFrame::CreateCommands()
     m_commands.SetHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
     m_commands.SetHandler(ID_APP_EXIT, [this] { close(); });
     m_commands.SetHandler(ID_APP_ABOUT, [] { GetTheApp()->OnAppAbout(); });
+    CreateReportViewCommands();
 }
 
 void CMainFrame::CreateMenus()
@@ -188,6 +189,7 @@ void CMainFrame::CreateMenus()
     pHelp->addAction(m_commands.Action(ID_APP_ABOUT));
     for (QMenu* pMenu : {pFile, pView, pWindow, pHelp})
         m_commands.AttachMenu(pMenu);
+    CreateReportViewMenus(pView);
 }
 
 void CMainFrame::CreateToolBars()

@@ -195,6 +195,32 @@ TEST_F(CReportViewDisplayGuiTest, AddToListBlockedByADisabledEntrySaysSo)
     EXPECT_EQ(Prompter().Prompts().size(), 2);
 }
 
+TEST_F(CReportViewDisplayGuiTest, ChangedListReloadsTheWindowsThatHideItsKind)
+{
+    CReportView source;
+    Fill(source, {"disk full", "fan failed"});
+    // Windows that hide excluded rows: one of the same kind, one of another.
+    CReportView same;
+    same.OnInitialUpdate();
+    same.OnExclude();
+    CReportView::SetDefaultLayoutSource([] { return int(PLATFORM_WINDOWS); });
+    CReportView other;
+    other.OnInitialUpdate();
+    ASSERT_TRUE(other.IsExclude());
+    same.InsertRecord(-1, SyslogRecord(1, QStringLiteral("disk full")));
+    CLogRecordWindows windows;
+    windows.GetPrimeKey() = 5;
+    other.InsertRecord(-1, windows);
+    ASSERT_FALSE(source.IsExclude());
+
+    Select(source, {0});
+    source.OnAddToExclusionList();
+    // A load empties the list before it reads.
+    EXPECT_EQ(same.GetList()->GetItemCount(), 0);
+    EXPECT_EQ(other.GetList()->GetItemCount(), 1);
+    EXPECT_EQ(source.GetList()->GetItemCount(), 2);
+}
+
 TEST_F(CReportViewDisplayGuiTest, RemoveFromListLeavesContainsEntries)
 {
     m_list.Add(PLATFORM_SYSLOG, TRUE, FALSE, FALSE, QStringLiteral("fan failed"));
