@@ -89,7 +89,7 @@ void CReportView::OnColumnLayout()
         m_lstRecords->resizeColumnToContents(nColumn);
     m_lstRecords->setUpdatesEnabled(true);
     // The reload waits until the dialog has gone and the empty list has been drawn.
-    QMetaObject::invokeMethod(this, &CReportView::RefreshRecords, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CReportView::OnRefresh, Qt::QueuedConnection);
 }
 
 void CReportView::OnFitColumnWidths()

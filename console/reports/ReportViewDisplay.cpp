@@ -7,7 +7,6 @@
 #include "Common/Prompter.h"
 #include "console/reports/ExclusionList.h"
 #include "console/reports/ReportExclusion.h"
-#include "console/reports/RowBands.h"
 #include "console/ui/CommandTable.h"
 #include "console/ui/OwnButton.h"
 #include "console/ui/ReportListCtrl.h"
@@ -37,11 +36,6 @@ QAbstractButton* CReportView::GetRemoveHighlightingButton() const
     return m_btnRemoveHighlighting;
 }
 
-void CReportView::RefreshRecords()
-{
-    LoadRecords(m_strOrderBy, m_strWhere, unsigned(m_nMaxRecords));
-}
-
 void CReportView::OnDisplayNewRecords()
 {
     m_bLive = m_bLive ? FALSE : TRUE;
@@ -59,20 +53,18 @@ void CReportView::OnUpdateDisplayNewRecords(CCmdUI& cmdUI) const
 
 void CReportView::OnRemoveHighlighting()
 {
-    m_lstRecords->setUpdatesEnabled(false);
-    ApplyRowBands(*m_lstRecords);
-    // No row counts as new or old any more until it is loaded or fetched anew.
+    // No row counts as new or old any more until it is loaded or fetched anew; without times the
+    // colouring gives every row its band colours.
     for (REPORT_KIND_STATE& state : m_aKinds)
         state.mapTime.clear();
-    m_lstRecords->setUpdatesEnabled(true);
-    m_lstRecords->viewport()->update();
+    ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords);
 }
 
 void CReportView::OnExclude()
 {
     m_bExclude = m_bExclude ? FALSE : TRUE;
     CClientSettings::GetInstance()->SetBool(QStringLiteral("CReportView::m_bExclude"), m_bExclude);
-    RefreshRecords();
+    OnRefresh();
 }
 
 void CReportView::OnUpdateExclude(CCmdUI& cmdUI) const
@@ -169,5 +161,5 @@ void CReportView::OnExclusionListChanged(int nPlatform)
 {
     // Views that show excluded rows, or rows of another kind, look the same after the change.
     if (m_bExclude && (nPlatform == CSharedExclusionList::ALL_KINDS || nPlatform == m_nPlatform))
-        RefreshRecords();
+        OnRefresh();
 }

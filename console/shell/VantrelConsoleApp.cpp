@@ -49,6 +49,7 @@ CVantrelConsoleApp::CVantrelConsoleApp() = default;
 
 CVantrelConsoleApp::~CVantrelConsoleApp()
 {
+    // The views must not reach the list of an application that is gone.
     if (CSharedExclusionList::Get().GetList() == &m_exclusionList)
         CSharedExclusionList::Get().SetList(nullptr);
 }

@@ -5,8 +5,8 @@
 #include "Common/Registry.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/reports/ExclusionList.h"
+#include "console/reports/ReportCellDisplay.h"
 #include "console/reports/ReportExclusion.h"
-#include "console/reports/RowBands.h"
 #include "console/ui/CommandTable.h"
 #include "console/ui/ReportListCtrl.h"
 #include "tests/support/GuiTest.h"
@@ -21,8 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr COLORREF GREEN = RGB(0, 255, 0);
 
 CLogRecordSyslog SyslogRecord(int nKey, const QString& strMessage)
 {
@@ -72,12 +70,15 @@ protected:
             view.GetList()->SelectItem(nItem, true);
     }
 
-    static void ExpectBands(const CReportListCtrl& list)
+    static void ExpectBands(CReportListCtrl& list)
     {
         const COLORREF crWindow = ColorrefFromColor(QApplication::palette().color(QPalette::Base));
+        CListModel* pModel = list.Model();
         for (int i = 0; i < list.GetItemCount(); ++i) {
             for (int nCol = 0; nCol < list.GetColumnCount(); ++nCol)
-                EXPECT_EQ(list.GetItemBkColour(i, nCol), IsGreyBand(i) ? BAND_GREY : crWindow)
+                EXPECT_EQ(ColorrefFromColor(
+                              pModel->data(pModel->index(i, nCol), Qt::BackgroundRole).value<QColor>()),
+                          (i / 2) % 2 ? REPORT_BAND_BACKGROUND : crWindow)
                     << "row " << i << " column " << nCol;
         }
     }
@@ -98,7 +99,6 @@ TEST_F(CReportViewDisplayGuiTest, LiveDisplayOffGreysTheHighlightControlsAndBand
     CReportView view;
     Fill(view, {"a", "b", "c", "d", "e", "f"});
     CReportListCtrl* pList = view.GetList();
-    pList->SetItemBkColour(-1, -1, GREEN);
     ASSERT_TRUE(view.IsLive());
 
     view.OnDisplayNewRecords();
@@ -106,18 +106,17 @@ TEST_F(CReportViewDisplayGuiTest, LiveDisplayOffGreysTheHighlightControlsAndBand
     EXPECT_FALSE(view.GetHighlightButton()->isEnabled());
     EXPECT_FALSE(view.GetRemoveHighlightingButton()->isEnabled());
     ExpectBands(*pList);
+    // No row keeps a time that could colour it by age.
+    EXPECT_TRUE(view.GetKindState(PLATFORM_SYSLOG).mapTime.isEmpty());
     EXPECT_FALSE(CClientSettings::GetInstance()->GetBool(QStringLiteral("CReportView::m_bLive"), TRUE));
     CCmdUI cmdUI(32797);
     view.OnUpdateDisplayNewRecords(cmdUI);
     EXPECT_EQ(cmdUI.Checked(), std::optional<bool>(false));
 
-    // Back on: the controls come back, the rows keep their colours until the next colouring.
-    pList->SetItemBkColour(0, -1, GREEN);
     view.OnDisplayNewRecords();
     EXPECT_TRUE(view.IsLive());
     EXPECT_TRUE(view.GetHighlightButton()->isEnabled());
     EXPECT_TRUE(view.GetRemoveHighlightingButton()->isEnabled());
-    EXPECT_EQ(pList->GetItemBkColour(0, 0), GREEN);
     EXPECT_TRUE(CClientSettings::GetInstance()->GetBool(QStringLiteral("CReportView::m_bLive"), FALSE));
 }
 
@@ -127,7 +126,6 @@ TEST_F(CReportViewDisplayGuiTest, HighlightBoxAndRemovalButton)
     Fill(view, {"a", "b", "c", "d"});
     view.resize(700, 300);
     view.show();
-    CReportListCtrl* pList = view.GetList();
     EXPECT_FALSE(view.GetRemoveHighlightingButton()->isEnabled());
 
     // Ticked: the view loads again (and colours by age) and the removal button comes on.
@@ -138,16 +136,15 @@ TEST_F(CReportViewDisplayGuiTest, HighlightBoxAndRemovalButton)
 
     for (int i = 0; i < 4; ++i)
         view.InsertRecord(-1, SyslogRecord(i + 10, QStringLiteral("x")));
-    pList->SetItemBkColour(-1, -1, GREEN);
     view.GetRemoveHighlightingButton()->click();
-    ExpectBands(*pList);
+    ExpectBands(*view.GetList());
+    EXPECT_TRUE(view.GetKindState(PLATFORM_SYSLOG).mapTime.isEmpty());
     Screenshot(&view);
 
-    pList->SetItemBkColour(-1, -1, GREEN);
     view.GetHighlightButton()->click();
     EXPECT_FALSE(view.IsHighlight());
     EXPECT_FALSE(view.GetRemoveHighlightingButton()->isEnabled());
-    ExpectBands(*pList);
+    ExpectBands(*view.GetList());
     EXPECT_FALSE(CClientSettings::GetInstance()->GetBool(QStringLiteral("CReportView::m_bHighlight"), TRUE));
 }
 
