@@ -8,6 +8,7 @@
 #include "console/database/DatabaseSettings.h"
 #include "console/reports/ExclusionList.h"
 #include "console/reports/ReportColumns.h"
+#include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportFrame.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnButton.h"
@@ -156,22 +157,11 @@ QString SelectionName(const QString& strDataSource, DWORD dwKey)
     return Format("%s-%08X", strDataSource, unsigned(dwKey));
 }
 
-CReportView::ExclusionListSource& ExclusionListSlot()
-{
-    static CReportView::ExclusionListSource s_source;
-    return s_source;
-}
-
 } // namespace
 
 void CReportView::SetDefaultLayoutSource(DefaultLayoutSource source)
 {
     DefaultLayoutSlot() = std::move(source);
-}
-
-void CReportView::SetExclusionListSource(ExclusionListSource source)
-{
-    ExclusionListSlot() = std::move(source);
 }
 
 QString CReportView::OnListName(int nPlatform)
@@ -218,6 +208,7 @@ CReportView::CReportView(QWidget* pParent) : CBaseFormView(IDD, pParent)
         m_nDatabase = CDatabaseSettings::COMPLETE;
 
     CreateControls();
+    InitCommandControls();
 }
 
 CReportView::~CReportView() = default;
@@ -432,16 +423,16 @@ void CReportView::SetPlatform(int nPlatform)
 {
     if (KindIndex(nPlatform) < 0)
         return;
+    if (nPlatform != m_nPlatform)
+        OnRemoveHighlighting();
+    // The kind left keeps its columns' widths for its return.
+    SaveColumnLayout();
     m_nPlatform = ReportPlatform(nPlatform);
-    REPORT_KIND_STATE& state = KindState(nPlatform);
-    state.astrOn.removeIf(
-        [&](const QString& strTitle) { return !state.astrDefaultOrder.contains(strTitle); });
-    if (state.astrOn.isEmpty())
-        state.astrOn = state.astrDefaultOn;
-    SetColumns(state, state.astrOn);
+    const QList<int> anUnsized = BuildColumns();
     CLogQueryCore& query = QueryOf(nPlatform);
     LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
-    AutoSizeColumns();
+    for (const int nColumn : anUnsized)
+        m_lstRecords->resizeColumnToContents(nColumn);
 }
 
 void CReportView::OnRefresh()
@@ -481,7 +472,8 @@ void CReportView::ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapR
                            ExcludedText excludedText)
 {
     REPORT_KIND_STATE& state = KindState(m_nPlatform);
-    const CExclusionList* pExclusions = m_bExclude && ExclusionListSlot() ? ExclusionListSlot()() : nullptr;
+    // The console's one list (CSharedExclusionList); without one nothing is excluded.
+    const CExclusionList* pExclusions = m_bExclude ? CSharedExclusionList::Get().GetList() : nullptr;
     const bool bRepaintProgress = m_nPlatform == PLATFORM_WINDOWS || m_nPlatform == PLATFORM_OPENVMS;
     typename DataKindTypes<K>::Record record;
     // Room for the rows that a large load is about to bring, so the maps do not grow step by step.
@@ -701,13 +693,12 @@ void CReportView::OnHighlightNew()
 {
     DoDataExchange(true);
     m_btnRemoveHighlighting->setEnabled(m_bLive && m_bHighlight);
+    // A ticked box reloads, and the load colours the rows by age again.
+    if (m_bHighlight)
+        OnRefresh();
+    else
+        OnRemoveHighlighting();
     CClientSettings::GetInstance()->SetBool(QStringLiteral("CReportView::m_bHighlight"), m_bHighlight);
-    if (!m_bHighlight) {
-        // Without highlighting no row is newer than another.
-        for (REPORT_KIND_STATE& state : m_aKinds)
-            state.mapTime.clear();
-    }
-    ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords);
 }
 
 void CReportView::ApplyHighlighting(const QHash<DWORD, QDateTime>& mapTime, CReportListCtrl* pList)

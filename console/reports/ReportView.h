@@ -27,9 +27,11 @@
 #include <optional>
 #include <vector>
 
+class CCmdUI;
 class CExclusionList;
 class COwnThemedButton;
 class CReportListCtrl;
+class QAbstractButton;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
@@ -86,9 +88,6 @@ public:
     // source the default is All Data.
     using DefaultLayoutSource = std::function<int()>;
     static void SetDefaultLayoutSource(DefaultLayoutSource source);
-    // Where the view finds the console's exclusion list; without a source nothing is excluded.
-    using ExclusionListSource = std::function<const CExclusionList*()>;
-    static void SetExclusionListSource(ExclusionListSource source);
 
     explicit CReportView(QWidget* pParent = nullptr);
     ~CReportView() override;
@@ -184,6 +183,36 @@ public:
     // answers nullopt for Cancel. Without a source the last stored choices are taken as they are.
     using HtmlOptionsSource = std::function<std::optional<HTML_OUTPUT_CHOICE>(CReportView*, bool bSelection)>;
     static void SetHtmlOptionsSource(HtmlOptionsSource source);
+    // ---- Column commands and sorting (ReportViewColumns.cpp) ----
+    // Runs the column-layout dialog for the kind (the view's state of the kind gives its defaults)
+    // on the order and shown lists; true when the user confirmed with OK.
+    using ColumnLayoutRunner =
+        std::function<bool(CReportView& view, int nPlatform, QStringList& astrOrder, QStringList& astrOn)>;
+    static void SetColumnLayoutRunner(ColumnLayoutRunner runner);
+    void OnColumnLayout();
+    void OnFitColumnWidths();
+    void OnGridLines();
+    // A click on a column heading: sorts by it, ascending, or descending when it already is.
+    void OnColumnClick(int nColumn);
+    void SortByColumn(int nColumn);
+    // Keeps the kind's shown titles and their widths from the header and removes every column.
+    void SaveColumnLayout();
+    // Puts up the kind's shown columns with their remembered widths; the positions that have none.
+    QList<int> BuildColumns();
+    void OnUpdateGridLines(CCmdUI& cmdUI) const;
+
+    // ---- Live display, highlighting and exclusion (ReportViewDisplay.cpp) ----
+    void OnDisplayNewRecords();
+    void OnRemoveHighlighting();
+    void OnExclude();
+    void OnAddToExclusionList();
+    void OnRemoveFromExclusionList();
+    void OnUpdateDisplayNewRecords(CCmdUI& cmdUI) const;
+    void OnUpdateExclude(CCmdUI& cmdUI) const;
+    // Add to List and Remove from List need a selected row.
+    void OnUpdateExclusionEdit(CCmdUI& cmdUI) const;
+    QAbstractButton* GetHighlightButton() const;
+    QAbstractButton* GetRemoveHighlightingButton() const;
 
 private:
     void CreateControls();
@@ -204,6 +233,13 @@ private:
     template <DataKind K, typename RowType, typename RowTime, typename ExcludedText>
     void ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapRecords, std::vector<DWORD>& anKeys,
                   unsigned nMaxRecords, RowType rowType, RowTime rowTime, ExcludedText excludedText);
+    // The commands' share of construction: the highlight buttons, the heading clicks and the
+    // notice of changes of the shared exclusion list.
+    void InitCommandControls();
+    // A change of the shared exclusion list: a view that hides excluded rows of that kind reloads.
+    void OnExclusionListChanged(int nPlatform);
+    // The exclusion texts of the selected rows, in list order.
+    QStringList GetSelectedExclusionTexts() const;
 
     // Controls.
     COwnThemedButton* m_btnHighlight = nullptr;

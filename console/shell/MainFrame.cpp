@@ -74,14 +74,6 @@ const TOOLBAR_BUTTON WEB_REPORTS_BUTTONS[] = {
 };
 // clang-format on
 
-// The view of the report window in front, or null when another kind of window is in front.
-CReportView* CurrentReportView(const QMdiArea* pMdiArea)
-{
-    const QMdiSubWindow* pChild = pMdiArea ? pMdiArea->currentSubWindow() : nullptr;
-    const auto* pFrame = pChild ? qobject_cast<const CReportFrame*>(pChild->widget()) : nullptr;
-    return pFrame ? pFrame->GetView() : nullptr;
-}
-
 struct TOOLBAR
 {
     const char16_t* pszTitle;
@@ -188,13 +180,14 @@ void CMainFrame::CreateCommands()
     m_commands.Add(CReportView::ID_DISPLAY_AS_HTML, QStringLiteral("HTML"),
                    QStringLiteral("Display entries as HTML\nDisplay As HTML"));
     m_commands.SetHandler(CReportView::ID_DISPLAY_AS_HTML, [this] {
-        if (CReportView* pView = CurrentReportView(m_pMdiArea))
+        if (CReportView* pView = GetActiveReportView())
             pView->OnDisplayAsHtml();
     });
     m_commands.SetUpdateHandler(CReportView::ID_DISPLAY_AS_HTML, [this](CCmdUI& cmdUI) {
-        const CReportView* pView = CurrentReportView(m_pMdiArea);
+        const CReportView* pView = GetActiveReportView();
         cmdUI.Enable(pView && pView->GetList()->GetItemCount() > 0);
     });
+    CreateReportViewCommands();
 }
 
 void CMainFrame::CreateMenus()
@@ -212,6 +205,7 @@ void CMainFrame::CreateMenus()
     pHelp->addAction(m_commands.Action(ID_APP_ABOUT));
     for (QMenu* pMenu : {pFile, pView, pWindow, pHelp})
         m_commands.AttachMenu(pMenu);
+    CreateReportViewMenus(pView);
 }
 
 void CMainFrame::CreateToolBars()

@@ -20,10 +20,12 @@
 #include <optional>
 
 class CMDIChildFrame;
+class CReportView;
 class CVantrelConsoleApp;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
+class QMenu;
 class QSplashScreen;
 class QToolBar;
 
@@ -119,6 +121,12 @@ public:
     int GetPaintTheme() const { return m_nPaintTheme; }
     int GetSystemTheme() const { return m_nSystemTheme; }
 
+    // Report windows (MainFrameReportCommands.cpp): the report view of the current window, which
+    // the report commands go to; null when the current window is no report window.
+    CReportView* GetActiveReportView() const;
+    // Exclusion > Manager: the exclusion-list dialog, modal.
+    void OnExclusionManager();
+
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
@@ -136,6 +144,8 @@ private:
     void OnUpdateServiceLastMessage();
     void CreateAppearanceCommands();
     void LoadAppearance();
+    void CreateReportViewCommands();
+    void CreateReportViewMenus(QMenu* pView);
 
     CVantrelConsoleApp* m_pApp;
     CCommandRegistry m_commands;

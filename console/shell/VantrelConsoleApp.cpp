@@ -10,6 +10,7 @@
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
 #include "console/records/LogQueryDefs.h"
+#include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
 #include "console/shell/AboutDlg.h"
@@ -49,7 +50,8 @@ CVantrelConsoleApp::CVantrelConsoleApp() = default;
 CVantrelConsoleApp::~CVantrelConsoleApp()
 {
     // The views must not reach the list of an application that is gone.
-    CReportView::SetExclusionListSource({});
+    if (CSharedExclusionList::Get().GetList() == &m_exclusionList)
+        CSharedExclusionList::Get().SetList(nullptr);
 }
 
 bool CVantrelConsoleApp::IsWebReportsRun(const QStringList& astrArguments)
@@ -90,6 +92,8 @@ void CVantrelConsoleApp::LoadExclusionList()
 {
     // Every change of the shared list names the console user who made it.
     m_exclusionList.SetAudit([this] { return m_strUserName; });
+    // The report windows and the exclusion-list dialog work on this one list.
+    CSharedExclusionList::Get().SetList(&m_exclusionList);
     QString strError;
     if (!m_exclusionList.Load(&strError))
         CActivityLog::Log(LOG_ERROR, "%s", strError);
@@ -139,8 +143,6 @@ void CVantrelConsoleApp::CreateTemplates()
     m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});
     // A new report window opens on the kind the main frame's "Default Layout" names.
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
-    // Report windows leave out what the console's one exclusion list names.
-    CReportView::SetExclusionListSource([this]() -> const CExclusionList* { return &m_exclusionList; });
 }
 
 bool CVantrelConsoleApp::LogOn()

@@ -9,6 +9,7 @@
 #include "console/database/DatabaseSettings.h"
 #include "console/database/Recordsets.h"
 #include "console/reports/ExclusionList.h"
+#include "console/reports/ReportExclusion.h"
 #include "console/ui/ReportListCtrl.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
@@ -72,7 +73,7 @@ protected:
 
     void TearDown() override
     {
-        CReportView::SetExclusionListSource({});
+        CSharedExclusionList::Get().SetList(nullptr);
         CDatabaseSettings* pDatabases = CDatabaseSettings::Get();
         pDatabases->SetPrimaryDsn(pDatabases->GetDefaultDsn(CDatabaseSettings::PRIMARY));
     }
@@ -173,7 +174,7 @@ TEST_P(CReportLoadingGuiTest, ExclusionSkipsRowsInsideTheRowLimit)
                                                       : QStringLiteral("kept %1").arg(nKey);
     });
     CExclusionList exclusions;
-    CReportView::SetExclusionListSource([&]() -> const CExclusionList* { return &exclusions; });
+    CSharedExclusionList::Get().SetList(&exclusions);
 
     const struct
     {

@@ -323,6 +323,8 @@ TEST_F(CReportViewGuiTest, FilledWindowShowsTextsImagesAndAgeColours)
         {998, -1, 2, 4, 0xEFEFEF},     {997, 40, 5, 0, PLAIN},    {996, 60, 0, 4, PLAIN},
         {995, 29, 7, 0, 0x00FFFF},     {994, 90, 4, 2, 0xEFEFEF},
     };
+    // Ticking the box reloads; the rows come in afterwards, as from a load.
+    TickHighlightBox(pView, true);
     for (const auto& r : ROWS) {
         CLogRecordSyslog record;
         record.GetPrimeKey() = int(r.dwKey);
@@ -339,7 +341,7 @@ TEST_F(CReportViewGuiTest, FilledWindowShowsTextsImagesAndAgeColours)
             record.GetTimestamp() = COleDateTime(HIGHLIGHT_NOW.addSecs(-60 * r.nAgeMinutes));
         pView->InsertRecord(-1, record);
     }
-    TickHighlightBox(pView, true);
+    pView->ApplyHighlighting(pView->GetKindState(PLATFORM_SYSLOG).mapTime, pView->GetList());
 
     CReportListCtrl* pList = pView->GetList();
     ASSERT_EQ(pList->GetItemCount(), int(std::size(ROWS)));

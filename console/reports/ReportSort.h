@@ -1,0 +1,35 @@
+// The report view's sort by a clicked column, without a widget. The clicked column's texts decide
+// with the report list's typed comparison (numbers by value, date-times by time, else text); rows
+// equal there are ordered by the other columns from the left and last by the prime key, so the
+// result never depends on the order before the sort. A click on a column whose rows are already
+// in ascending order sorts them descending, so clicks on one column alternate.
+#pragma once
+
+#include "console/ui/ListSort.h"
+#include "platform/win32/Win32Types.h"
+
+#include <optional>
+#include <vector>
+
+// One row as the sort sees it.
+struct REPORT_SORT_ROW
+{
+    // The cell texts, in their sortable forms, one per column.
+    std::vector<CCellSortKey> keys;
+    // The row's check box, in check-box mode: ticked rows come first in column 0.
+    bool bChecked = false;
+    // The record's prime key; none for a kind without one in its cache.
+    std::optional<DWORD> dwPrimeKey;
+};
+
+// Negative, 0 or positive.
+int CompareSortRows(const REPORT_SORT_ROW& row1, const REPORT_SORT_ROW& row2, int nColumn, bool bCheckBoxes);
+
+struct REPORT_SORT_ORDER
+{
+    // The row that goes to each position, as its position before the sort.
+    std::vector<int> anOldRows;
+    bool bDescending = false;
+};
+
+REPORT_SORT_ORDER SortReportRows(const std::vector<REPORT_SORT_ROW>& rows, int nColumn, bool bCheckBoxes);

@@ -1,0 +1,134 @@
+#include "console/shell/MainFrame.h"
+
+#include "Common/ClientSettings.h"
+#include "Common/ProductKeys.h"
+#include "Common/Registry.h"
+#include "console/reports/ExclusionListDlg.h"
+#include "console/reports/ReportExclusion.h"
+#include "console/reports/ReportFrame.h"
+#include "console/reports/ReportView.h"
+#include "console/shell/DocTemplate.h"
+#include "tests/support/GuiTest.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CMainFrameReportCommandsGuiTest : public CGuiTest
+{
+protected:
+    void SetUp() override
+    {
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
+                                       QStringLiteral("Volatile"));
+        CClientSettings::GetInstance()->SetBool(QStringLiteral("CReportView::m_bExclude"), FALSE);
+        CSharedExclusionList::Get().SetList(&m_list);
+        ASSERT_TRUE(m_frame.OnCreate());
+        m_frame.resize(800, 600);
+        m_frame.show();
+    }
+    void TearDown() override { CSharedExclusionList::Get().SetList(nullptr); }
+
+    // A report window as the report template makes it.
+    CReportView* OpenReportWindow()
+    {
+        auto* pChild = new CMDIChildFrame;
+        auto* pFrame = new CReportFrame;
+        pChild->setWidget(pFrame);
+        m_frame.GetMdiArea()->addSubWindow(pChild);
+        pChild->show();
+        m_frame.GetMdiArea()->setActiveSubWindow(pChild);
+        return pFrame->GetView();
+    }
+
+    COMMAND_STATE State(quint32 nID)
+    {
+        m_frame.GetCommands().UpdateAll();
+        return m_frame.GetCommands().Table().State(nID);
+    }
+
+    CExclusionList m_list;
+    CMainFrame m_frame;
+};
+
+TEST_F(CMainFrameReportCommandsGuiTest, ExclusionMenuSitsBetweenViewAndWindow)
+{
+    QStringList astrMenus;
+    QMenu* pExclusion = nullptr;
+    for (QAction* pAction : m_frame.menuBar()->actions()) {
+        astrMenus.append(pAction->text());
+        if (pAction->text() == "E&xclusion")
+            pExclusion = pAction->menu();
+    }
+    EXPECT_EQ(astrMenus, QStringList({"&File", "&View", "E&xclusion", "&Window", "&Help"}));
+    ASSERT_NE(pExclusion, nullptr);
+    QStringList astrItems;
+    for (QAction* pAction : pExclusion->actions())
+        astrItems.append(pAction->text());
+    EXPECT_EQ(astrItems, QStringList({"Enable", "Add to List", "Remove From List", "", "Manager"}));
+    // The toolbar keeps its short caption for the same command.
+    EXPECT_EQ(m_frame.GetCommands().Action(32852)->iconText(), "Exclude");
+    EXPECT_EQ(m_frame.GetCommands().Action(32852)->statusTip(), "Exlude entries");
+    EXPECT_EQ(m_frame.GetCommands().Action(32852)->toolTip(), "Exclude Entries");
+}
+
+TEST_F(CMainFrameReportCommandsGuiTest, CommandsGoToTheCurrentReportWindow)
+{
+    for (const quint32 nID : {32785u, 32793u, 32797u, 32823u, 32852u, 32854u, 32856u})
+        EXPECT_FALSE(State(nID).bEnabled) << nID;
+
+    CReportView* pFirst = OpenReportWindow();
+    EXPECT_TRUE(State(32852).bEnabled);
+    EXPECT_FALSE(State(32852).bChecked);
+    EXPECT_TRUE(State(32797).bChecked);
+    // Add and Remove want a selected row.
+    EXPECT_FALSE(State(32854).bEnabled);
+    EXPECT_FALSE(State(32856).bEnabled);
+
+    m_frame.GetCommands().Action(32852)->trigger();
+    EXPECT_TRUE(pFirst->IsExclude());
+    EXPECT_TRUE(State(32852).bChecked);
+
+    // A second window is the current one now, with its own state.
+    CReportView* pSecond = OpenReportWindow();
+    EXPECT_EQ(m_frame.GetActiveReportView(), pSecond);
+    m_frame.GetCommands().Action(32823)->trigger();
+    EXPECT_TRUE(pSecond->HasGridLines());
+    EXPECT_FALSE(pFirst->HasGridLines());
+    m_frame.GetCommands().Action(32797)->trigger();
+    EXPECT_FALSE(pSecond->IsLive());
+    EXPECT_TRUE(pFirst->IsLive());
+    EXPECT_FALSE(State(32797).bChecked);
+    Screenshot(&m_frame);
+}
+
+TEST_F(CMainFrameReportCommandsGuiTest, ManagerOpensTheExclusionListModally)
+{
+    m_list.Add(2, TRUE, TRUE, FALSE, QStringLiteral("disk full"));
+    QString strTitle;
+    int nRows = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* pWidget : QApplication::topLevelWidgets()) {
+            auto* pDlg = qobject_cast<CExclusionListDlg*>(pWidget);
+            if (pDlg && pDlg->isVisible()) {
+                strTitle = pDlg->windowTitle();
+                nRows = pDlg->GetWorkingList().GetSize();
+                pDlg->reject();
+            }
+        }
+    });
+    m_frame.GetCommands().Action(32857)->trigger();
+    EXPECT_EQ(strTitle, "Exclusion List");
+    EXPECT_EQ(nRows, 1);
+}
+
+} // namespace
