@@ -24,6 +24,7 @@ constexpr unsigned SMALL_BITMAPS[] = {175, 651, 180, 173, 177, 645, 203};
 constexpr COLORREF MAGENTA = RGB(255, 0, 255);
 constexpr int LARGE_ICON = 32;
 constexpr int SMALL_ICON = 16;
+constexpr int LARGE_GRID_WIDTH = 136;
 
 QList<QIcon> BuildImages(std::span<const unsigned> anBitmaps)
 {
@@ -111,8 +112,14 @@ QListWidget* CReportSideBar::AddGroup(const SIDE_BAR_GROUP* pGroup)
     const QString strTitle = pGroup ? pGroup->strTitle.toString() : CSideBarGroups::QUERIES_TITLE.toString();
     pList->setAccessibleName(strTitle);
     SetUpList(pList);
-    m_pToolBox->addItem(pList, strTitle);
-    m_aPages.push_back({pGroup, pList});
+    // The query commands come first.
+    if (pGroup) {
+        m_pToolBox->addItem(pList, strTitle);
+        m_aPages.push_back({pGroup, pList});
+    } else {
+        m_pToolBox->insertItem(0, pList, strTitle);
+        m_aPages.insert(m_aPages.begin(), {pGroup, pList});
+    }
     return pList;
 }
 
@@ -147,6 +154,9 @@ void CReportSideBar::ApplyIconSize(QListWidget* pList, int nSize) const
     pList->setMovement(QListView::Static);
     pList->setResizeMode(QListView::Adjust);
     pList->setWordWrap(bLarge);
+    // One cell per item, as wide as the bar at its narrowest, so a text stays on one line.
+    pList->setGridSize(bLarge ? QSize(LARGE_GRID_WIDTH, LARGE_ICON + 2 * pList->fontMetrics().height())
+                              : QSize());
     pList->setIconSize(bLarge ? QSize(LARGE_ICON, LARGE_ICON) : QSize(SMALL_ICON, SMALL_ICON));
     for (int i = 0; i < pList->count(); ++i) {
         QListWidgetItem* pItem = pList->item(i);
@@ -173,6 +183,10 @@ void CReportSideBar::RebuildGroups()
         m_aPages.erase(m_aPages.begin() + std::ptrdiff_t(i));
     }
     bool bAdded = false;
+    if (CSideBarGroups::HasQueries(nPlatform) && !QueriesPage()) {
+        AddGroup(nullptr);
+        m_pToolBox->setCurrentIndex(0);
+    }
     for (const SIDE_BAR_GROUP* pGroup : CSideBarGroups::GroupsOf(nPlatform)) {
         const bool bExists = std::any_of(m_aPages.begin(), m_aPages.end(),
                                          [&](const GROUP_PAGE& page) { return page.pGroup == pGroup; });
