@@ -311,6 +311,7 @@ void CReportView::OnInitialUpdate()
     AutoSizeColumns();
     OnHighlightNew();
     ApplyAnchors(TRUE);
+    StartLiveTimers();
 
     int nLayout = DefaultLayoutSlot() ? DefaultLayoutSlot()() : PLATFORM_ALL;
     if (nLayout == 0 || (nLayout > PLATFORM_OTHER && nLayout != PLATFORM_ALL))

@@ -24,11 +24,13 @@
 #include <functional>
 #include <vector>
 
+class CExclusionList;
 class COwnThemedButton;
 class CReportListCtrl;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
+class QTimer;
 
 // The column layout and the per-row maps of one data kind.
 struct REPORT_KIND_STATE
@@ -126,6 +128,45 @@ public:
     static QString OnListName(int nPlatform);
     static QString OrderListName(int nPlatform);
 
+    // ---- Live updates (ReportViewLive.cpp) ----------------------------------------------------
+
+    // The view's timers by their numbers.
+    enum : int
+    {
+        TIMER_FETCH = 100,
+        TIMER_CLOCK = 103,
+        TIMER_LIVE_POLL = 104,
+    };
+    // Whether the user has touched keyboard or mouse within the last seconds. Without a source the
+    // user counts as away.
+    using UserActivitySource = std::function<bool(int nSeconds)>;
+    static void SetUserActivitySource(UserActivitySource source);
+    // The exclusion list that fetched rows are matched against while exclusion is on.
+    using ExclusionListSource = std::function<const CExclusionList*()>;
+    static void SetExclusionListSource(ExclusionListSource source);
+    // The caption mark of new rows that are not yet shown.
+    static constexpr QStringView LIVE_MARK = u" *";
+
+    // What a timer does when it fires; tests call it to drive the timers without waiting.
+    void OnTimer(int nIDEvent);
+    bool IsTimerActive(int nIDEvent) const;
+    // The collector's last written key of the view's data source and kind; 0 for no kind.
+    unsigned GetLastPrimeKeyWritten() const;
+    unsigned GetLastPrimeKey() const { return GetLastPrimeKeyWritten(); }
+    // nMsgAllowUpdates: the interactive poll holds the fetch back (false) and lets it go (true).
+    void OnAllowUpdates(bool bAllow) { m_bAllowUpdates = bAllow ? TRUE : FALSE; }
+    BOOL IsAllowUpdates() const { return m_bAllowUpdates; }
+    // nMsgRefreshDb: a full reload. nMsgRefreshLive: the highlighting settings changed.
+    void OnRefreshDb();
+    void OnRefreshLive();
+    // The fetch of new rows of one kind; nothing unless the view shows that kind.
+    void FetchNewALL();
+    void FetchNewOpenVMS();
+    void FetchNewOther();
+    void FetchNewSNMP();
+    void FetchNewSyslog();
+    void FetchNewWindows();
+
 private:
     void CreateControls();
     REPORT_KIND_STATE& KindState(int nPlatform);
@@ -136,6 +177,17 @@ private:
     void CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nPlatform, const Record& record,
                      int nType);
     CLogQueryCore& QueryOf(int nPlatform);
+    // Live updates.
+    void StartLiveTimers();
+    void OnClockTimer();
+    void OnLivePoll();
+    void OnFetchTimer();
+    template <typename Record> void FetchNew(QHash<DWORD, Record>& mapRecords);
+    // The full reload of the current kind with its query.
+    void Reload();
+    QTimer* m_pTimerFetch = nullptr;
+    QTimer* m_pTimerClock = nullptr;
+    QTimer* m_pTimerLivePoll = nullptr;
 
     // Controls.
     COwnThemedButton* m_btnHighlight = nullptr;

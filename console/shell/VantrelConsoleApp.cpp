@@ -135,6 +135,10 @@ void CVantrelConsoleApp::CreateTemplates()
     m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});
     // A new report window opens on the kind the main frame's "Default Layout" names.
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
+    // Live fetches wait while the user works, and drop what the shared exclusion list names.
+    CReportView::SetUserActivitySource(
+        [](int nSeconds) { return CUserActivity::Get().IsUserActive(nSeconds); });
+    CReportView::SetExclusionListSource([this]() -> const CExclusionList* { return GetExclusionList(); });
 }
 
 bool CVantrelConsoleApp::LogOn()
