@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QToolBox>
@@ -133,11 +134,8 @@ void CReportSideBar::SetUpList(QListWidget* pList) const
     auto* pThis = const_cast<CReportSideBar*>(this);
     connect(pList, &QListWidget::itemClicked, pThis,
             [pThis, pList](QListWidgetItem* pItem) { pThis->OnItemClicked(pList, pList->row(pItem)); });
-    connect(pList, &QListWidget::itemActivated, pThis, [pThis, pList](QListWidgetItem* pItem) {
-        // Enter on an item acts as a click, for keyboard users; a mouse click has been handled.
-        if (QApplication::mouseButtons() == Qt::NoButton)
-            pThis->OnItemClicked(pList, pList->row(pItem));
-    });
+    // Enter on an item acts as a click, for keyboard users.
+    pList->installEventFilter(pThis);
     connect(pList, &QWidget::customContextMenuRequested, pThis,
             [pThis, pList](const QPoint& pt) { pThis->OnContextMenu(pList, pt); });
 }
@@ -403,6 +401,19 @@ void CReportSideBar::SetIconSize(int nSize)
     }
     SaveIconSize();
     SendMessageToDescendants(window(), RegisteredMessage::nMsgReloadIconSize);
+}
+
+bool CReportSideBar::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::KeyPress) {
+        const int nKey = static_cast<QKeyEvent*>(pEvent)->key();
+        auto* pList = qobject_cast<QListWidget*>(pWatched);
+        if (pList && FindPage(pList) && (nKey == Qt::Key_Return || nKey == Qt::Key_Enter)) {
+            OnItemClicked(pList, pList->currentRow());
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(pWatched, pEvent);
 }
 
 bool CReportSideBar::event(QEvent* pEvent)

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTest>
 #include <QToolBox>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,15 @@ TEST_F(CReportSideBarGuiTest, ClicksHandPicksAndQueryRecordsToTheView)
     Click(pBar, QStringLiteral("Facility"), QStringLiteral("Security/authorization"));
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0].pQuery->NumberList(0), CUIntArray({4}));
+
+    // Enter on the current item, for who works without a mouse.
+    applied.clear();
+    QListWidget* pQueries = pBar->GetGroupList(QStringLiteral("Queries"));
+    pQueries->setCurrentRow(3);
+    QTest::keyClick(pQueries, Qt::Key_Return);
+    ProcessPostedEvents();
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].nPick, PICK_TODAY);
 }
 
 TEST_F(CReportSideBarGuiTest, SystemAuditPicksCarryTheComputer)
