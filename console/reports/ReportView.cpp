@@ -8,6 +8,7 @@
 #include "console/reports/ReportFrame.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnButton.h"
+#include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
 #include "console/ui/ResourceImages.h"
 
@@ -347,6 +348,11 @@ void CReportView::SetPlatform(int nPlatform)
     CLogQueryCore& query = QueryOf(nPlatform);
     LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
     AutoSizeColumns();
+    // Every side bar follows the kinds of the windows; while the window is being made, the frame
+    // is the top and rebuilds its own bar.
+    CMessageEvent reload(RegisteredMessage::nMsgReloadQuery);
+    SendMessage(window(), reload);
+    SendMessageToDescendants(window(), reload);
 }
 
 void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords)

@@ -36,7 +36,8 @@ CReportView::ExclusionListSource& ExclusionListSlot()
     return s_source;
 }
 
-// The registered messages that steer the live updates, taken from the view's events.
+// The registered messages that steer the live updates, and the side bar's question for the kind,
+// taken from the view's events.
 class CLiveMessages : public QObject
 {
 public:
@@ -47,6 +48,11 @@ protected:
     {
         if (pWatched != m_pView)
             return false;
+        // The side bar asks which kind to offer.
+        if (auto* pAsk = MessageParams<GET_PLATFORM>(pEvent, RegisteredMessage::nMsgGetPlatform)) {
+            pAsk->nPlatform = m_pView->GetPlatform();
+            return true;
+        }
         if (const auto* pAllow = MessageParams<ALLOW_UPDATES>(pEvent, RegisteredMessage::nMsgAllowUpdates)) {
             m_pView->OnAllowUpdates(pAllow->bAllow);
             return true;

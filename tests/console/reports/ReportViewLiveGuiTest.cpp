@@ -107,6 +107,9 @@ TEST_P(CReportViewLiveGuiTest, NewRowsWaitForAnIdleUserAndComeOnceAtTheTop)
     CReportFrame* pFrame = OpenWindow();
     CReportView* pView = pFrame->GetView();
     ASSERT_EQ(pView->GetPlatform(), PLATFORM_SYSLOG);
+    // The side bar offers what the view shows.
+    EXPECT_EQ(pFrame->GetSideBar()->GetGroupTitles(),
+              QStringList({"Queries", "From", "Facility", "Severity"}));
     EXPECT_TRUE(pView->IsTimerActive(CReportView::TIMER_LIVE_POLL));
     EXPECT_FALSE(pView->IsTimerActive(CReportView::TIMER_FETCH));
     const QList<int> anBefore = Keys(pView);
