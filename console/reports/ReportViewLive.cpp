@@ -30,12 +30,6 @@ CReportView::UserActivitySource& UserActivitySlot()
     return s_source;
 }
 
-CReportView::ExclusionListSource& ExclusionListSlot()
-{
-    static CReportView::ExclusionListSource s_source;
-    return s_source;
-}
-
 // The registered messages that steer the live updates, and the side bar's question for the kind,
 // taken from the view's events.
 class CLiveMessages : public QObject
@@ -79,11 +73,6 @@ void CReportView::SetUserActivitySource(UserActivitySource source)
     UserActivitySlot() = std::move(source);
 }
 
-void CReportView::SetExclusionListSource(ExclusionListSource source)
-{
-    ExclusionListSlot() = std::move(source);
-}
-
 void CReportView::StartLiveTimers()
 {
     auto make = [this](int nIDEvent, int nInterval) {
@@ -102,7 +91,7 @@ void CReportView::StartLiveTimers()
 
 void CReportView::OnRefreshDb()
 {
-    Reload();
+    OnRefresh();
 }
 
 void CReportView::OnRefreshLive()
@@ -187,9 +176,7 @@ void CReportView::OnFetchTimer()
     FetchNewSyslog();
     FetchNewWindows();
     m_nLastKeySeen = 0;
-    CStringEx strCount(QString::number(m_lstRecords->GetItemCount()));
-    strCount.FormatNumber();
-    m_stcStatus->setText(Format("Loaded %s records", QString(strCount)));
+    ShowRecordCount();
 }
 
 void CReportView::FetchNewALL()
@@ -230,7 +217,6 @@ void CReportView::FetchNewWindows()
 
 template <typename Record> void CReportView::FetchNew(QHash<DWORD, Record>& mapRecords)
 {
-    using Row = REPORT_ROW<Record>;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<int> anSelected;
     for (int i = 0; i < m_lstRecords->GetItemCount(); ++i) {
@@ -244,15 +230,13 @@ template <typename Record> void CReportView::FetchNew(QHash<DWORD, Record>& mapR
         m_strDataSource = GetDataSource();
     CLiveFetch fetch(m_database, m_strDataSource);
     fetch.SetListed([&mapRecords](DWORD dwKey) { return mapRecords.contains(dwKey); });
-    if (m_bExclude)
-        fetch.SetExclusionList(ExclusionListSlot() ? ExclusionListSlot()() : nullptr);
-    // Rows fetched go into the maps, marks and all, as a load puts them there (InsertRecord).
+    fetch.SetExclusionList(ActiveExclusionList());
     const LIVE_ROWS<Record> rows =
         fetch.Fetch<Record>(QueryOf(m_nPlatform), m_nLastPrimeKey, nWritten, m_nShowRead == 1);
     QApplication::restoreOverrideCursor();
     if (rows.bReload) {
         // A reload takes the collector's value anew and gives the window its title without the mark.
-        Reload();
+        OnRefresh();
         return;
     }
     m_nLastPrimeKey = rows.nLastKey;
@@ -268,7 +252,7 @@ template <typename Record> void CReportView::FetchNew(QHash<DWORD, Record>& mapR
     const int nMax = int(QueryOf(m_nPlatform).GetMaxRecords());
     m_lstRecords->setUpdatesEnabled(false);
     for (const Record& record : rows.aRecords) {
-        state.mapTime.insert(DWORD(record.GetPrimeKey()), Row::Time(record).ToQDateTime());
+        // Into the maps, time and marks included, as a load puts a row there.
         InsertRecord(0, record);
         while (m_lstRecords->GetItemCount() > nMax) {
             const int nLast = m_lstRecords->GetItemCount() - 1;
@@ -288,13 +272,6 @@ template <typename Record> void CReportView::FetchNew(QHash<DWORD, Record>& mapR
                 m_lstRecords->SelectItem(nItem + nInserted, true);
         }
     }
+    ApplyHighlighting(state.mapTime, m_lstRecords);
     m_lstRecords->setUpdatesEnabled(true);
-}
-
-void CReportView::Reload()
-{
-    CLogQueryCore& query = QueryOf(m_nPlatform);
-    query.SetUnreadOnly(m_nShowRead == 1 ? TRUE : FALSE);
-    query.BuildSQL();
-    LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
 }

@@ -46,7 +46,11 @@ CMainFrame* GetMainFrame()
 
 CVantrelConsoleApp::CVantrelConsoleApp() = default;
 
-CVantrelConsoleApp::~CVantrelConsoleApp() = default;
+CVantrelConsoleApp::~CVantrelConsoleApp()
+{
+    // The views must not reach the list of an application that is gone.
+    CReportView::SetExclusionListSource({});
+}
 
 bool CVantrelConsoleApp::IsWebReportsRun(const QStringList& astrArguments)
 {
@@ -135,10 +139,11 @@ void CVantrelConsoleApp::CreateTemplates()
     m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});
     // A new report window opens on the kind the main frame's "Default Layout" names.
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
-    // Live fetches wait while the user works, and drop what the shared exclusion list names.
+    // Report windows leave out what the console's one exclusion list names.
+    CReportView::SetExclusionListSource([this]() -> const CExclusionList* { return &m_exclusionList; });
+    // Live fetches wait while the user works.
     CReportView::SetUserActivitySource(
         [](int nSeconds) { return CUserActivity::Get().IsUserActive(nSeconds); });
-    CReportView::SetExclusionListSource([this]() -> const CExclusionList* { return GetExclusionList(); });
 }
 
 bool CVantrelConsoleApp::LogOn()
