@@ -234,17 +234,17 @@ template <typename Record> void CReportView::FetchNew(QHash<DWORD, Record>& mapR
     const LIVE_ROWS<Record> rows =
         fetch.Fetch<Record>(QueryOf(m_nPlatform), m_nLastPrimeKey, nWritten, m_nShowRead == 1);
     QApplication::restoreOverrideCursor();
-    if (rows.bReload) {
-        // A reload takes the collector's value anew and gives the window its title without the mark.
-        OnRefresh();
-        return;
-    }
-    m_nLastPrimeKey = rows.nLastKey;
     if (auto* pFrame = qobject_cast<CReportFrame*>(parentWidget())) {
         const QString strCaption = pFrame->GetCaption();
         if (strCaption.endsWith(LIVE_MARK))
             pFrame->SetCaption(strCaption.chopped(LIVE_MARK.size()));
     }
+    if (rows.bReload) {
+        // The reload takes the collector's value anew.
+        OnRefresh();
+        return;
+    }
+    m_nLastPrimeKey = rows.nLastKey;
     if (rows.aRecords.empty())
         return;
 

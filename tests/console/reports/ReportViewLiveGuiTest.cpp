@@ -175,46 +175,68 @@ TEST_P(CReportViewLiveGuiTest, TheInteractivePollHoldsTheFetchBackAndLiveModeOff
 
 TEST_P(CReportViewLiveGuiTest, AFullListKeepsItsMaximumAndItsSelection)
 {
+    m_pCollector->WriteMany<CLogRecordSyslog>(105, [](int i) { return Syslog("old", i); });
     CReportFrame* pFrame = OpenWindow();
     CReportView* pView = pFrame->GetView();
-    const int nMax = 1000;
-    m_pCollector->WriteMany<CLogRecordSyslog>(nMax - 2, [](int i) { return Syslog("bulk", i); });
-    pView->OnTimer(CReportView::TIMER_LIVE_POLL);
-    pView->OnTimer(CReportView::TIMER_FETCH);
-    ASSERT_EQ(pView->GetList()->GetItemCount(), nMax - 2);
-    pView->GetList()->SelectItem(0, true);
-    pView->GetList()->SelectItem(10, true);
+    pView->QueryOf(PLATFORM_SYSLOG).SetMaxRecords(100);
+    pView->OnRefresh();
+    ASSERT_EQ(Keys(pView).mid(0, 3), QList<int>({105, 104, 103}));
+    ASSERT_EQ(Keys(pView).size(), 100);
+    pView->GetList()->SelectItem(2, true);
 
-    m_pCollector->WriteMany<CLogRecordSyslog>(5, [](int i) { return Syslog("new", 5000 + i); });
+    m_pCollector->WriteMany<CLogRecordSyslog>(3, [](int i) { return Syslog("new", 1000 + i); });
     pView->OnTimer(CReportView::TIMER_LIVE_POLL);
     pView->OnTimer(CReportView::TIMER_FETCH);
     const QList<int> anKeys = Keys(pView);
-    ASSERT_EQ(anKeys.size(), nMax);
-    EXPECT_EQ(anKeys.mid(0, 6), QList<int>({1003, 1002, 1001, 1000, 999, 998}));
+    ASSERT_EQ(anKeys.size(), 100);
+    EXPECT_EQ(anKeys.mid(0, 4), QList<int>({108, 107, 106, 105}));
     // The three oldest rows went, from the list and from the maps.
-    EXPECT_EQ(anKeys.back(), 4);
-    EXPECT_EQ(pView->GetKindState(PLATFORM_SYSLOG).mapRead.size(), nMax);
-    EXPECT_FALSE(pView->GetKindState(PLATFORM_SYSLOG).mapRead.contains(3));
-    EXPECT_EQ(pView->GetList()->GetSelectedCount(), 2);
+    EXPECT_EQ(anKeys.back(), 9);
+    EXPECT_EQ(pView->GetKindState(PLATFORM_SYSLOG).mapRead.size(), 100);
+    EXPECT_FALSE(pView->GetKindState(PLATFORM_SYSLOG).mapRead.contains(8));
+    EXPECT_EQ(pView->GetList()->GetSelectedCount(), 1);
     EXPECT_TRUE(pView->GetList()->IsItemSelected(5));
-    EXPECT_TRUE(pView->GetList()->IsItemSelected(15));
+    EXPECT_EQ(pView->GetStatusText(), "Loaded 100 records");
 }
 
-TEST_P(CReportViewLiveGuiTest, FetchedOpenVMSRowsTakeTheTimeWritten)
+TEST_P(CReportViewLiveGuiTest, TooManyNewRowsReloadTheView)
 {
+    m_pCollector->WriteMany<CLogRecordSyslog>(5, [](int i) { return Syslog("old", i); });
+    CReportFrame* pFrame = OpenWindow();
+    CReportView* pView = pFrame->GetView();
+    ASSERT_EQ(Keys(pView).size(), 5);
+    m_pCollector->WriteMany<CLogRecordSyslog>(1200, [](int i) { return Syslog("burst", 100 + i); });
+    pView->OnTimer(CReportView::TIMER_LIVE_POLL);
+    ASSERT_TRUE(Marked(pFrame));
+    pView->OnTimer(CReportView::TIMER_FETCH);
+    // The default query's 1000 newest rows, from a load.
+    const QList<int> anKeys = Keys(pView);
+    ASSERT_EQ(anKeys.size(), 1000);
+    EXPECT_EQ(anKeys.front(), 1205);
+    EXPECT_EQ(anKeys.back(), 206);
+    EXPECT_EQ(pView->GetLastPrimeKey(), 1205u);
+    EXPECT_FALSE(Marked(pFrame));
+    pView->OnTimer(CReportView::TIMER_LIVE_POLL);
+    EXPECT_FALSE(Marked(pFrame));
+}
+
+TEST_P(CReportViewLiveGuiTest, OpenVMSRowsTakeTheTimeWrittenLoadedOrFetched)
+{
+    CLogRecordOpenVMS record;
+    record.GetTimestamp() = START;
+    record.GetTimeWritten() = START + COleDateTimeSpan(0, 1, 0, 0);
+    const int nLoaded = m_pCollector->Write(record);
     CReportView::SetDefaultLayoutSource([] { return int(PLATFORM_OPENVMS); });
     CReportFrame* pFrame = OpenWindow();
     CReportView* pView = pFrame->GetView();
     ASSERT_EQ(pView->GetPlatform(), PLATFORM_OPENVMS);
-    CLogRecordOpenVMS record;
-    record.GetTimestamp() = START;
-    record.GetTimeWritten() = START + COleDateTimeSpan(0, 1, 0, 0);
-    const int nKey = m_pCollector->Write(record);
+    const int nFetched = m_pCollector->Write(record);
     pView->OnTimer(CReportView::TIMER_LIVE_POLL);
     pView->OnTimer(CReportView::TIMER_FETCH);
-    ASSERT_EQ(Keys(pView), QList<int>({nKey}));
-    EXPECT_EQ(pView->GetKindState(PLATFORM_OPENVMS).mapTime.value(DWORD(nKey)),
-              record.GetTimeWritten().ToQDateTime());
+    ASSERT_EQ(Keys(pView), QList<int>({nFetched, nLoaded}));
+    for (const int nKey : {nLoaded, nFetched})
+        EXPECT_EQ(pView->GetKindState(PLATFORM_OPENVMS).mapTime.value(DWORD(nKey)),
+                  record.GetTimeWritten().ToQDateTime());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CReportViewLiveGuiTest, ::testing::Values(TestDataSources::Backend::Sqlite),
