@@ -3,9 +3,7 @@
 #include "console/reports/ReportView.h"
 
 #include "Common/Clock.h"
-#include "Common/Format.h"
 #include "Common/Registry.h"
-#include "Common/StringEx.h"
 #include "console/reports/ExclusionList.h"
 #include "console/reports/LiveFetch.h"
 #include "console/reports/ReportFrame.h"
@@ -98,7 +96,7 @@ void CReportView::OnRefreshLive()
 {
     // The highlighting settings changed: the rows take their colours anew.
     if (m_bLive)
-        m_lstRecords->viewport()->update();
+        ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords);
 }
 
 bool CReportView::IsTimerActive(int nIDEvent) const
