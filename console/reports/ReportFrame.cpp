@@ -2,12 +2,11 @@
 
 #include "Common/ClientSettings.h"
 #include "console/reports/ReportView.h"
-#include "console/ui/ControlIds.h"
+#include "console/ui/RegisteredMessages.h"
 
 #include <QByteArray>
 #include <QEvent>
 #include <QMdiSubWindow>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -15,20 +14,6 @@ namespace {
 constexpr int BAR_STATE_VERSION = 1;
 
 } // namespace
-
-CReportSideBar::CReportSideBar(QWidget* pParent) : QDockWidget(QStringLiteral("Selection"), pParent)
-{
-    // saveState and restoreState find the bar by its object name.
-    setObjectName(QStringLiteral("CReportFrame::m_wndBar"));
-    ControlId::Set(this, ID_SIDE_BAR);
-    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                QDockWidget::DockWidgetFloatable);
-    auto* pContents = new QWidget(this);
-    pContents->setAccessibleName(QStringLiteral("Selection"));
-    pContents->setMinimumWidth(150);
-    setWidget(pContents);
-}
 
 CReportFrame::CReportFrame(QWidget* pParent) : QMainWindow(pParent)
 {
@@ -59,6 +44,7 @@ void CReportFrame::OnClose()
     if (m_bClosed)
         return;
     m_bClosed = true;
+    m_pBar->SaveIconSize();
     CClientSettings::GetInstance()->SetString(QString::fromUtf16(BAR_STATE_NAME),
                                               QString::fromLatin1(saveState(BAR_STATE_VERSION).toBase64()));
 }
@@ -87,6 +73,10 @@ QString CReportFrame::GetCaption() const
 
 bool CReportFrame::event(QEvent* pEvent)
 {
+    if (pEvent->type() == RegisteredMessage::nMsgReloadQuery) {
+        m_pBar->RebuildGroups();
+        return true;
+    }
     // The MDI child that holds the frame tells it of its closing only through its own events.
     if (pEvent->type() == QEvent::ParentChange) {
         if (m_pChild)

@@ -4,31 +4,14 @@
 // profile when the window closes and restored when the next report window opens.
 #pragma once
 
-#include <QDockWidget>
+#include "console/reports/ReportSideBar.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
 class CReportView;
 class QMdiSubWindow;
-
-class CReportSideBar : public QDockWidget
-{
-    Q_OBJECT
-
-public:
-    static constexpr int ID_SIDE_BAR = 101;
-
-    explicit CReportSideBar(QWidget* pParent = nullptr);
-
-    // The view whose queries the bar offers.
-    void SetView(CReportView* pView) { m_pView = pView; }
-    CReportView* GetView() const { return m_pView; }
-
-private:
-    // The view of the same frame, which outlives neither.
-    CReportView* m_pView = nullptr;
-};
 
 class CReportFrame : public QMainWindow
 {

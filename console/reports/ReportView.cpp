@@ -10,8 +10,10 @@
 #include "console/reports/ReportColumns.h"
 #include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportFrame.h"
+#include "console/reports/ReportRows.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnButton.h"
+#include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
 #include "console/ui/ResourceImages.h"
 
@@ -162,6 +164,12 @@ QString SelectionName(const QString& strDataSource, DWORD dwKey)
 void CReportView::SetDefaultLayoutSource(DefaultLayoutSource source)
 {
     DefaultLayoutSlot() = std::move(source);
+}
+
+const CExclusionList* CReportView::ActiveExclusionList() const
+{
+    // The console's one list (CSharedExclusionList); without one nothing is excluded.
+    return m_bExclude ? CSharedExclusionList::Get().GetList() : nullptr;
 }
 
 QString CReportView::OnListName(int nPlatform)
@@ -398,6 +406,7 @@ void CReportView::OnInitialUpdate()
     AutoSizeColumns();
     OnHighlightNew();
     ApplyAnchors(TRUE);
+    StartLiveTimers();
 
     int nLayout = DefaultLayoutSlot() ? DefaultLayoutSlot()() : PLATFORM_ALL;
     if (nLayout == 0 || (nLayout > PLATFORM_OTHER && nLayout != PLATFORM_ALL))
@@ -433,6 +442,11 @@ void CReportView::SetPlatform(int nPlatform)
     LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
     for (const int nColumn : anUnsized)
         m_lstRecords->resizeColumnToContents(nColumn);
+    // Every side bar follows the kinds of the windows; while the window is being made, the frame
+    // is the top and rebuilds its own bar.
+    CMessageEvent reload(RegisteredMessage::nMsgReloadQuery);
+    SendMessage(window(), reload);
+    SendMessageToDescendants(window(), reload);
 }
 
 void CReportView::OnRefresh()
@@ -472,8 +486,7 @@ void CReportView::ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapR
                            ExcludedText excludedText)
 {
     REPORT_KIND_STATE& state = KindState(m_nPlatform);
-    // The console's one list (CSharedExclusionList); without one nothing is excluded.
-    const CExclusionList* pExclusions = m_bExclude ? CSharedExclusionList::Get().GetList() : nullptr;
+    const CExclusionList* pExclusions = ActiveExclusionList();
     const bool bRepaintProgress = m_nPlatform == PLATFORM_WINDOWS || m_nPlatform == PLATFORM_OPENVMS;
     typename DataKindTypes<K>::Record record;
     // Room for the rows that a large load is about to bring, so the maps do not grow step by step.
@@ -577,8 +590,7 @@ void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere
     visitRecords([](auto& mapRecords) { mapRecords.clear(); });
 
     SetStatusText(Format("Opening %s...", m_strDataSource));
-    m_nLastPrimeKey = CRegistry::GetInstance()->GetVolatileDWORD(
-        Format("%s::Last%sPrimeKeyWritten", m_strDataSource, info.strName.toString()), 0);
+    m_nLastPrimeKey = GetLastPrimeKeyWritten();
 
     std::vector<DWORD> anKeys;
     const BOOL bOpen = VisitDataKind(kind, [&]<DataKind K>() {
@@ -591,39 +603,33 @@ void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere
         case PLATFORM_WINDOWS:
             ReadRows<DataKind::Windows>(
                 m_mapRecordsWindows, anKeys, nMaxRecords, [](const auto& r) { return int(r.GetEventType()); },
-                [](const auto& r) -> const COleDateTime& { return r.GetTimeWritten(); },
-                [](const auto& r) -> const QString& { return r.GetText(); });
+                &REPORT_ROW<CLogRecordWindows>::Time, &REPORT_ROW<CLogRecordWindows>::ExclusionText);
             break;
         case PLATFORM_SYSLOG:
             ReadRows<DataKind::Syslog>(
                 m_mapRecordsSyslog, anKeys, nMaxRecords, [](const auto& r) { return int(r.GetSeverity()); },
-                [](const auto& r) -> const COleDateTime& { return r.GetTimestamp(); },
-                [](const auto& r) -> const QString& { return r.GetMessage(); });
+                &REPORT_ROW<CLogRecordSyslog>::Time, &REPORT_ROW<CLogRecordSyslog>::ExclusionText);
             break;
         case PLATFORM_SNMP:
             ReadRows<DataKind::SNMP>(
                 m_mapRecordsSNMP, anKeys, nMaxRecords, [](const auto&) { return 0; },
-                [](const auto& r) -> const COleDateTime& { return r.GetTimeWritten(); },
-                [](const auto& r) -> const QString& { return r.GetVarValue(); });
+                &REPORT_ROW<CLogRecordSNMP>::Time, &REPORT_ROW<CLogRecordSNMP>::ExclusionText);
             break;
         case PLATFORM_OPENVMS:
             ReadRows<DataKind::OpenVMS>(
                 m_mapRecordsOpenVMS, anKeys, nMaxRecords, [](const auto&) { return 0; },
-                [](const auto& r) -> const COleDateTime& { return r.GetTimeWritten(); },
-                [](const auto& r) -> const QString& { return r.GetMessage(); });
+                &REPORT_ROW<CLogRecordOpenVMS>::Time, &REPORT_ROW<CLogRecordOpenVMS>::ExclusionText);
             break;
         case PLATFORM_OTHER:
             ReadRows<DataKind::Other>(
                 m_mapRecordsOther, anKeys, nMaxRecords, [](const auto&) { return 0; },
-                [](const auto& r) -> const COleDateTime& { return r.GetTimestamp(); },
-                [](const auto& r) -> const QString& { return r.GetRecordText(); });
+                &REPORT_ROW<CLogRecordOther>::Time, &REPORT_ROW<CLogRecordOther>::ExclusionText);
             break;
         default:
             ReadRows<DataKind::ALL>(
                 m_mapRecordsALL, anKeys, nMaxRecords,
                 [this](const auto& r) { return GetSeverityImage(r.GetSeverity()); },
-                [](const auto& r) -> const COleDateTime& { return r.GetTimestamp(); },
-                [](const auto& r) -> const QString& { return r.GetRecordText(); });
+                &REPORT_ROW<CLogRecordALL>::Time, &REPORT_ROW<CLogRecordALL>::ExclusionText);
             break;
         }
     }
@@ -744,34 +750,36 @@ void CReportView::CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nP
 void CReportView::InsertRecord(int nRow, const CLogRecordWindows& record)
 {
     CacheRecord(nRow, m_mapRecordsWindows, PLATFORM_WINDOWS, record, record.GetEventType(),
-                record.GetTimeWritten());
+                REPORT_ROW<CLogRecordWindows>::Time(record));
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordSyslog& record)
 {
     CacheRecord(nRow, m_mapRecordsSyslog, PLATFORM_SYSLOG, record, record.GetSeverity(),
-                record.GetTimestamp());
+                REPORT_ROW<CLogRecordSyslog>::Time(record));
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordSNMP& record)
 {
-    CacheRecord(nRow, m_mapRecordsSNMP, PLATFORM_SNMP, record, 0, record.GetTimeWritten());
+    CacheRecord(nRow, m_mapRecordsSNMP, PLATFORM_SNMP, record, 0, REPORT_ROW<CLogRecordSNMP>::Time(record));
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordOpenVMS& record)
 {
-    CacheRecord(nRow, m_mapRecordsOpenVMS, PLATFORM_OPENVMS, record, 0, record.GetTimeWritten());
+    CacheRecord(nRow, m_mapRecordsOpenVMS, PLATFORM_OPENVMS, record, 0,
+                REPORT_ROW<CLogRecordOpenVMS>::Time(record));
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordOther& record)
 {
-    CacheRecord(nRow, m_mapRecordsOther, PLATFORM_OTHER, record, 0, record.GetTimestamp());
+    CacheRecord(nRow, m_mapRecordsOther, PLATFORM_OTHER, record, 0,
+                REPORT_ROW<CLogRecordOther>::Time(record));
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordALL& record)
 {
     CacheRecord(nRow, m_mapRecordsALL, PLATFORM_ALL, record, GetSeverityImage(record.GetSeverity()),
-                record.GetTimestamp());
+                REPORT_ROW<CLogRecordALL>::Time(record));
 }
 
 QString CReportView::CellText(int nItem, int nSubItem)

@@ -213,6 +213,40 @@ public:
     void OnUpdateExclusionEdit(CCmdUI& cmdUI) const;
     QAbstractButton* GetHighlightButton() const;
     QAbstractButton* GetRemoveHighlightingButton() const;
+    // ---- Live updates (ReportViewLive.cpp) ----------------------------------------------------
+
+    // The view's timers by their numbers.
+    enum : int
+    {
+        TIMER_FETCH = 100,
+        TIMER_CLOCK = 103,
+        TIMER_LIVE_POLL = 104,
+    };
+    // Whether the user has touched keyboard or mouse within the last seconds. Without a source the
+    // user counts as away.
+    using UserActivitySource = std::function<bool(int nSeconds)>;
+    static void SetUserActivitySource(UserActivitySource source);
+    // The caption mark of new rows that are not yet shown.
+    static constexpr QStringView LIVE_MARK = u" *";
+
+    // What a timer does when it fires; tests call it to drive the timers without waiting.
+    void OnTimer(int nIDEvent);
+    bool IsTimerActive(int nIDEvent) const;
+    // The collector's last written key of the view's data source and kind; 0 for no kind.
+    unsigned GetLastPrimeKeyWritten() const;
+    // nMsgAllowUpdates: the interactive poll holds the fetch back (false) and lets it go (true).
+    void OnAllowUpdates(bool bAllow) { m_bAllowUpdates = bAllow ? TRUE : FALSE; }
+    BOOL IsAllowUpdates() const { return m_bAllowUpdates; }
+    // nMsgRefreshDb: a full reload. nMsgRefreshLive: the highlighting settings changed.
+    void OnRefreshDb();
+    void OnRefreshLive();
+    // The fetch of new rows of one kind; nothing unless the view shows that kind.
+    void FetchNewALL();
+    void FetchNewOpenVMS();
+    void FetchNewOther();
+    void FetchNewSNMP();
+    void FetchNewSyslog();
+    void FetchNewWindows();
 
 private:
     void CreateControls();
@@ -240,6 +274,17 @@ private:
     void OnExclusionListChanged(int nPlatform);
     // The exclusion texts of the selected rows, in list order.
     QStringList GetSelectedExclusionTexts() const;
+    // Live updates.
+    void StartLiveTimers();
+    void OnClockTimer();
+    void OnLivePoll();
+    void OnFetchTimer();
+    template <typename Record> void FetchNew(QHash<DWORD, Record>& mapRecords);
+    // The console's exclusion list while exclusion is on; null otherwise.
+    const CExclusionList* ActiveExclusionList() const;
+    QTimer* m_pTimerFetch = nullptr;
+    QTimer* m_pTimerClock = nullptr;
+    QTimer* m_pTimerLivePoll = nullptr;
 
     // Controls.
     COwnThemedButton* m_btnHighlight = nullptr;

@@ -143,6 +143,9 @@ void CVantrelConsoleApp::CreateTemplates()
     m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});
     // A new report window opens on the kind the main frame's "Default Layout" names.
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
+    // Live fetches wait while the user works.
+    CReportView::SetUserActivitySource(
+        [](int nSeconds) { return CUserActivity::Get().IsUserActive(nSeconds); });
 }
 
 bool CVantrelConsoleApp::LogOn()

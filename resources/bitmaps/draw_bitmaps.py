@@ -238,6 +238,49 @@ def highlight(background, cross):
     return c
 
 
+def side_bar_image(kind, size):
+    # The report side bar's items, on magenta; each drawn at 16 and at 32 pixels.
+    c = Canvas(size, size, MAGENTA)
+    k = size / 16.0
+
+    def r(x0, y0, x1, y1, colour):
+        c.rect(round(x0 * k), round(y0 * k), round(x1 * k), round(y1 * k), colour)
+
+    def page(colour):
+        r(3, 1, 13, 15, (250, 250, 250))
+        c.frame(round(3 * k), round(1 * k), round(13 * k), round(15 * k), (90, 90, 90))
+        for n in range(4):
+            r(5, 4 + n * 2.5, 11, 5 + n * 2.5, colour)
+
+    if kind == "edit":
+        page((170, 170, 170))
+        for n in range(int(8 * k)):
+            c.rect(round(6 * k) + n, round(13 * k) - n - round(2 * k), round(6 * k) + n + round(2 * k),
+                   round(13 * k) - n, (210, 120, 30))
+    elif kind == "new":
+        page((170, 170, 170))
+        r(9, 9, 15, 11, (40, 150, 60))
+        r(11, 7, 13, 13, (40, 150, 60))
+    elif kind == "default":
+        page((40, 110, 210))
+    elif kind == "value":
+        c.disc(8 * k, 8 * k, 5 * k, (60, 140, 220), outline=(20, 60, 130))
+    elif kind == "folder":
+        r(1, 4, 15, 14, (235, 190, 70))
+        r(1, 2, 7, 4, (235, 190, 70))
+    elif kind == "refresh":
+        c.disc(8 * k, 8 * k, 6 * k, (40, 150, 60))
+        c.disc(8 * k, 8 * k, 3.5 * k, MAGENTA)
+        r(8, 0, 16, 8, MAGENTA)
+        r(9, 3, 14, 5, (40, 150, 60))
+        r(12, 1, 14, 7, (40, 150, 60))
+    elif kind == "time":
+        c.disc(8 * k, 8 * k, 7 * k, (250, 250, 250), outline=(60, 60, 60))
+        r(7.5, 3, 8.5, 8.5, (30, 30, 30))
+        r(8, 7.5, 12, 8.5, (30, 30, 30))
+    return c
+
+
 def toolbar_strip():
     # Four 32 x 32 buttons: a plain square, a disc, a cross and a bar chart, all on magenta.
     c = Canvas(128, 32, MAGENTA)
@@ -291,6 +334,12 @@ def main():
         648: registry(),
         649: bell(),
     }
+    # The report side bar's image lists: large and small, in the order the bar adds them.
+    side_bar = ("edit", "new", "default", "value", "folder", "refresh", "time")
+    for kind, large, small in zip(side_bar, (174, 650, 179, 172, 176, 644, 201),
+                                  (175, 651, 180, 173, 177, 645, 203)):
+        pictures[large] = side_bar_image(kind, 32)
+        pictures[small] = side_bar_image(kind, 16)
     for number, canvas in pictures.items():
         canvas.save(os.path.join(out, "%u.png" % number))
     tests = os.path.join(root, "tests", "console", "ui", "data", "bitmaps")
