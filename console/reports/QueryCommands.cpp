@@ -20,9 +20,12 @@ struct KIND_CODE
 };
 
 constexpr KIND_CODE KIND_CODES[] = {
-    {PLATFORM_WINDOWS, APPLY_WINDOWS, u"a Windows"}, {PLATFORM_SYSLOG, APPLY_SYSLOG, u"a Syslog"},
-    {PLATFORM_SNMP, APPLY_SNMP, u"a SNMP"},          {PLATFORM_OPENVMS, APPLY_OPENVMS, u"an OpenVMS"},
-    {PLATFORM_OTHER, APPLY_OTHER, u"a Other"},       {PLATFORM_ALL, APPLY_ALL, u"a ALL"},
+    {PLATFORM_WINDOWS, APPLY_QUERY_WINDOWS, u"a Windows"},
+    {PLATFORM_SYSLOG, APPLY_QUERY_SYSLOG, u"a Syslog"},
+    {PLATFORM_SNMP, APPLY_QUERY_SNMP, u"a SNMP"},
+    {PLATFORM_OPENVMS, APPLY_QUERY_OPENVMS, u"an OpenVMS"},
+    {PLATFORM_OTHER, APPLY_QUERY_OTHER, u"a Other"},
+    {PLATFORM_ALL, APPLY_QUERY_ALL, u"a ALL"},
 };
 
 const KIND_CODE* FindKind(int nPlatform)
@@ -192,24 +195,24 @@ int CReportQueryCommands::Ask(const QString& strText, const QString& strCaption,
 void CReportQueryCommands::OnApplyQuery(const APPLY_QUERY& apply)
 {
     const int nPlatform = m_host.GetPlatform();
-    if (apply.nCode >= APPLY_SNMP && apply.nCode <= APPLY_OTHER) {
+    if (apply.nKind >= APPLY_QUERY_SNMP && apply.nKind <= APPLY_QUERY_OTHER) {
         // The copy goes to the kind the code names, whatever kind the view shows.
-        CLogQueryCore& target = m_host.QueryOf(PlatformOfApplyCode(apply.nCode));
+        CLogQueryCore& target = m_host.QueryOf(PlatformOfApplyCode(apply.nKind));
         if (apply.pQuery && SameKind(*apply.pQuery, target))
             target = *apply.pQuery;
-    } else if (apply.nCode == APPLY_PICK) {
+    } else if (apply.nKind == APPLY_QUERY_PICK) {
         CLogQueryCore& current = m_host.QueryOf(nPlatform);
         switch (apply.nPick) {
-        case PICK_EDIT:
+        case PICK_EDIT_QUERY:
             EditQuery(false);
             return;
-        case PICK_SAVE:
+        case PICK_SAVE_QUERY:
             OnSaveQuery();
             return;
-        case PICK_NEW:
+        case PICK_NEW_QUERY:
             EditQuery(true);
             return;
-        case PICK_DEFAULT:
+        case PICK_DEFAULT_QUERY:
             current.SetDefaults();
             break;
         default:

@@ -10,6 +10,7 @@
 
 #include "console/records/LogQuery.h"
 #include "console/records/LogQueryDefs.h"
+#include "console/reports/ApplyQuery.h"
 #include "console/reports/ReportPlatform.h"
 #include "platform/win32/Win32Types.h"
 
@@ -22,45 +23,10 @@
 
 class QObject;
 
-// What nMsgApplyQuery carries (its code is the message's wParam): 0 a pick code, 1 to 6 a query of
-// the kind named, 7 a system-audit pick, which a report view takes as a plain reload.
-enum : int
-{
-    APPLY_PICK = 0,
-    APPLY_SNMP = 1,
-    APPLY_SYSLOG = 2,
-    APPLY_WINDOWS = 3,
-    APPLY_ALL = 4,
-    APPLY_OPENVMS = 5,
-    APPLY_OTHER = 6,
-    APPLY_SYSAUDIT = 7,
-};
-
-// Pick codes; 0 and above is the index of a saved query of the view's kind.
-enum : int
-{
-    PICK_DEFAULT = -1,
-    PICK_EDIT = -2,
-    PICK_SAVE = -3,
-    PICK_NEW = -5,
-    PICK_LAST_6_HOURS = -6,
-    PICK_LAST_12_HOURS = -7,
-    PICK_LAST_24_HOURS = -8,
-    PICK_TODAY = -9,
-};
-
-struct APPLY_QUERY // nMsgApplyQuery
-{
-    int nCode = APPLY_PICK;
-    // With APPLY_PICK.
-    int nPick = PICK_DEFAULT;
-    // With APPLY_SNMP to APPLY_OTHER: a query of that kind; one of another kind is ignored.
-    std::shared_ptr<const CLogQueryCore> pQuery;
-};
-
 struct APPLIED_QUERY // nMsgQuery: what a query dialog's Apply loads, leaving the current query as it is
 {
-    std::shared_ptr<const CLogQueryCore> pQuery;
+    // Belongs to the sender and lives until the send returns.
+    const CLogQueryCore* pQuery = nullptr;
 };
 
 // The nMsgApplyQuery code of a report kind, and the kind of a code; 0 for neither.

@@ -152,11 +152,30 @@ protected:
 
 // ---- Picks, time frames and queries sent by the side bar ---------------------------------------------
 
+// What the side bar sends: a pick, or a query of a kind that lives until the send returns.
+struct SENT
+{
+    std::shared_ptr<CLogQueryCore> pQuery;
+    APPLY_QUERY apply;
+};
+
+SENT Pick(int nPick)
+{
+    return {nullptr, {APPLY_QUERY_PICK, nPick, nullptr}};
+}
+
+template <typename Query> SENT Send(int nKind, const QString& strName)
+{
+    auto pQuery = std::make_shared<Query>();
+    pQuery->SetName(strName);
+    return {pQuery, {nKind, 0, pQuery.get()}};
+}
+
 struct APPLY_CASE
 {
     const char* pszName;
     int nPlatform;
-    std::function<APPLY_QUERY()> apply;
+    std::function<SENT()> send;
     // What the view loads (nothing for an empty list).
     std::vector<LOADED> loads;
     // The name of the query of kind nChangedPlatform afterwards.
@@ -164,24 +183,12 @@ struct APPLY_CASE
     const char* pszChangedName;
 };
 
-APPLY_QUERY Pick(int nPick)
-{
-    return {APPLY_PICK, nPick, nullptr};
-}
-
-template <typename Query> APPLY_QUERY Send(int nCode, const QString& strName)
-{
-    auto pQuery = std::make_shared<Query>();
-    pQuery->SetName(strName);
-    return {nCode, 0, pQuery};
-}
-
 const QString GATEWAY_WHERE = QStringLiteral("([FLD_HOSTNAME] = 'gw') ");
 
 const APPLY_CASE APPLY_CASES[] = {
     {"default",
      PLATFORM_SYSLOG,
-     [] { return Pick(PICK_DEFAULT); },
+     [] { return Pick(PICK_DEFAULT_QUERY); },
      {{"Default Query", "", 1000}},
      PLATFORM_SYSLOG,
      "Default Query"},
@@ -226,33 +233,33 @@ const APPLY_CASE APPLY_CASES[] = {
     // A query goes to the kind its code names; the view still loads its own kind.
     {"syslog query to a windows view",
      PLATFORM_WINDOWS,
-     [] { return Send<CLogQuerySyslog>(APPLY_SYSLOG, "From = a"); },
+     [] { return Send<CLogQuerySyslog>(APPLY_QUERY_SYSLOG, "From = a"); },
      {{"Current", "", 1000}},
      PLATFORM_SYSLOG,
      "From = a"},
     {"windows query",
      PLATFORM_WINDOWS,
-     [] { return Send<CLogQueryWindows>(APPLY_WINDOWS, "Computer = b"); },
+     [] { return Send<CLogQueryWindows>(APPLY_QUERY_WINDOWS, "Computer = b"); },
      {{"Computer = b", "", 1000}},
      PLATFORM_WINDOWS,
      "Computer = b"},
     {"other query",
      PLATFORM_OTHER,
-     [] { return Send<CLogQueryOther>(APPLY_OTHER, "Mine"); },
+     [] { return Send<CLogQueryOther>(APPLY_QUERY_OTHER, "Mine"); },
      {{"Mine", "", 1000}},
      PLATFORM_OTHER,
      "Mine"},
     // A query whose kind is not the one its code names is not copied.
     {"query of the wrong kind",
      PLATFORM_SYSLOG,
-     [] { return Send<CLogQueryWindows>(APPLY_SYSLOG, "Wrong"); },
+     [] { return Send<CLogQueryWindows>(APPLY_QUERY_SYSLOG, "Wrong"); },
      {{"Current", "", 1000}},
      PLATFORM_SYSLOG,
      "Current"},
     {"system-audit pick",
      PLATFORM_SYSLOG,
      [] {
-         return APPLY_QUERY{APPLY_SYSAUDIT, 0, nullptr};
+         return SENT{nullptr, {APPLY_QUERY_SYSAUDIT, 0, nullptr}};
      },
      {{"Current", "", 1000}},
      PLATFORM_SYSLOG,
@@ -271,7 +278,8 @@ TEST_F(QueryCommandsTest, EachApplyLoadsTheQueryItMakesCurrent)
             query.SetDefaults();
             query.SetName(QStringLiteral("Current"));
         }
-        m_commands.OnApplyQuery(test.apply());
+        const SENT sent = test.send();
+        m_commands.OnApplyQuery(sent.apply);
         EXPECT_EQ(m_view.loads, test.loads);
         EXPECT_EQ(m_view.QueryOf(test.nChangedPlatform).GetName(), test.pszChangedName);
     }
@@ -282,7 +290,7 @@ TEST_F(QueryCommandsTest, ATimeFrameDropsEveryOtherFilterAndHidingReadRecordsSti
     m_view.querySyslog = SyslogQuery("Gateway", "=gw");
     m_view.querySyslog.GetFacilities() = {4};
     m_view.nShowRead = 1;
-    m_commands.OnApplyQuery(Pick(PICK_TODAY));
+    m_commands.OnApplyQuery(Pick(PICK_TODAY).apply);
     const CLogQuerySyslog& query = m_view.querySyslog;
     EXPECT_EQ(query.GetFlags(), QUERY_FLAG_RANGE);
     EXPECT_EQ(query.GetRange(), QUERY_RANGE_TODAY);
@@ -445,7 +453,7 @@ TEST_F(QueryCommandsTest, NewQueryStartsFromTheSelectedRecordOrAsksForAnEmptyOne
     EXPECT_EQ(opened, (std::vector<QString>{"Default Query"}));
 
     m_view.selected = 512;
-    m_commands.OnApplyQuery(Pick(PICK_NEW));
+    m_commands.OnApplyQuery(Pick(PICK_NEW_QUERY).apply);
     EXPECT_EQ(m_prompter.Prompts().size(), 2);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(seen.GetMinPrimeKey(), 512u);
@@ -479,7 +487,7 @@ TEST_F(QueryCommandsTest, SaveQueryAddsSortedOrReplacesInPlace)
 {
     m_view.querySyslog = SyslogQuery("Unsaved", "=relay");
     m_view.saveAnswer = CQueryCommandHost::SAVE_QUERY_ANSWER{QStringLiteral("Anchor "), false};
-    m_commands.OnApplyQuery(Pick(PICK_SAVE));
+    m_commands.OnApplyQuery(Pick(PICK_SAVE_QUERY).apply);
     EXPECT_EQ(m_view.astrSaveDialogTitles, (QStringList{"Unsaved"}));
     EXPECT_EQ(Names(Syslog()), (QStringList{"Anchor ", "Gateway", "Mail"}));
     EXPECT_EQ(m_view.querySyslog.GetName(), "Anchor ");
@@ -625,12 +633,12 @@ TEST(QueryCommandTables, KindsCodesAndTitles)
         const char* pszTitle;
     };
     const KIND_CASE CASES[] = {
-        {PLATFORM_WINDOWS, APPLY_WINDOWS, "Select a Windows Query Definitions file"},
-        {PLATFORM_SYSLOG, APPLY_SYSLOG, "Select a Syslog Query Definitions file"},
-        {PLATFORM_SNMP, APPLY_SNMP, "Select a SNMP Query Definitions file"},
-        {PLATFORM_OPENVMS, APPLY_OPENVMS, "Select an OpenVMS Query Definitions file"},
-        {PLATFORM_OTHER, APPLY_OTHER, "Select a Other Query Definitions file"},
-        {PLATFORM_ALL, APPLY_ALL, "Select a ALL Query Definitions file"},
+        {PLATFORM_WINDOWS, APPLY_QUERY_WINDOWS, "Select a Windows Query Definitions file"},
+        {PLATFORM_SYSLOG, APPLY_QUERY_SYSLOG, "Select a Syslog Query Definitions file"},
+        {PLATFORM_SNMP, APPLY_QUERY_SNMP, "Select a SNMP Query Definitions file"},
+        {PLATFORM_OPENVMS, APPLY_QUERY_OPENVMS, "Select an OpenVMS Query Definitions file"},
+        {PLATFORM_OTHER, APPLY_QUERY_OTHER, "Select a Other Query Definitions file"},
+        {PLATFORM_ALL, APPLY_QUERY_ALL, "Select a ALL Query Definitions file"},
     };
     for (const KIND_CASE& test : CASES) {
         EXPECT_EQ(ApplyCodeOf(test.nPlatform), test.nCode);
@@ -643,7 +651,7 @@ TEST(QueryCommandTables, KindsCodesAndTitles)
         EXPECT_EQ(pDefs->GetCount(), 1);
         EXPECT_EQ(SavedQueryAt(test.nPlatform, 0)->GetName(), "Default Query");
     }
-    EXPECT_EQ(PlatformOfApplyCode(APPLY_SYSAUDIT), 0);
+    EXPECT_EQ(PlatformOfApplyCode(APPLY_QUERY_SYSAUDIT), 0);
     EXPECT_EQ(NewQueryOf(PLATFORM_SYSAUDIT), nullptr);
     EXPECT_EQ(QueryDefsOf(PLATFORM_SYSAUDIT), nullptr);
 }
