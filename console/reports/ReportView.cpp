@@ -6,6 +6,7 @@
 #include "console/database/DatabaseSettings.h"
 #include "console/reports/ReportColumns.h"
 #include "console/reports/ReportFrame.h"
+#include "console/reports/ReportViewQueries.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnButton.h"
 #include "console/ui/ReportListCtrl.h"
@@ -134,6 +135,7 @@ CReportView::CReportView(QWidget* pParent) : CBaseFormView(IDD, pParent)
         m_nDatabase = CDatabaseSettings::COMPLETE;
 
     CreateControls();
+    m_pQueries = new CReportViewQueries(this);
 }
 
 CReportView::~CReportView() = default;

@@ -24,8 +24,11 @@
 #include <functional>
 #include <vector>
 
+class CCommandRegistry;
 class COwnThemedButton;
 class CReportListCtrl;
+class CReportViewQueries;
+struct APPLY_QUERY;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
@@ -126,6 +129,21 @@ public:
     static QString OnListName(int nPlatform);
     static QString OrderListName(int nPlatform);
 
+    // The query commands (ReportViewQueries.cpp): New Query (bNew) and Edit Current Query, Save
+    // Query, Load Queries from File, Save Queries to File; the answers to nMsgQuery,
+    // nMsgApplyQuery and nMsgGetPlatform; the frame's title "<kind>: <query>  ".
+    void EditQuery(BOOL bNew);
+    void OnSaveQuery();
+    void OnLoadQueries();
+    void OnSaveQueries();
+    void OnQuery(const CLogQueryCore& query);
+    void OnApplyQuery(const APPLY_QUERY& apply);
+    int OnGetPlatform() const;
+    void UpdateTitle();
+    // The commands of the query, kind, database and SQL-trace choices.
+    CCommandRegistry& QueryCommands();
+    CReportViewQueries* GetQueries() const { return m_pQueries; }
+
 private:
     void CreateControls();
     REPORT_KIND_STATE& KindState(int nPlatform);
@@ -198,4 +216,7 @@ private:
     QHash<DWORD, CLogRecordSNMP> m_mapRecordsSNMP;
     QHash<DWORD, CLogRecordSyslog> m_mapRecordsSyslog;
     QHash<DWORD, CLogRecordWindows> m_mapRecordsWindows;
+
+    friend class CReportViewQueries;
+    CReportViewQueries* m_pQueries = nullptr;
 };

@@ -1,0 +1,327 @@
+#include "console/reports/ReportViewQueries.h"
+
+#include "Common/Format.h"
+#include "console/database/DatabaseSettings.h"
+#include "console/reports/ReportFrame.h"
+#include "console/reports/ReportView.h"
+#include "console/reports/SaveQueryDlg.h"
+#include "console/ui/RegisteredMessages.h"
+#include "console/ui/ReportListCtrl.h"
+
+#include <QAction>
+#include <QRadioButton>
+
+namespace {
+
+CReportViewQueries::QueryDialogRunner& RunnerSlot()
+{
+    static CReportViewQueries::QueryDialogRunner s_runner;
+    return s_runner;
+}
+
+struct KIND_COMMAND
+{
+    quint32 nID;
+    ReportPlatform nPlatform;
+    const char16_t* pszPromptTip;
+};
+
+constexpr KIND_COMMAND KIND_COMMANDS[] = {
+    {CReportViewQueries::ID_WINDOWS_RECORDS, PLATFORM_WINDOWS,
+     u"Display Windows event log records\nWindows Event Log Records"},
+    {CReportViewQueries::ID_SYSLOG_RECORDS, PLATFORM_SYSLOG, u"Display syslog records\nSyslog Records"},
+    {CReportViewQueries::ID_SNMP_RECORDS, PLATFORM_SNMP, u"Display SNMP trap records\nSNMP Trap Records"},
+    {CReportViewQueries::ID_OPENVMS_RECORDS, PLATFORM_OPENVMS,
+     u"OpenVMS audit trail records\nOpenVMS Audit Trail Records"},
+    {CReportViewQueries::ID_OTHER_RECORDS, PLATFORM_OTHER,
+     u"Display Other records (ORACLE, custom logts, ...)\nOther Log Records"},
+    {CReportViewQueries::ID_ALL_RECORDS, PLATFORM_ALL, u"Display all records\nAll Records"},
+};
+
+struct DATABASE_COMMAND
+{
+    quint32 nID;
+    int nDatabase;
+    const char16_t* pszPromptTip;
+};
+
+constexpr DATABASE_COMMAND DATABASE_COMMANDS[] = {
+    {CReportViewQueries::ID_PRIMARY_DATABASE, CDatabaseSettings::PRIMARY,
+     u"Select the primary database\nPrimary Database"},
+    {CReportViewQueries::ID_SECONDARY_DATABASE, CDatabaseSettings::SECONDARY,
+     u"Select the secondary database\nSelect Secondary Database"},
+    {CReportViewQueries::ID_COMPLETE_DATABASE, CDatabaseSettings::COMPLETE,
+     u"Select the complete database\nSelect Complete Database"},
+};
+
+// The menu text of a command: the tip of its "prompt\ntip".
+QString TipOf(const char16_t* pszPromptTip)
+{
+    const QString strPromptTip = QString::fromUtf16(pszPromptTip);
+    return strPromptTip.section(u'\n', 1, 1);
+}
+
+} // namespace
+
+CReportViewQueries::CReportViewQueries(CReportView* pView)
+    : QObject(pView), m_pView(pView), m_logic(*this), m_commands(this)
+{
+    pView->installEventFilter(this);
+    CreateCommands();
+    connect(pView->m_btnShowAll, &QRadioButton::clicked, this, &CReportViewQueries::OnShowMode);
+    connect(pView->m_btnHideRead, &QRadioButton::clicked, this, &CReportViewQueries::OnShowMode);
+}
+
+void CReportViewQueries::SetQueryDialogRunner(QueryDialogRunner runner)
+{
+    RunnerSlot() = std::move(runner);
+}
+
+void CReportViewQueries::CreateCommands()
+{
+    struct QUERY_COMMAND
+    {
+        quint32 nID;
+        const char16_t* pszPromptTip;
+        void (CReportView::*pfnHandler)();
+    };
+    static constexpr QUERY_COMMAND QUERY_COMMANDS[] = {
+        {ID_SAVE_QUERY, u"Save the current query\nSave Query", &CReportView::OnSaveQuery},
+        {ID_LOAD_QUERIES, u"Load queries from file\nLoad Queries from File", &CReportView::OnLoadQueries},
+        {ID_SAVE_QUERIES, u"Save queries to a file\nSave Queries to File", &CReportView::OnSaveQueries},
+    };
+    for (const QUERY_COMMAND& command : QUERY_COMMANDS) {
+        m_commands.Add(command.nID, TipOf(command.pszPromptTip), QString::fromUtf16(command.pszPromptTip));
+        m_commands.SetHandler(command.nID, [this, pfn = command.pfnHandler] { (m_pView->*pfn)(); });
+    }
+
+    m_commands.Add(ID_NEW_QUERY, QStringLiteral("New Query"),
+                   QStringLiteral("Define a new query\nNew Query"));
+    m_commands.SetHandler(ID_NEW_QUERY, [this] { m_pView->EditQuery(TRUE); });
+    m_commands.Add(ID_EDIT_QUERY, QStringLiteral("Edit Current Query"),
+                   QStringLiteral("Edit current query\nEdit Current Query"));
+    m_commands.SetHandler(ID_EDIT_QUERY, [this] { m_pView->EditQuery(FALSE); });
+    // Both open the kind's query dialog, which may not be there.
+    for (const quint32 nID : {ID_NEW_QUERY, ID_EDIT_QUERY})
+        m_commands.SetUpdateHandler(nID, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_logic.CanEditQuery()); });
+
+    for (const DATABASE_COMMAND& command : DATABASE_COMMANDS) {
+        m_commands.Add(command.nID, TipOf(command.pszPromptTip), QString::fromUtf16(command.pszPromptTip));
+        m_commands.SetHandler(command.nID,
+                              [this, nDatabase = command.nDatabase] { SelectDatabase(nDatabase); });
+        m_commands.SetUpdateHandler(command.nID, [this, nDatabase = command.nDatabase](CCmdUI& cmdUI) {
+            CDatabaseSettings* pDatabases = CDatabaseSettings::Get();
+            cmdUI.Enable(nDatabase == CDatabaseSettings::PRIMARY ? pDatabases->GetPrimaryUpdate() != FALSE
+                         : nDatabase == CDatabaseSettings::SECONDARY
+                             ? pDatabases->GetSecondaryUpdate() != FALSE
+                             : true);
+            cmdUI.SetCheck(m_pView->m_nDatabase == nDatabase);
+        });
+    }
+
+    for (const KIND_COMMAND& command : KIND_COMMANDS) {
+        m_commands.Add(command.nID, TipOf(command.pszPromptTip), QString::fromUtf16(command.pszPromptTip));
+        m_commands.SetHandler(command.nID,
+                              [this, nPlatform = command.nPlatform] { m_pView->SetPlatform(nPlatform); });
+        m_commands.SetUpdateHandler(command.nID, [this, nPlatform = command.nPlatform](CCmdUI& cmdUI) {
+            cmdUI.SetCheck(m_pView->m_nPlatform == nPlatform);
+        });
+    }
+
+    m_commands.Add(ID_SHOW_SQL, QStringLiteral("Show SQL"),
+                   QStringLiteral("Show SQL Parameters (for performance tracing)\nShow SQL"));
+    m_commands.SetHandler(ID_SHOW_SQL, [this] { m_pView->m_bSQLTrace = !m_pView->m_bSQLTrace; });
+    m_commands.SetUpdateHandler(ID_SHOW_SQL, [this](CCmdUI& cmdUI) { cmdUI.SetCheck(m_pView->m_bSQLTrace); });
+}
+
+void CReportViewQueries::SelectDatabase(int nDatabase)
+{
+    m_pView->m_nDatabase = nDatabase;
+    Refresh();
+}
+
+void CReportViewQueries::OnShowMode()
+{
+    m_pView->DoDataExchange(true);
+    Refresh();
+}
+
+bool CReportViewQueries::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_pView) {
+        if (auto* pApply = MessageParams<APPLY_QUERY>(pEvent, RegisteredMessage::nMsgApplyQuery)) {
+            m_pView->OnApplyQuery(*pApply);
+            return true;
+        }
+        if (auto* pApplied = MessageParams<APPLIED_QUERY>(pEvent, RegisteredMessage::nMsgQuery)) {
+            if (pApplied->pQuery)
+                m_pView->OnQuery(*pApplied->pQuery);
+            return true;
+        }
+        if (auto* pGet = MessageParams<GET_PLATFORM>(pEvent, RegisteredMessage::nMsgGetPlatform)) {
+            pGet->nPlatform = m_pView->OnGetPlatform();
+            return true;
+        }
+        // A query as SQL text is never run: the view loads only query objects.
+        if (pEvent->type() == RegisteredMessage::nMsgQuery)
+            return true;
+    }
+    return QObject::eventFilter(pWatched, pEvent);
+}
+
+// ---- What the commands see of the view ---------------------------------------------------------------
+
+int CReportViewQueries::GetPlatform() const
+{
+    return m_pView->m_nPlatform;
+}
+
+CLogQueryCore& CReportViewQueries::QueryOf(int nPlatform)
+{
+    return m_pView->QueryOf(nPlatform);
+}
+
+QString& CReportViewQueries::QueryFileOf(int nPlatform)
+{
+    switch (nPlatform) {
+    case PLATFORM_WINDOWS:
+        return m_pView->m_strQueryFileWindows;
+    case PLATFORM_SYSLOG:
+        return m_pView->m_strQueryFileSyslog;
+    case PLATFORM_SNMP:
+        return m_pView->m_strQueryFileSNMP;
+    case PLATFORM_OPENVMS:
+        return m_pView->m_strQueryFileOpenVMS;
+    case PLATFORM_OTHER:
+        return m_pView->m_strQueryFileOther;
+    default:
+        return m_pView->m_strQueryFileALL;
+    }
+}
+
+void CReportViewQueries::Refresh()
+{
+    CLogQueryCore& query = QueryOf(GetPlatform());
+    query.SetUnreadOnly(m_pView->m_nShowRead == 1 ? TRUE : FALSE);
+    query.BuildSQL();
+    LoadQuery(query);
+}
+
+void CReportViewQueries::LoadQuery(const CLogQueryCore& query)
+{
+    m_pView->LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
+    m_pView->UpdateTitle();
+}
+
+std::optional<DWORD> CReportViewQueries::FirstSelectedKey() const
+{
+    const CReportListCtrl* pList = m_pView->m_lstRecords;
+    const int nItem = pList->FindFirstItemInState(ITEM_STATE_SELECTED);
+    if (nItem < 0)
+        return std::nullopt;
+    return pList->GetItemData(nItem);
+}
+
+bool CReportViewQueries::InitFromRecord(DWORD dwKey, CLogQueryCore& query)
+{
+    const auto init = [&](const auto& mapRecords, auto& typedQuery) {
+        const auto it = mapRecords.constFind(dwKey);
+        if (it == mapRecords.cend())
+            return false;
+        typedQuery.InitFromRecord(*it);
+        return true;
+    };
+    // The query is a new one of the view's kind (NewQueryOf), so the casts hold.
+    switch (GetPlatform()) {
+    case PLATFORM_WINDOWS:
+        return init(m_pView->m_mapRecordsWindows, static_cast<CLogQueryWindows&>(query));
+    case PLATFORM_SYSLOG:
+        return init(m_pView->m_mapRecordsSyslog, static_cast<CLogQuerySyslog&>(query));
+    case PLATFORM_SNMP:
+        return init(m_pView->m_mapRecordsSNMP, static_cast<CLogQuerySNMP&>(query));
+    case PLATFORM_OPENVMS:
+        return init(m_pView->m_mapRecordsOpenVMS, static_cast<CLogQueryOpenVMS&>(query));
+    case PLATFORM_OTHER:
+        return init(m_pView->m_mapRecordsOther, static_cast<CLogQueryOther&>(query));
+    default:
+        return init(m_pView->m_mapRecordsALL, static_cast<CLogQueryALL&>(query));
+    }
+}
+
+void CReportViewQueries::ReloadSideBars()
+{
+    // The main frame holds every report window; a window on its own is its own top.
+    SendMessageToDescendants(m_pView->window(), RegisteredMessage::nMsgReloadQuery);
+}
+
+void CReportViewQueries::PostRefreshDb()
+{
+    PostMessage(m_pView, RegisteredMessage::nMsgRefreshDb, REFRESH_DB{0});
+}
+
+CQueryCommandHost::QueryDialogRunner CReportViewQueries::QueryDialog(int nPlatform) const
+{
+    return nPlatform == PLATFORM_OTHER ? QueryDialogRunner() : RunnerSlot();
+}
+
+std::optional<CQueryCommandHost::SAVE_QUERY_ANSWER>
+CReportViewQueries::RunSaveQueryDialog(const QString& strTitle, int nPlatform)
+{
+    CSaveQueryDlg dlg(m_pView, strTitle, nPlatform);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return SAVE_QUERY_ANSWER{dlg.GetTitle(), dlg.IsReplace() != FALSE};
+}
+
+QObject* CReportViewQueries::PromptParent()
+{
+    return m_pView;
+}
+
+// ---- The view's query commands -----------------------------------------------------------------------
+
+void CReportView::EditQuery(BOOL bNew)
+{
+    m_pQueries->Logic().EditQuery(bNew != FALSE);
+}
+
+void CReportView::OnSaveQuery()
+{
+    m_pQueries->Logic().OnSaveQuery();
+}
+
+void CReportView::OnLoadQueries()
+{
+    m_pQueries->Logic().OnLoadQueries();
+}
+
+void CReportView::OnSaveQueries()
+{
+    m_pQueries->Logic().OnSaveQueries();
+}
+
+void CReportView::OnQuery(const CLogQueryCore& query)
+{
+    m_pQueries->Logic().OnQuery(query);
+}
+
+void CReportView::OnApplyQuery(const APPLY_QUERY& apply)
+{
+    m_pQueries->Logic().OnApplyQuery(apply);
+}
+
+int CReportView::OnGetPlatform() const
+{
+    return m_nPlatform;
+}
+
+void CReportView::UpdateTitle()
+{
+    if (auto* pFrame = qobject_cast<CReportFrame*>(parentWidget()))
+        pFrame->SetCaption(Format("%s: %s  ", GetPlatformName(m_nPlatform), QueryOf(m_nPlatform).GetName()));
+}
+
+CCommandRegistry& CReportView::QueryCommands()
+{
+    return m_pQueries->Commands();
+}
