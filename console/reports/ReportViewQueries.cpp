@@ -201,16 +201,12 @@ QString& CReportViewQueries::QueryFileOf(int nPlatform)
 
 void CReportViewQueries::Refresh()
 {
-    CLogQueryCore& query = QueryOf(GetPlatform());
-    query.SetUnreadOnly(m_pView->m_nShowRead == 1 ? TRUE : FALSE);
-    query.BuildSQL();
-    LoadQuery(query);
+    m_pView->OnRefresh();
 }
 
 void CReportViewQueries::LoadQuery(const CLogQueryCore& query)
 {
     m_pView->LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
-    m_pView->UpdateTitle();
 }
 
 std::optional<DWORD> CReportViewQueries::FirstSelectedKey() const
