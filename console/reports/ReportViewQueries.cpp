@@ -19,47 +19,53 @@ CReportViewQueries::QueryDialogRunner& RunnerSlot()
     return s_runner;
 }
 
+using C = CReportViewQueries;
+
+constexpr C::COMMAND_TEXT COMMAND_TEXTS[] = {
+    {C::ID_NEW_QUERY, u"Define a new query\nNew Query"},
+    {C::ID_EDIT_QUERY, u"Edit current query\nEdit Current Query"},
+    {C::ID_SAVE_QUERY, u"Save the current query\nSave Query"},
+    {0, nullptr},
+    {C::ID_LOAD_QUERIES, u"Load queries from file\nLoad Queries from File"},
+    {C::ID_SAVE_QUERIES, u"Save queries to a file\nSave Queries to File"},
+    {0, nullptr},
+    {C::ID_WINDOWS_RECORDS, u"Display Windows event log records\nWindows Event Log Records"},
+    {C::ID_SYSLOG_RECORDS, u"Display syslog records\nSyslog Records"},
+    {C::ID_SNMP_RECORDS, u"Display SNMP trap records\nSNMP Trap Records"},
+    {C::ID_OPENVMS_RECORDS, u"OpenVMS audit trail records\nOpenVMS Audit Trail Records"},
+    {C::ID_OTHER_RECORDS, u"Display Other records (ORACLE, custom logts, ...)\nOther Log Records"},
+    {C::ID_ALL_RECORDS, u"Display all records\nAll Records"},
+    {0, nullptr},
+    {C::ID_PRIMARY_DATABASE, u"Select the primary database\nPrimary Database"},
+    {C::ID_SECONDARY_DATABASE, u"Select the secondary database\nSelect Secondary Database"},
+    {C::ID_COMPLETE_DATABASE, u"Select the complete database\nSelect Complete Database"},
+    {0, nullptr},
+    {C::ID_SHOW_SQL, u"Show SQL Parameters (for performance tracing)\nShow SQL"},
+};
+
 struct KIND_COMMAND
 {
     quint32 nID;
     ReportPlatform nPlatform;
-    const char16_t* pszPromptTip;
 };
 
 constexpr KIND_COMMAND KIND_COMMANDS[] = {
-    {CReportViewQueries::ID_WINDOWS_RECORDS, PLATFORM_WINDOWS,
-     u"Display Windows event log records\nWindows Event Log Records"},
-    {CReportViewQueries::ID_SYSLOG_RECORDS, PLATFORM_SYSLOG, u"Display syslog records\nSyslog Records"},
-    {CReportViewQueries::ID_SNMP_RECORDS, PLATFORM_SNMP, u"Display SNMP trap records\nSNMP Trap Records"},
-    {CReportViewQueries::ID_OPENVMS_RECORDS, PLATFORM_OPENVMS,
-     u"OpenVMS audit trail records\nOpenVMS Audit Trail Records"},
-    {CReportViewQueries::ID_OTHER_RECORDS, PLATFORM_OTHER,
-     u"Display Other records (ORACLE, custom logts, ...)\nOther Log Records"},
-    {CReportViewQueries::ID_ALL_RECORDS, PLATFORM_ALL, u"Display all records\nAll Records"},
+    {C::ID_WINDOWS_RECORDS, PLATFORM_WINDOWS}, {C::ID_SYSLOG_RECORDS, PLATFORM_SYSLOG},
+    {C::ID_SNMP_RECORDS, PLATFORM_SNMP},       {C::ID_OPENVMS_RECORDS, PLATFORM_OPENVMS},
+    {C::ID_OTHER_RECORDS, PLATFORM_OTHER},     {C::ID_ALL_RECORDS, PLATFORM_ALL},
 };
 
 struct DATABASE_COMMAND
 {
     quint32 nID;
     int nDatabase;
-    const char16_t* pszPromptTip;
 };
 
 constexpr DATABASE_COMMAND DATABASE_COMMANDS[] = {
-    {CReportViewQueries::ID_PRIMARY_DATABASE, CDatabaseSettings::PRIMARY,
-     u"Select the primary database\nPrimary Database"},
-    {CReportViewQueries::ID_SECONDARY_DATABASE, CDatabaseSettings::SECONDARY,
-     u"Select the secondary database\nSelect Secondary Database"},
-    {CReportViewQueries::ID_COMPLETE_DATABASE, CDatabaseSettings::COMPLETE,
-     u"Select the complete database\nSelect Complete Database"},
+    {C::ID_PRIMARY_DATABASE, CDatabaseSettings::PRIMARY},
+    {C::ID_SECONDARY_DATABASE, CDatabaseSettings::SECONDARY},
+    {C::ID_COMPLETE_DATABASE, CDatabaseSettings::COMPLETE},
 };
-
-// The menu text of a command: the tip of its "prompt\ntip".
-QString TipOf(const char16_t* pszPromptTip)
-{
-    const QString strPromptTip = QString::fromUtf16(pszPromptTip);
-    return strPromptTip.section(u'\n', 1, 1);
-}
 
 } // namespace
 
@@ -77,36 +83,29 @@ void CReportViewQueries::SetQueryDialogRunner(QueryDialogRunner runner)
     RunnerSlot() = std::move(runner);
 }
 
+std::span<const CReportViewQueries::COMMAND_TEXT> CReportViewQueries::CommandTexts()
+{
+    return COMMAND_TEXTS;
+}
+
 void CReportViewQueries::CreateCommands()
 {
-    struct QUERY_COMMAND
-    {
-        quint32 nID;
-        const char16_t* pszPromptTip;
-        void (CReportView::*pfnHandler)();
-    };
-    static constexpr QUERY_COMMAND QUERY_COMMANDS[] = {
-        {ID_SAVE_QUERY, u"Save the current query\nSave Query", &CReportView::OnSaveQuery},
-        {ID_LOAD_QUERIES, u"Load queries from file\nLoad Queries from File", &CReportView::OnLoadQueries},
-        {ID_SAVE_QUERIES, u"Save queries to a file\nSave Queries to File", &CReportView::OnSaveQueries},
-    };
-    for (const QUERY_COMMAND& command : QUERY_COMMANDS) {
-        m_commands.Add(command.nID, TipOf(command.pszPromptTip), QString::fromUtf16(command.pszPromptTip));
-        m_commands.SetHandler(command.nID, [this, pfn = command.pfnHandler] { (m_pView->*pfn)(); });
+    for (const COMMAND_TEXT& command : COMMAND_TEXTS) {
+        if (command.nID != 0) {
+            const QString strPromptTip = QString::fromUtf16(command.pszPromptTip);
+            m_commands.Add(command.nID, strPromptTip.section(u'\n', 1, 1), strPromptTip);
+        }
     }
-
-    m_commands.Add(ID_NEW_QUERY, QStringLiteral("New Query"),
-                   QStringLiteral("Define a new query\nNew Query"));
+    m_commands.SetHandler(ID_SAVE_QUERY, [this] { m_pView->OnSaveQuery(); });
+    m_commands.SetHandler(ID_LOAD_QUERIES, [this] { m_pView->OnLoadQueries(); });
+    m_commands.SetHandler(ID_SAVE_QUERIES, [this] { m_pView->OnSaveQueries(); });
     m_commands.SetHandler(ID_NEW_QUERY, [this] { m_pView->EditQuery(TRUE); });
-    m_commands.Add(ID_EDIT_QUERY, QStringLiteral("Edit Current Query"),
-                   QStringLiteral("Edit current query\nEdit Current Query"));
     m_commands.SetHandler(ID_EDIT_QUERY, [this] { m_pView->EditQuery(FALSE); });
     // Both open the kind's query dialog, which may not be there.
     for (const quint32 nID : {ID_NEW_QUERY, ID_EDIT_QUERY})
         m_commands.SetUpdateHandler(nID, [this](CCmdUI& cmdUI) { cmdUI.Enable(m_logic.CanEditQuery()); });
 
     for (const DATABASE_COMMAND& command : DATABASE_COMMANDS) {
-        m_commands.Add(command.nID, TipOf(command.pszPromptTip), QString::fromUtf16(command.pszPromptTip));
         m_commands.SetHandler(command.nID,
                               [this, nDatabase = command.nDatabase] { SelectDatabase(nDatabase); });
         m_commands.SetUpdateHandler(command.nID, [this, nDatabase = command.nDatabase](CCmdUI& cmdUI) {
@@ -120,7 +119,6 @@ void CReportViewQueries::CreateCommands()
     }
 
     for (const KIND_COMMAND& command : KIND_COMMANDS) {
-        m_commands.Add(command.nID, TipOf(command.pszPromptTip), QString::fromUtf16(command.pszPromptTip));
         m_commands.SetHandler(command.nID,
                               [this, nPlatform = command.nPlatform] { m_pView->SetPlatform(nPlatform); });
         m_commands.SetUpdateHandler(command.nID, [this, nPlatform = command.nPlatform](CCmdUI& cmdUI) {
@@ -128,8 +126,6 @@ void CReportViewQueries::CreateCommands()
         });
     }
 
-    m_commands.Add(ID_SHOW_SQL, QStringLiteral("Show SQL"),
-                   QStringLiteral("Show SQL Parameters (for performance tracing)\nShow SQL"));
     m_commands.SetHandler(ID_SHOW_SQL, [this] { m_pView->m_bSQLTrace = !m_pView->m_bSQLTrace; });
     m_commands.SetUpdateHandler(ID_SHOW_SQL, [this](CCmdUI& cmdUI) { cmdUI.SetCheck(m_pView->m_bSQLTrace); });
 }

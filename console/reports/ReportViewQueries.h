@@ -10,6 +10,8 @@
 
 #include <QObject>
 
+#include <span>
+
 class CReportView;
 
 class CReportViewQueries : public QObject, public CQueryCommandHost
@@ -35,6 +37,14 @@ public:
         ID_OTHER_RECORDS = 32861,
         ID_SHOW_SQL = 32882,
     };
+
+    // Every command with its "prompt\ntip" text, in the order of the Query menu (0 a separator).
+    struct COMMAND_TEXT
+    {
+        quint32 nID;
+        const char16_t* pszPromptTip;
+    };
+    static std::span<const COMMAND_TEXT> CommandTexts();
 
     // Installs itself on the view; the view owns it.
     explicit CReportViewQueries(CReportView* pView);

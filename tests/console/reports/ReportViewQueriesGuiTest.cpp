@@ -7,6 +7,7 @@
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
 #include "console/reports/SaveQueryDlg.h"
+#include "console/shell/MainFrame.h"
 #include "console/ui/RegisteredMessages.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -191,6 +194,52 @@ TEST_F(CReportViewQueriesGuiTest, DatabaseShowModeAndTraceCommands)
     EXPECT_FALSE(Command(CReportViewQueries::ID_SHOW_SQL)->isChecked());
     Command(CReportViewQueries::ID_SHOW_SQL)->trigger();
     EXPECT_TRUE(Command(CReportViewQueries::ID_SHOW_SQL)->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CReportViewQueriesGuiTest, TheMainFramesQueryMenuRunsOnTheActiveReportWindow)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    QMenu* pQuery = nullptr;
+    QStringList astrMenus;
+    for (QAction* pMenu : frame.menuBar()->actions()) {
+        astrMenus.append(pMenu->text());
+        if (pMenu->text() == "&Query")
+            pQuery = pMenu->menu();
+    }
+    EXPECT_EQ(astrMenus, (QStringList{"&File", "&View", "&Query", "&Window", "&Help"}));
+    ASSERT_NE(pQuery, nullptr);
+    const auto action = [&](const QString& strText) -> QAction* {
+        for (QAction* pAction : pQuery->actions()) {
+            if (pAction->text() == strText)
+                return pAction;
+        }
+        return nullptr;
+    };
+    QAction* pSyslog = action(QStringLiteral("Syslog"));
+    ASSERT_NE(pSyslog, nullptr);
+    ASSERT_NE(action(QStringLiteral("Load Queries from File")), nullptr);
+    EXPECT_EQ(action(QStringLiteral("Show SQL"))->statusTip(),
+              "Show SQL Parameters (for performance tracing)");
+
+    // Without a report window nothing is enabled.
+    QMetaObject::invokeMethod(pQuery, "aboutToShow");
+    EXPECT_FALSE(pSyslog->isEnabled());
+
+    auto* pReport = new CReportFrame;
+    frame.GetMdiArea()->addSubWindow(pReport)->showMaximized();
+    frame.GetMdiArea()->setActiveSubWindow(frame.GetMdiArea()->subWindowList().constLast());
+    QMetaObject::invokeMethod(pQuery, "aboutToShow");
+    EXPECT_TRUE(pSyslog->isEnabled());
+    EXPECT_FALSE(pSyslog->isChecked());
+    pSyslog->trigger();
+    EXPECT_EQ(pReport->GetView()->GetPlatform(), PLATFORM_SYSLOG);
+    QMetaObject::invokeMethod(pQuery, "aboutToShow");
+    EXPECT_TRUE(pSyslog->isChecked());
 }
 
 } // namespace
