@@ -11,6 +11,7 @@
 #include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportRows.h"
+#include "console/reports/ReportViewQueries.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnButton.h"
 #include "console/ui/RegisteredMessages.h"
@@ -217,6 +218,7 @@ CReportView::CReportView(QWidget* pParent) : CBaseFormView(IDD, pParent)
 
     CreateControls();
     InitCommandControls();
+    m_pQueries = new CReportViewQueries(this);
 }
 
 CReportView::~CReportView() = default;
@@ -438,8 +440,7 @@ void CReportView::SetPlatform(int nPlatform)
     SaveColumnLayout();
     m_nPlatform = ReportPlatform(nPlatform);
     const QList<int> anUnsized = BuildColumns();
-    CLogQueryCore& query = QueryOf(nPlatform);
-    LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
+    OnRefresh();
     for (const int nColumn : anUnsized)
         m_lstRecords->resizeColumnToContents(nColumn);
     // Every side bar follows the kinds of the windows; while the window is being made, the frame
@@ -682,6 +683,7 @@ void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere
 
     ShowRecordCount();
     m_nLoadedPlatform = m_nPlatform;
+    UpdateTitle();
     ApplyHighlighting(state.mapTime, m_lstRecords);
 }
 

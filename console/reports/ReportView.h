@@ -28,10 +28,13 @@
 #include <vector>
 
 class CCmdUI;
+class CCommandRegistry;
 class CExclusionList;
 class COwnThemedButton;
 class CReportListCtrl;
+class CReportViewQueries;
 class QAbstractButton;
+struct APPLY_QUERY;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
@@ -247,6 +250,20 @@ public:
     void FetchNewSNMP();
     void FetchNewSyslog();
     void FetchNewWindows();
+    // The query commands (ReportViewQueries.cpp): New Query (bNew) and Edit Current Query, Save
+    // Query, Load Queries from File, Save Queries to File; the answers to nMsgQuery,
+    // nMsgApplyQuery and nMsgGetPlatform; the frame's title "<kind>: <query>  ".
+    void EditQuery(BOOL bNew);
+    void OnSaveQuery();
+    void OnLoadQueries();
+    void OnSaveQueries();
+    void OnQuery(const CLogQueryCore& query);
+    void OnApplyQuery(const APPLY_QUERY& apply);
+    int OnGetPlatform() const;
+    void UpdateTitle();
+    // The commands of the query, kind, database and SQL-trace choices.
+    CCommandRegistry& QueryCommands();
+    CReportViewQueries* GetQueries() const { return m_pQueries; }
 
 private:
     void CreateControls();
@@ -350,4 +367,7 @@ private:
     QHash<DWORD, CLogRecordSNMP> m_mapRecordsSNMP;
     QHash<DWORD, CLogRecordSyslog> m_mapRecordsSyslog;
     QHash<DWORD, CLogRecordWindows> m_mapRecordsWindows;
+
+    friend class CReportViewQueries;
+    CReportViewQueries* m_pQueries = nullptr;
 };

@@ -28,8 +28,7 @@ CReportView::UserActivitySource& UserActivitySlot()
     return s_source;
 }
 
-// The registered messages that steer the live updates, and the side bar's question for the kind,
-// taken from the view's events.
+// The registered messages that steer the live updates, taken from the view's events.
 class CLiveMessages : public QObject
 {
 public:
@@ -40,11 +39,6 @@ protected:
     {
         if (pWatched != m_pView)
             return false;
-        // The side bar asks which kind to offer.
-        if (auto* pAsk = MessageParams<GET_PLATFORM>(pEvent, RegisteredMessage::nMsgGetPlatform)) {
-            pAsk->nPlatform = m_pView->GetPlatform();
-            return true;
-        }
         if (const auto* pAllow = MessageParams<ALLOW_UPDATES>(pEvent, RegisteredMessage::nMsgAllowUpdates)) {
             m_pView->OnAllowUpdates(pAllow->bAllow);
             return true;

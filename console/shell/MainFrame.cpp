@@ -10,6 +10,7 @@
 #include "Common/VersionInfo.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
+#include "console/reports/ReportViewQueries.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/SplashWnd.h"
@@ -121,6 +122,7 @@ bool CMainFrame::OnCreate()
     setDockNestingEnabled(true);
     CreateCommands();
     CreateMenus();
+    CreateReportQueryCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();
@@ -422,4 +424,54 @@ void CMainFrame::OnClose()
     if (m_pApp)
         m_pApp->RestartIfRequested();
     m_pMdiArea->closeAllSubWindows();
+}
+
+void CMainFrame::CreateReportQueryCommands()
+{
+    // The view of the current report window (also while another program has the focus), or null.
+    const auto activeView = [this]() -> CReportView* {
+        QMdiSubWindow* pChild = m_pMdiArea ? m_pMdiArea->currentSubWindow() : nullptr;
+        auto* pFrame = pChild ? qobject_cast<CReportFrame*>(pChild->widget()) : nullptr;
+        return pFrame ? pFrame->GetView() : nullptr;
+    };
+    QMenu* pQuery = new QMenu(QStringLiteral("&Query"), this);
+    for (const CReportViewQueries::COMMAND_TEXT& command : CReportViewQueries::CommandTexts()) {
+        if (command.nID == 0) {
+            pQuery->addSeparator();
+            continue;
+        }
+        const QString strPromptTip = QString::fromUtf16(command.pszPromptTip);
+        // A toolbar button keeps its short caption.
+        const QAction* pButton = m_commands.Action(command.nID);
+        m_commands.Add(command.nID, pButton ? pButton->text() : strPromptTip.section(u'\n', 1, 1),
+                       strPromptTip);
+        m_commands.SetHandler(command.nID, [activeView, nID = command.nID] {
+            if (CReportView* pView = activeView()) {
+                pView->QueryCommands().Update(nID);
+                if (QAction* pAction = pView->QueryCommands().Action(nID); pAction->isEnabled())
+                    pAction->trigger();
+            }
+        });
+        m_commands.SetUpdateHandler(command.nID, [activeView, nID = command.nID](CCmdUI& cmdUI) {
+            CReportView* pView = activeView();
+            if (!pView) {
+                cmdUI.Enable(false);
+                return;
+            }
+            pView->QueryCommands().Update(nID);
+            const QAction* pAction = pView->QueryCommands().Action(nID);
+            cmdUI.Enable(pAction->isEnabled());
+            if (pAction->isCheckable())
+                cmdUI.SetCheck(pAction->isChecked());
+        });
+        pQuery->addAction(m_commands.Action(command.nID));
+    }
+    // Between View and Window.
+    for (QAction* pMenu : menuBar()->actions()) {
+        if (pMenu->text() == QStringLiteral("&Window")) {
+            menuBar()->insertMenu(pMenu, pQuery);
+            break;
+        }
+    }
+    m_commands.AttachMenu(pQuery);
 }

@@ -135,6 +135,8 @@ private:
     void CreateStatusBar();
     void CreateCommands();
     void CreateMenus();
+    // The Query menu and the kind and database buttons: each runs on the active report window.
+    void CreateReportQueryCommands();
     void CreateToolBars();
     void CreateDatabasesBar();
     void CreateMdiArea();

@@ -92,7 +92,8 @@ TEST_F(CReportViewGuiTest, NewWindowShowsTheAllDataDefaults)
     EXPECT_FALSE(pView->IsHighlight());
     EXPECT_EQ(pView->GetShowRead(), 0);
     EXPECT_EQ(pView->GetDatabase(), CDatabaseSettings::PRIMARY);
-    EXPECT_EQ(pFrame->GetCaption(), "Report");
+    // The loading names the window after its kind and query.
+    EXPECT_EQ(pFrame->GetCaption(), "All Data: Default Query  ");
     EXPECT_EQ(pFrame->GetSideBar()->windowTitle(), "Selection");
     EXPECT_EQ(pFrame->GetSideBar()->GetView(), pView);
     EXPECT_EQ(pFrame->dockWidgetArea(pFrame->GetSideBar()), Qt::LeftDockWidgetArea);
@@ -452,7 +453,7 @@ TEST_F(CReportStartupGuiTest, StartReadsTheSharedListAndOpensAReportFrame)
     EXPECT_EQ(pChild->GetTemplateId(), CVantrelConsoleApp::IDR_REPORT);
     auto* pFrame = qobject_cast<CReportFrame*>(pChild->GetView());
     ASSERT_NE(pFrame, nullptr);
-    EXPECT_EQ(pChild->windowTitle(), "Report");
+    EXPECT_EQ(pChild->windowTitle(), "All Data: Default Query  ");
     EXPECT_EQ(pFrame->GetView()->GetColumnTitles(), ALL_DEFAULT_COLUMNS);
 
     // Changes of the shared list name the console user.

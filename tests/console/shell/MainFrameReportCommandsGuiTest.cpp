@@ -60,7 +60,7 @@ protected:
     CMainFrame m_frame;
 };
 
-TEST_F(CMainFrameReportCommandsGuiTest, ExclusionMenuSitsBetweenViewAndWindow)
+TEST_F(CMainFrameReportCommandsGuiTest, ExclusionMenuSitsBetweenViewAndQuery)
 {
     QStringList astrMenus;
     QMenu* pExclusion = nullptr;
@@ -69,7 +69,7 @@ TEST_F(CMainFrameReportCommandsGuiTest, ExclusionMenuSitsBetweenViewAndWindow)
         if (pAction->text() == "E&xclusion")
             pExclusion = pAction->menu();
     }
-    EXPECT_EQ(astrMenus, QStringList({"&File", "&View", "E&xclusion", "&Window", "&Help"}));
+    EXPECT_EQ(astrMenus, QStringList({"&File", "&View", "E&xclusion", "&Query", "&Window", "&Help"}));
     ASSERT_NE(pExclusion, nullptr);
     QStringList astrItems;
     for (QAction* pAction : pExclusion->actions())

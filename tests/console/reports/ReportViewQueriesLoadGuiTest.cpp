@@ -1,0 +1,315 @@
+// The query commands of a report window that loads from a real database on both drivers: which rows
+// each pick, time frame and sent query shows, and the edit flow (Apply, Cancel, OK, New Query from
+// a selected row) with a scripted query dialog.
+#include "console/reports/ReportViewQueries.h"
+
+#include "Common/ClientSettings.h"
+#include "Common/ProductKeys.h"
+#include "Common/Registry.h"
+#include "console/database/DatabaseSettings.h"
+#include "console/database/Recordsets.h"
+#include "console/reports/ReportFrame.h"
+#include "console/reports/ReportView.h"
+#include "console/ui/RegisteredMessages.h"
+#include "console/ui/ReportListCtrl.h"
+#include "platform/odbc/Database.h"
+#include "tests/support/CapturedLog.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/GuiTest.h"
+#include "tests/support/LogRows.h"
+#include "tests/support/LogTables.h"
+#include "tests/support/OdbcTest.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestDataSources.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace {
+
+const QDateTime NOW(QDate(2026, 1, 15), QTime(12, 0, 0));
+
+TIMESTAMP_STRUCT HoursBeforeNow(int nHours)
+{
+    const QDateTime time = NOW.addSecs(-3600LL * nHours);
+    return TIMESTAMP_STRUCT{std::int16_t(time.date().year()),
+                            std::uint16_t(time.date().month()),
+                            std::uint16_t(time.date().day()),
+                            std::uint16_t(time.time().hour()),
+                            0,
+                            0,
+                            0};
+}
+
+// The Syslog rows: key, hours before now, host, read mark.
+struct SYSLOG_ROW
+{
+    int nKey;
+    int nHours;
+    const char* pszHost;
+    int nRead;
+};
+
+const SYSLOG_ROW ROWS[] = {
+    {1, 30, "gw", 1}, {2, 20, "mx", 1}, {3, 10, "gw", 0}, {4, 3, "mx", 1}, {5, 1, "gw", 0},
+};
+
+// Counts the messages of one type that reach a window.
+class CMessageCounter : public QObject
+{
+public:
+    CMessageCounter(QObject* pTarget, QEvent::Type nType) : m_nType(nType)
+    {
+        pTarget->installEventFilter(this);
+    }
+    int Count() const { return m_nCount; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == m_nType)
+            ++m_nCount;
+        return false;
+    }
+
+private:
+    QEvent::Type m_nType;
+    int m_nCount = 0;
+};
+
+CLogQuerySyslog HostQuery(const QString& strName, const QString& strHost)
+{
+    CLogQuerySyslog query;
+    query.SetName(strName);
+    query.SetHostname(strHost);
+    query.SetFlags(8);
+    return query;
+}
+
+class CReportViewQueriesLoadGuiTest : public CGuiTest,
+                                      public ::testing::WithParamInterface<TestDataSources::Backend>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TestDataSources::Backend::Pg && !TestDataSources::PgServerConfigured())
+            GTEST_SKIP() << "No PostgreSQL test server: run through scripts/with-test-servers.sh.";
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
+                                       QStringLiteral("Volatile"));
+        CClientSettings* pSettings = CClientSettings::GetInstance();
+        pSettings->SetBool(QStringLiteral("CReportView::m_bExclude"), FALSE);
+        CReportView::SetDefaultLayoutSource([] { return int(PLATFORM_SYSLOG); });
+        CReportViewQueries::SetQueryDialogRunner({});
+        CDatabaseSettings::Get()->SetPrimaryUpdate(TRUE);
+        const QString strDsn = TestDataSources::Add(GetParam());
+        CDatabase db;
+        ASSERT_TRUE(db.OpenEx("DSN=" + strDsn + ";", CDatabase::noOdbcDialog));
+        LogTables::Create(db);
+        LogRows::AddMany<CODBCOmbrixRecordSyslog>(db, int(std::size(ROWS)), [](auto& rs, int i) {
+            rs.m_FLD_PRIME_KEY = ROWS[i].nKey;
+            rs.m_FLD_TIMESTAMP = HoursBeforeNow(ROWS[i].nHours);
+            rs.m_FLD_HOSTNAME = QString::fromUtf8(ROWS[i].pszHost);
+            rs.m_FLD_READ = ROWS[i].nRead;
+            rs.m_FLD_MESSAGE = QStringLiteral("message %1").arg(ROWS[i].nKey);
+        });
+        CDatabaseSettings::Get()->SetPrimaryDsn(strDsn);
+        CCapturedLog::DiscardHeld();
+
+        for (CLogQueryDefsCore* pDefs : CQueryDefLists::All())
+            pDefs->RemoveAll();
+        CLogQueryDefsSyslog::GetQueryDefs().Add(HostQuery(QStringLiteral("Gateway"), QStringLiteral("=gw")));
+
+        m_area.resize(760, 420);
+        m_area.show();
+        m_pFrame = new CReportFrame;
+        QMdiSubWindow* pChild = m_area.addSubWindow(m_pFrame);
+        pChild->showMaximized();
+        ProcessPostedEvents();
+        m_pView = m_pFrame->GetView();
+    }
+
+    void TearDown() override
+    {
+        CReportViewQueries::SetQueryDialogRunner({});
+        CReportView::SetDefaultLayoutSource({});
+        CDatabaseSettings* pDatabases = CDatabaseSettings::Get();
+        pDatabases->SetPrimaryDsn(pDatabases->GetDefaultDsn(CDatabaseSettings::PRIMARY));
+    }
+
+    std::vector<DWORD> Keys() const
+    {
+        std::vector<DWORD> anKeys;
+        for (int i = 0; i < m_pView->GetList()->GetItemCount(); ++i)
+            anKeys.push_back(m_pView->GetList()->GetItemData(i));
+        return anKeys;
+    }
+
+    QAction* Command(quint32 nID)
+    {
+        m_pView->QueryCommands().Update(nID);
+        return m_pView->QueryCommands().Action(nID);
+    }
+
+    CLogQuerySyslog& Current() { return static_cast<CLogQuerySyslog&>(m_pView->QueryOf(PLATFORM_SYSLOG)); }
+
+    // Time ranges are reckoned from the fake clock's now.
+    CFakeClock m_clock{NOW};
+    QMdiArea m_area;
+    CReportFrame* m_pFrame = nullptr;
+    CReportView* m_pView = nullptr;
+};
+
+TEST_P(CReportViewQueriesLoadGuiTest, EachPickShowsTheRowsOfItsQuery)
+{
+    ASSERT_EQ(m_pView->GetPlatform(), PLATFORM_SYSLOG);
+    EXPECT_EQ(Keys(), (std::vector<DWORD>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(m_pFrame->GetCaption(), "Syslog: Default Query  ");
+
+    struct PICK_CASE
+    {
+        const char* pszName;
+        std::function<void(CReportView*)> send;
+        std::vector<DWORD> anKeys;
+        const char* pszCaption;
+    };
+    const auto pick = [](int nPick) {
+        return [nPick](CReportView* pView) {
+            PostMessage(pView, RegisteredMessage::nMsgApplyQuery, APPLY_QUERY{APPLY_QUERY_PICK, nPick});
+        };
+    };
+    const PICK_CASE CASES[] = {
+        {"last 6 hours", pick(PICK_LAST_6_HOURS), {5, 4}, "Syslog: Last 6 Hours  "},
+        {"last 12 hours", pick(PICK_LAST_12_HOURS), {5, 4, 3}, "Syslog: Last 12 Hours  "},
+        {"last 24 hours", pick(PICK_LAST_24_HOURS), {5, 4, 3, 2}, "Syslog: Last 24 Hours  "},
+        {"today", pick(PICK_TODAY), {5, 4, 3}, "Syslog: Today  "},
+        {"saved query", pick(0), {5, 3, 1}, "Syslog: Gateway  "},
+        {"a saved query that is gone", pick(1), {5, 3, 1}, "Syslog: Gateway  "},
+        {"default", pick(PICK_DEFAULT_QUERY), {5, 4, 3, 2, 1}, "Syslog: Default Query  "},
+        {"a query record of the kind",
+         [](CReportView* pView) {
+             const CLogQuerySyslog query = HostQuery(QStringLiteral("From = mx"), QStringLiteral("=mx"));
+             SendMessage(pView, RegisteredMessage::nMsgApplyQuery,
+                         APPLY_QUERY{APPLY_QUERY_SYSLOG, 0, &query});
+         },
+         {4, 2},
+         "Syslog: From = mx  "},
+        // Applied once: the current query stays.
+        {"a query dialog's Apply",
+         [](CReportView* pView) {
+             const CLogQuerySyslog query = HostQuery(QStringLiteral("Applied"), QStringLiteral("=gw"));
+             SendMessage(pView, RegisteredMessage::nMsgQuery, APPLIED_QUERY{&query});
+         },
+         {5, 3, 1},
+         "Syslog: From = mx  "},
+    };
+    for (const PICK_CASE& test : CASES) {
+        SCOPED_TRACE(test.pszName);
+        test.send(m_pView);
+        ProcessPostedEvents();
+        EXPECT_EQ(Keys(), test.anKeys);
+        EXPECT_EQ(m_pFrame->GetCaption(), test.pszCaption);
+    }
+
+    // Hide Read runs the current query for unread rows only.
+    for (QRadioButton* pButton : m_pView->findChildren<QRadioButton*>()) {
+        if (pButton->text() == "&Hide Read")
+            pButton->click();
+    }
+    EXPECT_EQ(Keys(), std::vector<DWORD>());
+    PostMessage(m_pView, RegisteredMessage::nMsgApplyQuery,
+                APPLY_QUERY{APPLY_QUERY_PICK, PICK_DEFAULT_QUERY});
+    ProcessPostedEvents();
+    EXPECT_EQ(Keys(), (std::vector<DWORD>{5, 3}));
+    Screenshot(&m_area);
+}
+
+TEST_P(CReportViewQueriesLoadGuiTest, ApplyLoadsWhileTheDialogIsOpenAndCancelBringsTheQueryBack)
+{
+    PostMessage(m_pView, RegisteredMessage::nMsgApplyQuery, APPLY_QUERY{APPLY_QUERY_PICK, 0});
+    ProcessPostedEvents();
+    ASSERT_EQ(Keys(), (std::vector<DWORD>{5, 3, 1}));
+
+    std::vector<DWORD> anWhileOpen;
+    CReportViewQueries::SetQueryDialogRunner([&](QObject*, int, CLogQueryCore& query, const auto& apply) {
+        static_cast<CLogQuerySyslog&>(query).SetHostname(QStringLiteral("=mx"));
+        apply(query);
+        anWhileOpen = Keys();
+        return false;
+    });
+    const CMessageCounter refreshes(m_pView, RegisteredMessage::nMsgRefreshDb);
+    Command(CReportViewQueries::ID_EDIT_QUERY)->trigger();
+    EXPECT_EQ(anWhileOpen, (std::vector<DWORD>{4, 2}));
+    EXPECT_EQ(Current().GetHostname(), "=gw");
+    EXPECT_EQ(Current().GetName(), "Gateway");
+    ProcessPostedEvents();
+    EXPECT_EQ(refreshes.Count(), 1);
+    EXPECT_EQ(CLogQueryDefsSyslog::GetQueryDefs().GetAt(0)->GetHostname(), "=gw");
+}
+
+TEST_P(CReportViewQueriesLoadGuiTest, OkShowsTheEditedQueryAndStoresItUnderItsName)
+{
+    const CMessageCounter reloads(m_pFrame, RegisteredMessage::nMsgReloadQuery);
+    CReportViewQueries::SetQueryDialogRunner([](QObject*, int, CLogQueryCore& query, const auto&) {
+        auto& syslog = static_cast<CLogQuerySyslog&>(query);
+        syslog.SetName(QStringLiteral("Mail relay"));
+        syslog.SetHostname(QStringLiteral("=mx"));
+        syslog.SetFlags(8);
+        return true;
+    });
+    Command(CReportViewQueries::ID_EDIT_QUERY)->trigger();
+    EXPECT_EQ(Keys(), (std::vector<DWORD>{4, 2}));
+    EXPECT_EQ(m_pFrame->GetCaption(), "Syslog: Mail relay  ");
+    const CLogQueryDefsSyslog& defs = CLogQueryDefsSyslog::GetQueryDefs();
+    ASSERT_EQ(defs.GetCount(), 2);
+    EXPECT_EQ(defs.GetAt(0)->GetName(), "Gateway");
+    EXPECT_EQ(defs.GetAt(1)->GetName(), "Mail relay");
+    EXPECT_EQ(reloads.Count(), 1);
+}
+
+TEST_P(CReportViewQueriesLoadGuiTest, NewQueryStartsFromTheFirstSelectedRow)
+{
+    CLogQuerySyslog seen;
+    CReportViewQueries::SetQueryDialogRunner([&](QObject*, int, CLogQueryCore& query, const auto&) {
+        seen = static_cast<CLogQuerySyslog&>(query);
+        return false;
+    });
+    // Rows 2 and 3 of the list: keys 3 and 2; the first selected one counts.
+    m_pView->GetList()->SelectItem(3, true);
+    m_pView->GetList()->SelectItem(2, true);
+    Command(CReportViewQueries::ID_NEW_QUERY)->trigger();
+    EXPECT_TRUE(Prompter().Prompts().isEmpty());
+    EXPECT_EQ(seen.GetMinPrimeKey(), 3u);
+    EXPECT_EQ(seen.GetHostname(), "gw");
+    // Row 3 is unread.
+    EXPECT_FALSE(seen.GetUnreadOnly());
+    EXPECT_EQ(seen.GetFlags(), 120u);
+}
+
+TEST_P(CReportViewQueriesLoadGuiTest, AKindSwitchRebuildsTheSideBarAndLoadsThatKindsQuery)
+{
+    const CMessageCounter reloads(m_pFrame, RegisteredMessage::nMsgReloadQuery);
+    Command(CReportViewQueries::ID_WINDOWS_RECORDS)->trigger();
+    EXPECT_EQ(reloads.Count(), 1);
+    EXPECT_EQ(m_pView->GetLoadedPlatform(), PLATFORM_WINDOWS);
+    EXPECT_EQ(Keys(), std::vector<DWORD>());
+    EXPECT_EQ(m_pFrame->GetCaption(), "Windows: Default Query  ");
+    // The same kind again reloads as well.
+    Command(CReportViewQueries::ID_SYSLOG_RECORDS)->trigger();
+    Command(CReportViewQueries::ID_SYSLOG_RECORDS)->trigger();
+    EXPECT_EQ(reloads.Count(), 3);
+    EXPECT_EQ(Keys(), (std::vector<DWORD>{5, 4, 3, 2, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, CReportViewQueriesLoadGuiTest,
+                         ::testing::Values(TestDataSources::Backend::Sqlite), OdbcTestName);
+INSTANTIATE_TEST_SUITE_P(Pg, CReportViewQueriesLoadGuiTest, ::testing::Values(TestDataSources::Backend::Pg),
+                         OdbcTestName);
+
+} // namespace
