@@ -75,22 +75,29 @@ COleDateTime Now()
     return COleDateTime(CClock::Get().Now());
 }
 
-// Refuses typing beyond the limit but lets a longer text that the query brought be shortened.
+// Refuses typing beyond the limit but lets a longer text that the query brought be shortened. The
+// line edit validates its text after the edit, so the length it had before is kept here.
 class CTitleLimit : public QValidator
 {
 public:
-    CTitleLimit(QLineEdit* pEdit, int nLimit) : QValidator(pEdit), m_pEdit(pEdit), m_nLimit(nLimit) {}
+    // Installed once the edit holds the query's title, which counts as accepted.
+    CTitleLimit(QLineEdit* pEdit, int nLimit)
+        : QValidator(pEdit), m_nLimit(nLimit), m_nLength(pEdit->text().size())
+    {
+        connect(pEdit, &QLineEdit::textChanged, this,
+                [this](const QString& strText) { m_nLength = strText.size(); });
+    }
 
     State validate(QString& strInput, int&) const override
     {
-        if (strInput.size() > m_nLimit && strInput.size() > m_pEdit->text().size())
+        if (strInput.size() > m_nLimit && strInput.size() > m_nLength)
             return Invalid;
         return Acceptable;
     }
 
 private:
-    QLineEdit* m_pEdit;
     int m_nLimit;
+    qsizetype m_nLength;
 };
 
 } // namespace
@@ -297,8 +304,6 @@ void CQueryDlg::PlaceControls(QWidget* pFields, QWidget* pGeneral)
     auto* pTitleLabel = new QLabel(QStringLiteral("Title:"), this);
     m_edtTitle = Add(new QLineEdit(this), TITLE);
     m_edtTitle->setAccessibleName(QStringLiteral("Title"));
-    if (m_kind.nTitleLimit > 0)
-        m_edtTitle->setValidator(new CTitleLimit(m_edtTitle, m_kind.nTitleLimit));
 
     std::vector<QWidget*> apBeside;
     std::vector<QWidget*> apBelow;
@@ -446,6 +451,8 @@ void CQueryDlg::LoadControls(CLogQueryCore& copy)
         m_dtpToTime->setDateTime(pickerTime(copy.GetTo()));
     }
     m_edtTitle->setText(copy.GetName());
+    if (m_kind.nTitleLimit > 0)
+        m_edtTitle->setValidator(new CTitleLimit(m_edtTitle, m_kind.nTitleLimit));
     m_strSQL = copy.GetSQL();
     for (const FILTER_CONTROLS& filter : m_filters) {
         if (filter.nIndex >= 0)

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -294,5 +295,353 @@ TEST_P(CQueryDlgRoundTrip, StoredQueryLoadsIntoTheControlsAndComesBackUnchangedO
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CQueryDlgRoundTrip, ::testing::ValuesIn(ROUND_TRIPS),
                          [](const ::testing::TestParamInfo<ROUND_TRIP>& info) { return info.param.pName; });
+
+// ---- Faults of stored queries --------------------------------------------------------------------
+
+TEST_F(CQueryDlgGuiTest, MaximumThatNoRowCarriesIsShownAndKept)
+{
+    CLogQuerySNMP stored;
+    stored.SetMaxRecords(300);
+    const std::unique_ptr<CQueryDlg> pDlg = Open(stored);
+    auto* pMax = Ctl<COwnComboBox>(*pDlg, 1016);
+    EXPECT_EQ(pMax->GetSelectedText(), QStringLiteral("300"));
+    // In its numeric place among the fixed rows.
+    EXPECT_EQ(pMax->itemText(pMax->currentIndex() - 1), QStringLiteral("250"));
+    EXPECT_EQ(pMax->itemText(pMax->currentIndex() + 1), QStringLiteral("500"));
+    EXPECT_EQ(pMax->count(), 15);
+    Click(*pDlg, IDOK);
+    EXPECT_EQ(pDlg->Query().GetMaxRecords(), 300u);
+    EXPECT_EQ(m_owner.received.value(0).nMaxEntries, 300);
+
+    // A stored value that a row carries adds none.
+    CLogQuerySNMP common;
+    common.SetMaxRecords(5000);
+    const std::unique_ptr<CQueryDlg> pCommon = Open(common);
+    EXPECT_EQ(Ctl<COwnComboBox>(*pCommon, 1016)->count(), 14);
+    EXPECT_EQ(Ctl<COwnComboBox>(*pCommon, 1016)->GetSelectedText(), QStringLiteral("5,000"));
+}
+
+TEST_F(CQueryDlgGuiTest, UntickedFromAndToAreNowAndTickingStartsFromToday)
+{
+    CLogQueryALL stored;
+    stored.SetFlags(QUERY_FLAG_FROM | QUERY_FLAG_TO);
+    stored.SetFrom(At(2026, 1, 5, 9, 0, 0));
+    stored.SetTo(At(2026, 1, 6, 9, 0, 0));
+    const std::unique_ptr<CQueryDlg> pDlg = Open(stored);
+    Click(*pDlg, 1010);
+    Click(*pDlg, 1012);
+    Click(*pDlg, IDOK);
+    CLogQueryCore& query = pDlg->Query();
+    EXPECT_EQ(query.GetFlags(), 0u);
+    EXPECT_EQ(query.GetFrom(), COleDateTime(NOW));
+    EXPECT_EQ(query.GetTo(), COleDateTime(NOW));
+
+    // The next opening shows now, and ticking From takes it.
+    const std::unique_ptr<CQueryDlg> pNext = Open(query);
+    EXPECT_EQ(Ctl<QDateTimeEdit>(*pNext, 1011)->date(), NOW.date());
+    Click(*pNext, 1010);
+    EXPECT_EQ(pNext->Query().GetFrom(), COleDateTime(NOW));
+    EXPECT_EQ(pNext->Query().GetFlags(), QUERY_FLAG_FROM);
+}
+
+TEST_F(CQueryDlgGuiTest, SyslogFacilitiesTenAndFifteenTickTheirOwnItem)
+{
+    struct CASE
+    {
+        unsigned nCode;
+        const char* pOwnItem;
+        const char* pSharedMeaning;
+    };
+    for (const CASE& c : {CASE{10, "Security/authorization (10)", "Security/authorization"},
+                          CASE{15, "Clock daemon (15)", "Clock daemon"}}) {
+        SCOPED_TRACE(c.nCode);
+        CLogQuerySyslog stored;
+        stored.SetFacilities({c.nCode});
+        const std::unique_ptr<CQueryDlg> pDlg = Open(stored);
+        EXPECT_EQ(CheckedItems(*pDlg, 1076), QStringList{c.pOwnItem});
+        Click(*pDlg, IDOK);
+        EXPECT_EQ(static_cast<CLogQuerySyslog&>(pDlg->Query()).GetFacilities(), CUIntArray{c.nCode});
+
+        // The item of the shared meaning stands for its own code alone.
+        const std::unique_ptr<CQueryDlg> pOther = Open(CLogQuerySyslog());
+        Item(*pOther, 1076, c.pSharedMeaning)->setCheckState(Qt::Checked);
+        EXPECT_EQ(static_cast<CLogQuerySyslog&>(pOther->Query()).GetFacilities(),
+                  CUIntArray{c.nCode == 10 ? 4u : 9u});
+    }
+}
+
+TEST_F(CQueryDlgGuiTest, WindowsTitleLongerThanTheLimitIsRefusedOnceOnOKWithTheReason)
+{
+    CLogQueryWindows stored;
+    stored.SetName(QString(129, u'x'));
+    const std::unique_ptr<CQueryDlg> pDlg = Open(stored);
+    // Opening and changing controls ask nothing.
+    Click(*pDlg, 1019);
+    EXPECT_TRUE(Prompter().Prompts().isEmpty());
+
+    Click(*pDlg, IDOK);
+    ASSERT_EQ(Prompter().Prompts().size(), 1);
+    EXPECT_EQ(Prompter().Prompts()[0].strText, QStringLiteral("Please enter no more than 128 characters."));
+    EXPECT_TRUE(pDlg->isVisible());
+    EXPECT_TRUE(m_owner.received.isEmpty());
+    auto* pTitle = Ctl<QLineEdit>(*pDlg, 1037);
+    EXPECT_EQ(pTitle->selectedText().size(), 129);
+
+    // The long title may be shortened but not lengthened; at the limit OK closes.
+    QTest::keyClick(pTitle, Qt::Key_End);
+    QTest::keyClick(pTitle, Qt::Key_A);
+    EXPECT_EQ(pTitle->text().size(), 129);
+    QTest::keyClick(pTitle, Qt::Key_Backspace);
+    QTest::keyClick(pTitle, Qt::Key_A);
+    EXPECT_EQ(pTitle->text().size(), 128);
+    Click(*pDlg, IDOK);
+    EXPECT_EQ(Prompter().Prompts().size(), 1);
+    EXPECT_EQ(pDlg->result(), QDialog::Accepted);
+    EXPECT_EQ(pDlg->Query().GetName(), QString(128, u'x'));
+}
+
+// ---- What every dialog shares --------------------------------------------------------------------
+
+TEST_F(CQueryDlgGuiTest, OKAppliesOnlyWhenTheSQLChangedSinceTheLastApply)
+{
+    struct CASE
+    {
+        const char* pName;
+        std::function<void(CQueryDlg&)> before;
+        int nSent;
+    };
+    const CASE cases[] = {
+        {"OK at once", [](CQueryDlg&) {}, 1},
+        {"Apply, then OK", [](CQueryDlg& dlg) { Click(dlg, 1028); }, 1},
+        {"Apply, a change, OK",
+         [](CQueryDlg& dlg) {
+             Click(dlg, 1028);
+             Ctl<COwnComboBox>(dlg, 1018)->SelectItemData(QUERY_SORT_OLDEST);
+         },
+         2},
+        {"a title change is no SQL change",
+         [](CQueryDlg& dlg) {
+             Click(dlg, 1028);
+             Ctl<QLineEdit>(dlg, 1037)->setText(QStringLiteral("Renamed"));
+         },
+         1},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.pName);
+        m_owner.received.clear();
+        const std::unique_ptr<CQueryDlg> pDlg = Open(CLogQueryWindows());
+        c.before(*pDlg);
+        Click(*pDlg, IDOK);
+        EXPECT_EQ(m_owner.received.size(), c.nSent);
+        EXPECT_EQ(m_owner.received.last().strQuery,
+                  pDlg->Query().GetOrderBy() + u'\t' + pDlg->Query().GetWhere());
+    }
+    // Cancel sends nothing.
+    m_owner.received.clear();
+    const std::unique_ptr<CQueryDlg> pDlg = Open(CLogQueryWindows());
+    Click(*pDlg, IDCANCEL);
+    EXPECT_EQ(pDlg->result(), QDialog::Rejected);
+    EXPECT_TRUE(m_owner.received.isEmpty());
+}
+
+TEST_F(CQueryDlgGuiTest, QueryHoldsWhatTheControlsShow)
+{
+    // A query made from a record loses its read restriction and its key at the first rebuild.
+    CLogQueryALL fromRecord;
+    fromRecord.SetUnreadOnly(TRUE);
+    fromRecord.SetMinPrimeKey(4711);
+    std::unique_ptr<CQueryDlg> pDlg = Open(fromRecord);
+    EXPECT_FALSE(pDlg->Query().GetUnreadOnly());
+    EXPECT_EQ(pDlg->Query().GetMinPrimeKey(), 0u);
+
+    // Severities come back in box order, without texts that no box carries.
+    CLogQueryALL listed;
+    listed.SetSeverities({"Error", "warning", "Critical", "Information"});
+    pDlg = Open(listed);
+    EXPECT_EQ(static_cast<CLogQueryALL&>(pDlg->Query()).GetSeverities(),
+              (QStringList{"Information", "Error"}));
+
+    // A text in an unticked row is kept but adds no condition.
+    pDlg = Open(CLogQuerySNMP());
+    Ctl<QLineEdit>(*pDlg, 1099)->setText(QStringLiteral("switch"));
+    auto& snmp = static_cast<CLogQuerySNMP&>(pDlg->Query());
+    EXPECT_EQ(snmp.GetSenderName(), QStringLiteral("switch"));
+    EXPECT_FALSE(snmp.GetWhere().contains(QStringLiteral("FLD_SENDER_NAME")));
+    // Community and Trap stand second and third but set their own bits.
+    Click(*pDlg, 1105);
+    Click(*pDlg, 1107);
+    EXPECT_EQ(snmp.GetFlags(), 8192u | 4096u);
+}
+
+TEST_F(CQueryDlgGuiTest, TitleDecidesWhetherOKIsEnabled)
+{
+    const std::unique_ptr<CQueryDlg> pDlg = Open(CLogQuerySyslog());
+    auto* pTitle = Ctl<QLineEdit>(*pDlg, 1037);
+    QWidget* pOK = pDlg->Control(IDOK);
+    pTitle->setText(QStringLiteral("   "));
+    EXPECT_FALSE(pOK->isEnabled());
+    pTitle->setText(QStringLiteral("a "));
+    EXPECT_TRUE(pOK->isEnabled());
+    EXPECT_EQ(pDlg->Query().GetName(), QStringLiteral("a "));
+}
+
+TEST_F(CQueryDlgGuiTest, FromToAndRangeExcludeEachOtherExceptInTheAllDialog)
+{
+    struct CASE
+    {
+        std::function<std::unique_ptr<CLogQueryCore>()> make;
+        unsigned nAfterRange;
+    };
+    const CASE cases[] = {
+        {[] { return std::make_unique<CLogQueryALL>(); }, QUERY_FLAG_FROM | QUERY_FLAG_TO | QUERY_FLAG_RANGE},
+        {[] { return std::make_unique<CLogQueryOpenVMS>(); }, QUERY_FLAG_RANGE},
+        {[] { return std::make_unique<CLogQuerySNMP>(); }, QUERY_FLAG_RANGE},
+        {[] { return std::make_unique<CLogQuerySyslog>(); }, QUERY_FLAG_RANGE},
+        {[] { return std::make_unique<CLogQueryWindows>(); }, QUERY_FLAG_RANGE},
+    };
+    for (const CASE& c : cases) {
+        const std::unique_ptr<CLogQueryCore> pQuery = c.make();
+        pQuery->SetFlags(0);
+        const std::unique_ptr<CQueryDlg> pDlg = Open(*pQuery);
+        SCOPED_TRACE(pDlg->windowTitle().toStdString());
+        Click(*pDlg, 1010);
+        Click(*pDlg, 1012);
+        Click(*pDlg, 1014);
+        EXPECT_EQ(pDlg->Query().GetFlags(), c.nAfterRange);
+        EXPECT_EQ(Ctl<QWidget>(*pDlg, 1011)->isEnabled(), (c.nAfterRange & QUERY_FLAG_FROM) != 0);
+        // In the twins ticking From again leaves Range unticked.
+        if (c.nAfterRange == QUERY_FLAG_RANGE) {
+            Click(*pDlg, 1010);
+            EXPECT_EQ(pDlg->Query().GetFlags(), QUERY_FLAG_FROM);
+            EXPECT_FALSE(Ctl<QWidget>(*pDlg, 1015)->isEnabled());
+        }
+    }
+}
+
+TEST_F(CQueryDlgGuiTest, ValueListOpensWithTheRowCaptionAndReplacesTheTextWhole)
+{
+    QStringList astrCaptions;
+    QStringList astrValues;
+    std::optional<QString> answer = QStringLiteral("=a|b");
+    CQueryDlg::SetValueListOpener([&](QWidget* pParent, const QString& strCaption, const QString& strValues) {
+        EXPECT_TRUE(qobject_cast<CQueryDlg*>(pParent));
+        astrCaptions.append(strCaption);
+        astrValues.append(strValues);
+        return answer;
+    });
+    CLogQuerySNMP stored;
+    stored.SetVarOid("1.3|=x");
+    const std::unique_ptr<CQueryDlg> pDlg = Open(stored);
+    Click(*pDlg, 1096);
+    Click(*pDlg, 1128);
+    EXPECT_EQ(Text(*pDlg, 1104), QStringLiteral("=a|b"));
+    EXPECT_EQ(static_cast<CLogQuerySNMP&>(pDlg->Query()).GetVarOid(), QStringLiteral("=a|b"));
+    EXPECT_TRUE(pDlg->GetSQLText().contains(QStringLiteral("[FLD_VAR_OID] = 'a'")));
+    answer = std::nullopt; // cancelled: the text stays
+    Click(*pDlg, 1107);
+    Click(*pDlg, 1122);
+    EXPECT_EQ(astrCaptions, (QStringList{"Data OID", "Trap"}));
+    EXPECT_EQ(astrValues, (QStringList{"1.3|=x", ""}));
+    EXPECT_EQ(Text(*pDlg, 1108), QString());
+
+    const std::unique_ptr<CQueryDlg> pAll = Open(CLogQueryALL());
+    Click(*pAll, 1080);
+    Click(*pAll, 1120);
+    EXPECT_EQ(astrCaptions.last(), QStringLiteral("From"));
+}
+
+TEST_F(CQueryDlgGuiTest, DayButtonsSetTheTimesAndKeepTheDates)
+{
+    CLogQueryWindows stored;
+    stored.SetFlags(QUERY_FLAG_FROM | QUERY_FLAG_TO);
+    stored.SetFrom(At(2026, 2, 3, 10, 11, 12));
+    stored.SetTo(At(2026, 2, 4, 13, 14, 15));
+    const std::unique_ptr<CQueryDlg> pDlg = Open(stored);
+    Click(*pDlg, 1271);
+    Click(*pDlg, 1272);
+    EXPECT_EQ(pDlg->Query().GetFrom(), At(2026, 2, 3, 0, 0, 0));
+    EXPECT_EQ(pDlg->Query().GetTo(), At(2026, 2, 4, 23, 59, 59));
+}
+
+TEST_F(CQueryDlgGuiTest, CopySQLPutsThePreviewOnTheClipboard)
+{
+    const std::unique_ptr<CQueryDlg> pDlg = Open(CLogQueryOpenVMS());
+    Click(*pDlg, 1061);
+    EXPECT_EQ(QApplication::clipboard()->text(), pDlg->GetSQLText());
+    EXPECT_FALSE(pDlg->GetSQLText().isEmpty());
+}
+
+// ---- Lists of values, kind by kind ---------------------------------------------------------------
+
+TEST_F(CQueryDlgGuiTest, CheckListsGiveCodesInListOrder)
+{
+    // OpenVMS message types: codes follow the alphabetical list.
+    CLogQueryOpenVMS vms;
+    vms.SetMessageTypes({34});
+    std::unique_ptr<CQueryDlg> pDlg = Open(vms);
+    EXPECT_TRUE(CheckedItems(*pDlg, 1075).isEmpty());
+    auto& vmsQuery = static_cast<CLogQueryOpenVMS&>(pDlg->Query());
+    EXPECT_TRUE(vmsQuery.GetMessageTypes().isEmpty());
+    Item(*pDlg, 1075, "Persona event")->setCheckState(Qt::Checked);
+    EXPECT_EQ(vmsQuery.GetMessageTypes(), CUIntArray{33});
+    Item(*pDlg, 1075, "Persona event")->setCheckState(Qt::Unchecked);
+    Item(*pDlg, 1075, "Breakin attempt")->setCheckState(Qt::Checked);
+    Item(*pDlg, 1075, "Audit server control message")->setCheckState(Qt::Checked);
+    EXPECT_EQ(vmsQuery.GetMessageTypes(), (CUIntArray{1, 3}));
+    EXPECT_EQ(Ctl<QListWidget>(*pDlg, 1075)->count(), 33);
+
+    // Syslog severities, and facilities that share the growth with them.
+    pDlg = Open(CLogQuerySyslog());
+    auto& syslog = static_cast<CLogQuerySyslog&>(pDlg->Query());
+    Item(*pDlg, 1075, "Emergency")->setCheckState(Qt::Checked);
+    Item(*pDlg, 1075, "Debug")->setCheckState(Qt::Checked);
+    Item(*pDlg, 1076, "Kernel")->setCheckState(Qt::Checked);
+    Item(*pDlg, 1076, "Clock daemon")->setCheckState(Qt::Checked);
+    EXPECT_EQ(syslog.GetSeverities(), (CUIntArray{7, 0}));
+    EXPECT_EQ(syslog.GetFacilities(), (CUIntArray{9, 0}));
+    EXPECT_EQ(Ctl<QListWidget>(*pDlg, 1076)->count(), 24);
+}
+
+TEST_F(CQueryDlgGuiTest, WindowsEventTypesAreBits)
+{
+    CLogQueryWindows stored;
+    stored.SetEventTypes(6);
+    const std::unique_ptr<CQueryDlg> pDlg = Open(stored);
+    EXPECT_TRUE(IsTicked(*pDlg, 1032));
+    EXPECT_TRUE(IsTicked(*pDlg, 1033));
+    EXPECT_FALSE(IsTicked(*pDlg, 1034));
+    Click(*pDlg, 1032);
+    Click(*pDlg, 1033);
+    Click(*pDlg, 1034);
+    Click(*pDlg, 1036);
+    EXPECT_EQ(static_cast<CLogQueryWindows&>(pDlg->Query()).GetEventTypes(), 17u);
+}
+
+TEST_F(CQueryDlgGuiTest, FactoryRunsTheDialogOfTheKindAndCopiesTheQueryBackOnOK)
+{
+    CLogQueryOther other;
+    EXPECT_FALSE(RunQueryDlg(&m_owner, other));
+
+    CLogQuerySyslog query;
+    query.SetName(QStringLiteral("Before"));
+    QList<int> anApplied;
+    const auto answer = [](const QString& strTitle, bool bOK) {
+        QTimer::singleShot(0, [strTitle, bOK] {
+            auto* pDlg = qobject_cast<CQueryDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(pDlg, nullptr);
+            Ctl<QLineEdit>(*pDlg, 1037)->setText(strTitle);
+            Click(*pDlg, bOK ? IDOK : IDCANCEL);
+        });
+    };
+    answer(QStringLiteral("After"), false);
+    EXPECT_FALSE(RunQueryDlg(&m_owner, query, [&](int nMax, const QString&) { anApplied.append(nMax); }));
+    EXPECT_EQ(query.GetName(), QStringLiteral("Before"));
+    answer(QStringLiteral("After"), true);
+    EXPECT_TRUE(RunQueryDlg(&m_owner, query, [&](int nMax, const QString&) { anApplied.append(nMax); }));
+    EXPECT_EQ(query.GetName(), QStringLiteral("After"));
+    // The handler took the Apply of OK; the owner got no message.
+    EXPECT_EQ(anApplied, QList<int>{1000});
+    EXPECT_TRUE(m_owner.received.isEmpty());
+}
 
 } // namespace
