@@ -12,6 +12,7 @@
 namespace {
 
 const QString HEADER_RULE(60, u'#');
+const QString CONTENTS_PREFIX = QStringLiteral("#   Contents ..: ");
 
 // Each character is stored as the byte of its code, so only codes 0 to 255 fit; every other
 // character is written as "?" and collected in strUnmapped (a surrogate pair as its two units).
@@ -109,7 +110,7 @@ bool CTextFile::WriteWithHeader(const QStringList& astrLines, const QString& str
     astrFile.reserve(astrLines.size() + 14);
     astrFile.append(HEADER_RULE);
     astrFile.append(QStringLiteral("#"));
-    astrFile.AddFormat("#   Contents ..: %s", strContents);
+    astrFile.append(CONTENTS_PREFIX + strContents);
     astrFile.AddFormat("#   Created ...: %s", CDateTimeFormat::GetNow());
     astrFile.AddFormat("#   Product ...: %s", version.GetProductText());
     astrFile.append(QStringLiteral("#"));
@@ -123,6 +124,19 @@ bool CTextFile::WriteWithHeader(const QStringList& astrLines, const QString& str
     astrFile.append(QStringLiteral("#"));
     astrFile.append(astrLines);
     return WriteLines(astrFile, pstrError);
+}
+
+std::optional<QString> CTextFile::ReadContents() const
+{
+    QStringList astrLines;
+    Read(astrLines, false);
+    for (const QString& strLine : std::as_const(astrLines)) {
+        if (!strLine.startsWith(u'#'))
+            break;
+        if (strLine.startsWith(CONTENTS_PREFIX))
+            return strLine.mid(CONTENTS_PREFIX.size());
+    }
+    return std::nullopt;
 }
 
 void CTextFile::Delete() const

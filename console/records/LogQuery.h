@@ -72,6 +72,7 @@ public:
     const QString& GetWhere() const { return m_strWhere; }
     unsigned GetFlags() const { return m_nFlags; }
     unsigned GetRange() const { return m_nRange; }
+    unsigned GetMaxRecords() const { return m_nMaxRecords; }
 
     void SetName(const QString& strName) { m_strName = strName; }
     void SetSQL(const QString& strSQL) { m_strSQL = strSQL; }

@@ -244,6 +244,11 @@ QString CLogQueryDefsCore::GetFileName() const
     return m_pFile->strFileName.toString();
 }
 
+QString CLogQueryDefsCore::GetTitle() const
+{
+    return m_pFile->strTitle.toString();
+}
+
 QString CLogQueryDefsCore::GetDataPath() const
 {
     CAppPaths& paths = CAppPaths::GetInstance();

@@ -70,6 +70,8 @@ public:
 
     const QUERY_DEFS_FILE& GetFile() const { return *m_pFile; }
     QString GetFileName() const;
+    // The Contents line of the kind's files.
+    QString GetTitle() const;
     // The kind's file in the common data folder, and the copy installed with the program.
     QString GetDataPath() const;
     QString GetInstalledPath() const;

@@ -74,3 +74,20 @@ TEST(TextFile, DeleteRemovesTheFile)
     EXPECT_FALSE(QFile::exists(file.GetPath()));
     file.Delete(); // a missing file is no error
 }
+
+TEST(TextFile, TheHeaderSaysWhatTheFileHolds)
+{
+    CTempRoot root;
+    const CTextFile written(root.FilePath("queries.txt"));
+    ASSERT_TRUE(written.WriteWithHeader({"100 Contents ..: not the header", "-@-"}, "Syslog Queries"));
+    EXPECT_EQ(written.ReadContents(), std::optional<QString>("Syslog Queries"));
+
+    // Only the leading "#" lines are the header; a line further down names nothing.
+    WriteBytes(root.FilePath("late.txt"), "# a header\r\n100 x\r\n#   Contents ..: Syslog Queries\r\n");
+    WriteBytes(root.FilePath("plain.txt"), "100 x\r\n-@-\r\n");
+    WriteBytes(root.FilePath("blank.txt"), "#   Contents ..: \r\n");
+    EXPECT_EQ(CTextFile(root.FilePath("late.txt")).ReadContents(), std::nullopt);
+    EXPECT_EQ(CTextFile(root.FilePath("plain.txt")).ReadContents(), std::nullopt);
+    EXPECT_EQ(CTextFile(root.FilePath("missing.txt")).ReadContents(), std::nullopt);
+    EXPECT_EQ(CTextFile(root.FilePath("blank.txt")).ReadContents(), std::optional<QString>(""));
+}

@@ -2,6 +2,7 @@
 
 #include "Common/Clock.h"
 #include "Common/Prompter.h"
+#include "console/records/ui/QueryValuesDlg.h"
 #include "console/ui/Clipboard.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/FontFactory.h"
@@ -64,10 +65,12 @@ void SetEditText(QWidget* pEdit, const QString& strText)
         pText->setPlainText(strText);
 }
 
-// Until the value-list dialog is part of this library the "?" buttons change nothing.
-std::optional<QString> OpenValueListDlg(QWidget*, const QString&, const QString&)
+std::optional<QString> OpenValueListDlg(QWidget* pParent, const QString& strCaption, const QString& strValues)
 {
-    return std::nullopt;
+    CQueryValuesDlg dlg(pParent, strCaption, strValues);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.GetValue();
 }
 
 COleDateTime Now()

@@ -1,6 +1,7 @@
 #include "console/records/ui/QueryDlg.h"
 
 #include "Common/Prompter.h"
+#include "console/records/ui/QueryValuesDlg.h"
 #include "console/ui/OwnControls.h"
 #include "console/ui/RegisteredMessages.h"
 #include "tests/support/CapturedLog.h"
@@ -548,6 +549,27 @@ TEST_F(CQueryDlgGuiTest, ValueListOpensWithTheRowCaptionAndReplacesTheTextWhole)
     Click(*pAll, 1080);
     Click(*pAll, 1120);
     EXPECT_EQ(astrCaptions.last(), QStringLiteral("From"));
+}
+
+TEST_F(CQueryDlgGuiTest, ValueListDialogEditsTheFilterOfItsRow)
+{
+    CLogQueryWindows stored;
+    stored.SetFlags(16);
+    stored.SetSourceName("=Security");
+    const std::unique_ptr<CQueryDlg> pDlg = Open(stored);
+    QString strCaption;
+    QTimer::singleShot(0, [&] {
+        auto* pValues = qobject_cast<CQueryValuesDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(pValues, nullptr);
+        strCaption = pValues->windowTitle();
+        Screenshot(pValues);
+        QTest::keyClicks(pValues->GetValueEdit(1), QStringLiteral("EventLog"));
+        pValues->accept();
+    });
+    Click(*pDlg, 1121);
+    EXPECT_EQ(strCaption, QStringLiteral("Source"));
+    EXPECT_EQ(Text(*pDlg, 1002), QStringLiteral("=Security|EventLog"));
+    EXPECT_TRUE(pDlg->GetSQLText().contains(QStringLiteral("([FLD_SOURCE_NAME] = 'EventLog')")));
 }
 
 TEST_F(CQueryDlgGuiTest, DayButtonsSetTheTimesAndKeepTheDates)
