@@ -113,7 +113,13 @@ CQueryDlg::CQueryDlg(const QUERY_DLG_KIND& kind, CLogQueryCore& query, QWidget* 
     SetAnchors(kind.anchors);
 }
 
-CQueryDlg::~CQueryDlg() = default;
+// The derived dialog's query is gone by now, and the controls that are deleted after this must not
+// rebuild it.
+CQueryDlg::~CQueryDlg()
+{
+    for (QWidget* pControl : m_apControls)
+        pControl->disconnect(this);
+}
 
 void CQueryDlg::SetValueListOpener(ValueListOpener opener)
 {
@@ -140,9 +146,13 @@ template <typename Widget> Widget* CQueryDlg::Add(Widget* pWidget, qint32 nID)
 
 void CQueryDlg::CreateControls()
 {
+    // Created in the order of the tab key: the title first.
+    auto* pTitleLabel = new QLabel(QStringLiteral("Title:"), this);
+    m_edtTitle = Add(new QLineEdit(this), TITLE);
+    pTitleLabel->setBuddy(m_edtTitle);
     QWidget* pFields = CreateFieldsGroup();
     QWidget* pGeneral = CreateGeneralGroup();
-    PlaceControls(pFields, pGeneral);
+    PlaceControls(pTitleLabel, pFields, pGeneral);
 
     connect(m_edtTitle, &QLineEdit::textChanged, this, [this] { OnTitleChange(); });
     for (COwnComboBox* pCombo : {m_cboMaxEntries, m_cboDateSort, m_cboRange})
@@ -216,9 +226,13 @@ QWidget* CQueryDlg::CreateGeneralGroup()
     m_cboMaxEntries = Add(new COwnComboBox(pGroup), MAX_ENTRIES);
     m_cboDateSort = Add(new COwnComboBox(pGroup), DATE_SORT);
     m_cboRange = Add(new COwnComboBox(pGroup), RANGE_LIST);
-    pGrid->addWidget(new QLabel(QStringLiteral("Max entries:"), pGroup), 0, 0);
+    auto* pMaxLabel = new QLabel(QStringLiteral("Max entries:"), pGroup);
+    pMaxLabel->setBuddy(m_cboMaxEntries);
+    pGrid->addWidget(pMaxLabel, 0, 0);
     pGrid->addWidget(m_cboMaxEntries, 0, 1, 1, 3);
-    pGrid->addWidget(new QLabel(QStringLiteral("Date sort:"), pGroup), 1, 0);
+    auto* pSortLabel = new QLabel(QStringLiteral("Date sort:"), pGroup);
+    pSortLabel->setBuddy(m_cboDateSort);
+    pGrid->addWidget(pSortLabel, 1, 0);
     pGrid->addWidget(m_cboDateSort, 1, 1, 1, 3);
 
     const QLocale locale;
@@ -252,6 +266,7 @@ QWidget* CQueryDlg::CreateGeneralGroup()
     m_chkTo = makeRow(3, QStringLiteral("&To:"), TO, TO_DATE, TO_TIME, TO_END_OF_DAY, m_dtpToDate,
                       m_dtpToTime, m_btnToEnd);
     m_chkRange = Add(new QCheckBox(QStringLiteral("&Range:"), pGroup), RANGE);
+    m_cboRange->setAccessibleName(QStringLiteral("Range"));
     pGrid->addWidget(m_chkRange, 4, 0);
     pGrid->addWidget(m_cboRange, 4, 1, 1, 3);
     return pGroup;
@@ -274,6 +289,7 @@ QWidget* CQueryDlg::CreateChoiceGroup(CHOICE_CONTROLS& controls)
     }
     // A check list sorted by text in as many columns as its width allows.
     auto* pList = Add(new QListWidget(this), choices.nListID);
+    pList->setAccessibleName(choices.strGroup.toString());
     std::vector<const QUERY_DLG_CHOICE*> apSorted;
     for (const QUERY_DLG_CHOICE& choice : choices.values)
         apSorted.push_back(&choice);
@@ -302,11 +318,8 @@ QWidget* CQueryDlg::CreateChoiceGroup(CHOICE_CONTROLS& controls)
     return pList;
 }
 
-void CQueryDlg::PlaceControls(QWidget* pFields, QWidget* pGeneral)
+void CQueryDlg::PlaceControls(QLabel* pTitleLabel, QWidget* pFields, QWidget* pGeneral)
 {
-    auto* pTitleLabel = new QLabel(QStringLiteral("Title:"), this);
-    m_edtTitle = Add(new QLineEdit(this), TITLE);
-    m_edtTitle->setAccessibleName(QStringLiteral("Title"));
 
     std::vector<QWidget*> apBeside;
     std::vector<QWidget*> apBelow;
@@ -414,6 +427,7 @@ BOOL CQueryDlg::OnInitDialog()
     LoadControls(*pCopy);
     OnEnable();
     OnTitleChange();
+    m_edtTitle->setFocus();
     return TRUE;
 }
 

@@ -96,7 +96,7 @@ private:
     QWidget* CreateGeneralGroup();
     QWidget* CreateFieldsGroup();
     QWidget* CreateChoiceGroup(CHOICE_CONTROLS& controls);
-    void PlaceControls(QWidget* pFields, QWidget* pGeneral);
+    void PlaceControls(QLabel* pTitleLabel, QWidget* pFields, QWidget* pGeneral);
     template <typename Widget> Widget* Add(Widget* pWidget, qint32 nID);
 
     void LoadControls(CLogQueryCore& copy);

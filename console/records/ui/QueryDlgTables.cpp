@@ -61,7 +61,7 @@ std::vector<QUERY_DLG_CHOICE> MessageTypeChoices()
 }
 const std::vector<QUERY_DLG_CHOICE> MESSAGE_TYPES_OPENVMS = MessageTypeChoices();
 const QUERY_DLG_CHOICES CHOICES_OPENVMS[] = {
-    {{}, 1075, QueryChoicePlace::BelowGroups, QueryChoiceTarget::NumberList, 0, MESSAGE_TYPES_OPENVMS},
+    {u"Message types", 1075, QueryChoicePlace::BelowGroups, QueryChoiceTarget::NumberList, 0, MESSAGE_TYPES_OPENVMS},
 };
 // The message types share the growth in height with the SQL preview.
 const ANCHOR_ITEM ANCHORS_OPENVMS[] = {
@@ -115,8 +115,8 @@ const QUERY_DLG_CHOICE SEVERITIES_SYSLOG[] = {
     {0, u"Warning", 4},   {0, u"Notice", 5}, {0, u"Information", 6}, {0, u"Debug", 7},
 };
 const QUERY_DLG_CHOICES CHOICES_SYSLOG[] = {
-    {{}, 1076, QueryChoicePlace::BelowGroups, QueryChoiceTarget::NumberList, 0, FACILITIES_SYSLOG},
-    {{}, 1075, QueryChoicePlace::BelowGroups, QueryChoiceTarget::NumberList, 1, SEVERITIES_SYSLOG},
+    {u"Facilities", 1076, QueryChoicePlace::BelowGroups, QueryChoiceTarget::NumberList, 0, FACILITIES_SYSLOG},
+    {u"Severities", 1075, QueryChoicePlace::BelowGroups, QueryChoiceTarget::NumberList, 1, SEVERITIES_SYSLOG},
 };
 // The facilities (left) and the severities (right) share the growth in width.
 const ANCHOR_ITEM ANCHORS_SYSLOG[] = {

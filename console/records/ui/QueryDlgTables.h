@@ -104,7 +104,8 @@ enum class QueryChoicePlace
 
 struct QUERY_DLG_CHOICES
 {
-    // The caption of the group of tick boxes; a check list has none.
+    // The caption of the group of tick boxes; for a check list, which has no caption, its
+    // accessible name.
     QStringView strGroup;
     // The check list's id; 0 for tick boxes.
     qint32 nListID;
