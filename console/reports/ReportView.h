@@ -87,6 +87,9 @@ public:
     QString GetDataSource() const;
     // Every column as wide as its widest text or its heading.
     void AutoSizeColumns();
+    // Lets the user choose the shown columns of the view's kind and their order
+    // (ReportViewColumnLayout.cpp).
+    void OnColumnLayout();
 
     // Switches the list to the kind's columns (its shown list, or its defaults) and loads that
     // kind's query. A number that no report kind has is refused.
