@@ -98,7 +98,7 @@ public:
     QString GetDataSource() const;
     // Every column as wide as its widest text or its heading.
     void AutoSizeColumns();
-    // Lets the user choose the shown columns of the view's kind and their order
+    // Lets the user choose the shown columns of the view's kind and their order, then reloads
     // (ReportViewColumnLayout.cpp).
     void OnColumnLayout();
 
@@ -175,6 +175,8 @@ public:
 
 private:
     void CreateControls();
+    // "Col&umn Layout" in the list's context menu.
+    void AddColumnLayoutCommand();
     REPORT_KIND_STATE& KindState(int nPlatform);
     // Replaces the list's columns by the titles, with their stored formats.
     void SetColumns(REPORT_KIND_STATE& state, const QStringList& astrTitles);

@@ -1,12 +1,13 @@
 // The view's column-layout command: the user picks the shown columns of the view's kind and their
 // order; the view stores the choice in the profile and rebuilds its columns, keeping the width of
-// every column that it showed before.
+// every column that it showed before, and reloads its rows.
 #include "console/reports/ReportView.h"
 
 #include "Common/ClientSettings.h"
 #include "console/records/ui/ColumnLayoutDlg.h"
 #include "console/ui/ReportListCtrl.h"
 
+#include <QAction>
 #include <QHeaderView>
 
 void CReportView::OnColumnLayout()
@@ -40,5 +41,18 @@ void CReportView::OnColumnLayout()
     }
     state.anCodeCache.assign(size_t(m_lstRecords->GetColumnCount()), -1);
     m_lstRecords->setUpdatesEnabled(true);
-    LoadRecords(m_strOrderBy, m_strWhere, unsigned(m_nMaxRecords));
+    // The rows come back with the cells of the new columns.
+    OnRefresh();
+}
+
+void CReportView::AddColumnLayoutCommand()
+{
+    auto* pAction = new QAction(QStringLiteral("Col&umn Layout"), this);
+    pAction->setObjectName(QStringLiteral("ColumnLayout"));
+    pAction->setStatusTip(QStringLiteral("Select a new column layout"));
+    pAction->setToolTip(QStringLiteral("Select Column Layout"));
+    connect(pAction, &QAction::triggered, this, [this] { OnColumnLayout(); });
+    // The list's context menu is made of the actions added to it.
+    m_lstRecords->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_lstRecords->addAction(pAction);
 }

@@ -8,6 +8,8 @@
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "Common/VersionInfo.h"
+#include "console/reports/ReportFrame.h"
+#include "console/reports/ReportView.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/SplashWnd.h"
@@ -84,6 +86,14 @@ const TOOLBAR TOOLBARS[] = {
     {u"Web Reports", WEB_REPORTS_BUTTONS},
     {u"Full Screen", {}},
 };
+
+// The view of the report window in front; null when another window, or none, is in front.
+CReportView* ActiveReportView(const QMdiArea* pArea)
+{
+    const QMdiSubWindow* pChild = pArea ? pArea->activeSubWindow() : nullptr;
+    const auto* pFrame = pChild ? qobject_cast<const CReportFrame*>(pChild->widget()) : nullptr;
+    return pFrame ? pFrame->GetView() : nullptr;
+}
 
 } // namespace
 
@@ -171,6 +181,17 @@ void CMainFrame::CreateCommands()
     m_commands.SetHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
     m_commands.SetHandler(ID_APP_EXIT, [this] { close(); });
     m_commands.SetHandler(ID_APP_ABOUT, [] { GetTheApp()->OnAppAbout(); });
+
+    // Commands of the report window in front.
+    m_commands.Add(ID_VIEW_COLUMN_LAYOUT, QStringLiteral("Layout"),
+                   QStringLiteral("Select a new column layout\nSelect Column Layout"));
+    m_commands.SetHandler(ID_VIEW_COLUMN_LAYOUT, [this] {
+        if (CReportView* pView = ActiveReportView(m_pMdiArea))
+            pView->OnColumnLayout();
+    });
+    m_commands.SetUpdateHandler(ID_VIEW_COLUMN_LAYOUT, [this](CCmdUI& cmdUI) {
+        cmdUI.Enable(ActiveReportView(m_pMdiArea) != nullptr);
+    });
 }
 
 void CMainFrame::CreateMenus()
