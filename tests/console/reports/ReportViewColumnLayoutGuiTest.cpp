@@ -162,9 +162,10 @@ TEST_F(CReportViewColumnLayoutGuiTest, ViewFollowsTheLayoutAndStoresIt)
     ASSERT_EQ(after.size(), before.size());
     for (size_t nRow = 0; nRow < after.size(); ++nRow) {
         for (const QString& strTitle : astrEdited) {
-            if (strTitle != QStringLiteral("Type"))
+            if (strTitle != QStringLiteral("Type")) {
                 EXPECT_EQ(after[nRow].value(strTitle), before[nRow].value(strTitle))
                     << nRow << " " << strTitle.toStdString();
+            }
         }
         EXPECT_FALSE(after[nRow].value(QStringLiteral("Type")).isEmpty());
     }

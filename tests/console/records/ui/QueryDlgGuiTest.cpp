@@ -73,8 +73,9 @@ void ExpectSameQuery(CLogQueryCore& actual, CLogQueryCore& expected)
         EXPECT_EQ(actual.TextList(int(i)), expected.TextList(int(i)));
         EXPECT_EQ(actual.NumberList(int(i)), expected.NumberList(int(i)));
     }
-    if (auto* pWindows = dynamic_cast<CLogQueryWindows*>(&expected))
+    if (auto* pWindows = dynamic_cast<CLogQueryWindows*>(&expected)) {
         EXPECT_EQ(dynamic_cast<CLogQueryWindows&>(actual).GetEventTypes(), pWindows->GetEventTypes());
+    }
     EXPECT_EQ(actual.GetSQL(), expected.GetSQL());
     EXPECT_EQ(actual.GetOrderBy(), expected.GetOrderBy());
     EXPECT_EQ(actual.GetWhere(), expected.GetWhere());
@@ -276,10 +277,11 @@ TEST_P(CQueryDlgRoundTrip, StoredQueryLoadsIntoTheControlsAndComesBackUnchangedO
     EXPECT_EQ(Ctl<COwnComboBox>(*pDlg, 1018)->GetSelectedText(), QStringLiteral("Oldest"));
     for (const auto& [nID, strText] : trip.shown) {
         SCOPED_TRACE(nID);
-        if (strText.isEmpty())
+        if (strText.isEmpty()) {
             EXPECT_TRUE(IsTicked(*pDlg, nID));
-        else
+        } else {
             EXPECT_EQ(Text(*pDlg, nID), strText);
+        }
     }
     for (const auto& [nList, astrChecked] : trip.checked)
         EXPECT_EQ(CheckedItems(*pDlg, nList), astrChecked);
