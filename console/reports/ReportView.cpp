@@ -364,6 +364,7 @@ void CReportView::OnInitialUpdate()
     m_lstRecords->SetSmallImageList(images);
     m_lstRecords->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lstRecords->SetGridLines(m_bGridLines);
+    AddColumnLayoutCommand();
 
     for (const REPORT_COLUMN& column : GetReportColumns()) {
         const ReportPlatform nKind = GetColumnPlatform(column.nCode);

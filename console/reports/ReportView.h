@@ -267,6 +267,11 @@ public:
 
 private:
     void CreateControls();
+    // "Col&umn Layout" in the list's context menu.
+    void AddColumnLayoutCommand();
+    // The column-layout dialog of the record model, the runner unless another is set.
+    static bool RunColumnLayoutDlg(CReportView& view, int nPlatform, QStringList& astrOrder,
+                                   QStringList& astrOn);
     REPORT_KIND_STATE& KindState(int nPlatform);
     // Replaces the list's columns by the titles, with their stored formats.
     void SetColumns(REPORT_KIND_STATE& state, const QStringList& astrTitles);

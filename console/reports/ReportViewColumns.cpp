@@ -62,9 +62,8 @@ QList<int> CReportView::BuildColumns()
 
 void CReportView::OnColumnLayout()
 {
-    const ColumnLayoutRunner& runLayout = ColumnLayoutSlot();
-    if (!runLayout)
-        return;
+    const ColumnLayoutRunner runLayout =
+        ColumnLayoutSlot() ? ColumnLayoutSlot() : ColumnLayoutRunner(RunColumnLayoutDlg);
     REPORT_KIND_STATE& state = KindState(m_nPlatform);
     state.astrOn = GetColumnTitles();
     QStringList astrOrder = state.astrOrder;

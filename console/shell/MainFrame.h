@@ -40,6 +40,7 @@ enum : quint32
     ID_WINDOW_CASCADE = 57650,
     ID_WINDOW_TILE_HORZ = 57651,
     ID_START_HALVANE = 32846,
+    ID_VIEW_COLUMN_LAYOUT = 32785,
 };
 
 class CMainFrame : public QMainWindow

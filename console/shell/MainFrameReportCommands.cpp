@@ -17,7 +17,6 @@ namespace {
 
 enum : quint32
 {
-    ID_COLUMN_LAYOUT = 32785,
     ID_FIT_COLUMN_WIDTHS = 32793,
     ID_DISPLAY_NEW_RECORDS = 32797,
     ID_GRID_LINES = 32823,
@@ -39,7 +38,7 @@ struct VIEW_COMMAND
 
 // clang-format off
 const VIEW_COMMAND VIEW_COMMANDS[] = {
-    {ID_COLUMN_LAYOUT, u"Select Column Layout", u"Select a new column layout\nSelect Column Layout",
+    {ID_VIEW_COLUMN_LAYOUT, u"Select Column Layout", u"Select a new column layout\nSelect Column Layout",
      &CReportView::OnColumnLayout, nullptr},
     {ID_FIT_COLUMN_WIDTHS, u"Fit Column Widths to Data", u"Fit column widths to data\nFit Column Widths to Data",
      &CReportView::OnFitColumnWidths, nullptr},

@@ -10,9 +10,12 @@
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
 #include "console/records/LogQueryDefs.h"
+#include "console/records/ui/QueryDlg.h"
+#include "console/reports/HTMLViewer.h"
 #include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
+#include "console/reports/ReportViewQueries.h"
 #include "console/shell/AboutDlg.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
@@ -146,6 +149,28 @@ void CVantrelConsoleApp::CreateTemplates()
     // Live fetches wait while the user works.
     CReportView::SetUserActivitySource(
         [](int nSeconds) { return CUserActivity::Get().IsUserActive(nSeconds); });
+    // Display As HTML asks which rows, which layout and whether with pictures.
+    CReportView::SetHtmlOptionsSource(
+        [](CReportView* pView, bool bSelection) -> std::optional<HTML_OUTPUT_CHOICE> {
+            CHTMLViewer dlg(pView, bSelection ? TRUE : FALSE);
+            if (dlg.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return HTML_OUTPUT_CHOICE{dlg.IsAllRows() == TRUE, dlg.m_nFormat, dlg.m_bIcons == TRUE};
+        });
+    // The edit commands open the query dialog of the window's kind; its Apply loads what the
+    // dialog shows while it stays open.
+    CReportViewQueries::SetQueryDialogRunner([](QObject* pOwner, int, CLogQueryCore& query,
+                                                const std::function<void(const CLogQueryCore&)>& apply) {
+        const std::unique_ptr<CQueryDlg> pDlg = CreateQueryDlg(qobject_cast<QWidget*>(pOwner), query);
+        if (!pDlg)
+            return false;
+        CQueryDlg* pShown = pDlg.get();
+        pDlg->SetApplyHandler([pShown, &apply](int, const QString&) { apply(pShown->Query()); });
+        if (pDlg->exec() != QDialog::Accepted)
+            return false;
+        query = pDlg->Query();
+        return true;
+    });
 }
 
 bool CVantrelConsoleApp::LogOn()
