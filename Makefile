@@ -33,6 +33,7 @@ bench: build
 	$(BUILD_DIR)/bin/bench_alarm_path
 	$(BUILD_DIR)/bin/bench_registry
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/bench_report_list
+	QT_QPA_PLATFORM=offscreen ./scripts/with-test-servers.sh $(BUILD_DIR)/bin/bench_report_load
 
 # The whole tree built with AddressSanitizer and UndefinedBehaviorSanitizer into its own folder, and
 # every test run on it with its servers (scripts/with-sanitizer-options.sh sets the options, for

@@ -261,6 +261,11 @@ QString FormatRecordDateTime(const COleDateTime& dateTime)
     return CDateTimeFormat::FormatShort(dateTime);
 }
 
+QString FoldRecordText(QStringView strRecordType, const QString& strText)
+{
+    return AllDataText(strRecordType, strText);
+}
+
 // ---- Windows ---------------------------------------------------------------------------------------
 
 void CLogRecordWindows::GetColumnText(ColumnCode nCode, BOOL bSortable, QString& strText,

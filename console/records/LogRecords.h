@@ -266,6 +266,9 @@ template <typename Record> struct RECORD_MEMBER
 
 // The user's short date and time of a date-time, joined by a blank ("%s %s").
 QString FormatRecordDateTime(const COleDateTime& dateTime);
+// The text of an All Data or Other row on one line, folded by the record type of its detail row:
+// "Windows" and "OpenVMS" texts are folded as their own lists fold them, any other type is kept.
+QString FoldRecordText(QStringView strRecordType, const QString& strText);
 
 // ---- What the member lists expand to ----------------------------------------------------------
 

@@ -3,7 +3,10 @@
 #include "Common/AppPaths.h"
 #include "Common/ClientSettings.h"
 #include "Common/Format.h"
+#include "Common/Registry.h"
+#include "Common/StringEx.h"
 #include "console/database/DatabaseSettings.h"
+#include "console/reports/ExclusionList.h"
 #include "console/reports/ReportColumns.h"
 #include "console/reports/ReportFrame.h"
 #include "console/ui/ControlIds.h"
@@ -11,11 +14,18 @@
 #include "console/ui/ReportListCtrl.h"
 #include "console/ui/ResourceImages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -64,7 +74,10 @@ constexpr unsigned ROW_IMAGE_BITMAPS[] = {155, 156, 154, 157, 158, 639};
 constexpr COLORREF WHITE = RGB(255, 255, 255);
 constexpr COLORREF PURE_RED = RGB(255, 0, 0);
 
-constexpr int IMAGE_TRAP = 10;
+// Marks a list row that has no record yet. Keys are unsigned: a key of 2^31 or more is a record.
+constexpr DWORD NO_RECORD_KEY = 0xFFFFFFFF;
+
+constexpr int HIGHLIGHT_INTERVAL_MS = 5000;
 
 struct SEVERITY_IMAGE
 {
@@ -78,9 +91,75 @@ constexpr SEVERITY_IMAGE SEVERITY_IMAGES[] = {
     {u"Audit Success", 6}, {u"Audit Failure", 8}, {u"Unknown", 0},
 };
 
-int ImageOfLevel(SeverityLevel nLevel)
+// SQLGetInfo's server name.
+constexpr unsigned short INFO_SERVER_NAME = 13;
+
+DataKind DataKindOf(ReportPlatform nPlatform)
 {
-    return nLevel == SEVERITY_TRAP ? IMAGE_TRAP : int(nLevel) * 2;
+    switch (nPlatform) {
+    case PLATFORM_WINDOWS:
+        return DataKind::Windows;
+    case PLATFORM_SYSLOG:
+        return DataKind::Syslog;
+    case PLATFORM_SNMP:
+        return DataKind::SNMP;
+    case PLATFORM_OPENVMS:
+        return DataKind::OpenVMS;
+    case PLATFORM_OTHER:
+        return DataKind::Other;
+    default:
+        return DataKind::ALL;
+    }
+}
+
+// Row times are local wall-clock times. Converting each one through the time-zone rules costs a
+// look at the zone file per row, which is most of a large load; the offset from UTC is taken once
+// per hour instead, since zones change their offset on whole hours.
+class CRowTimes
+{
+public:
+    // Invalid for a date-time that is not valid.
+    QDateTime ToDateTime(const COleDateTime& dt)
+    {
+        if (dt.GetStatus() != COleDateTime::valid)
+            return {};
+        const QDate date(dt.GetYear(), dt.GetMonth(), dt.GetDay());
+        const QTime time(dt.GetHour(), dt.GetMinute(), dt.GetSecond());
+        if (!date.isValid() || !time.isValid())
+            return {};
+        if (date != m_date || time.hour() != m_nHour) {
+            m_date = date;
+            m_nHour = time.hour();
+            const QDateTime hour(date, QTime(m_nHour, 0));
+            m_bOffset = hour.isValid();
+            m_nOffset = hour.offsetFromUtc();
+        }
+        // An hour that the zone skips has no offset of its own: the slow way decides.
+        if (!m_bOffset)
+            return dt.ToQDateTime();
+        return QDateTime(date, time, Qt::OffsetFromUTC, m_nOffset);
+    }
+
+private:
+    QDate m_date;
+    int m_nHour = -1;
+    int m_nOffset = 0;
+    bool m_bOffset = false;
+};
+
+// The most rows a load makes room for before it reads them.
+constexpr unsigned ROWS_RESERVED_MAX = 100000;
+
+// How a selected row is remembered across a reload.
+QString SelectionName(const QString& strDataSource, DWORD dwKey)
+{
+    return Format("%s-%08X", strDataSource, unsigned(dwKey));
+}
+
+CReportView::ExclusionListSource& ExclusionListSlot()
+{
+    static CReportView::ExclusionListSource s_source;
+    return s_source;
 }
 
 } // namespace
@@ -88,6 +167,11 @@ int ImageOfLevel(SeverityLevel nLevel)
 void CReportView::SetDefaultLayoutSource(DefaultLayoutSource source)
 {
     DefaultLayoutSlot() = std::move(source);
+}
+
+void CReportView::SetExclusionListSource(ExclusionListSource source)
+{
+    ExclusionListSlot() = std::move(source);
 }
 
 QString CReportView::OnListName(int nPlatform)
@@ -195,6 +279,18 @@ void CReportView::CreateControls()
     m_lstRecords->setAccessibleName(QStringLiteral("Records"));
     place(m_lstRecords, IDC_RECORDS, 0, 20, 320, 60);
     m_lstRecords->SetTextCallback([this](int nItem, int nSubItem) { return CellText(nItem, nSubItem); });
+    m_lstRecords->Model()->SetColourCallback([this](int nRow, COLORREF& crText, COLORREF& crBk) {
+        const ROW_COLOURS colours = m_highlighter.RowColours(nRow, m_lstRecords->GetItemData(nRow));
+        if (colours.IsDefault())
+            return false;
+        crText = colours.crText;
+        crBk = colours.crBackground;
+        return true;
+    });
+
+    m_pHighlightTimer = new QTimer(this);
+    connect(m_pHighlightTimer, &QTimer::timeout, this,
+            [this] { ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords); });
 
     SetFormSize(QSize(321 * nBaseX / 4, 80 * nBaseY / 8));
 }
@@ -348,37 +444,247 @@ void CReportView::SetPlatform(int nPlatform)
     AutoSizeColumns();
 }
 
+void CReportView::OnRefresh()
+{
+    CLogQueryCore& query = QueryOf(m_nPlatform);
+    query.GetUnreadOnly() = m_nShowRead == 1 ? TRUE : FALSE;
+    query.BuildSQL();
+    LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
+}
+
+void CReportView::SetStatusText(const QString& strText)
+{
+    m_stcStatus->setText(strText);
+    m_stcStatus->repaint();
+}
+
+QString CReportView::GetStatusText() const
+{
+    return m_stcStatus->text();
+}
+
+int CReportView::GetProgress() const
+{
+    return m_ctlProgress->value();
+}
+
+void CReportView::ShowRecordCount()
+{
+    CStringEx strCount(Format("%u", unsigned(m_lstRecords->GetItemCount())));
+    strCount.FormatNumber();
+    SetStatusText(Format("Loaded %s records", QString(strCount)));
+}
+
+template <DataKind K, typename RowType, typename RowTime, typename ExcludedText>
+void CReportView::ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapRecords,
+                           std::vector<DWORD>& anKeys, unsigned nMaxRecords, RowType rowType, RowTime rowTime,
+                           ExcludedText excludedText)
+{
+    REPORT_KIND_STATE& state = KindState(m_nPlatform);
+    const CExclusionList* pExclusions = m_bExclude && ExclusionListSlot() ? ExclusionListSlot()() : nullptr;
+    const bool bRepaintProgress = m_nPlatform == PLATFORM_WINDOWS || m_nPlatform == PLATFORM_OPENVMS;
+    typename DataKindTypes<K>::Record record;
+    // Room for the rows that a large load is about to bring, so the maps do not grow step by step.
+    const qsizetype nExpected = qsizetype(std::min(nMaxRecords, ROWS_RESERVED_MAX));
+    mapRecords.reserve(nExpected);
+    state.mapTime.reserve(nExpected);
+    state.mapType.reserve(nExpected);
+    state.mapRead.reserve(nExpected);
+    CRowTimes times;
+    unsigned nCount = 0;
+    int nProgress = 0;
+    while (m_database.Read<K>(record)) {
+        if (nCount >= nMaxRecords)
+            break;
+        if (pExclusions && pExclusions->IsExcluded(m_nPlatform, excludedText(record), TRUE))
+            continue;
+        ++nCount;
+        // The column is a signed 32-bit integer: keys from 2^31 up arrive negative and are the
+        // collector's unsigned keys again as DWORD.
+        const DWORD dwKey = DWORD(record.GetPrimeKey());
+        state.mapTime.insert(dwKey, times.ToDateTime(rowTime(record)));
+        mapRecords.insert(dwKey, record);
+        state.mapType.insert(dwKey, rowType(record));
+        state.mapRead.insert(dwKey, record.GetRead());
+        if (record.GetRead() == 0)
+            m_bHasUnread = TRUE;
+        anKeys.push_back(dwKey);
+        const int nPosition = int(double(nCount) * 1000.0 / double(nMaxRecords));
+        if (nPosition != nProgress) {
+            nProgress = nPosition;
+            m_ctlProgress->setValue(nPosition);
+            if (bRepaintProgress && nPosition % 100 == 0)
+                m_ctlProgress->repaint();
+        }
+    }
+}
+
 void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords)
 {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+
+    const DataKind kind = DataKindOf(m_nPlatform);
+    const auto visitRecords = [this](auto visit) {
+        switch (m_nPlatform) {
+        case PLATFORM_WINDOWS:
+            return visit(m_mapRecordsWindows);
+        case PLATFORM_SYSLOG:
+            return visit(m_mapRecordsSyslog);
+        case PLATFORM_SNMP:
+            return visit(m_mapRecordsSNMP);
+        case PLATFORM_OPENVMS:
+            return visit(m_mapRecordsOpenVMS);
+        case PLATFORM_OTHER:
+            return visit(m_mapRecordsOther);
+        default:
+            return visit(m_mapRecordsALL);
+        }
+    };
+    const DATA_KIND& info = KindInfo(kind);
+    REPORT_KIND_STATE& state = KindState(m_nPlatform);
+    m_nMaxRecords = int(std::min(nMaxRecords, unsigned(INT_MAX)));
     m_strOrderBy = strOrderBy;
     m_strWhere = strWhere;
-    m_nMaxRecords = int(nMaxRecords);
-    m_lstRecords->DeleteAllItems();
-    REPORT_KIND_STATE& state = KindState(m_nPlatform);
+    m_strTable = info.strTable.toString();
+    state.strLastOrderBy = strOrderBy;
+    state.strLastWhere = strWhere;
+    state.nLastMaxRecords = nMaxRecords;
+
+    if (m_bSQLTrace) {
+        CActivityLog::AddLine(LOG_INFO, QStringLiteral("SQL Trace"));
+        CActivityLog::Log(LOG_INFO, "  DATABASE .....: %s", m_database.GetInfoString(INFO_SERVER_NAME));
+        CActivityLog::Log(LOG_INFO, "  DBMS .........: %s", m_database.GetDBMSName());
+        CActivityLog::Log(LOG_INFO, "  Driver .......: %s", m_database.GetDriver());
+        CActivityLog::Log(LOG_INFO, "  TABLE ........: %s", m_strTable);
+        CActivityLog::Log(LOG_INFO, "  MAX ENTRIES ..: %u", nMaxRecords);
+        CActivityLog::Log(LOG_INFO, "  WHERE ........: %s", strWhere);
+        CActivityLog::Log(LOG_INFO, "  ORDER BY .....: %s", strOrderBy);
+    }
+
+    m_bHasUnread = FALSE;
+    m_bSelectionHasRead = FALSE;
+    m_bSelectionHasUnread = FALSE;
+
+    // The selection is remembered by data source and key, so that a reload from another
+    // database, whose keys name other rows, selects nothing.
+    QSet<QString> setSelected;
+    if (m_nLoadedPlatform == m_nPlatform) {
+        const QModelIndexList selected = m_lstRecords->selectionModel()->selectedRows();
+        for (const QModelIndex& index : selected)
+            setSelected.insert(SelectionName(m_strDataSource, m_lstRecords->GetItemData(index.row())));
+    }
+
+    SetStatusText(QStringLiteral("Loading..."));
+    m_ctlProgress->setRange(0, 1000);
+    m_ctlProgress->setValue(0);
+
+    m_strDataSource = GetDataSource();
     state.mapRead.clear();
     state.mapType.clear();
-    switch (m_nPlatform) {
-    case PLATFORM_WINDOWS:
-        m_mapRecordsWindows.clear();
-        break;
-    case PLATFORM_SYSLOG:
-        m_mapRecordsSyslog.clear();
-        break;
-    case PLATFORM_SNMP:
-        m_mapRecordsSNMP.clear();
-        break;
-    case PLATFORM_OPENVMS:
-        m_mapRecordsOpenVMS.clear();
-        break;
-    case PLATFORM_OTHER:
-        m_mapRecordsOther.clear();
-        break;
-    default:
-        m_mapRecordsALL.clear();
-        break;
+    visitRecords([](auto& mapRecords) { mapRecords.clear(); });
+
+    SetStatusText(Format("Opening %s...", m_strDataSource));
+    m_nLastPrimeKey = CRegistry::GetInstance()->GetVolatileDWORD(
+        Format("%s::Last%sPrimeKeyWritten", m_strDataSource, info.strName.toString()), 0);
+
+    std::vector<DWORD> anKeys;
+    const BOOL bOpen = VisitDataKind(kind, [&]<DataKind K>() {
+        return m_database.Query<K>(m_strDataSource, strOrderBy, strWhere, nMaxRecords);
+    });
+    if (bOpen) {
+        SetStatusText(QStringLiteral("Reading..."));
+        anKeys.reserve(std::min(nMaxRecords, ROWS_RESERVED_MAX));
+        switch (m_nPlatform) {
+        case PLATFORM_WINDOWS:
+            ReadRows<DataKind::Windows>(
+                m_mapRecordsWindows, anKeys, nMaxRecords, [](const auto& r) { return int(r.GetEventType()); },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimeWritten(); },
+                [](const auto& r) -> const QString& { return r.GetText(); });
+            break;
+        case PLATFORM_SYSLOG:
+            ReadRows<DataKind::Syslog>(
+                m_mapRecordsSyslog, anKeys, nMaxRecords, [](const auto& r) { return int(r.GetSeverity()); },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimestamp(); },
+                [](const auto& r) -> const QString& { return r.GetMessage(); });
+            break;
+        case PLATFORM_SNMP:
+            ReadRows<DataKind::SNMP>(
+                m_mapRecordsSNMP, anKeys, nMaxRecords, [](const auto&) { return 0; },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimeWritten(); },
+                [](const auto& r) -> const QString& { return r.GetVarValue(); });
+            break;
+        case PLATFORM_OPENVMS:
+            ReadRows<DataKind::OpenVMS>(
+                m_mapRecordsOpenVMS, anKeys, nMaxRecords, [](const auto&) { return 0; },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimeWritten(); },
+                [](const auto& r) -> const QString& { return r.GetMessage(); });
+            break;
+        case PLATFORM_OTHER:
+            ReadRows<DataKind::Other>(
+                m_mapRecordsOther, anKeys, nMaxRecords, [](const auto&) { return 0; },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimestamp(); },
+                [](const auto& r) -> const QString& { return r.GetRecordText(); });
+            break;
+        default:
+            ReadRows<DataKind::ALL>(
+                m_mapRecordsALL, anKeys, nMaxRecords,
+                [this](const auto& r) { return GetSeverityImage(r.GetSeverity()); },
+                [](const auto& r) -> const COleDateTime& { return r.GetTimestamp(); },
+                [](const auto& r) -> const QString& { return r.GetRecordText(); });
+            break;
+        }
     }
-    m_bHasUnread = FALSE;
+    m_database.CloseRecordsets();
+    m_ctlProgress->setValue(1000);
+    const int nNewCount = visitRecords([](auto& mapRecords) { return int(mapRecords.size()); });
+
+    if (m_bSQLTrace) {
+        CActivityLog::Log(LOG_INFO, "  SQL ..........: %s", m_database.GetLastSQL());
+        CActivityLog::AddLine(LOG_INFO, QStringLiteral("  Finished"));
+    }
+
+    SetStatusText(QStringLiteral("Building display..."));
+    m_lstRecords->setUpdatesEnabled(false);
+    m_lstRecords->clearSelection();
+    // Two rows under one key (a database without a unique key) are kept once in the maps; the
+    // list shows what the maps hold.
+    if (int(anKeys.size()) != nNewCount) {
+        QSet<DWORD> setSeen;
+        std::erase_if(anKeys, [&](DWORD dwKey) {
+            if (setSeen.contains(dwKey))
+                return true;
+            setSeen.insert(dwKey);
+            return false;
+        });
+    }
+    while (m_lstRecords->GetItemCount() > nNewCount)
+        m_lstRecords->DeleteItem(m_lstRecords->GetItemCount() - 1);
+    m_lstRecords->SetItemCount(nNewCount);
+    while (m_lstRecords->GetItemCount() < nNewCount) {
+        const int nItem = m_lstRecords->InsertItem(m_lstRecords->GetItemCount(), LPSTR_TEXTCALLBACK);
+        m_lstRecords->SetItemData(nItem, DWORD(-1));
+    }
+    for (int i = 0; i < nNewCount; ++i) {
+        const DWORD dwKey = anKeys[size_t(i)];
+        m_lstRecords->SetItemData(i, dwKey);
+        m_lstRecords->SetItemImage(i, 0,
+                                   CReportCellDisplay::GetRowImage(m_nPlatform, state.mapType.value(dwKey)));
+    }
+
+    if (!setSelected.isEmpty()) {
+        for (int i = 0; i < nNewCount; ++i) {
+            if (setSelected.contains(SelectionName(m_strDataSource, anKeys[size_t(i)])))
+                m_lstRecords->SelectItem(i, true);
+        }
+    }
+    m_lstRecords->setUpdatesEnabled(true);
+    m_lstRecords->viewport()->update();
+    m_lstRecords->setFocus();
+
+    ShowRecordCount();
     m_nLoadedPlatform = m_nPlatform;
+    ApplyHighlighting(state.mapTime, m_lstRecords);
 }
 
 QString CReportView::GetDataSource() const
@@ -396,14 +702,21 @@ void CReportView::OnHighlightNew()
     DoDataExchange(true);
     m_btnRemoveHighlighting->setEnabled(m_bLive && m_bHighlight);
     CClientSettings::GetInstance()->SetBool(QStringLiteral("CReportView::m_bHighlight"), m_bHighlight);
-    if (m_bHighlight) {
-        m_lstRecords->viewport()->update();
-    } else {
+    if (!m_bHighlight) {
         // Without highlighting no row is newer than another.
         for (REPORT_KIND_STATE& state : m_aKinds)
             state.mapTime.clear();
-        m_lstRecords->viewport()->update();
     }
+    ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords);
+}
+
+void CReportView::ApplyHighlighting(const QHash<DWORD, QDateTime>& mapTime, CReportListCtrl* pList)
+{
+    m_highlighter = CRowHighlighter(HIGHLIGHT_SETTINGS::Read(), m_btnHighlight->isChecked(),
+                                    CClock::Get().Now(), &mapTime);
+    pList->Model()->ColoursChanged();
+    pList->viewport()->update();
+    m_pHighlightTimer->start(HIGHLIGHT_INTERVAL_MS);
 }
 
 QStringList CReportView::GetColumnTitles() const
@@ -418,10 +731,12 @@ QStringList CReportView::GetColumnTitles() const
 
 template <typename Record>
 void CReportView::CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nPlatform, const Record& record,
-                              int nType)
+                              int nType, const COleDateTime& rowTime)
 {
     const DWORD dwKey = DWORD(record.GetPrimeKey());
     REPORT_KIND_STATE& state = KindState(nPlatform);
+    // A date that cannot be converted gives an invalid time, which is never new or old.
+    state.mapTime.insert(dwKey, rowTime.ToQDateTime());
     mapRecords.insert(dwKey, record);
     state.mapRead.insert(dwKey, record.GetRead());
     state.mapType.insert(dwKey, nType);
@@ -432,78 +747,109 @@ void CReportView::CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nP
     const int nItem =
         m_lstRecords->InsertItem(nRow < 0 ? m_lstRecords->GetItemCount() : nRow, LPSTR_TEXTCALLBACK);
     m_lstRecords->SetItemData(nItem, dwKey);
-    m_lstRecords->SetItemImage(nItem, 0, nType);
+    m_lstRecords->SetItemImage(nItem, 0, CReportCellDisplay::GetRowImage(ReportPlatform(nPlatform), nType));
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordWindows& record)
 {
-    CacheRecord(nRow, m_mapRecordsWindows, PLATFORM_WINDOWS, record, ImageOfLevel(record.GetSeverityLevel()));
+    CacheRecord(nRow, m_mapRecordsWindows, PLATFORM_WINDOWS, record, record.GetEventType(),
+                record.GetTimeWritten());
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordSyslog& record)
 {
-    CacheRecord(nRow, m_mapRecordsSyslog, PLATFORM_SYSLOG, record, ImageOfLevel(record.GetSeverityLevel()));
+    CacheRecord(nRow, m_mapRecordsSyslog, PLATFORM_SYSLOG, record, record.GetSeverity(),
+                record.GetTimestamp());
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordSNMP& record)
 {
-    CacheRecord(nRow, m_mapRecordsSNMP, PLATFORM_SNMP, record, IMAGE_TRAP);
+    CacheRecord(nRow, m_mapRecordsSNMP, PLATFORM_SNMP, record, 0, record.GetTimeWritten());
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordOpenVMS& record)
 {
-    CacheRecord(nRow, m_mapRecordsOpenVMS, PLATFORM_OPENVMS, record, IMAGE_TRAP);
+    CacheRecord(nRow, m_mapRecordsOpenVMS, PLATFORM_OPENVMS, record, 0, record.GetTimeWritten());
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordOther& record)
 {
-    CacheRecord(nRow, m_mapRecordsOther, PLATFORM_OTHER, record, IMAGE_TRAP);
+    CacheRecord(nRow, m_mapRecordsOther, PLATFORM_OTHER, record, 0, record.GetTimestamp());
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordALL& record)
 {
-    CacheRecord(nRow, m_mapRecordsALL, PLATFORM_ALL, record, GetSeverityImage(record.GetSeverity()));
+    CacheRecord(nRow, m_mapRecordsALL, PLATFORM_ALL, record, GetSeverityImage(record.GetSeverity()),
+                record.GetTimestamp());
 }
 
 QString CReportView::CellText(int nItem, int nSubItem)
 {
-    REPORT_KIND_STATE& state = KindState(m_nPlatform);
-    if (nSubItem < 0 || nSubItem >= m_lstRecords->GetColumnCount())
-        return {};
-    if (state.anCodeCache.size() != size_t(m_lstRecords->GetColumnCount()))
-        state.anCodeCache.assign(size_t(m_lstRecords->GetColumnCount()), -1);
-    int& nCode = state.anCodeCache[size_t(nSubItem)];
-    if (nCode < 0)
-        nCode = state.mapCode.value(m_lstRecords->GetColumnHeading(nSubItem), -1);
-    if (nCode < 0)
-        return {};
-    const DWORD dwKey = m_lstRecords->GetItemData(nItem);
     m_strCellText.clear();
     m_strCellFullText.clear();
+    const DWORD dwKey = m_lstRecords->GetItemData(nItem);
+    if (nSubItem < 0 || dwKey == NO_RECORD_KEY)
+        return {};
+    REPORT_KIND_STATE& state = KindState(m_nPlatform);
+    if (size_t(nSubItem) >= state.anCodeCache.size())
+        state.anCodeCache.resize(size_t(nSubItem) + 1, -1);
+    int& nCode = state.anCodeCache[size_t(nSubItem)];
+    // The heading is looked up once per position; a heading the kind lacks names its position.
+    if (nCode < 0)
+        nCode = state.mapCode.value(m_lstRecords->GetColumnHeading(nSubItem), nSubItem);
+    RecordCellText(dwKey, ColumnCode(nCode), m_strCellText, m_strCellFullText);
+    if (m_strCellFullText.isEmpty())
+        m_strCellFullText = m_strCellText;
+    return m_strCellText;
+}
+
+void CReportView::RecordCellText(DWORD dwKey, ColumnCode nCode, QString& strText, QString& strFullText) const
+{
+    strText.clear();
+    strFullText.clear();
     auto text = [&](const auto& mapRecords) {
         const auto it = mapRecords.constFind(dwKey);
         if (it != mapRecords.cend())
-            it->GetColumnText(ColumnCode(nCode), m_bSortFormat, m_strCellText, m_strCellFullText);
+            CReportCellDisplay::GetCellText(*it, nCode, m_bSortFormat, strText, strFullText);
     };
     switch (m_nPlatform) {
-    case PLATFORM_WINDOWS:
-        text(m_mapRecordsWindows);
-        break;
-    case PLATFORM_SYSLOG:
-        text(m_mapRecordsSyslog);
-        break;
-    case PLATFORM_SNMP:
-        text(m_mapRecordsSNMP);
+    case PLATFORM_ALL:
+        text(m_mapRecordsALL);
         break;
     case PLATFORM_OPENVMS:
         text(m_mapRecordsOpenVMS);
         break;
+    case PLATFORM_SNMP:
+        text(m_mapRecordsSNMP);
+        break;
     case PLATFORM_OTHER:
-        // The Other kind has no columns.
+        text(m_mapRecordsOther);
+        break;
+    case PLATFORM_SYSLOG:
+        text(m_mapRecordsSyslog);
         break;
     default:
-        text(m_mapRecordsALL);
+        text(m_mapRecordsWindows);
         break;
     }
-    return m_strCellText;
+}
+
+void CReportView::GetCellText(int nRow, ColumnCode nCode, QString& strText, QString& strFullText) const
+{
+    strText.clear();
+    strFullText.clear();
+    if (nCode > ColumnCode(0x53) || !m_lstRecords->IsValidItem(nRow))
+        return;
+    const DWORD dwKey = m_lstRecords->GetItemData(nRow);
+    if (dwKey == NO_RECORD_KEY)
+        return;
+    RecordCellText(dwKey, nCode, strText, strFullText);
+    if (strFullText.isEmpty())
+        strFullText = strText;
+}
+
+void CReportView::GetCellTextOnly(int nRow, ColumnCode nCode, QString& strText) const
+{
+    QString strFullText;
+    GetCellText(nRow, nCode, strText, strFullText);
 }

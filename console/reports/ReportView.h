@@ -11,6 +11,7 @@
 #include "console/records/ColumnCodes.h"
 #include "console/records/LogQuery.h"
 #include "console/records/LogRecords.h"
+#include "console/reports/ReportCellDisplay.h"
 #include "console/reports/ReportPlatform.h"
 #include "console/ui/BaseFormView.h"
 #include "platform/win32/Win32Types.h"
@@ -24,11 +25,13 @@
 #include <functional>
 #include <vector>
 
+class CExclusionList;
 class COwnThemedButton;
 class CReportListCtrl;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
+class QTimer;
 
 // The column layout and the per-row maps of one data kind.
 struct REPORT_KIND_STATE
@@ -47,6 +50,10 @@ struct REPORT_KIND_STATE
     QHash<DWORD, int> mapRead;
     QHash<DWORD, int> mapType;
     QHash<DWORD, QDateTime> mapTime;
+    // ORDER BY, WHERE and row limit of the kind's last load.
+    QString strLastOrderBy;
+    QString strLastWhere;
+    unsigned nLastMaxRecords = 200;
 };
 
 class CReportView : public CBaseFormView
@@ -56,7 +63,8 @@ class CReportView : public CBaseFormView
 public:
     enum : quint32
     {
-        IDD = 145
+        IDD = 145,
+        ID_VIEW_REFRESH = 32780,
     };
     enum : qint32
     {
@@ -76,6 +84,9 @@ public:
     // source the default is All Data.
     using DefaultLayoutSource = std::function<int()>;
     static void SetDefaultLayoutSource(DefaultLayoutSource source);
+    // Where the view finds the console's exclusion list; without a source nothing is excluded.
+    using ExclusionListSource = std::function<const CExclusionList*()>;
+    static void SetExclusionListSource(ExclusionListSource source);
 
     explicit CReportView(QWidget* pParent = nullptr);
     ~CReportView() override;
@@ -91,19 +102,52 @@ public:
     // Switches the list to the kind's columns (its shown list, or its defaults) and loads that
     // kind's query. A number that no report kind has is refused.
     void SetPlatform(int nPlatform);
-    // Keeps the parameters of a load of the view's kind and empties the list and the kind's rows.
+    // Reads the rows of the view's kind from its database into the kind's maps and shows them in
+    // the order the database returned them; the selection survives when the kind and the data
+    // source stay the same. The texts may be empty; at most nMaxRecords rows are kept.
     void LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords);
     // The highlight box changed (or the view starts): keeps its state in the profile.
     void OnHighlightNew();
+    // Reloads the view's kind with its current query (the Refresh command).
+    void OnRefresh();
 
-    // Puts a record of the view's kind into the kind's maps and shows it in row nRow (appended
-    // for -1); the row's texts come from the cached copy.
+    // The text of one cell as the list shows it, for a row index and a column code of the view's
+    // kind (codes 0x00-0x53; any other code, or a row without record, gives empty texts).
+    // strFullText is the unshortened text of a "Text" column and otherwise the same as strText.
+    void GetCellText(int nRow, ColumnCode nCode, QString& strText, QString& strFullText) const;
+    void GetCellTextOnly(int nRow, ColumnCode nCode, QString& strText) const;
+    // The unshortened text of the cell the list asked for last.
+    const QString& GetCellFullText() const { return m_strCellFullText; }
+    static int GetRowImageWindows(int nEventType)
+    {
+        return CReportCellDisplay::GetRowImageWindows(nEventType);
+    }
+    static int GetRowImageSyslog(int nSeverity) { return CReportCellDisplay::GetRowImageSyslog(nSeverity); }
+    static int GetRowImageTrap() { return CReportCellDisplay::GetRowImageTrap(); }
+    // Colours the rows of the list by the times of their keys in mapTime (one of the view's own
+    // time maps, which must outlive the colouring) against the clock's "now", and recolours every
+    // 5 seconds from then on. The colours are asked for when a row is shown.
+    void ApplyHighlighting(const QHash<DWORD, QDateTime>& mapTime, CReportListCtrl* pList);
+    const CRowHighlighter& GetHighlighter() const { return m_highlighter; }
+
+    // Puts a record of any kind into that kind's maps (record, read mark, row type, row time) and,
+    // when it is the view's kind, shows it in row nRow (appended for -1); the row's texts come from
+    // the cached copy.
     void InsertRecord(int nRow, const CLogRecordWindows& record);
     void InsertRecord(int nRow, const CLogRecordSyslog& record);
     void InsertRecord(int nRow, const CLogRecordSNMP& record);
     void InsertRecord(int nRow, const CLogRecordOpenVMS& record);
     void InsertRecord(int nRow, const CLogRecordOther& record);
     void InsertRecord(int nRow, const CLogRecordALL& record);
+
+    void SetSQLTrace(BOOL bTrace) { m_bSQLTrace = bTrace; }
+    BOOL IsSQLTrace() const { return m_bSQLTrace; }
+    BOOL HasUnread() const { return m_bHasUnread; }
+    unsigned GetLastPrimeKey() const { return m_nLastPrimeKey; }
+    QString GetStatusText() const;
+    int GetProgress() const;
+    // The current query of a kind.
+    CLogQueryCore& QueryOf(int nPlatform);
 
     ReportPlatform GetPlatform() const { return m_nPlatform; }
     int GetDatabase() const { return m_nDatabase; }
@@ -132,10 +176,19 @@ private:
     // Replaces the list's columns by the titles, with their stored formats.
     void SetColumns(REPORT_KIND_STATE& state, const QStringList& astrTitles);
     QString CellText(int nItem, int nSubItem);
+    // The texts of a column code for the record of a key of the view's kind; empty without one.
+    void RecordCellText(DWORD dwKey, ColumnCode nCode, QString& strText, QString& strFullText) const;
     template <typename Record>
     void CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nPlatform, const Record& record,
-                     int nType);
-    CLogQueryCore& QueryOf(int nPlatform);
+                     int nType, const COleDateTime& rowTime);
+    // The status text shows at once, also while a long load holds the GUI thread.
+    void SetStatusText(const QString& strText);
+    // "Loaded %s records" with the list's row count grouped by thousands.
+    void ShowRecordCount();
+    // The rows of one kind from the open query: the read loop of LoadRecords.
+    template <DataKind K, typename RowType, typename RowTime, typename ExcludedText>
+    void ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapRecords, std::vector<DWORD>& anKeys,
+                  unsigned nMaxRecords, RowType rowType, RowTime rowTime, ExcludedText excludedText);
 
     // Controls.
     COwnThemedButton* m_btnHighlight = nullptr;
@@ -190,6 +243,9 @@ private:
     ReportPlatform m_nPlatform = PLATFORM_ALL;
 
     QHash<QString, int> m_mapSeverityImage;
+    CRowHighlighter m_highlighter;
+    // Recolours the rows while the view is open (the colours follow the clock).
+    QTimer* m_pHighlightTimer = nullptr;
     // Layouts and row maps, one per kind, in the order of REPORT_KINDS.
     std::array<REPORT_KIND_STATE, 6> m_aKinds;
     QHash<DWORD, CLogRecordALL> m_mapRecordsALL;

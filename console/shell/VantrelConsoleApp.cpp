@@ -46,7 +46,11 @@ CMainFrame* GetMainFrame()
 
 CVantrelConsoleApp::CVantrelConsoleApp() = default;
 
-CVantrelConsoleApp::~CVantrelConsoleApp() = default;
+CVantrelConsoleApp::~CVantrelConsoleApp()
+{
+    // The views must not reach the list of an application that is gone.
+    CReportView::SetExclusionListSource({});
+}
 
 bool CVantrelConsoleApp::IsWebReportsRun(const QStringList& astrArguments)
 {
@@ -135,6 +139,8 @@ void CVantrelConsoleApp::CreateTemplates()
     m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});
     // A new report window opens on the kind the main frame's "Default Layout" names.
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
+    // Report windows leave out what the console's one exclusion list names.
+    CReportView::SetExclusionListSource([this]() -> const CExclusionList* { return &m_exclusionList; });
 }
 
 bool CVantrelConsoleApp::LogOn()

@@ -48,6 +48,12 @@ QVariant CListModel::data(const QModelIndex& index, int nRole) const
         return {};
     const LIST_ROW& row = Row(index.row());
     const auto nCol = static_cast<size_t>(index.column());
+    if ((nRole == Qt::ForegroundRole || nRole == Qt::BackgroundRole) && m_getColours) {
+        COLORREF crText = 0;
+        COLORREF crBk = 0;
+        if (m_getColours(index.row(), crText, crBk))
+            return ColorFromColorref(nRole == Qt::ForegroundRole ? crText : crBk);
+    }
     switch (nRole) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -75,6 +81,13 @@ QVariant CListModel::data(const QModelIndex& index, int nRole) const
     default:
         return {};
     }
+}
+
+void CListModel::ColoursChanged()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
 QVariant CListModel::headerData(int nSection, Qt::Orientation orientation, int nRole) const

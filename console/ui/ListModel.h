@@ -83,6 +83,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void SetTextCallback(TextCallback callback) { m_getText = std::move(callback); }
+    // The owner's colours of a row, asked when one of its cells is shown; false keeps the colours
+    // kept in the row.
+    using ColourCallback = std::function<bool(int nRow, COLORREF& crText, COLORREF& crBk)>;
+    void SetColourCallback(ColourCallback callback) { m_getColours = std::move(callback); }
+    // Every row asks its owner for its colours again; only the colour roles change.
+    void ColoursChanged();
     // Owner calls for callback texts since the last reset.
     long long CallbackCount() const { return m_nCallbacks; }
     void ResetCallbackCount() { m_nCallbacks = 0; }
@@ -137,6 +143,7 @@ private:
     std::vector<COLUMN> m_columns;
     std::vector<LIST_ROW> m_rows;
     TextCallback m_getText;
+    ColourCallback m_getColours;
     mutable long long m_nCallbacks = 0;
     bool m_bCheckBoxes = false;
     QList<QIcon> m_images;

@@ -10,12 +10,16 @@
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/VantrelConsoleApp.h"
+#include "console/ui/ControlIds.h"
 #include "console/ui/ListModel.h"
 #include "console/ui/ReportListCtrl.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -256,6 +260,155 @@ TEST_F(CReportViewGuiTest, CellsComeFromTheRecordCache)
     view.LoadRecords(QString(), QString(), 10);
     EXPECT_EQ(pList->GetItemCount(), 0);
     EXPECT_TRUE(view.GetKindState(PLATFORM_ALL).mapRead.isEmpty());
+}
+
+// ---- Cell display and highlighting ------------------------------------------------------------------
+
+const QDateTime HIGHLIGHT_NOW(QDate(2026, 1, 15), QTime(12, 0, 0));
+constexpr DWORD KEY_HIGH = 0x80000005u;
+
+COLORREF Background(CReportListCtrl* pList, int nRow, int nCol = 0)
+{
+    return ColorrefFromColor(
+        pList->Model()->data(pList->Model()->index(nRow, nCol), Qt::BackgroundRole).value<QColor>());
+}
+
+// The highlighting values of the profile for one test; the defaults again afterwards.
+class CHighlightProfile
+{
+public:
+    CHighlightProfile(BOOL bNew, BOOL bOld)
+    {
+        CClientSettings::GetInstance()->SetBool(QStringLiteral("Highlight::New"), bNew);
+        CClientSettings::GetInstance()->SetBool(QStringLiteral("Highlight::Old"), bOld);
+    }
+    ~CHighlightProfile()
+    {
+        CClientSettings::GetInstance()->SetBool(QStringLiteral("Highlight::New"), FALSE);
+        CClientSettings::GetInstance()->SetBool(QStringLiteral("Highlight::Old"), FALSE);
+    }
+};
+
+void TickHighlightBox(CReportView* pView, bool bTicked)
+{
+    auto* pBox = qobject_cast<QAbstractButton*>(ControlId::Find(pView->Form(), CReportView::IDC_HIGHLIGHT));
+    ASSERT_NE(pBox, nullptr);
+    pBox->setChecked(bTicked);
+    pView->OnHighlightNew();
+}
+
+// A filled Syslog window as a user sees it: texts of the cached records, the images of their
+// severities, new rows green, old rows yellow, the rest in grey bands; a row whose date could not
+// be read is shown like any other and never coloured by age.
+TEST_F(CReportViewGuiTest, FilledWindowShowsTextsImagesAndAgeColours)
+{
+    CFakeClock clock(HIGHLIGHT_NOW);
+    CHighlightProfile profile(TRUE, TRUE);
+    CReportFrame* pFrame = OpenWindow();
+    CReportView* pView = pFrame->GetView();
+    pView->SetPlatform(PLATFORM_SYSLOG);
+    ASSERT_EQ(pView->GetColumnTitles(),
+              QStringList({"From", "Timestamp", "Hostname", "Facility", "Severity", "Process", "Message"}));
+
+    const COLORREF PLAIN = ColorrefFromColor(QApplication::palette().color(QPalette::Base));
+    const struct
+    {
+        DWORD dwKey;
+        int nAgeMinutes; // -1: a date that could not be read
+        int nSeverity;
+        int nImage;
+        COLORREF crBackground;
+    } ROWS[] = {
+        {KEY_HIGH, 2, 3, 4, 0x00FF00}, {1000, 4, 4, 2, 0x00FF00}, {999, 10, 6, 0, 0x00FFFF},
+        {998, -1, 2, 4, 0xEFEFEF},     {997, 40, 5, 0, PLAIN},    {996, 60, 0, 4, PLAIN},
+        {995, 29, 7, 0, 0x00FFFF},     {994, 90, 4, 2, 0xEFEFEF},
+    };
+    for (const auto& r : ROWS) {
+        CLogRecordSyslog record;
+        record.GetPrimeKey() = int(r.dwKey);
+        record.GetSeverity() = r.nSeverity;
+        record.GetSeverityName() = CLogRecordALL::GetSyslogSeverityName(r.nSeverity);
+        record.GetFacilityName() = QStringLiteral("daemon");
+        record.GetHostname() = QStringLiteral("web%1").arg(r.dwKey % 100);
+        record.GetReceivedName() = QStringLiteral("collector");
+        record.GetProcess() = QStringLiteral("sshd");
+        record.GetMessage() = QStringLiteral("session %1 closed").arg(r.dwKey);
+        if (r.nAgeMinutes < 0)
+            record.GetTimestamp().SetStatus(COleDateTime::invalid);
+        else
+            record.GetTimestamp() = COleDateTime(HIGHLIGHT_NOW.addSecs(-60 * r.nAgeMinutes));
+        pView->InsertRecord(-1, record);
+    }
+    TickHighlightBox(pView, true);
+
+    CReportListCtrl* pList = pView->GetList();
+    ASSERT_EQ(pList->GetItemCount(), int(std::size(ROWS)));
+    for (int i = 0; i < int(std::size(ROWS)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pList->GetItemData(i), ROWS[i].dwKey);
+        EXPECT_EQ(pList->GetItemText(i, 6), QStringLiteral("session %1 closed").arg(ROWS[i].dwKey));
+        EXPECT_EQ(pList->GetItemImage(i, 0), ROWS[i].nImage);
+        // Whole rows take the colour.
+        EXPECT_EQ(Background(pList, i, 0), ROWS[i].crBackground);
+        EXPECT_EQ(Background(pList, i, 6), ROWS[i].crBackground);
+    }
+    EXPECT_EQ(pList->GetItemText(3, 1), "");
+    QString strText;
+    pView->GetCellTextOnly(0, 0x14, strText);
+    EXPECT_EQ(strText, "2147483653");
+    // As after a load: the columns fit their texts.
+    pView->AutoSizeColumns();
+    Screenshot(&m_area);
+
+    // Four minutes on, the 2-minute row is old; with the box cleared no row has an age colour.
+    clock.AdvanceSeconds(4 * 60);
+    pView->ApplyHighlighting(pView->GetKindState(PLATFORM_SYSLOG).mapTime, pList);
+    EXPECT_EQ(Background(pList, 0), 0x00FFFFu);
+    EXPECT_EQ(Background(pList, 1), 0x00FFFFu);
+    TickHighlightBox(pView, false);
+    for (int i = 0; i < int(std::size(ROWS)); ++i)
+        EXPECT_EQ(Background(pList, i), (i / 2) % 2 ? 0xEFEFEFu : PLAIN) << i;
+}
+
+// Keys are unsigned: a key of 2^31 or more shows as such and sorts after the smaller ones; the
+// copy and compare texts give the full text of a text column.
+TEST_F(CReportViewGuiTest, HighKeysShowAndSortAsUnsigned)
+{
+    CClientSettings::GetInstance()->SetStringArray(CReportView::OnListName(PLATFORM_WINDOWS),
+                                                   {"Prime Key", "Text"});
+    CReportView view;
+    view.OnInitialUpdate();
+    view.SetPlatform(PLATFORM_WINDOWS);
+    for (const DWORD dwKey : {DWORD(42), KEY_HIGH, DWORD(7)}) {
+        CLogRecordWindows record;
+        record.GetPrimeKey() = int(dwKey);
+        record.GetText() = QStringLiteral("line\tone\r\nline two");
+        view.InsertRecord(-1, record);
+    }
+    CReportListCtrl* pList = view.GetList();
+    EXPECT_EQ(pList->GetItemText(1, 0), "2147483653");
+    EXPECT_EQ(pList->GetItemText(1, 1), "line one,line two");
+
+    pList->SetHeaderButtons(true);
+    pList->SortRows(0, true);
+    std::vector<DWORD> adwKeys;
+    for (int i = 0; i < pList->GetItemCount(); ++i)
+        adwKeys.push_back(pList->GetItemData(i));
+    EXPECT_EQ(adwKeys, std::vector<DWORD>({7, 42, KEY_HIGH}));
+
+    QString strText;
+    QString strFull;
+    view.GetCellText(2, 0x12, strText, strFull);
+    EXPECT_EQ(strText, "line one,line two");
+    EXPECT_EQ(strFull, "line\tone\r\nline two");
+    view.GetCellText(2, 0x00, strText, strFull);
+    EXPECT_EQ(strText, "2147483653");
+    EXPECT_EQ(strFull, "2147483653");
+    // Codes past the Other record text, or of no row, give nothing.
+    view.GetCellText(2, 0x54, strText, strFull);
+    EXPECT_EQ(strText, "");
+    view.GetCellText(3, 0x00, strText, strFull);
+    EXPECT_EQ(strText, "");
 }
 
 } // namespace

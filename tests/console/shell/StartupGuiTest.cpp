@@ -7,7 +7,9 @@
 #include "Common/Registry.h"
 #include "console/database/DatabaseBase.h"
 #include "console/database/DatabaseSettings.h"
+#include "console/database/LogDatabase.h"
 #include "console/database/LogSchema.h"
+#include "console/database/RecordColumns.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportPlatform.h"
 #include "console/reports/ReportView.h"
@@ -15,9 +17,11 @@
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserAccounts.h"
+#include "console/ui/ReportListCtrl.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/LogRows.h"
 #include "tests/support/LogTables.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
@@ -277,4 +281,61 @@ TEST_F(CStartupGuiTest, FirstReportWindowOpensOnTheDefaultLayoutsKind)
     auto* pReport = pActive->findChild<CReportFrame*>();
     ASSERT_NE(pReport, nullptr);
     EXPECT_EQ(pReport->GetView()->GetPlatform(), PLATFORM_SYSLOG);
+}
+
+// A Primary database that already holds rows: the first report window shows the All Data summaries
+// of every kind, and each kind's own rows when the window switches to it.
+TEST_F(CStartupGuiTest, FirstReportWindowShowsTheRowsOfThePrimary)
+{
+    const QString strPrimary = CDatabaseSettings::Get()->GetPrimaryDsn();
+    {
+        CLogDatabase db;
+        ASSERT_TRUE(db.CheckDatabaseStructure(strPrimary));
+        CLogRecordWindows windows;
+        windows.GetEventType() = 1;
+        windows.GetText() = QStringLiteral("The disk has a bad block");
+        CLogRecordSyslog syslog;
+        syslog.GetSeverity() = 4;
+        syslog.GetMessage() = QStringLiteral("Accepted publickey for backup");
+        CLogRecordSNMP snmp;
+        snmp.GetVarValue() = QStringLiteral("linkDown");
+        CLogRecordOpenVMS vms;
+        vms.GetMessage() = QStringLiteral("Login failure");
+        CLogRecordALL all;
+        all.SetFromWindows(windows);
+        db.AddRecordWindows(strPrimary, windows);
+        db.AddRecordALL(strPrimary, all);
+        all.SetFromSyslog(syslog);
+        db.AddRecordSyslog(strPrimary, syslog);
+        db.AddRecordALL(strPrimary, all);
+        all.SetFromSNMP(snmp);
+        db.AddRecordSNMP(strPrimary, snmp);
+        db.AddRecordALL(strPrimary, all);
+        all.SetFromOpenVMS(vms);
+        db.AddRecordOpenVMS(strPrimary, vms);
+        db.AddRecordALL(strPrimary, all);
+        CDatabase other;
+        ASSERT_TRUE(other.OpenEx("DSN=" + strPrimary + ";"));
+        LogRows::Add<CODBCOmbrixRecordOther>(other, [](auto& rs) {
+            rs.m_FLD_PRIME_KEY = 1;
+            rs.m_FLD_TIMESTAMP = TimestampOfDate(COleDateTime(CClock::Get().Now()));
+            rs.m_FLD_RECORD_TEXT = QStringLiteral("UPS on battery");
+        });
+    }
+
+    ASSERT_TRUE(m_app.InitInstance());
+    auto* pActive = static_cast<CMDIChildFrame*>(m_app.GetMainFrame()->GetMdiArea()->activeSubWindow());
+    ASSERT_NE(pActive, nullptr);
+    auto* pReport = pActive->findChild<CReportFrame*>();
+    ASSERT_NE(pReport, nullptr);
+    CReportView* pView = pReport->GetView();
+    EXPECT_EQ(pView->GetPlatform(), PLATFORM_ALL);
+    EXPECT_EQ(pView->GetList()->GetItemCount(), 4);
+    EXPECT_EQ(pView->GetStatusText(), "Loaded 4 records");
+    Screenshot(m_app.GetMainFrame());
+    for (const ReportPlatform nPlatform :
+         {PLATFORM_WINDOWS, PLATFORM_SYSLOG, PLATFORM_SNMP, PLATFORM_OPENVMS, PLATFORM_OTHER}) {
+        pView->SetPlatform(nPlatform);
+        EXPECT_EQ(pView->GetList()->GetItemCount(), 1) << GetPlatformName(nPlatform).toStdString();
+    }
 }

@@ -1,0 +1,208 @@
+#include "console/reports/ReportCellDisplay.h"
+
+#include "Common/ClientSettings.h"
+#include "Common/Format.h"
+
+#include <vector>
+
+namespace {
+
+// The record member of each Other column, found once by the member names of the column table.
+class COtherColumns
+{
+public:
+    COtherColumns()
+    {
+        for (const COLUMN_DEF& column : Columns(ColumnKind::Other)) {
+            const RECORD_FIELD<CLogRecordOther>* pFound = nullptr;
+            for (const RECORD_FIELD<CLogRecordOther>& field : CLogRecordOther::Fields()) {
+                if (field.strName == column.strMember)
+                    pFound = &field;
+            }
+            m_apFields.push_back(pFound);
+        }
+    }
+
+    const RECORD_FIELD<CLogRecordOther>* Field(ColumnCode nCode) const
+    {
+        if (nCode < COLUMN_CODE_OTHER_FIRST || nCode > COLUMN_CODE_OTHER_LAST)
+            return nullptr;
+        return m_apFields[size_t(nCode - COLUMN_CODE_OTHER_FIRST)];
+    }
+
+private:
+    std::vector<const RECORD_FIELD<CLogRecordOther>*> m_apFields;
+};
+
+constexpr ColumnCode CODE_OTHER_PRIME_KEY = 0x4B;
+constexpr ColumnCode CODE_OTHER_FLAGS = 0x4C;
+constexpr ColumnCode CODE_OTHER_READ = 0x4D;
+constexpr ColumnCode CODE_OTHER_RECORD_TEXT = 0x53;
+
+COLORREF ReadColour(const CClientSettings* pSettings, const char16_t* pszName, COLORREF crDefault)
+{
+    return COLORREF(pSettings->GetInt(QString::fromUtf16(pszName), int(crDefault)));
+}
+
+} // namespace
+
+// ---- Cell texts ------------------------------------------------------------------------------------
+
+void CReportCellDisplay::GetCellText(const CLogRecordWindows& record, ColumnCode nCode, BOOL bSortFormat,
+                                     QString& strText, QString& strFullText)
+{
+    record.GetColumnText(nCode, bSortFormat, strText, strFullText);
+}
+
+void CReportCellDisplay::GetCellText(const CLogRecordSyslog& record, ColumnCode nCode, BOOL bSortFormat,
+                                     QString& strText, QString& strFullText)
+{
+    record.GetColumnText(nCode, bSortFormat, strText, strFullText);
+}
+
+void CReportCellDisplay::GetCellText(const CLogRecordSNMP& record, ColumnCode nCode, BOOL bSortFormat,
+                                     QString& strText, QString& strFullText)
+{
+    record.GetColumnText(nCode, bSortFormat, strText, strFullText);
+}
+
+void CReportCellDisplay::GetCellText(const CLogRecordOpenVMS& record, ColumnCode nCode, BOOL bSortFormat,
+                                     QString& strText, QString& strFullText)
+{
+    record.GetColumnText(nCode, bSortFormat, strText, strFullText);
+}
+
+void CReportCellDisplay::GetCellText(const CLogRecordALL& record, ColumnCode nCode, BOOL bSortFormat,
+                                     QString& strText, QString& strFullText)
+{
+    record.GetColumnText(nCode, bSortFormat, strText, strFullText);
+}
+
+void CReportCellDisplay::GetCellText(const CLogRecordOther& record, ColumnCode nCode, BOOL bSortFormat,
+                                     QString& strText, QString& strFullText)
+{
+    static const COtherColumns COLUMNS;
+    strText.clear();
+    strFullText.clear();
+    const RECORD_FIELD<CLogRecordOther>* pField = COLUMNS.Field(nCode);
+    if (!pField)
+        return;
+    switch (pField->type) {
+    case RecordFieldType::Date:
+        // The Other dates keep the user's form even where the text must order as text.
+        strText = CLogRecordOther::FormatDateTime(record.*pField->pDate);
+        break;
+    case RecordFieldType::Long: {
+        const unsigned nValue = unsigned(record.*pField->pLong);
+        if (nCode == CODE_OTHER_PRIME_KEY)
+            strText = bSortFormat ? Format("%-10.10u", nValue) : Format("%u", nValue);
+        else if (nCode == CODE_OTHER_FLAGS)
+            strText = Format("%08X", nValue);
+        else if (nCode == CODE_OTHER_READ)
+            strText = nValue ? QStringLiteral("Yes") : QStringLiteral("No");
+        else
+            strText = Format("%u", nValue);
+        break;
+    }
+    case RecordFieldType::Text:
+        if (nCode == CODE_OTHER_RECORD_TEXT) {
+            strText = FoldRecordText(record.GetRecordType(), record.GetRecordText());
+            strFullText = record.GetRecordText();
+            return;
+        }
+        strText = record.*pField->pText;
+        break;
+    }
+    strFullText = strText;
+}
+
+// ---- Row images ------------------------------------------------------------------------------------
+
+int CReportCellDisplay::GetRowImageWindows(int nEventType)
+{
+    switch (nEventType) {
+    case 1:
+        return 4;
+    case 2:
+        return 2;
+    case 8:
+        return 6;
+    case 16:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+int CReportCellDisplay::GetRowImageSyslog(int nSeverity)
+{
+    if (nSeverity >= 0 && nSeverity <= 3)
+        return 4;
+    return nSeverity == 4 ? 2 : 0;
+}
+
+int CReportCellDisplay::GetRowImage(ReportPlatform nPlatform, int nRowType)
+{
+    switch (nPlatform) {
+    case PLATFORM_SYSLOG:
+        return GetRowImageSyslog(nRowType);
+    case PLATFORM_SNMP:
+    case PLATFORM_OTHER:
+        return GetRowImageTrap();
+    case PLATFORM_ALL:
+        return nRowType;
+    default:
+        return GetRowImageWindows(nRowType);
+    }
+}
+
+// ---- Highlighting ----------------------------------------------------------------------------------
+
+HIGHLIGHT_SETTINGS HIGHLIGHT_SETTINGS::Read()
+{
+    const CClientSettings* pSettings = CClientSettings::GetInstance();
+    HIGHLIGHT_SETTINGS settings;
+    settings.nOption = pSettings->GetInt(QStringLiteral("Highlight::Option"), settings.nOption);
+    settings.bNew = pSettings->GetBool(QStringLiteral("Highlight::New"), settings.bNew);
+    settings.bOld = pSettings->GetBool(QStringLiteral("Highlight::Old"), settings.bOld);
+    settings.nNewMinutes = pSettings->GetInt(QStringLiteral("Highlight::NewMinutes"), settings.nNewMinutes);
+    settings.nOldMinutes = pSettings->GetInt(QStringLiteral("Highlight::OldMinutes"), settings.nOldMinutes);
+    settings.crNew = ReadColour(pSettings, u"Highlight::NewColour", settings.crNew);
+    settings.crOld = ReadColour(pSettings, u"Highlight::OldColour", settings.crOld);
+    settings.crNewText = ReadColour(pSettings, u"Highlight::NewText", settings.crNewText);
+    settings.crOldText = ReadColour(pSettings, u"Highlight::OldText", settings.crOldText);
+    return settings;
+}
+
+CRowHighlighter::CRowHighlighter(const HIGHLIGHT_SETTINGS& settings, bool bBoxTicked, const QDateTime& now,
+                                 const QHash<DWORD, QDateTime>* pTimes)
+    : m_settings(settings), m_bNewOn(settings.bNew && bBoxTicked), m_bOldOn(settings.bOld && bBoxTicked),
+      m_now(now), m_pTimes(pTimes)
+{
+    const qint64 nNow = now.toSecsSinceEpoch();
+    m_nNewLimit = nNow - qint64(settings.nNewMinutes) * 60;
+    m_nOldLimit = nNow - qint64(settings.nOldMinutes) * 60;
+}
+
+ROW_COLOURS CRowHighlighter::BandColours(int nRow)
+{
+    if ((nRow / 2) % 2 == 1)
+        return {REPORT_BAND_BACKGROUND, REPORT_BAND_TEXT};
+    return {};
+}
+
+ROW_COLOURS CRowHighlighter::RowColours(int nRow, DWORD dwKey) const
+{
+    if (m_settings.nOption == 1 && (m_bNewOn || m_bOldOn) && m_pTimes) {
+        const auto it = m_pTimes->constFind(dwKey);
+        // A row whose date could not be read carries no valid time and so is never new or old.
+        if (it != m_pTimes->cend() && it->isValid()) {
+            const qint64 nTime = it->toSecsSinceEpoch();
+            if (m_bNewOn && nTime > m_nNewLimit)
+                return {m_settings.crNew, m_settings.crNewText};
+            if (m_bOldOn && nTime > m_nOldLimit)
+                return {m_settings.crOld, m_settings.crOldText};
+        }
+    }
+    return BandColours(nRow);
+}
