@@ -9,6 +9,7 @@
 #include "console/reports/ExclusionList.h"
 #include "console/reports/ReportColumns.h"
 #include "console/reports/ReportFrame.h"
+#include "console/reports/ReportViewRecords.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnButton.h"
 #include "console/ui/ReportListCtrl.h"
@@ -218,6 +219,7 @@ CReportView::CReportView(QWidget* pParent) : CBaseFormView(IDD, pParent)
         m_nDatabase = CDatabaseSettings::COMPLETE;
 
     CreateControls();
+    m_pRecords = new CReportViewRecords(this);
 }
 
 CReportView::~CReportView() = default;

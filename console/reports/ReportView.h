@@ -28,6 +28,7 @@
 class CExclusionList;
 class COwnThemedButton;
 class CReportListCtrl;
+class CReportViewRecords;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
@@ -170,6 +171,10 @@ public:
     static QString OnListName(int nPlatform);
     static QString OrderListName(int nPlatform);
 
+    // The record commands (ReportViewRecords.cpp): Delete Selected, the read marks, Select All and
+    // Deselect All, Copy, the record-details dialogs and the list's context menu.
+    CReportViewRecords* GetRecordCommands() const { return m_pRecords; }
+
 private:
     void CreateControls();
     REPORT_KIND_STATE& KindState(int nPlatform);
@@ -254,4 +259,7 @@ private:
     QHash<DWORD, CLogRecordSNMP> m_mapRecordsSNMP;
     QHash<DWORD, CLogRecordSyslog> m_mapRecordsSyslog;
     QHash<DWORD, CLogRecordWindows> m_mapRecordsWindows;
+
+    friend class CReportViewRecords;
+    CReportViewRecords* m_pRecords = nullptr;
 };

@@ -8,6 +8,10 @@
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "Common/VersionInfo.h"
+#include "console/reports/ReportFrame.h"
+#include "console/reports/ReportView.h"
+#include "console/reports/ReportViewRecords.h"
+#include "console/shell/DocTemplate.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/SplashWnd.h"
@@ -171,6 +175,34 @@ void CMainFrame::CreateCommands()
     m_commands.SetHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
     m_commands.SetHandler(ID_APP_EXIT, [this] { close(); });
     m_commands.SetHandler(ID_APP_ABOUT, [] { GetTheApp()->OnAppAbout(); });
+
+    // The record commands of the Report bar act on the report window in front.
+    for (const quint32 nID :
+         {quint32(CReportViewRecords::ID_DELETE_SELECTED), quint32(CReportViewRecords::ID_MARK_READ),
+          quint32(CReportViewRecords::ID_MARK_ALL_READ)}) {
+        m_commands.SetHandler(nID, [this, nID] {
+            if (CReportView* pView = GetActiveReportView())
+                pView->GetRecordCommands()->Commands().Action(nID)->trigger();
+        });
+        m_commands.SetUpdateHandler(nID, [this, nID](CCmdUI& cmdUI) {
+            CReportView* pView = GetActiveReportView();
+            if (!pView) {
+                cmdUI.Enable(false);
+                return;
+            }
+            CCommandRegistry& commands = pView->GetRecordCommands()->Commands();
+            commands.Update(nID);
+            cmdUI.Enable(commands.Action(nID)->isEnabled());
+        });
+    }
+}
+
+CReportView* CMainFrame::GetActiveReportView() const
+{
+    // The window in front, also while another program has the focus.
+    auto* pChild = m_pMdiArea ? qobject_cast<CMDIChildFrame*>(m_pMdiArea->currentSubWindow()) : nullptr;
+    auto* pFrame = pChild ? qobject_cast<CReportFrame*>(pChild->GetView()) : nullptr;
+    return pFrame ? pFrame->GetView() : nullptr;
 }
 
 void CMainFrame::CreateMenus()

@@ -12,6 +12,7 @@
 #include "console/records/LogQueryDefs.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
+#include "console/reports/ReportViewRecords.h"
 #include "console/shell/AboutDlg.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
@@ -50,6 +51,7 @@ CVantrelConsoleApp::~CVantrelConsoleApp()
 {
     // The views must not reach the list of an application that is gone.
     CReportView::SetExclusionListSource({});
+    CReportViewRecords::SetUserSource({});
 }
 
 bool CVantrelConsoleApp::IsWebReportsRun(const QStringList& astrArguments)
@@ -141,6 +143,8 @@ void CVantrelConsoleApp::CreateTemplates()
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
     // Report windows leave out what the console's one exclusion list names.
     CReportView::SetExclusionListSource([this]() -> const CExclusionList* { return &m_exclusionList; });
+    // The journal of deletions names the console user logged on.
+    CReportViewRecords::SetUserSource([this] { return m_strUserName; });
 }
 
 bool CVantrelConsoleApp::LogOn()
