@@ -93,9 +93,10 @@ protected:
         for (const auto& [nKey, nRead] : rows)
             m_db.ExecuteSQL(
                 QStringLiteral("INSERT INTO TAB_SYSLOG_001 (FLD_PRIME_KEY, FLD_READ, FLD_TIMESTAMP, "
-                               "FLD_MESSAGE, FLD_PROCESS, FLD_HOSTNAME, FLD_RECEIVED_ADDRESS, "
-                               "FLD_RECEIVED_NAME) VALUES (%1, %2, {ts '2026-01-15 11:%3:00'}, "
-                               "'message %1', 'sshd', 'gw01', '10.0.0.%1', 'gateway')")
+                               "FLD_FACILITY, FLD_SEVERITY, FLD_MESSAGE, FLD_PROCESS, FLD_HOSTNAME, "
+                               "FLD_RECEIVED_ADDRESS, FLD_RECEIVED_NAME, FLD_ORIGINAL) VALUES (%1, %2, "
+                               "{ts '2026-01-15 11:%3:00'}, 4, 3, 'message %1', 'sshd', 'gw01', '10.0.0.%1', "
+                               "'gateway', '<35>message %1')")
                     .arg(nKey)
                     .arg(nRead)
                     .arg(10 + nKey, 2, 10, QChar(u'0')));
@@ -322,6 +323,9 @@ TEST_P(CReportViewRecordsGuiTest, DetailsOpenOnTheLastRowAndStepTheListsSelectio
     EXPECT_EQ(pBrowser->GetCurrentIndex(), 2);
     EXPECT_EQ(pBrowser->GetRecord().GetPrimeKey(), 1);
     EXPECT_EQ(pBrowser->GetPaneText(), "message 1");
+    // The names that the database layer gives the numbers as it reads the row.
+    EXPECT_FALSE(pBrowser->GetFieldText(CRecordBrowserDlg::IDC_FACILITY).isEmpty());
+    EXPECT_FALSE(pBrowser->GetFieldText(CRecordBrowserDlg::IDC_SEVERITY).isEmpty());
     Screenshot(pBrowser);
 
     // Past the last row to the first, and the list's selection goes with it.
