@@ -12,6 +12,7 @@
 #include "console/records/LogQuery.h"
 #include "console/records/LogRecords.h"
 #include "console/reports/ReportCellDisplay.h"
+#include "console/reports/ReportHtml.h"
 #include "console/reports/ReportPlatform.h"
 #include "console/ui/BaseFormView.h"
 #include "platform/win32/Win32Types.h"
@@ -23,6 +24,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CExclusionList;
@@ -170,6 +172,19 @@ public:
     // Profile names of the column layouts of a kind: "CLogfileView::m_astr<kind>On" and "...Order".
     static QString OnListName(int nPlatform);
     static QString OrderListName(int nPlatform);
+
+    // The command id of Display As HTML.
+    static constexpr quint32 ID_DISPLAY_AS_HTML = 32786;
+    // Display As HTML: asks which rows, which layout and whether with pictures, then writes the
+    // page and opens it. Does nothing on an empty list.
+    void OnDisplayAsHtml();
+    // Writes the rows (list row indices in list order) as the HTML page in the user data folder
+    // and opens it; a page that cannot be written is reported and false returned.
+    bool WriteHtmlReport(const std::vector<int>& anRows, int nLayout, BOOL bIcons);
+    // Where Display As HTML takes the user's choices from (the HTML viewer options dialog); it
+    // answers nullopt for Cancel. Without a source the last stored choices are taken as they are.
+    using HtmlOptionsSource = std::function<std::optional<HTML_OUTPUT_CHOICE>(CReportView*, bool bSelection)>;
+    static void SetHtmlOptionsSource(HtmlOptionsSource source);
 
     // The record commands (ReportViewRecords.cpp): Delete Selected, the read marks, Select All and
     // Deselect All, Copy, the record-details dialogs and the list's context menu.

@@ -11,12 +11,12 @@
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
 #include "console/reports/ReportViewRecords.h"
-#include "console/shell/DocTemplate.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/SplashWnd.h"
 #include "console/shell/VantrelConsoleApp.h"
 #include "console/ui/RegisteredMessages.h"
+#include "console/ui/ReportListCtrl.h"
 #include "console/ui/WindowGeometry.h"
 #include "console/ui/WindowPlacement.h"
 #include "platform/hosts/HostModel.h"
@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplashScreen>
@@ -73,6 +74,14 @@ const TOOLBAR_BUTTON WEB_REPORTS_BUTTONS[] = {
     {32868, u"Web Reports"}, {32867, u"Add Report"},
 };
 // clang-format on
+
+// The view of the report window in front, or null when another kind of window is in front.
+CReportView* CurrentReportView(const QMdiArea* pMdiArea)
+{
+    const QMdiSubWindow* pChild = pMdiArea ? pMdiArea->currentSubWindow() : nullptr;
+    const auto* pFrame = pChild ? qobject_cast<const CReportFrame*>(pChild->widget()) : nullptr;
+    return pFrame ? pFrame->GetView() : nullptr;
+}
 
 struct TOOLBAR
 {
@@ -176,16 +185,28 @@ void CMainFrame::CreateCommands()
     m_commands.SetHandler(ID_APP_EXIT, [this] { close(); });
     m_commands.SetHandler(ID_APP_ABOUT, [] { GetTheApp()->OnAppAbout(); });
 
+    // Display As HTML: the report window in front, when it has rows.
+    m_commands.Add(CReportView::ID_DISPLAY_AS_HTML, QStringLiteral("HTML"),
+                   QStringLiteral("Display entries as HTML\nDisplay As HTML"));
+    m_commands.SetHandler(CReportView::ID_DISPLAY_AS_HTML, [this] {
+        if (CReportView* pView = CurrentReportView(m_pMdiArea))
+            pView->OnDisplayAsHtml();
+    });
+    m_commands.SetUpdateHandler(CReportView::ID_DISPLAY_AS_HTML, [this](CCmdUI& cmdUI) {
+        const CReportView* pView = CurrentReportView(m_pMdiArea);
+        cmdUI.Enable(pView && pView->GetList()->GetItemCount() > 0);
+    });
+
     // The record commands of the Report bar act on the report window in front.
     for (const quint32 nID :
          {quint32(CReportViewRecords::ID_DELETE_SELECTED), quint32(CReportViewRecords::ID_MARK_READ),
           quint32(CReportViewRecords::ID_MARK_ALL_READ)}) {
         m_commands.SetHandler(nID, [this, nID] {
-            if (CReportView* pView = GetActiveReportView())
+            if (CReportView* pView = CurrentReportView(m_pMdiArea))
                 pView->GetRecordCommands()->Commands().Action(nID)->trigger();
         });
         m_commands.SetUpdateHandler(nID, [this, nID](CCmdUI& cmdUI) {
-            CReportView* pView = GetActiveReportView();
+            CReportView* pView = CurrentReportView(m_pMdiArea);
             if (!pView) {
                 cmdUI.Enable(false);
                 return;
@@ -195,14 +216,6 @@ void CMainFrame::CreateCommands()
             cmdUI.Enable(commands.Action(nID)->isEnabled());
         });
     }
-}
-
-CReportView* CMainFrame::GetActiveReportView() const
-{
-    // The window in front, also while another program has the focus.
-    auto* pChild = m_pMdiArea ? qobject_cast<CMDIChildFrame*>(m_pMdiArea->currentSubWindow()) : nullptr;
-    auto* pFrame = pChild ? qobject_cast<CReportFrame*>(pChild->GetView()) : nullptr;
-    return pFrame ? pFrame->GetView() : nullptr;
 }
 
 void CMainFrame::CreateMenus()

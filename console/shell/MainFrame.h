@@ -20,7 +20,6 @@
 #include <optional>
 
 class CMDIChildFrame;
-class CReportView;
 class CVantrelConsoleApp;
 class QDockWidget;
 class QLabel;
@@ -100,8 +99,6 @@ public:
     QDockWidget* GetDatabasesBar() const { return m_pDatabasesBar; }
     CLogfileForm* GetLogfileForm() const { return m_pLogfileForm; }
     CCommandRegistry& GetCommands() { return m_commands; }
-    // The view of the report window in front; null when the window in front is none.
-    CReportView* GetActiveReportView() const;
     // The data kind of a new report window: the profile's "CMainFrame::DefaultLayout", 0 when absent.
     static int GetDefaultLayout();
     QToolBar* GetToolBar(const QString& strTitle) const;

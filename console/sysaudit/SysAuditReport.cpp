@@ -5,6 +5,7 @@
 #include "Common/Clock.h"
 #include "Common/DateTimeFormat.h"
 #include "Common/Format.h"
+#include "Common/HtmlTemplate.h"
 #include "Common/Prompter.h"
 #include "Common/SysAuditData.h"
 #include "Common/VersionInfo.h"
@@ -349,27 +350,7 @@ void CSysAuditReport::AppendInputTable(QStringList& astrBody, const QStringList&
 
 QString CSysAuditReport::EscapeHtml(const QString& str)
 {
-    QString strOut = str;
-    strOut.replace(u'&', QStringLiteral("&amp;"))
-        .replace(u'<', QStringLiteral("&lt;"))
-        .replace(u'>', QStringLiteral("&gt;"))
-        .replace(u'"', QStringLiteral("&quot;"))
-        .replace(u'\n', QStringLiteral("<br />"));
-    if (!strOut.contains(QStringLiteral("  ")))
-        return strOut;
-    // Browsers fold runs of blanks; keep the columns of aligned text.
-    QString strKept;
-    QChar chPrevious;
-    for (const QChar ch : strOut) {
-        if (ch == u'\t')
-            strKept += QStringLiteral(" &nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
-        else if (ch == u' ' && (chPrevious == u' ' || chPrevious == u'\t'))
-            strKept += QStringLiteral("&nbsp;");
-        else
-            strKept += ch;
-        chPrevious = ch;
-    }
-    return strKept;
+    return HtmlTemplate::Escape(str);
 }
 
 QString CSysAuditReport::FormatValue(const QString& strName, const QString& strSecond, int nDetail)
@@ -712,19 +693,7 @@ QStringList CSysAuditReport::LoadTemplate(unsigned nResource)
     const auto it = m_mapTemplates.constFind(nResource);
     if (it != m_mapTemplates.constEnd())
         return *it;
-    QStringList astrLines;
-    QFile resource(Format(":/html/%u", nResource));
-    if (resource.open(QIODevice::ReadOnly)) {
-        QString strText = FromAnsi(resource.readAll());
-        const qsizetype nEnd = strText.indexOf(QStringLiteral("##-EOF-##"));
-        if (nEnd > 0)
-            strText.truncate(nEnd);
-        // The text up to the marker ends with the line feed of the last line.
-        if (strText.endsWith(u'\n'))
-            strText.chop(1);
-        if (!strText.isEmpty())
-            astrLines = strText.split(u'\n');
-    }
+    const QStringList astrLines = HtmlTemplate::Load(nResource);
     m_mapTemplates.insert(nResource, astrLines);
     return astrLines;
 }
@@ -738,18 +707,7 @@ void CSysAuditReport::ReplaceTitle(QStringList& astrLines, const QString& strTit
 
 void CSysAuditReport::ReplaceFooterTokens(QStringList& astrLines)
 {
-    const CVersionInfo version;
-    const QString strProduct = Format("%s %s", version.GetProductName(), version.GetVersionText()).trimmed();
-    const QString strYear = QString::number(CClock::Get().Now().date().year());
-    for (QString& strLine : astrLines) {
-        // A build without a version block (the tests) names no product.
-        if (strProduct.isEmpty())
-            strLine.replace(QStringLiteral("by ###PRODUCT### "), QString());
-        strLine.replace(QStringLiteral("###PRODUCT###"), EscapeHtml(strProduct))
-            .replace(QStringLiteral("###DATE###"), CDateTimeFormat::GetNowNoSeconds())
-            .replace(QStringLiteral("###YEAR###"), strYear)
-            .replace(QStringLiteral("###COPYRIGHT###"), EscapeHtml(version.GetLegalCopyright()));
-    }
+    HtmlTemplate::ReplaceFooterTokens(astrLines);
 }
 
 void CSysAuditReport::CopyGraphics(const QString& strFolder)
@@ -775,11 +733,5 @@ void CSysAuditReport::CopyGraphics(const QString& strFolder)
 void CSysAuditReport::InsertAfter(QStringList& astrLines, const QString& strMarker,
                                   const QStringList& astrInsert, Qt::CaseSensitivity cs)
 {
-    for (qsizetype i = 0; i < astrLines.size(); ++i) {
-        if (astrLines[i].contains(strMarker, cs)) {
-            for (qsizetype j = 0; j < astrInsert.size(); ++j)
-                astrLines.insert(i + 1 + j, astrInsert[j]);
-            return;
-        }
-    }
+    HtmlTemplate::InsertAfter(astrLines, strMarker, astrInsert, cs);
 }

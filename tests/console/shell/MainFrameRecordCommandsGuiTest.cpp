@@ -5,6 +5,7 @@
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/database/DatabaseSettings.h"
+#include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
 #include "console/reports/ReportViewRecords.h"
 #include "console/shell/MainFrame.h"
@@ -17,6 +18,8 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <gtest/gtest.h>
 
@@ -42,8 +45,10 @@ TEST_F(CMainFrameRecordCommandsGuiTest, ReportBarDeletesInTheWindowInFrontAndNam
     ASSERT_TRUE(m_app.InitInstance());
     m_app.SetUserName(QStringLiteral("operator"));
     CMainFrame* pFrame = m_app.GetMainFrame();
-    CReportView* pView = pFrame->GetActiveReportView();
-    ASSERT_NE(pView, nullptr);
+    QMdiSubWindow* pChild = pFrame->GetMdiArea()->currentSubWindow();
+    auto* pReport = pChild ? qobject_cast<CReportFrame*>(pChild->widget()) : nullptr;
+    ASSERT_NE(pReport, nullptr);
+    CReportView* pView = pReport->GetView();
 
     // Rows in the window's database, then a reload.
     CDatabase db;
