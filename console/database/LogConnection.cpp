@@ -195,3 +195,10 @@ BOOL CLogConnection::CommitTransaction()
     FlushPendingWork();
     return m_pDatabase->CommitTrans();
 }
+
+BOOL CLogConnection::RollbackTransaction()
+{
+    if (!m_pDatabase || !m_pDatabase->IsOpen())
+        return FALSE;
+    return m_pDatabase->Rollback();
+}

@@ -109,6 +109,9 @@ protected:
     void BeginTransaction();
     // Commits and switches autocommit on again; FALSE when the commit failed or nothing is open.
     virtual BOOL CommitTransaction();
+    // Undoes the open transaction and switches autocommit on again; FALSE when nothing is open
+    // or the rollback failed.
+    BOOL RollbackTransaction();
     // Stores what waits to be written on the connection (the rows of a batch), before the
     // connection is used for anything else or closed.
     virtual void FlushPendingWork() {}

@@ -302,12 +302,22 @@ int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, 
 
 // ---- Delete by keys ---------------------------------------------------------------------------------
 
-BOOL CLogPurging::DeleteByKeys(DataKind kindOfRows, const QString& strDsn, std::span<const DWORD> anKeys,
+BOOL CLogPurging::DeleteByKeys(DataKind kind, const QString& strDsn, std::span<const DWORD> anKeys,
                                CProgress* pProgress, int nTotal, int nEnd, int* pnDeleted)
 {
-    const DATA_KIND& kind = KindInfo(kindOfRows);
+    const DELETE_COUNTS counts = DeleteKeys(kind, strDsn, anKeys, pProgress, nTotal, nEnd);
     if (pnDeleted)
-        *pnDeleted = 0;
+        *pnDeleted = counts.nDeleted;
+    return counts.bOpened && counts.nFailed == 0;
+}
+
+CLogPurging::DELETE_COUNTS CLogPurging::DeleteKeys(DataKind kindOfRows, const QString& strDsn,
+                                                   std::span<const DWORD> anKeys, CProgress* pProgress,
+                                                   int nTotal, int nEnd)
+{
+    const DATA_KIND& kind = KindInfo(kindOfRows);
+    DELETE_COUNTS counts;
+    counts.nFailed = int(anKeys.size());
     const CDeleteDisplay display(pProgress, nullptr, nEnd);
     // Counted in the data source that the rows are deleted from.
     if (nTotal < 1)
@@ -315,39 +325,39 @@ BOOL CLogPurging::DeleteByKeys(DataKind kindOfRows, const QString& strDsn, std::
 
     CDatabase database;
     if (!OpenDatabase(database, strDsn, FALSE))
-        return FALSE;
+        return counts;
+    counts.bOpened = true;
     AdoptDataSource(strDsn);
 
     display.SetPos(0);
     const std::unique_ptr<CPrimeRecordset> pKeys =
         std::make_unique<CPrimeRecordset>(&database, kind.strTable);
-    int nDeleted = 0;
-    BOOL bResult = TRUE;
+    size_t nHandled = 0;
     try {
         // Matches no row: the recordset is only requeried, key by key.
         pKeys->m_strFilter = QStringLiteral("1=2");
         pKeys->Open(CRecordset::dynaset, {}, CRecordset::none);
-        for (size_t i = 0; i < anKeys.size(); ++i) {
-            pKeys->m_strFilter = Format("([%s] = %u)", FLD_PRIME_KEY, anKeys[i]);
+        for (; nHandled < anKeys.size(); ++nHandled) {
+            pKeys->m_strFilter = Format("([%s] = %u)", FLD_PRIME_KEY, anKeys[nHandled]);
             pKeys->Requery();
             if (!pKeys->IsEOF()) {
                 pKeys->Delete();
-                ++nDeleted;
+                ++counts.nDeleted;
+            } else {
+                ++counts.nMissing;
             }
-            display.Done(static_cast<qint64>(i), nTotal, i % PAINT_EVERY == 0);
+            display.Done(static_cast<qint64>(nHandled), nTotal, nHandled % PAINT_EVERY == 0);
         }
         pKeys->Close();
     } catch (const CDBException& e) {
         pKeys->Close();
         LogError("Error deleting record: %s", e.GetErrorMessage(MAX_ERROR_MESSAGE));
-        bResult = FALSE;
     }
     database.Close();
-    if (pnDeleted)
-        *pnDeleted = nDeleted;
-    if (bResult)
+    counts.nFailed = int(anKeys.size() - nHandled);
+    if (counts.nFailed == 0)
         display.Finish();
-    return bResult;
+    return counts;
 }
 
 BOOL CLogPurging::DeleteWindowsKeys(const QString& strDsn, std::span<const DWORD> anKeys,

@@ -68,11 +68,25 @@ public:
                      pstrError);
     }
 
+    // What a delete by keys came to. A failure stops the delete: the failing key and every key
+    // after it count as failed; so does every key when the data source did not open.
+    struct DELETE_COUNTS
+    {
+        bool bOpened = false;
+        int nDeleted = 0;
+        // Keys without a row: someone else deleted it first.
+        int nMissing = 0;
+        int nFailed = 0;
+    };
+
     // Delete by keys: one lookup per key, each deletion committed on its own; a key without a row
     // is passed over. nTotal is the progress total; below 1 the kind's rows in the data source are
     // counted for it. The data source becomes the object's current one (the object's connection is
-    // closed when it is open to another). FALSE when the data source did not open or a deletion
-    // failed (logged; the keys after it are not handled). *pnDeleted gets the rows deleted.
+    // closed when it is open to another). A failure is logged ("Error deleting record: %s").
+    DELETE_COUNTS DeleteKeys(DataKind kind, const QString& strDsn, std::span<const DWORD> anKeys,
+                             CProgress* pProgress, int nTotal, int nEnd);
+    // The same with a truth value: FALSE when the data source did not open or a deletion failed.
+    // *pnDeleted gets the rows deleted.
     BOOL DeleteByKeys(DataKind kind, const QString& strDsn, std::span<const DWORD> anKeys,
                       CProgress* pProgress, int nTotal, int nEnd, int* pnDeleted = nullptr);
 

@@ -29,7 +29,7 @@ BOOL CLogReadMarks::OpenReadMarks(DataKind kind, const QString& strDsn)
     }
 }
 
-void CLogReadMarks::MarkRow(DataKind kind, int nKey, int nMode)
+BOOL CLogReadMarks::MarkRow(DataKind kind, int nKey, int nMode)
 {
     CModifyRecordset* pReadMarks = ReadMarksRecordset(kind).get();
     try {
@@ -46,9 +46,11 @@ void CLogReadMarks::MarkRow(DataKind kind, int nKey, int nMode)
             pReadMarks->Update();
         }
         savepoint.Keep();
+        return TRUE;
     } catch (const CDBException& e) {
         if (pReadMarks)
             pReadMarks->CancelUpdate();
         LogError("Error modifying record: %s", e.GetErrorMessage(MAX_ERROR_MESSAGE));
+        return FALSE;
     }
 }

@@ -15,8 +15,13 @@ public:
     // Connects and opens the kind's read-mark recordset; FALSE when that failed (logged).
     BOOL OpenReadMarks(DataKind kind, const QString& strDsn);
     // Sets FLD_READ of the row with the key by the mode; a key without a row changes nothing.
-    // A failure is logged ("Error modifying record: %s").
-    void MarkRow(DataKind kind, int nKey, int nMode);
+    // A failure is logged ("Error modifying record: %s") and gives FALSE.
+    BOOL MarkRow(DataKind kind, int nKey, int nMode);
+    // The transaction of a batch of marks: begun, then committed, or rolled back after a failure
+    // so that no mark of the batch stays. Both end it with autocommit on again.
+    void BeginReadMarks() { BeginTransaction(); }
+    BOOL CommitReadMarks() { return CommitTransaction(); }
+    BOOL RollbackReadMarks() { return RollbackTransaction(); }
 
     BOOL OpenModifyALL(const QString& strDsn) { return OpenReadMarks(DataKind::ALL, strDsn); }
     BOOL OpenModifySNMP(const QString& strDsn) { return OpenReadMarks(DataKind::SNMP, strDsn); }

@@ -12,6 +12,7 @@
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportRows.h"
 #include "console/reports/ReportViewQueries.h"
+#include "console/reports/ReportViewRecords.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnButton.h"
 #include "console/ui/RegisteredMessages.h"
@@ -219,6 +220,7 @@ CReportView::CReportView(QWidget* pParent) : CBaseFormView(IDD, pParent)
     CreateControls();
     InitCommandControls();
     m_pQueries = new CReportViewQueries(this);
+    m_pRecords = new CReportViewRecords(this);
 }
 
 CReportView::~CReportView() = default;

@@ -35,6 +35,7 @@ class CReportListCtrl;
 class CReportViewQueries;
 class QAbstractButton;
 struct APPLY_QUERY;
+class CReportViewRecords;
 class QLabel;
 class QProgressBar;
 class QRadioButton;
@@ -265,6 +266,10 @@ public:
     CCommandRegistry& QueryCommands();
     CReportViewQueries* GetQueries() const { return m_pQueries; }
 
+    // The record commands (ReportViewRecords.cpp): Delete Selected, the read marks, Select All and
+    // Deselect All, Copy, the record-details dialogs and the list's context menu.
+    CReportViewRecords* GetRecordCommands() const { return m_pRecords; }
+
 private:
     void CreateControls();
     // "Col&umn Layout" in the list's context menu.
@@ -375,4 +380,6 @@ private:
 
     friend class CReportViewQueries;
     CReportViewQueries* m_pQueries = nullptr;
+    friend class CReportViewRecords;
+    CReportViewRecords* m_pRecords = nullptr;
 };

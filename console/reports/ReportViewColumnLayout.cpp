@@ -29,7 +29,6 @@ void CReportView::AddColumnLayoutCommand()
     pAction->setStatusTip(QStringLiteral("Select a new column layout"));
     pAction->setToolTip(QStringLiteral("Select Column Layout"));
     connect(pAction, &QAction::triggered, this, [this] { OnColumnLayout(); });
-    // The list's context menu is made of the actions added to it.
-    m_lstRecords->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The list's context menu shows the actions added to it below the record commands.
     m_lstRecords->addAction(pAction);
 }

@@ -11,6 +11,7 @@
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
 #include "console/reports/ReportViewQueries.h"
+#include "console/reports/ReportViewRecords.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/SplashWnd.h"
@@ -190,6 +191,26 @@ void CMainFrame::CreateCommands()
         cmdUI.Enable(pView && pView->GetList()->GetItemCount() > 0);
     });
     CreateReportViewCommands();
+
+    // The record commands of the Report bar act on the report window in front.
+    for (const quint32 nID :
+         {quint32(CReportViewRecords::ID_DELETE_SELECTED), quint32(CReportViewRecords::ID_MARK_READ),
+          quint32(CReportViewRecords::ID_MARK_ALL_READ)}) {
+        m_commands.SetHandler(nID, [this, nID] {
+            if (CReportView* pView = GetActiveReportView())
+                pView->GetRecordCommands()->Commands().Action(nID)->trigger();
+        });
+        m_commands.SetUpdateHandler(nID, [this, nID](CCmdUI& cmdUI) {
+            CReportView* pView = GetActiveReportView();
+            if (!pView) {
+                cmdUI.Enable(false);
+                return;
+            }
+            CCommandRegistry& commands = pView->GetRecordCommands()->Commands();
+            commands.Update(nID);
+            cmdUI.Enable(commands.Action(nID)->isEnabled());
+        });
+    }
 }
 
 void CMainFrame::CreateMenus()

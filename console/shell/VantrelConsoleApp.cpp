@@ -16,6 +16,7 @@
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
 #include "console/reports/ReportViewQueries.h"
+#include "console/reports/ReportViewRecords.h"
 #include "console/shell/AboutDlg.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
@@ -55,6 +56,7 @@ CVantrelConsoleApp::~CVantrelConsoleApp()
     // The views must not reach the list of an application that is gone.
     if (CSharedExclusionList::Get().GetList() == &m_exclusionList)
         CSharedExclusionList::Get().SetList(nullptr);
+    CReportViewRecords::SetUserSource({});
 }
 
 bool CVantrelConsoleApp::IsWebReportsRun(const QStringList& astrArguments)
@@ -171,6 +173,8 @@ void CVantrelConsoleApp::CreateTemplates()
         query = pDlg->Query();
         return true;
     });
+    // The journal of deletions names the console user logged on.
+    CReportViewRecords::SetUserSource([this] { return m_strUserName; });
 }
 
 bool CVantrelConsoleApp::LogOn()
