@@ -7,6 +7,7 @@
 #include "Common/StringEx.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/reports/ExclusionList.h"
+#include "console/reports/RecordCommands.h"
 #include "console/reports/ReportColumns.h"
 #include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportFrame.h"
@@ -98,24 +99,6 @@ constexpr SEVERITY_IMAGE SEVERITY_IMAGES[] = {
 
 // SQLGetInfo's server name.
 constexpr unsigned short INFO_SERVER_NAME = 13;
-
-DataKind DataKindOf(ReportPlatform nPlatform)
-{
-    switch (nPlatform) {
-    case PLATFORM_WINDOWS:
-        return DataKind::Windows;
-    case PLATFORM_SYSLOG:
-        return DataKind::Syslog;
-    case PLATFORM_SNMP:
-        return DataKind::SNMP;
-    case PLATFORM_OPENVMS:
-        return DataKind::OpenVMS;
-    case PLATFORM_OTHER:
-        return DataKind::Other;
-    default:
-        return DataKind::ALL;
-    }
-}
 
 // Row times are local wall-clock times. Converting each one through the time-zone rules costs a
 // look at the zone file per row, which is most of a large load; the offset from UTC is taken once
@@ -533,7 +516,7 @@ void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 
-    const DataKind kind = DataKindOf(m_nPlatform);
+    const DataKind kind = CRecordCommands::KindOf(m_nPlatform).value_or(DataKind::ALL);
     const auto visitRecords = [this](auto visit) {
         switch (m_nPlatform) {
         case PLATFORM_WINDOWS:
