@@ -11,6 +11,8 @@
 #include "console/ui/OwnButton.h"
 #include "console/ui/ReportListCtrl.h"
 
+#include <QAction>
+
 namespace {
 
 const QString EXCLUSION_CAPTION = QStringLiteral("Exclusion List");
@@ -24,6 +26,11 @@ void CReportView::InitCommandControls()
     connect(m_lstRecords, &COwnListCtrl::ColumnClicked, this, &CReportView::OnColumnClick);
     connect(&CSharedExclusionList::Get(), &CSharedExclusionList::Changed, this,
             &CReportView::OnExclusionListChanged);
+    // The list's context menu offers the selected rows to the exclusion list.
+    auto* pExclude = new QAction(QStringLiteral("Exclusion: Add to List"), this);
+    pExclude->setStatusTip(QStringLiteral("Add current entry to exclusion list"));
+    connect(pExclude, &QAction::triggered, this, &CReportView::OnAddToExclusionList);
+    m_lstRecords->addAction(pExclude);
 }
 
 QAbstractButton* CReportView::GetHighlightButton() const
