@@ -10,9 +10,11 @@
 #include "console/database/LogDatabase.h"
 #include "console/database/LogSchema.h"
 #include "console/database/RecordColumns.h"
+#include "console/records/ui/QueryDlg.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportPlatform.h"
 #include "console/reports/ReportView.h"
+#include "console/reports/ReportViewQueries.h"
 #include "console/shell/LogOnDlg.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
@@ -26,6 +28,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -338,4 +341,30 @@ TEST_F(CStartupGuiTest, FirstReportWindowShowsTheRowsOfThePrimary)
         pView->SetPlatform(nPlatform);
         EXPECT_EQ(pView->GetList()->GetItemCount(), 1) << GetPlatformName(nPlatform).toStdString();
     }
+}
+
+// The console gives the report windows their dialogs: the edit command opens the query dialog of
+// the window's kind.
+TEST_F(CStartupGuiTest, EditQueryOpensTheQueryDialogOfTheWindowsKind)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    auto* pActive = static_cast<CMDIChildFrame*>(m_app.GetMainFrame()->GetMdiArea()->activeSubWindow());
+    ASSERT_NE(pActive, nullptr);
+    auto* pReport = pActive->findChild<CReportFrame*>();
+    ASSERT_NE(pReport, nullptr);
+    CReportView* pView = pReport->GetView();
+    pView->SetPlatform(PLATFORM_SYSLOG);
+    pView->QueryCommands().Update(CReportViewQueries::ID_EDIT_QUERY);
+    QAction* pEdit = pView->QueryCommands().Action(CReportViewQueries::ID_EDIT_QUERY);
+    ASSERT_NE(pEdit, nullptr);
+    ASSERT_TRUE(pEdit->isEnabled());
+    bool bSyslogDialog = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* pDlg = qobject_cast<CQueryDlg*>(QApplication::activeModalWidget())) {
+            bSyslogDialog = dynamic_cast<CSyslogQueryDlg*>(pDlg) != nullptr;
+            pDlg->reject();
+        }
+    });
+    pEdit->trigger();
+    EXPECT_TRUE(bSyslogDialog);
 }
