@@ -179,6 +179,21 @@ QString QueryFileDialogTitle(int nPlatform)
                  : QString();
 }
 
+namespace {
+
+// The file dialog of Load Queries from File and Save Queries to File, on the kind's last file.
+FILE_DIALOG QueryFileDialog(int nPlatform, const QString& strPath)
+{
+    FILE_DIALOG dialog;
+    dialog.strTitle = QueryFileDialogTitle(nPlatform);
+    dialog.strPath = strPath;
+    dialog.strFilter = QStringLiteral("Text Files (*.TXT)|*.TXT||");
+    dialog.strDefaultExt = QStringLiteral(".txt");
+    return dialog;
+}
+
+} // namespace
+
 QString CReportQueryCommands::BackupPath(int nPlatform)
 {
     const CLogQueryDefsCore* pDefs = QueryDefsOf(nPlatform);
@@ -358,11 +373,7 @@ void CReportQueryCommands::OnLoadQueries()
 {
     const int nPlatform = m_host.GetPlatform();
     QString& strPath = m_host.QueryFileOf(nPlatform);
-    FILE_DIALOG dialog;
-    dialog.strTitle = QueryFileDialogTitle(nPlatform);
-    dialog.strPath = strPath;
-    dialog.strFilter = QStringLiteral("Text Files (*.TXT)|*.TXT||");
-    dialog.strDefaultExt = QStringLiteral(".txt");
+    FILE_DIALOG dialog = QueryFileDialog(nPlatform, strPath);
     dialog.bMustExist = true;
     if (const std::optional<QString> chosen = CPrompter::Get().OpenFileName(m_host.PromptParent(), dialog)) {
         strPath = *chosen;
@@ -376,11 +387,7 @@ void CReportQueryCommands::OnSaveQueries()
 {
     const int nPlatform = m_host.GetPlatform();
     QString& strPath = m_host.QueryFileOf(nPlatform);
-    FILE_DIALOG dialog;
-    dialog.strTitle = QueryFileDialogTitle(nPlatform);
-    dialog.strPath = strPath;
-    dialog.strFilter = QStringLiteral("Text Files (*.TXT)|*.TXT||");
-    dialog.strDefaultExt = QStringLiteral(".txt");
+    FILE_DIALOG dialog = QueryFileDialog(nPlatform, strPath);
     dialog.bOverwritePrompt = true;
     if (const std::optional<QString> chosen = CPrompter::Get().SaveFileName(m_host.PromptParent(), dialog)) {
         strPath = *chosen;
