@@ -38,6 +38,9 @@ PACKAGES=(
     chromium
     # the console runs without a desktop under xvfb-run (README)
     xvfb xauth
+    # the user guide's PDF is read back as a viewer shows it: its text (pdftotext), its pictures
+    # (pdfimages) and its pages as pictures (pdftoppm)
+    poppler-utils
 )
 
 case "${1:-}" in

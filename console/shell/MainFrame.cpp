@@ -171,6 +171,8 @@ void CMainFrame::CreateCommands()
     }
     m_commands.Add(ID_APP_EXIT, QStringLiteral("E&xit"));
     m_commands.Add(ID_APP_ABOUT, QStringLiteral("&About..."));
+    m_commands.Add(ID_HELP_USER_GUIDE, QStringLiteral("&User Guide"),
+                   QStringLiteral("The user guide (PDF format)\nUser Guide"));
 
     m_commands.SetHandler(ID_FILE_NEW_REPORT, [this] { OnNewReport(); });
     m_commands.SetHandler(ID_VIEW_LOGFILE, [this] { ShowLogfile(); });
@@ -178,6 +180,7 @@ void CMainFrame::CreateCommands()
     m_commands.SetHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
     m_commands.SetHandler(ID_APP_EXIT, [this] { close(); });
     m_commands.SetHandler(ID_APP_ABOUT, [] { GetTheApp()->OnAppAbout(); });
+    m_commands.SetHandler(ID_HELP_USER_GUIDE, [this] { OnUserGuide(); });
 
     // Display As HTML: the report window in front, when it has rows.
     m_commands.Add(CReportView::ID_DISPLAY_AS_HTML, QStringLiteral("HTML"),
@@ -225,6 +228,8 @@ void CMainFrame::CreateMenus()
     pWindow->addAction(m_commands.Action(ID_WINDOW_CASCADE));
     pWindow->addAction(m_commands.Action(ID_WINDOW_TILE_HORZ));
     QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    pHelp->addAction(m_commands.Action(ID_HELP_USER_GUIDE));
+    pHelp->addSeparator();
     pHelp->addAction(m_commands.Action(ID_APP_ABOUT));
     for (QMenu* pMenu : {pFile, pView, pWindow, pHelp})
         m_commands.AttachMenu(pMenu);
@@ -427,6 +432,12 @@ CMDIChildFrame* CMainFrame::OnNewReport()
 void CMainFrame::ShowRegistryMessages()
 {
     CRegistry::GetInstance()->ShowPendingInActivityLog(m_bRegInfo);
+}
+
+void CMainFrame::OnUserGuide()
+{
+    // The build prints docs/user-guide.md into the program folder under this name.
+    GetTheApp()->ShellOpen(CAppPaths::GetInstance().GetProgramFolder() + QStringLiteral("TarvexVantrel.pdf"));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)

@@ -41,6 +41,7 @@ enum : quint32
     ID_WINDOW_TILE_HORZ = 57651,
     ID_START_HALVANE = 32846,
     ID_VIEW_COLUMN_LAYOUT = 32785,
+    ID_HELP_USER_GUIDE = 32824,
 };
 
 class CMainFrame : public QMainWindow
@@ -97,6 +98,8 @@ public:
     CMDIChildFrame* OnNewReport();
     // The registry store's held lines into the activity log; from now on they go there at once.
     void ShowRegistryMessages();
+    // Help > User Guide: opens the guide's PDF of the program folder; a box says when it is missing.
+    void OnUserGuide();
 
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     QDockWidget* GetDatabasesBar() const { return m_pDatabasesBar; }

@@ -3,6 +3,7 @@
 #include "Common/ActivityLog.h"
 #include "Common/AppPaths.h"
 #include "Common/ClientSettings.h"
+#include "Common/Format.h"
 #include "Common/ProductKeys.h"
 #include "Common/Prompter.h"
 #include "Common/Registry.h"
@@ -23,6 +24,7 @@
 #include "console/shell/UserActivity.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QProcess>
 
@@ -253,6 +255,29 @@ void CVantrelConsoleApp::OnAppAbout()
 {
     CAboutDlg dialog(m_pMainFrame.get());
     dialog.exec();
+}
+
+int CVantrelConsoleApp::ShellOpen(const QString& strTarget) const
+{
+    // The two failures that can be told apart here: the desktop starts its program for any path
+    // and only that program finds out that the file is gone, so a missing file is caught first.
+    constexpr int OPENED = 33;
+    constexpr int FILE_NOT_FOUND = 2;
+    constexpr int NO_ASSOCIATION = 31;
+    int nResult = OPENED;
+    if (QFileInfo(strTarget).isAbsolute() && !QFileInfo::exists(strTarget))
+        nResult = FILE_NOT_FOUND;
+    else if (!CPrompter::Get().OpenWithDesktop(strTarget))
+        nResult = NO_ASSOCIATION;
+    if (nResult == OPENED)
+        return nResult;
+    const QString strReason = nResult == FILE_NOT_FOUND
+                                  ? QStringLiteral("The specified file was not found.")
+                                  : QStringLiteral("There is no application associated with the given file "
+                                                   "name extension.");
+    CPrompter::Get().MessageBox(m_pMainFrame.get(), Format("Error opening \"%s\"\n%s", strTarget, strReason),
+                                QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    return nResult;
 }
 
 void CVantrelConsoleApp::LoadAgents()

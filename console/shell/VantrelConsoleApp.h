@@ -88,6 +88,11 @@ public:
     // The About box, modal over the main frame (command 57664).
     void OnAppAbout();
 
+    // Opens a file, folder or address with the desktop's program for it. A result above 32 means
+    // opened; otherwise an "Error" box over the main frame names the target and the reason, and
+    // the result is the reason's code (2: no such file, 31: nothing on the desktop opens it).
+    int ShellOpen(const QString& strTarget) const;
+
     void SetRestart() { m_bRestart = TRUE; }
     // When a restart was asked for, starts the program again (its own path, the argument "-m",
     // never through a shell). The running one goes on closing.

@@ -1,6 +1,7 @@
 #include "console/shell/AboutDlg.h"
 #include "console/shell/MainFrame.h"
 
+#include "Common/AppPaths.h"
 #include "Common/ClientSettings.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
@@ -14,6 +15,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 
@@ -177,4 +182,47 @@ TEST_F(CMainFrameGuiTest, HelpMenuOpensTheAboutBoxModally)
     });
     pAbout->trigger();
     EXPECT_TRUE(bShownModally);
+}
+
+// The build prints the guide into its programs' folder (build/bin/); this test program's folder
+// (build/tests/) gets a stand-in file only while the test needs one.
+TEST_F(CMainFrameGuiTest, HelpUserGuideOpensThePdfOfTheProgramFolderOrSaysItIsMissing)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    QAction* pUserGuide = nullptr;
+    for (QAction* pMenu : frame.menuBar()->actions()) {
+        if (pMenu->text() == "&Help")
+            pUserGuide = pMenu->menu()->actions().value(0);
+    }
+    ASSERT_EQ(pUserGuide, frame.GetCommands().Action(ID_HELP_USER_GUIDE));
+    EXPECT_EQ(pUserGuide->text(), "&User Guide");
+    EXPECT_EQ(pUserGuide->statusTip(), "The user guide (PDF format)");
+    const QString strGuide = CAppPaths::GetInstance().GetProgramFolder() + "TarvexVantrel.pdf";
+    const QString strError = "Error opening \"" + strGuide + "\"\n";
+    QFile::remove(strGuide); // left by an interrupted run
+
+    // Missing: the user is told, and nothing is handed to the desktop.
+    pUserGuide->trigger();
+    ASSERT_EQ(Prompter().Prompts().size(), 1);
+    EXPECT_EQ(Prompter().Prompts()[0].strCaption, "Error");
+    EXPECT_EQ(Prompter().Prompts()[0].strText, strError + "The specified file was not found.");
+    EXPECT_EQ(Prompter().Prompts()[0].nType, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(Prompter().Opened().isEmpty());
+
+    // Present: the desktop opens that very file; when it has no program for it, the box says so.
+    QFile standIn(strGuide);
+    ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+    const auto removeStandIn = qScopeGuard([&standIn] { standIn.remove(); });
+    standIn.write("%PDF-1.4\n");
+    standIn.close();
+    pUserGuide->trigger();
+    EXPECT_EQ(Prompter().Opened(), QStringList{strGuide});
+    EXPECT_EQ(Prompter().Prompts().size(), 1);
+
+    Prompter().SetOpenResult(false);
+    pUserGuide->trigger();
+    ASSERT_EQ(Prompter().Prompts().size(), 2);
+    EXPECT_TRUE(Prompter().Prompts()[1].strText.startsWith(strError + "There is no application associated"))
+        << Prompter().Prompts()[1].strText.toStdString();
 }
