@@ -12,6 +12,7 @@
 #include "console/records/LogQueryDefs.h"
 #include "console/records/ui/QueryDlg.h"
 #include "console/reports/HTMLViewer.h"
+#include "console/reports/QueryLinesTimeFrame.h"
 #include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
@@ -106,6 +107,9 @@ void CVantrelConsoleApp::LoadExclusionList()
 
 void CVantrelConsoleApp::LoadWebReportDefns()
 {
+    // The definitions sit below the query classes; the sort and the pages read the time frames
+    // of their queries through the kinds' query lists.
+    CWebReportDefn::SetTimeFrameReader(&QueryLinesTimeFrame);
     m_webReportDefns.Load();
 }
 
