@@ -22,6 +22,7 @@
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserActivity.h"
+#include "console/webreports/ui/ScheduledJobDlg.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -179,6 +180,8 @@ void CVantrelConsoleApp::CreateTemplates()
     });
     // The journal of deletions names the console user logged on.
     CReportViewRecords::SetUserSource([this] { return m_strUserName; });
+    // Modify of the scheduled web-report job shows the job's properties.
+    CScheduledJobDlg::Install();
 }
 
 bool CVantrelConsoleApp::LogOn()
