@@ -13,6 +13,7 @@
 #include "console/records/LogQueryDefs.h"
 #include "console/records/ui/QueryDlg.h"
 #include "console/reports/HTMLViewer.h"
+#include "console/reports/QueryLinesTimeFrame.h"
 #include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
@@ -22,6 +23,7 @@
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserActivity.h"
+#include "console/webreports/ui/ScheduledJobDlg.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -108,6 +110,9 @@ void CVantrelConsoleApp::LoadExclusionList()
 
 void CVantrelConsoleApp::LoadWebReportDefns()
 {
+    // The definitions sit below the query classes; the sort and the pages read the time frames
+    // of their queries through the kinds' query lists.
+    CWebReportDefn::SetTimeFrameReader(&QueryLinesTimeFrame);
     m_webReportDefns.Load();
 }
 
@@ -177,6 +182,8 @@ void CVantrelConsoleApp::CreateTemplates()
     });
     // The journal of deletions names the console user logged on.
     CReportViewRecords::SetUserSource([this] { return m_strUserName; });
+    // Modify of the scheduled web-report job shows the job's properties.
+    CScheduledJobDlg::Install();
 }
 
 bool CVantrelConsoleApp::LogOn()

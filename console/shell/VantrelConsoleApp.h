@@ -113,6 +113,7 @@ private:
     void OpenRegistry();
     // Steps whose subjects other folders provide; each does what exists of it.
     void LoadExclusionList();
+    // Both runs: the time-frame reader of the definitions, then the definitions.
     void LoadWebReportDefns();
     void LoadQueryDefinitions();
     void CreateTemplates();

@@ -46,6 +46,12 @@ QString JobName()
     return QString::fromUtf16(CWebReportSchedule::JOB_NAME);
 }
 
+CScheduledTask::PROPERTIES_DIALOG& PropertiesDialogSlot()
+{
+    static CScheduledTask::PROPERTIES_DIALOG s_dialog;
+    return s_dialog;
+}
+
 } // namespace
 
 BOOL CScheduledTask::Create(QObject* pOwner, const QString& strName, const QString& strApplication,
@@ -94,13 +100,56 @@ BOOL CScheduledTask::Delete(QObject* pOwner, const QString& strName)
 
 BOOL CScheduledTask::Edit(QObject* pOwner, const QString& strName, BOOL bShowErrors)
 {
+    SCHEDULED_JOB job;
     QString strError;
-    const std::optional<bool> bExists = JobExists(strName, strError);
-    if (bExists && *bExists)
+    if (!CTaskScheduler::Get().Find(strName, job, strError)) {
+        if (bShowErrors)
+            ShowError(pOwner, strError.isEmpty() ? u"Failed to activate the task." : NO_SCHEDULER, strError,
+                      CAPTION_EDIT);
+        return FALSE;
+    }
+    const PROPERTIES_DIALOG& dialog = PropertiesDialogSlot();
+    if (!dialog) {
+        if (bShowErrors)
+            ShowError(pOwner, u"Failed to edit the task.",
+                      QStringLiteral("This program has no window for the properties of a task."),
+                      CAPTION_EDIT);
+        return FALSE;
+    }
+    SCHEDULED_JOB edited = job;
+    if (!dialog(pOwner, edited) || edited == job)
         return TRUE;
-    if (bShowErrors)
-        ShowError(pOwner, bExists ? u"Failed to activate the task." : NO_SCHEDULER, strError, CAPTION_EDIT);
-    return FALSE;
+    if (!CTaskScheduler::Get().Modify(edited, strError)) {
+        ShowError(pOwner, u"Failed to edit the task.", strError, CAPTION_EDIT);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CScheduledTask::SetPropertiesDialog(PROPERTIES_DIALOG dialog)
+{
+    PropertiesDialogSlot() = std::move(dialog);
+}
+
+QString CScheduledTask::DayName(int nDayOfWeek)
+{
+    static const char16_t* const s_apszNames[] = {u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"};
+    if (nDayOfWeek < Qt::Monday || nDayOfWeek > Qt::Sunday)
+        return {};
+    return QString::fromUtf16(s_apszNames[nDayOfWeek - 1]);
+}
+
+QString CScheduledTask::TriggerText(const SCHEDULED_JOB& job)
+{
+    const QString strTime = QLocale::system().toString(job.dailyAt, QLocale::ShortFormat);
+    if ((job.nDays & SCHEDULED_JOB::ALL_DAYS) == SCHEDULED_JOB::ALL_DAYS)
+        return Format("At %s every day", strTime);
+    QStringList astrDays;
+    for (int nDay = Qt::Monday; nDay <= Qt::Sunday; ++nDay) {
+        if (job.nDays & SCHEDULED_JOB::DayBit(nDay))
+            astrDays.append(DayName(nDay));
+    }
+    return Format("At %s every %s", strTime, astrDays.join(QStringLiteral(", ")));
 }
 
 BOOL CScheduledTask::Run(QObject* pOwner, const QString& strName, BOOL bShowErrors)
@@ -128,14 +177,13 @@ bool CWebReportSchedule::GetJobInfo(const QString& strName, SCHEDULED_JOB_INFO& 
     QString strError;
     if (!CTaskScheduler::Get().Find(strName, job, strError)) {
         if (!strError.isEmpty())
-            info.strError = Format("%s %s", QString::fromUtf16(NO_SCHEDULER), strError);
+            info.strError = Format("Could not read the schedule: %s", strError);
         return false;
     }
-    info.strStatus = QStringLiteral("The task is ready to run at its next scheduled time.");
+    info.strStatus = job.bEnabled ? QStringLiteral("Ready") : QStringLiteral("Disabled");
     const std::optional<QDateTime> lastRun = CTaskScheduler::LastRun(job.strName);
     info.strLastRun = lastRun ? CDateTimeFormat::FormatTime(*lastRun) : QStringLiteral("Never");
-    info.astrTriggers.append(
-        Format("At %s every day", QLocale::system().toString(job.dailyAt, QLocale::ShortFormat)));
+    info.astrTriggers.append(CScheduledTask::TriggerText(job));
     return true;
 }
 

@@ -3,11 +3,14 @@
 // with "-web_reports" once a day, with its state for the Schedule page.
 #pragma once
 
+#include "platform/scheduler/TaskScheduler.h"
 #include "platform/win32/Win32Types.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class QObject;
 
@@ -23,15 +26,28 @@ public:
                        const QStringList& astrArguments, const QString& strWorkingFolder,
                        const QDateTime& start, BOOL bEdit);
     static BOOL Delete(QObject* pOwner, const QString& strName);
-    // The scheduler here has no property pages of its own: the job's settings are those the
-    // Schedule page shows, so Edit succeeds exactly when the job exists.
+    // Shows the job's properties in the installed dialog and, after OK, writes what the user
+    // changed. TRUE when the properties were shown. A failed write is always reported: the user
+    // has just made the change.
     static BOOL Edit(QObject* pOwner, const QString& strName, BOOL bShowErrors);
     static BOOL Run(QObject* pOwner, const QString& strName, BOOL bShowErrors);
+
+    // The properties dialog: shows the job modally over pOwner and, after OK, leaves the user's
+    // settings in job; false when the user cancelled. The scheduler has no property pages of its
+    // own, so the console installs a dialog of ours; without one Edit fails.
+    using PROPERTIES_DIALOG = std::function<bool(QObject* pOwner, SCHEDULED_JOB& job)>;
+    static void SetPropertiesDialog(PROPERTIES_DIALOG dialog);
+
+    // "Mon" ... "Sun" for Qt::Monday ... Qt::Sunday.
+    static QString DayName(int nDayOfWeek);
+    // "At 01:00 every day", "At 01:00 every Mon, Wed, Fri".
+    static QString TriggerText(const SCHEDULED_JOB& job);
 };
 
 // The state of a job as the Schedule page shows it.
 struct SCHEDULED_JOB_INFO
 {
+    // "Ready" or "Disabled"; empty when there is no such job or the table could not be read.
     QString strStatus;
     QString strLastRun;
     QStringList astrTriggers;
@@ -44,7 +60,8 @@ public:
     static constexpr const char16_t* JOB_NAME = u"Tarvex Corvane Web Reports";
     static constexpr const char16_t* JOB_ARGUMENT = u"-web_reports";
 
-    // The job's state; false (with the error text) when there is no such job.
+    // The job's state as the table holds it now; false when there is no such job, with the error
+    // text ("Could not read the schedule: ...") when the table could not be read.
     static bool GetJobInfo(const QString& strName, SCHEDULED_JOB_INFO& info);
     // The first start: today at 01:00 when that is still to come, else 01:00 on the next
     // calendar day (a day with a clock change is not 24 hours long).

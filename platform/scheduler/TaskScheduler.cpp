@@ -53,6 +53,70 @@ std::optional<QStringList> SplitWords(const QString& strText, qsizetype& nPos)
     }
 }
 
+// Cron's day of the week: 0 to 7 (0 and 7 are Sunday) or an English three-letter name.
+std::optional<int> CronDay(const QString& strDay)
+{
+    static const char* const s_apszNames[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+    for (int n = 0; n < 7; ++n) {
+        if (strDay.compare(QLatin1String(s_apszNames[n]), Qt::CaseInsensitive) == 0)
+            return n;
+    }
+    if (strDay.size() != 1 || strDay[0] < u'0' || strDay[0] > u'7')
+        return std::nullopt;
+    return strDay[0].unicode() - u'0';
+}
+
+unsigned DayBitOfCronDay(int nCronDay)
+{
+    return SCHEDULED_JOB::DayBit(nCronDay == 0 ? Qt::Sunday : nCronDay);
+}
+
+// The day-of-week field: "*", or days and ranges of days joined by ","; nullopt for what else cron
+// reads there (steps), which is not a line of ours.
+std::optional<unsigned> ReadDaysField(const QString& strField)
+{
+    if (strField == u"*")
+        return SCHEDULED_JOB::ALL_DAYS;
+    unsigned nDays = 0;
+    for (const QString& strItem : strField.split(u',')) {
+        const QStringList astrEnds = strItem.split(u'-');
+        if (astrEnds.size() > 2)
+            return std::nullopt;
+        const std::optional<int> nFirst = CronDay(astrEnds.front());
+        const std::optional<int> nLast = CronDay(astrEnds.back());
+        if (!nFirst || !nLast || *nFirst > *nLast)
+            return std::nullopt;
+        for (int nDay = *nFirst; nDay <= *nLast; ++nDay)
+            nDays |= DayBitOfCronDay(nDay);
+    }
+    return nDays;
+}
+
+QString DaysField(unsigned nDays)
+{
+    if ((nDays & SCHEDULED_JOB::ALL_DAYS) == SCHEDULED_JOB::ALL_DAYS)
+        return QStringLiteral("*");
+    QStringList astrDays;
+    for (int nCronDay = 0; nCronDay < 7; ++nCronDay) {
+        if (nDays & DayBitOfCronDay(nCronDay))
+            astrDays.append(QString::number(nCronDay));
+    }
+    return astrDays.join(u',');
+}
+
+// A word that the shell takes as it stands.
+bool IsPlainWord(const QString& strWord)
+{
+    static const QString s_strPlain = QStringLiteral("_@%+=:,./-");
+    if (strWord.isEmpty())
+        return false;
+    for (const QChar ch : strWord) {
+        if (!(ch.isLetterOrNumber() && ch.unicode() < 0x80) && !s_strPlain.contains(ch))
+            return false;
+    }
+    return true;
+}
+
 QString StampPath(const QString& strName)
 {
     // A name may hold anything a file name may not.
@@ -118,7 +182,17 @@ QString CTaskScheduler::CheckJob(const SCHEDULED_JOB& job)
         return QStringLiteral("The working folder holds a line break or \"%\".");
     if (!job.dailyAt.isValid())
         return QStringLiteral("The start time is not valid.");
+    if ((job.nDays & SCHEDULED_JOB::ALL_DAYS) == 0)
+        return QStringLiteral("The job runs on no day of the week.");
     return {};
+}
+
+QString CTaskScheduler::CommandLine(const SCHEDULED_JOB& job)
+{
+    QStringList astrWords;
+    for (const QString& strWord : QStringList{job.strProgram} + job.astrArguments)
+        astrWords.append(IsPlainWord(strWord) ? strWord : Quote(strWord));
+    return astrWords.join(u' ');
 }
 
 CTaskScheduler& CTaskScheduler::Get()
@@ -141,17 +215,26 @@ QString CCrontabScheduler::ToLine(const SCHEDULED_JOB& job)
     for (const QString& strArgument : job.astrArguments)
         astrCommand << Quote(strArgument);
     // The tag is a comment of the shell that cron hands the command to.
-    return QStringLiteral("%1 %2 * * * %3 %4%5")
-        .arg(job.dailyAt.minute())
-        .arg(job.dailyAt.hour())
-        .arg(astrCommand.join(u' '), JOB_TAG, job.strName);
+    const QString strLine = QStringLiteral("%1 %2 * * %3 %4 %5%6")
+                                .arg(job.dailyAt.minute())
+                                .arg(job.dailyAt.hour())
+                                .arg(DaysField(job.nDays), astrCommand.join(u' '), JOB_TAG, job.strName);
+    return job.bEnabled ? strLine : QStringLiteral("# ") + strLine;
 }
 
-std::optional<SCHEDULED_JOB> CCrontabScheduler::FromLine(const QString& strLine)
+std::optional<SCHEDULED_JOB> CCrontabScheduler::FromLine(const QString& strTableLine)
 {
+    // A line of ours commented out is the job disabled.
+    qsizetype nStart = 0;
+    while (nStart < strTableLine.size() && strTableLine[nStart] == u' ')
+        ++nStart;
+    const bool bEnabled = !strTableLine.mid(nStart).startsWith(u'#');
+    const QString strLine = bEnabled ? strTableLine : strTableLine.mid(nStart + 1);
     const QStringList astrFields = strLine.split(u' ', Qt::SkipEmptyParts);
-    if (astrFields.size() < 7 || !strLine.contains(JOB_TAG) || astrFields[2] != u"*" ||
-        astrFields[3] != u"*" || astrFields[4] != u"*")
+    if (astrFields.size() < 7 || !strLine.contains(JOB_TAG) || astrFields[2] != u"*" || astrFields[3] != u"*")
+        return std::nullopt;
+    const std::optional<unsigned> nDays = ReadDaysField(astrFields[4]);
+    if (!nDays)
         return std::nullopt;
     bool bMinute = false;
     bool bHour = false;
@@ -173,6 +256,8 @@ std::optional<SCHEDULED_JOB> CCrontabScheduler::FromLine(const QString& strLine)
     SCHEDULED_JOB job;
     job.strName = strLine.mid(nPos + JOB_TAG.size());
     job.dailyAt = QTime(nHour, nMinute);
+    job.nDays = *nDays;
+    job.bEnabled = bEnabled;
     QStringList astrRest = *astrWords;
     if (astrRest.size() >= 3 && astrRest[0] == u"cd" && astrRest[2] == u"&&") {
         job.strWorkingFolder = astrRest[1];
@@ -293,6 +378,25 @@ bool CCrontabScheduler::Delete(const QString& strName, QString& strError)
         return false;
     }
     return WriteTable(astrKept, strError);
+}
+
+bool CCrontabScheduler::Modify(const SCHEDULED_JOB& job, QString& strError)
+{
+    strError = CheckJob(job);
+    if (!strError.isEmpty())
+        return false;
+    QStringList astrLines;
+    if (!ReadTable(astrLines, strError))
+        return false;
+    for (QString& strLine : astrLines) {
+        const std::optional<SCHEDULED_JOB> existing = FromLine(strLine);
+        if (existing && existing->strName.compare(job.strName, Qt::CaseInsensitive) == 0) {
+            strLine = ToLine(job);
+            return WriteTable(astrLines, strError);
+        }
+    }
+    strError = QStringLiteral("There is no job named \"%1\".").arg(job.strName);
+    return false;
 }
 
 bool CCrontabScheduler::Run(const QString& strName, QString& strError)

@@ -1,11 +1,13 @@
 // Jobs that the system starts on a schedule: the stand-in for the Task Scheduler. A job has a
-// name, a program with its arguments (never a command line for a shell), a working folder and a
-// daily start time; it runs as the user who created it.
+// name, a program with its arguments (never a command line for a shell), a working folder, a start
+// time and the days of the week it runs on; it runs as the user who created it, and a disabled
+// job stays in the table without being started.
 //
 // The crontab backend keeps each job as one line of the user's crontab, tagged with the job's
 // name, and reads and writes the table only through the crontab program ("crontab -l",
-// "crontab -"), never in cron's spool files. Cron keeps no record of past runs, so the job
-// itself stamps its run (StampRun), and LastRun reads the stamp.
+// "crontab -"), never in cron's spool files. A disabled job is its line commented out, as a user
+// would disable it by hand. Cron keeps no record of past runs, so the job itself stamps its run
+// (StampRun), and LastRun reads the stamp.
 #pragma once
 
 #include <QDateTime>
@@ -24,8 +26,16 @@ struct SCHEDULED_JOB
     QStringList astrArguments;
     // Empty: the user's home folder.
     QString strWorkingFolder;
-    // Every day at this time (hours and minutes).
+    // At this time (hours and minutes) of each day in nDays.
     QTime dailyAt;
+    // One bit per day of the week, Monday first: bit (Qt::DayOfWeek - 1).
+    unsigned nDays = ALL_DAYS;
+    bool bEnabled = true;
+
+    static constexpr unsigned ALL_DAYS = 0x7F;
+    static constexpr unsigned DayBit(int nDayOfWeek) { return 1u << (nDayOfWeek - 1); }
+
+    bool operator==(const SCHEDULED_JOB&) const = default;
 };
 
 class CTaskScheduler
@@ -39,6 +49,9 @@ public:
     virtual bool Create(const SCHEDULED_JOB& job, QString& strError) = 0;
     // Removes the job of that name; false when there is none or the table cannot be written.
     virtual bool Delete(const QString& strName, QString& strError) = 0;
+    // Gives the job of the same name (compared ignoring case) these settings, in its place in the
+    // table; false with the reason when there is none or the table cannot be written.
+    virtual bool Modify(const SCHEDULED_JOB& job, QString& strError) = 0;
     // Starts the job's program now, detached from the caller.
     virtual bool Run(const QString& strName, QString& strError) = 0;
 
@@ -50,8 +63,13 @@ public:
     static std::optional<QDateTime> LastRun(const QString& strName);
 
     // Why a job cannot be kept by a scheduler that hands its command to a shell: a line break
-    // or "%" (cron's line break) in the name, program, arguments or folder; empty when none.
+    // or "%" (cron's line break) in the name, program, arguments or folder, no valid time or no
+    // day; empty when none.
     static QString CheckJob(const SCHEDULED_JOB& job);
+
+    // The program and its arguments as one line for people to read, each word quoted the way a
+    // shell would need it.
+    static QString CommandLine(const SCHEDULED_JOB& job);
 
     // The installed scheduler, or the crontab backend.
     static CTaskScheduler& Get();
@@ -71,9 +89,11 @@ public:
     bool List(QList<SCHEDULED_JOB>& aJobs, QString& strError) override;
     bool Create(const SCHEDULED_JOB& job, QString& strError) override;
     bool Delete(const QString& strName, QString& strError) override;
+    bool Modify(const SCHEDULED_JOB& job, QString& strError) override;
     bool Run(const QString& strName, QString& strError) override;
 
-    // The crontab line of a job, and a job read back from one of our lines.
+    // The crontab line of a job, and a job read back from one of our lines (commented out: a
+    // disabled job).
     static QString ToLine(const SCHEDULED_JOB& job);
     static std::optional<SCHEDULED_JOB> FromLine(const QString& strLine);
 

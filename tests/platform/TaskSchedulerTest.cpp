@@ -25,8 +25,97 @@ TEST(CrontabScheduler, OurLinesReadBackAndOthersAreNotOurs)
     EXPECT_EQ(back->strWorkingFolder, job.strWorkingFolder);
     EXPECT_EQ(back->dailyAt, job.dailyAt);
 
-    for (const char* pszLine : {"# 0 1 * * * exec '/bin/x' #tarvex-job:x", "0 1 * * * /bin/backup",
-                                "0 1 * * 1 exec '/bin/x' #tarvex-job:weekly", "0 1 * * * exec '/bin/x",
-                                "0 1 * * * rm -rf / #tarvex-job:x", "@daily exec '/bin/x' #tarvex-job:x"})
+    for (const char* pszLine :
+         {"0 1 * * * /bin/backup", "0 1 * * * exec '/bin/x", "0 1 * * * rm -rf / #tarvex-job:x",
+          "@daily exec '/bin/x' #tarvex-job:x", "# a note about #tarvex-job:x",
+          "0 1 1 * * exec '/bin/x' #tarvex-job:monthly", "0 1 * * */2 exec '/bin/x' #tarvex-job:x",
+          "0 1 * * 1- exec '/bin/x' #tarvex-job:x", "0 1 * * 8 exec '/bin/x' #tarvex-job:x",
+          "0 1 * * sat-sun exec '/bin/x' #tarvex-job:x", "0 1 * * 1,,2 exec '/bin/x' #tarvex-job:x"})
         EXPECT_FALSE(CCrontabScheduler::FromLine(QString::fromLatin1(pszLine))) << pszLine;
+}
+
+// The days and the enabled switch as cron reads them: the day-of-week field and a line commented
+// out, written by us or by a user editing the table.
+TEST(CrontabScheduler, DaysAndTheEnabledSwitchReadAndWriteAsCronReadsThem)
+{
+    using D = SCHEDULED_JOB;
+    const unsigned WEEKDAYS = D::DayBit(Qt::Monday) | D::DayBit(Qt::Tuesday) | D::DayBit(Qt::Wednesday) |
+                              D::DayBit(Qt::Thursday) | D::DayBit(Qt::Friday);
+    const unsigned SUNDAY = D::DayBit(Qt::Sunday);
+    const struct
+    {
+        const char* pszStart;
+        unsigned nDays;
+        bool bEnabled;
+    } read[] = {
+        {"0 1 * * *", D::ALL_DAYS, true},
+        {"0 1 * * 1-5", WEEKDAYS, true},
+        {"0 1 * * mon-FRI", WEEKDAYS, true},
+        {"0 1 * * 0", SUNDAY, true},
+        {"0 1 * * 7", SUNDAY, true},
+        {"0 1 * * 5,1,3-3", D::DayBit(Qt::Monday) | D::DayBit(Qt::Wednesday) | D::DayBit(Qt::Friday), true},
+        {"0 1 * * 0-7", D::ALL_DAYS, true},
+        {"# 0 1 * * *", D::ALL_DAYS, false},
+        {"#0 1 * * 1-5", WEEKDAYS, false},
+        {"  # 0 1 * * sun", SUNDAY, false},
+    };
+    for (const auto& test : read) {
+        const QString strLine = QString::fromLatin1(test.pszStart) + " exec '/bin/x' #tarvex-job:x";
+        const std::optional<SCHEDULED_JOB> job = CCrontabScheduler::FromLine(strLine);
+        ASSERT_TRUE(job) << test.pszStart;
+        EXPECT_EQ(job->nDays, test.nDays) << test.pszStart;
+        EXPECT_EQ(job->bEnabled, test.bEnabled) << test.pszStart;
+        EXPECT_EQ(job->dailyAt, QTime(1, 0)) << test.pszStart;
+        EXPECT_EQ(job->strName, "x") << test.pszStart;
+    }
+
+    const struct
+    {
+        unsigned nDays;
+        bool bEnabled;
+        const char* pszStart;
+    } written[] = {
+        {D::ALL_DAYS, true, "30 2 * * * exec"},
+        {WEEKDAYS, true, "30 2 * * 1,2,3,4,5 exec"},
+        // Sunday as 0, which every cron reads.
+        {SUNDAY | D::DayBit(Qt::Saturday), true, "30 2 * * 0,6 exec"},
+        {WEEKDAYS, false, "# 30 2 * * 1,2,3,4,5 exec"},
+    };
+    for (const auto& test : written) {
+        SCHEDULED_JOB job;
+        job.strName = QStringLiteral("x");
+        job.strProgram = QStringLiteral("/bin/x");
+        job.dailyAt = QTime(2, 30);
+        job.nDays = test.nDays;
+        job.bEnabled = test.bEnabled;
+        const QString strLine = CCrontabScheduler::ToLine(job);
+        EXPECT_TRUE(strLine.startsWith(QString::fromLatin1(test.pszStart))) << strLine.toStdString();
+        EXPECT_EQ(CCrontabScheduler::FromLine(strLine), job) << strLine.toStdString();
+    }
+}
+
+TEST(TaskScheduler, AJobWithoutADayIsRefusedAndTheCommandLineQuotesOnlyWhatNeedsIt)
+{
+    SCHEDULED_JOB job;
+    job.strName = QStringLiteral("x");
+    job.strProgram = QStringLiteral("/opt/tarvex/bin/VantrelConsole");
+    job.dailyAt = QTime(1, 0);
+    EXPECT_EQ(CTaskScheduler::CheckJob(job), QString());
+    job.nDays = 0;
+    EXPECT_EQ(CTaskScheduler::CheckJob(job), "The job runs on no day of the week.");
+
+    const struct
+    {
+        QStringList astrWords;
+        const char* pszLine;
+    } lines[] = {
+        {{"/opt/tarvex/bin/VantrelConsole", "-web_reports"}, "/opt/tarvex/bin/VantrelConsole -web_reports"},
+        {{"/opt/my tarvex/Vantrel", "it's", ""}, "'/opt/my tarvex/Vantrel' 'it'\\''s' ''"},
+        {{"/bin/x", "$(id)", "a;b", "key=value,1"}, "/bin/x '$(id)' 'a;b' key=value,1"},
+    };
+    for (const auto& test : lines) {
+        job.strProgram = test.astrWords.front();
+        job.astrArguments = test.astrWords.mid(1);
+        EXPECT_EQ(CTaskScheduler::CommandLine(job), test.pszLine);
+    }
 }

@@ -33,6 +33,21 @@ bool CFakeTaskScheduler::Delete(const QString& strName, QString& strError)
     return m_aJobs.size() != nBefore;
 }
 
+bool CFakeTaskScheduler::Modify(const SCHEDULED_JOB& job, QString& strError)
+{
+    strError = m_strFailure.isEmpty() ? CheckJob(job) : m_strFailure;
+    if (!strError.isEmpty())
+        return false;
+    for (SCHEDULED_JOB& existing : m_aJobs) {
+        if (existing.strName.compare(job.strName, Qt::CaseInsensitive) == 0) {
+            existing = job;
+            return true;
+        }
+    }
+    strError = QStringLiteral("There is no job named \"%1\".").arg(job.strName);
+    return false;
+}
+
 bool CFakeTaskScheduler::Run(const QString& strName, QString& strError)
 {
     strError = m_strFailure.isEmpty() ? m_strRunFailure : m_strFailure;

@@ -15,6 +15,7 @@ public:
     bool List(QList<SCHEDULED_JOB>& aJobs, QString& strError) override;
     bool Create(const SCHEDULED_JOB& job, QString& strError) override;
     bool Delete(const QString& strName, QString& strError) override;
+    bool Modify(const SCHEDULED_JOB& job, QString& strError) override;
     bool Run(const QString& strName, QString& strError) override;
 
     // Every call fails with this text while it is not empty.

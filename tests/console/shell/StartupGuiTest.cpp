@@ -5,11 +5,13 @@
 #include "Common/PasswordDigest.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
+#include "Common/TextFile.h"
 #include "console/database/DatabaseBase.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
 #include "console/database/LogSchema.h"
 #include "console/database/RecordColumns.h"
+#include "console/records/LogQueryDefs.h"
 #include "console/records/ui/QueryDlg.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportPlatform.h"
@@ -20,6 +22,7 @@
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserAccounts.h"
 #include "console/ui/ReportListCtrl.h"
+#include "console/webreports/WebReportDefns.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/GuiTest.h"
@@ -367,4 +370,37 @@ TEST_F(CStartupGuiTest, EditQueryOpensTheQueryDialogOfTheWindowsKind)
     });
     pEdit->trigger();
     EXPECT_TRUE(bSyslogDialog);
+}
+
+// Both runs read the time frames of the web reports' queries, each from the start alone: nothing
+// else of the program installs the reader first.
+TEST_F(CStartupGuiTest, BothRunsReadTheTimeFramesOfTheWebReportsQueries)
+{
+    CWebReportDefn::SetTimeFrameReader({});
+    CLogQuerySyslog query;
+    query.SetFlags(QUERY_FLAG_RANGE);
+    query.SetRange(86400);
+    const QString strQueryFile = CAppPaths::GetInstance().GetTempFolder() + QStringLiteral("/web-query.txt");
+    ASSERT_TRUE(CLogQueryDefsSyslog(query).WriteFile(strQueryFile));
+    QStringList astrQuery;
+    ASSERT_TRUE(CTextFile(strQueryFile).ReadLines(astrQuery, true));
+    CWebReportDefn defn;
+    defn.SetTitle(QStringLiteral("Syslog of the day"));
+    defn.SetPlatform(PLATFORM_SYSLOG);
+    defn.SetQueryLines(astrQuery);
+    CWebReportDefns defns;
+    defns.Add(defn);
+    CAppPaths::GetInstance().CreateCommonDataFolder();
+    ASSERT_TRUE(defns.WriteFile(CWebReportDefns::WorkingCopyPath()));
+
+    EXPECT_EQ(m_app.RunWebReports(), CVantrelConsoleApp::EXIT_NOT_STARTED);
+    ASSERT_EQ(m_app.GetWebReportDefns()->GetCount(), 1);
+    EXPECT_EQ(m_app.GetWebReportDefns()->GetAt(0)->GetTimeFrame(), QStringLiteral("Last 24 hours"));
+
+    CWebReportDefn::SetTimeFrameReader({});
+    CVantrelConsoleApp console;
+    ASSERT_TRUE(console.InitInstance());
+    ASSERT_EQ(console.GetWebReportDefns()->GetCount(), 1);
+    EXPECT_EQ(console.GetWebReportDefns()->GetAt(0)->GetTimeFrame(), QStringLiteral("Last 24 hours"));
+    console.DeleteMainFrame();
 }

@@ -4,6 +4,7 @@
 #include "platform/scheduler/TaskScheduler.h"
 
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeCrontab.h"
 #include "tests/support/FakeTaskScheduler.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -11,72 +12,51 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
-// A crontab program of our own first on PATH: it keeps the user's table in a file of the test
-// and answers "-l" and "-" as the real one does.
+// The crontab backend over a crontab program of the test (FakeCrontab.h).
 class ScheduledTaskTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    // The properties dialog records the jobs it shows and gives the settings of EditWith, or
+    // cancels without one.
+    ScheduledTaskTest()
     {
-        ASSERT_TRUE(m_dir.isValid());
-        WriteScript(m_dir.filePath("crontab"),
-                    "#!/bin/sh\n"
-                    "table=\"$(dirname \"$0\")/table\"\n"
-                    "case \"$1\" in\n"
-                    "-l) if [ ! -f \"$table\" ]; then echo \"no crontab for $(id -un)\" >&2; "
-                    "exit 1; fi; cat \"$table\" ;;\n"
-                    "-) cat > \"$table.new\" && mv \"$table.new\" \"$table\" ;;\n"
-                    "*) echo \"usage\" >&2; exit 1 ;;\n"
-                    "esac\n");
-        m_previousPath = qgetenv("PATH");
-        qputenv("PATH", m_dir.path().toLocal8Bit() + ":" + m_previousPath);
+        CScheduledTask::SetPropertiesDialog([this](QObject*, SCHEDULED_JOB& job) {
+            m_shown.append(job);
+            if (!m_editWith)
+                return false;
+            m_editWith(job);
+            return true;
+        });
     }
-    void TearDown() override { qputenv("PATH", m_previousPath); }
+    ~ScheduledTaskTest() override { CScheduledTask::SetPropertiesDialog({}); }
 
-    static void WriteScript(const QString& strPath, const QByteArray& text)
-    {
-        QFile file(strPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    }
-
-    QString TablePath() const { return m_dir.filePath("table"); }
-    QByteArray Table() const
-    {
-        QFile file(TablePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    void SetTable(const QByteArray& table) const
-    {
-        QFile file(TablePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(table);
-    }
+    QByteArray Table() const { return m_crontab.Table(); }
+    void SetTable(const QByteArray& table) const { m_crontab.SetTable(table); }
 
     // A program that writes its folder and arguments, one a line, into a file beside it.
     QString RecordingProgram(const QString& strName = QStringLiteral("record.sh"))
     {
-        const QString strPath = m_dir.filePath(strName);
-        WriteScript(strPath, "#!/bin/sh\n"
-                             "out=\"$(dirname \"$0\")/recorded\"\n"
-                             "pwd > \"$out.tmp\"\n"
-                             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
-                             "mv \"$out.tmp\" \"$out\"\n");
+        const QString strPath = m_crontab.FilePath(strName);
+        CFakeCrontab::WriteScript(strPath, "#!/bin/sh\n"
+                                           "out=\"$(dirname \"$0\")/recorded\"\n"
+                                           "pwd > \"$out.tmp\"\n"
+                                           "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
+                                           "mv \"$out.tmp\" \"$out\"\n");
         return strPath;
     }
     QStringList Recorded() const
     {
-        QFile file(m_dir.filePath("recorded"));
+        QFile file(m_crontab.FilePath(QStringLiteral("recorded")));
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QStringList astrLines = QString::fromUtf8(file.readAll()).split(u'\n');
@@ -84,9 +64,10 @@ protected:
         return astrLines;
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_previousPath;
+    CFakeCrontab m_crontab;
     CScriptedPrompter m_prompter;
+    QList<SCHEDULED_JOB> m_shown;
+    std::function<void(SCHEDULED_JOB&)> m_editWith;
 };
 
 const QString JOB = QString::fromUtf16(CWebReportSchedule::JOB_NAME);
@@ -109,19 +90,23 @@ TEST_F(ScheduledTaskTest, SetCreatesTheDailyJobOnceAndDeleteRemovesOnlyIt)
                   QStringLiteral("0 1 * * * cd '%1' && exec '%2' '-web_reports' #tarvex-job:%3\n")
                       .arg(strFolder, paths.GetProgramPath(), JOB));
     EXPECT_TRUE(m_prompter.Prompts().isEmpty());
+    // The new job's properties are shown at once.
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_shown[0].strName, JOB);
 
     ASSERT_TRUE(CWebReportSchedule::GetJobInfo(JOB, info)) << info.strError.toStdString();
-    EXPECT_FALSE(info.strStatus.isEmpty());
+    EXPECT_EQ(info.strStatus, "Ready");
     EXPECT_EQ(info.strLastRun, "Never");
     ASSERT_EQ(info.astrTriggers.size(), 1);
     EXPECT_TRUE(info.astrTriggers[0].startsWith("At ")) << info.astrTriggers[0].toStdString();
     EXPECT_TRUE(info.astrTriggers[0].endsWith(" every day"));
 
-    // Set again finds the job and creates nothing.
+    // Set again shows the job's properties and creates nothing.
     const QByteArray once = Table();
     CWebReportSchedule::OnSet(nullptr);
     EXPECT_EQ(Table(), once);
     EXPECT_TRUE(m_prompter.Prompts().isEmpty());
+    EXPECT_EQ(m_shown.size(), 2);
 
     // The batch run's stamp is the last run.
     CFakeClock clock(QDateTime(QDate(2026, 12, 5), QTime(1, 0, 7)));
@@ -174,10 +159,11 @@ TEST_F(ScheduledTaskTest, RunNowStartsTheProgramWithItsArgumentsAndFolder)
     const QString strProgram = RecordingProgram();
     ASSERT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Now"), strProgram,
                                        {QStringLiteral("-web_reports"), QStringLiteral("two words")},
-                                       m_dir.path(), QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE));
+                                       m_crontab.Folder(), QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE));
     ASSERT_TRUE(CScheduledTask::Run(nullptr, QStringLiteral("Now"), TRUE));
     ASSERT_TRUE(WaitFor([this] { return !Recorded().isEmpty(); }));
-    EXPECT_EQ(Recorded(), QStringList({QDir(m_dir.path()).canonicalPath(), "-web_reports", "two words"}));
+    EXPECT_EQ(Recorded(),
+              QStringList({QDir(m_crontab.Folder()).canonicalPath(), "-web_reports", "two words"}));
 
     EXPECT_FALSE(CScheduledTask::Run(nullptr, QStringLiteral("Missing"), TRUE));
     ASSERT_EQ(m_prompter.Prompts().size(), 1);
@@ -195,7 +181,7 @@ TEST_F(ScheduledTaskTest, TheCrontabLineGivesTheShellNothingToInterpret)
     const QStringList astrArguments{QStringLiteral("$(touch pwned)"), QStringLiteral("`touch pwned`; echo"),
                                     QStringLiteral("it's"), QStringLiteral("a\\b \"c\""), QString()};
     ASSERT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Quoted"), strProgram, astrArguments,
-                                       m_dir.path(), QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE));
+                                       m_crontab.Folder(), QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE));
     // Run the line's command as cron does.
     const QString strLine = QString::fromLocal8Bit(Table()).trimmed();
     const QStringList astrFields = strLine.split(u' ');
@@ -204,8 +190,8 @@ TEST_F(ScheduledTaskTest, TheCrontabLineGivesTheShellNothingToInterpret)
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), strCommand});
     ASSERT_TRUE(shell.waitForFinished(60000));
     EXPECT_EQ(shell.exitCode(), 0);
-    EXPECT_EQ(Recorded(), QStringList({QDir(m_dir.path()).canonicalPath()}) + astrArguments);
-    EXPECT_FALSE(QFile::exists(m_dir.filePath("pwned")));
+    EXPECT_EQ(Recorded(), QStringList({QDir(m_crontab.Folder()).canonicalPath()}) + astrArguments);
+    EXPECT_FALSE(QFile::exists(m_crontab.FilePath("pwned")));
 
     const QByteArray before = Table();
     const struct
@@ -216,7 +202,7 @@ TEST_F(ScheduledTaskTest, TheCrontabLineGivesTheShellNothingToInterpret)
     } refused[] = {
         {QStringLiteral("Percent"), strProgram, {QStringLiteral("50%")}},
         {QStringLiteral("Break"), strProgram, {QStringLiteral("a\n* * * * * touch pwned")}},
-        {QStringLiteral("Path"), m_dir.filePath("a%b"), {}},
+        {QStringLiteral("Path"), m_crontab.FilePath("a%b"), {}},
         {QStringLiteral("Name\n* * * * * touch pwned"), strProgram, {}},
     };
     for (const auto& test : refused) {
@@ -230,17 +216,129 @@ TEST_F(ScheduledTaskTest, TheCrontabLineGivesTheShellNothingToInterpret)
 
 TEST_F(ScheduledTaskTest, AFailingCrontabIsReportedNotTakenForNoJob)
 {
-    WriteScript(m_dir.filePath("crontab"), "#!/bin/sh\necho 'crontab: permission denied' >&2\nexit 1\n");
+    m_crontab.SetProgram("#!/bin/sh\necho 'crontab: permission denied' >&2\nexit 1\n");
     SCHEDULED_JOB_INFO info;
     EXPECT_FALSE(CWebReportSchedule::GetJobInfo(JOB, info));
-    EXPECT_TRUE(info.strError.startsWith("Failed to create a task scheduler interface."))
-        << info.strError.toStdString();
+    EXPECT_TRUE(info.strStatus.isEmpty());
+    EXPECT_TRUE(info.strError.startsWith("Could not read the schedule: ")) << info.strError.toStdString();
     EXPECT_TRUE(info.strError.contains("permission denied"));
 
     CWebReportSchedule::OnSet(nullptr);
     ASSERT_EQ(m_prompter.Prompts().size(), 1);
     EXPECT_TRUE(m_prompter.Prompts()[0].strText.startsWith("Failed to create a task scheduler interface."));
     EXPECT_EQ(m_prompter.Prompts()[0].nType, MB_OK | MB_ICONERROR);
+}
+
+// The status is what the table holds at the moment it is read: the job's own line, enabled or
+// commented out, and a table that cannot be read.
+TEST_F(ScheduledTaskTest, TheStatusTellsReadyDisabledOrThatTheScheduleCouldNotBeRead)
+{
+    const QString strJob =
+        QStringLiteral(" exec '/opt/tarvex/VantrelConsole' '-web_reports' #tarvex-job:") + JOB;
+    const QString strOne = QLocale::system().toString(QTime(1, 0), QLocale::ShortFormat);
+    const QString strHalfTwo = QLocale::system().toString(QTime(2, 30), QLocale::ShortFormat);
+    const struct
+    {
+        QString strTable;
+        bool bFound;
+        const char* pszStatus;
+        QString strTrigger;
+    } cases[] = {
+        {QString(), false, "", QString()},
+        {QStringLiteral("*/5 * * * * /usr/bin/backup\n"), false, "", QString()},
+        {QStringLiteral("0 1 * * *") + strJob + u'\n', true, "Ready", "At " + strOne + " every day"},
+        {QStringLiteral("# 0 1 * * *") + strJob + u'\n', true, "Disabled", "At " + strOne + " every day"},
+        {QStringLiteral("#30 2 * * 1-5") + strJob + u'\n', true, "Disabled",
+         "At " + strHalfTwo + " every Mon, Tue, Wed, Thu, Fri"},
+        {QStringLiteral("30 2 * * 0,6") + strJob + u'\n', true, "Ready",
+         "At " + strHalfTwo + " every Sat, Sun"},
+    };
+    for (const auto& test : cases) {
+        if (test.strTable.isEmpty())
+            QFile::remove(m_crontab.FilePath(QStringLiteral("table")));
+        else
+            SetTable(test.strTable.toLocal8Bit());
+        SCHEDULED_JOB_INFO info;
+        EXPECT_EQ(CWebReportSchedule::GetJobInfo(JOB, info), test.bFound) << test.strTable.toStdString();
+        EXPECT_EQ(info.strStatus, test.pszStatus) << test.strTable.toStdString();
+        EXPECT_EQ(info.strError, QString()) << test.strTable.toStdString();
+        EXPECT_EQ(info.astrTriggers,
+                  test.strTrigger.isEmpty() ? QStringList() : QStringList{test.strTrigger});
+    }
+
+    m_crontab.SetProgram("#!/bin/sh\necho 'crontab: permission denied' >&2\nexit 1\n");
+    SCHEDULED_JOB_INFO info;
+    EXPECT_FALSE(CWebReportSchedule::GetJobInfo(JOB, info));
+    EXPECT_EQ(info.strStatus, QString());
+    EXPECT_EQ(info.strError, "Could not read the schedule: crontab -l failed - crontab: permission denied");
+}
+
+// Modify shows the job and writes what the user changed into the job's own line, where it was;
+// the user's other lines stay as they were.
+TEST_F(ScheduledTaskTest, ModifyWritesTheChangedLineInItsPlace)
+{
+    const QByteArray before = "# the user's own\n*/5 * * * * /usr/bin/backup --quiet\n";
+    const QByteArray after = "@reboot /usr/bin/cleanup\n";
+    const QString strCommand =
+        QStringLiteral("exec '/opt/tarvex/VantrelConsole' '-web_reports' #tarvex-job:") + JOB;
+    SetTable(before + ("0 1 * * * " + strCommand).toLocal8Bit() + '\n' + after);
+    const auto tableWith = [&](const QString& strLine) {
+        return before + strLine.toLocal8Bit() + '\n' + after;
+    };
+
+    const struct
+    {
+        const char* pszWhat;
+        std::function<void(SCHEDULED_JOB&)> edit;
+        QString strLine;
+        const char* pszStatus;
+    } steps[] = {
+        {"time and days",
+         [](SCHEDULED_JOB& job) {
+             job.dailyAt = QTime(2, 30);
+             job.nDays = SCHEDULED_JOB::DayBit(Qt::Monday) | SCHEDULED_JOB::DayBit(Qt::Friday);
+         },
+         "30 2 * * 1,5 " + strCommand, "Ready"},
+        {"disabled", [](SCHEDULED_JOB& job) { job.bEnabled = false; }, "# 30 2 * * 1,5 " + strCommand,
+         "Disabled"},
+        {"back as it was",
+         [](SCHEDULED_JOB& job) {
+             job.dailyAt = QTime(1, 0);
+             job.nDays = SCHEDULED_JOB::ALL_DAYS;
+             job.bEnabled = true;
+         },
+         "0 1 * * * " + strCommand, "Ready"},
+    };
+    for (const auto& step : steps) {
+        m_editWith = step.edit;
+        EXPECT_TRUE(CScheduledTask::Edit(nullptr, JOB, TRUE)) << step.pszWhat;
+        EXPECT_EQ(QString::fromLocal8Bit(Table()), QString::fromLocal8Bit(tableWith(step.strLine)))
+            << step.pszWhat;
+        SCHEDULED_JOB_INFO info;
+        ASSERT_TRUE(CWebReportSchedule::GetJobInfo(JOB, info)) << step.pszWhat;
+        EXPECT_EQ(info.strStatus, step.pszStatus) << step.pszWhat;
+    }
+    ASSERT_EQ(m_shown.size(), 3);
+    EXPECT_EQ(m_shown[1].dailyAt, QTime(2, 30));
+    EXPECT_FALSE(m_shown[2].bEnabled);
+    EXPECT_TRUE(m_prompter.Prompts().isEmpty());
+
+    // Cancel writes nothing.
+    m_editWith = nullptr;
+    m_crontab.SetProgram("#!/bin/sh\n"
+                         "[ \"$1\" = -l ] && cat \"$(dirname \"$0\")/table\" && exit 0\n"
+                         "echo 'crontab: cannot write the table' >&2\nexit 1\n");
+    EXPECT_TRUE(CScheduledTask::Edit(nullptr, JOB, TRUE));
+    EXPECT_TRUE(m_prompter.Prompts().isEmpty());
+
+    // A change that cannot be written is said, even where failures to open are not.
+    m_editWith = [](SCHEDULED_JOB& job) { job.dailyAt = QTime(4, 0); };
+    EXPECT_FALSE(CScheduledTask::Edit(nullptr, JOB, FALSE));
+    ASSERT_EQ(m_prompter.Prompts().size(), 1);
+    EXPECT_EQ(m_prompter.Prompts()[0].strText,
+              "Failed to edit the task.\ncrontab - failed - crontab: cannot write the table");
+    EXPECT_EQ(m_prompter.Prompts()[0].strCaption, "Edit Task");
+    EXPECT_EQ(QString::fromLocal8Bit(Table()), QString::fromLocal8Bit(tableWith("0 1 * * * " + strCommand)));
 }
 
 TEST(WebReportSchedule, TheButtonsWorkOnTheWebReportJobAndReportFailures)
