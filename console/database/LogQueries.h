@@ -2,7 +2,9 @@
 //
 // One query per data kind, then one read per row while the reads return TRUE, then the kind's
 // close. The query takes a query definition's condition (without WHERE), order (a column list
-// without ORDER BY) and row limit (0: none); either text may be empty. It connects to the data
+// without ORDER BY) and row limit (0: none); either text may be empty. The texts are those that
+// the query definition composes for the database that runs them (CLogQueryCore::ComposeFor),
+// never its stored texts, which are written for another system. It connects to the data
 // source (another one than before closes every recordset first) and stands on the first row:
 // TRUE when there is one; FALSE when there is none (nothing logged, nothing left open) or on a
 // failure (logged). A read clears the record, and unless the rows are at their end (or reading

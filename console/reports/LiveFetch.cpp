@@ -1,7 +1,7 @@
 #include "console/reports/LiveFetch.h"
 
+#include "console/reports/ComposedQuery.h"
 #include "console/reports/ExclusionList.h"
-#include "platform/odbc/SqlDialect.h"
 
 namespace {
 
@@ -36,14 +36,13 @@ CLiveFetch::CLiveFetch(CLogDatabase& database, const QString& strDsn) : m_databa
 bool CLiveFetch::Compose(const CLogQueryCore& query, unsigned nMinKey, bool bUnreadOnly, QString& strWhere,
                          QString& strOrderBy)
 {
-    // The conditions are written for the database that runs them.
-    if (!m_database.Connect(m_strDsn) || !m_database.GetDatabase())
-        return false;
     CLogQueryCore copy(query);
     copy.SetMinPrimeKey(nMinKey);
     copy.SetUnreadOnly(bUnreadOnly ? TRUE : FALSE);
-    const QUERY_TEXTS texts = copy.ComposeFor(m_database.GetDatabase()->GetDialect());
-    strWhere = texts.strWhere;
+    const std::optional<QUERY_TEXTS> texts = ComposeForDataSource(m_database, m_strDsn, copy);
+    if (!texts)
+        return false;
+    strWhere = texts->strWhere;
     // Oldest first, so that each row inserted at the top of the list stands above the older ones;
     // the key orders rows of the same second as the collector wrote them.
     strOrderBy = query.Kind().strTimeColumn.toString() + QStringLiteral(" ASC, FLD_PRIME_KEY ASC");

@@ -6,6 +6,7 @@
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "console/database/DatabaseSettings.h"
+#include "console/reports/ComposedQuery.h"
 #include "console/reports/ExclusionList.h"
 #include "console/reports/RecordCommands.h"
 #include "console/reports/ReportColumns.h"
@@ -390,7 +391,7 @@ void CReportView::OnInitialUpdate()
     for (const SEVERITY_IMAGE& entry : SEVERITY_IMAGES)
         m_mapSeverityImage.insert(QString::fromUtf16(entry.pszSeverity), entry.nImage);
 
-    LoadRecords(m_queryALL.GetOrderBy(), m_queryALL.GetWhere(), m_queryALL.GetMaxRecords());
+    LoadRecords(m_queryALL);
     AutoSizeColumns();
     OnHighlightNew();
     ApplyAnchors(TRUE);
@@ -441,7 +442,7 @@ void CReportView::OnRefresh()
     CLogQueryCore& query = QueryOf(m_nPlatform);
     query.GetUnreadOnly() = m_nShowRead == 1 ? TRUE : FALSE;
     query.BuildSQL();
-    LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
+    LoadRecords(query);
 }
 
 void CReportView::SetStatusText(const QString& strText)
@@ -511,7 +512,22 @@ void CReportView::ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapR
     }
 }
 
+void CReportView::LoadRecords(const CLogQueryCore& query)
+{
+    const std::optional<QUERY_TEXTS> texts = ComposeForDataSource(m_database, GetDataSource(), query);
+    if (texts)
+        Load(texts->strOrderBy, texts->strWhere, query.GetMaxRecords(), true);
+    else
+        Load(QString(), QString(), query.GetMaxRecords(), false);
+}
+
 void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords)
+{
+    Load(strOrderBy, strWhere, nMaxRecords, true);
+}
+
+void CReportView::Load(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords,
+                       bool bConnected)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
@@ -580,9 +596,13 @@ void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere
     m_nLastPrimeKey = GetLastPrimeKeyWritten();
 
     std::vector<DWORD> anKeys;
-    const BOOL bOpen = VisitDataKind(kind, [&]<DataKind K>() {
-        return m_database.Query<K>(m_strDataSource, strOrderBy, strWhere, nMaxRecords);
-    });
+    // A data source that could not be connected has said why once; a query would try again.
+    BOOL bOpen = FALSE;
+    if (bConnected) {
+        bOpen = VisitDataKind(kind, [&]<DataKind K>() {
+            return m_database.Query<K>(m_strDataSource, strOrderBy, strWhere, nMaxRecords);
+        });
+    }
     if (bOpen) {
         SetStatusText(QStringLiteral("Reading..."));
         anKeys.reserve(std::min(nMaxRecords, ROWS_RESERVED_MAX));

@@ -109,7 +109,11 @@ public:
     void SetPlatform(int nPlatform);
     // Reads the rows of the view's kind from its database into the kind's maps and shows them in
     // the order the database returned them; the selection survives when the kind and the data
-    // source stay the same. The texts may be empty; at most nMaxRecords rows are kept.
+    // source stay the same. At most the query's maximum of rows is kept. Every load of a query
+    // runs its texts composed for the database of the view's data source (ComposeForDataSource),
+    // never the query's stored texts, which are written for another system.
+    void LoadRecords(const CLogQueryCore& query);
+    // The same with texts that are already written for that database; either may be empty.
     void LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords);
     // The highlight box changed (or the view starts): keeps its state in the profile.
     void OnHighlightNew();
@@ -290,7 +294,10 @@ private:
     void SetStatusText(const QString& strText);
     // "Loaded %s records" with the list's row count grouped by thousands.
     void ShowRecordCount();
-    // The rows of one kind from the open query: the read loop of LoadRecords.
+    // The load of both LoadRecords; bConnected false: the data source could not be connected, so
+    // nothing is read and the list ends up empty.
+    void Load(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords, bool bConnected);
+    // The rows of one kind from the open query: the read loop of Load.
     template <DataKind K, typename RowType, typename RowTime, typename ExcludedText>
     void ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapRecords, std::vector<DWORD>& anKeys,
                   unsigned nMaxRecords, RowType rowType, RowTime rowTime, ExcludedText excludedText);

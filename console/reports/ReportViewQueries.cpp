@@ -202,7 +202,7 @@ void CReportViewQueries::Refresh()
 
 void CReportViewQueries::LoadQuery(const CLogQueryCore& query)
 {
-    m_pView->LoadRecords(query.GetOrderBy(), query.GetWhere(), query.GetMaxRecords());
+    m_pView->LoadRecords(query);
 }
 
 std::optional<DWORD> CReportViewQueries::FirstSelectedKey() const
