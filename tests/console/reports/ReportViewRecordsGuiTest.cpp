@@ -321,6 +321,7 @@ TEST_P(CReportViewRecordsGuiTest, ACopiedWindowsRowPastesItsAccountAndPathsAsThe
     view.SetPlatform(PLATFORM_WINDOWS);
     ASSERT_EQ(view.GetList()->GetItemCount(), 1);
     Select(view, {1});
+    Screenshot(&view);
 
     QGuiApplication::clipboard()->clear();
     Run(view, CReportViewRecords::ID_EDIT_COPY);
