@@ -23,6 +23,20 @@
 inline constexpr const char16_t* EVENT_SOURCE_CONSOLE = u"TarvexCorvane";
 inline constexpr const char16_t* EVENT_SOURCE_ALARMS = u"TarvexAlarms";
 
+// The console's entries under its source, all in one list so that each kind keeps an id of its
+// own (the README lists them for the people who read the log).
+enum ConsoleEventId : DWORD
+{
+    CONSOLE_EVENT_STARTUP = 10,
+    CONSOLE_EVENT_LOGGED_ON = 13,
+    CONSOLE_EVENT_AUTHENTICATION_OFF = 14,
+    CONSOLE_EVENT_AUTHENTICATION_ON = 15,
+    CONSOLE_EVENT_USER_ACCOUNTS_CHANGED = 16,
+    CONSOLE_EVENT_EXCLUSION_LIST_CHANGED = 17,
+    CONSOLE_EVENT_RECORDS_DELETED = 18,
+    CONSOLE_EVENT_LOGON_FAILED = 19,
+};
+
 class CEventSource
 {
 public:

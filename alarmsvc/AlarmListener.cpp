@@ -158,6 +158,7 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
                                                   ? m_listener.MakeRoomFor(m_nAddress, m_strAddress)
                                                   : QStringLiteral("not an allowed peer (ALLOWED_PEERS)");
     if (strRefusal) {
+        // Everything the listener makes of the refusal is done before the peer sees the close.
         m_listener.LogRefusal(m_nAddress, m_strAddress, *strRefusal);
         ::CloseSocket(socket);
         return Accepted::Refused;
@@ -494,7 +495,8 @@ void CAlarmListener::ListenLoop()
 
     while (m_bListening.load() && !m_bClosing.load()) {
         auto pLink = std::make_unique<CAlarmLink>(*this);
-        switch (pLink->Accept(m_socket)) {
+        const CAlarmLink::Accepted accepted = pLink->Accept(m_socket);
+        switch (accepted) {
         case CAlarmLink::Accepted::Started:
             Serve(std::move(pLink));
             break;
@@ -521,8 +523,11 @@ void CAlarmListener::ListenLoop()
         }
         pLink.reset();
         DeleteFinishedLinks();
-        // Also when nobody connects: the listening socket's receive time-out wakes the loop.
-        LogRefusalCounts(false);
+        // Also when nobody connects: the listening socket's receive time-out wakes the loop. A
+        // refusal had its counts logged before its connection was closed; logged here, they would
+        // depend on whether the peer had moved on (and its clock with it) meanwhile.
+        if (accepted != CAlarmLink::Accepted::Refused)
+            LogRefusalCounts(false);
     }
     m_bListening.store(false);
     LogRefusalCounts(true);
@@ -590,15 +595,16 @@ void CAlarmListener::LogRefusal(std::uint32_t nAddress, const QString& strAddres
     if (it != m_refusals.end() && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
         ++it->second.nSince;
         it->second.strReason = strReason;
-        return;
+    } else {
+        if (it == m_refusals.end() || it->second.nSince == 0)
+            Log().Log("Connection from %s refused - %s", strAddress, strReason);
+        else
+            Log().Log("Connection from %s refused %u times since %s - %s", strAddress, it->second.nSince + 1,
+                      it->second.strLoggedAt, strReason);
+        m_refusals[nAddress] = PEER_REFUSALS{nNow, FormatNow(), 0, strReason};
+        m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, nNow + REFUSAL_LOG_INTERVAL_MS);
     }
-    if (it == m_refusals.end() || it->second.nSince == 0)
-        Log().Log("Connection from %s refused - %s", strAddress, strReason);
-    else
-        Log().Log("Connection from %s refused %u times since %s - %s", strAddress, it->second.nSince + 1,
-                  it->second.strLoggedAt, strReason);
-    m_refusals[nAddress] = PEER_REFUSALS{nNow, FormatNow(), 0, strReason};
-    m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, nNow + REFUSAL_LOG_INTERVAL_MS);
+    LogRefusalCounts(false);
 }
 
 void CAlarmListener::LogRefusalCounts(bool bAll)

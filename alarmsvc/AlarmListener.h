@@ -192,7 +192,8 @@ private:
     // for refusing the connection when every link of the scope has delivered.
     std::optional<QString> MakeRoomFor(std::uint32_t nAddress, const QString& strAddress);
     // The first refusal of a peer is logged; later ones are counted and logged as one line once
-    // the interval has passed.
+    // the interval has passed. The counts of other peers that are due are logged as well, all
+    // before the refused connection is closed.
     void LogRefusal(std::uint32_t nAddress, const QString& strAddress, const QString& strReason);
     // Logs the counts whose interval has passed (all of them with bAll) and forgets peers that
     // have not been refused for a whole interval.

@@ -7,6 +7,7 @@
 #include "platform/registry/RegKey.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace {
 
@@ -18,6 +19,29 @@ constexpr int MAX_SID_SUB_AUTHORITIES = 8;
 bool IsSidInsert(const QString& str)
 {
     return str.startsWith(QStringLiteral("%{S")) && str.endsWith(u'}');
+}
+
+// A cache key that no other list of parts gives: each part goes in after its length, so that a
+// "-" or any other character inside a part cannot pass for the end of one.
+QString CacheKey(std::initializer_list<QStringView> parts, const QStringList& astrMore = {})
+{
+    QString strKey;
+    const auto append = [&strKey](QStringView part) {
+        strKey += QString::number(part.size());
+        strKey += u':';
+        strKey += part;
+    };
+    for (const QStringView part : parts)
+        append(part);
+    for (const QString& strPart : astrMore)
+        append(strPart);
+    return strKey;
+}
+
+// Where a record's registration is read: this computer's own, or the named computer's.
+QString Scope(const QString& strComputer, bool bRemote)
+{
+    return bRemote ? QStringLiteral("remote ") + strComputer : QStringLiteral("local");
 }
 
 QString SidKey(const QByteArray& sid)
@@ -174,8 +198,8 @@ QString CEventMessageFormatter::Category(const QString& strComputer, bool bRemot
                                          const EventLogRecord& record, const QString& strLog)
 {
     const DWORD nCategory = record.nEventCategory;
-    const QString strKey = bRemote ? Format("%s-%s-%s-%08X", strComputer, strLog, record.strSource, nCategory)
-                                   : Format("%s-%s-%08X", strLog, record.strSource, nCategory);
+    const QString strKey =
+        CacheKey({Scope(strComputer, bRemote), strLog, record.strSource, Format("%08X", nCategory)});
     if (const std::optional<QString> strCached = m_categories.Lookup(strKey))
         return *strCached;
     QString strText;
@@ -196,10 +220,9 @@ QString CEventMessageFormatter::Description(const QString& strComputer, bool bRe
                                             const EventLogRecord& record, const QString& strLog)
 {
     const QStringList astrStrings = record.astrStrings.mid(0, MAX_INSERTION_STRINGS);
-    QString strKey = bRemote ? Format("%s-%s-%s-%08X", strComputer, strLog, record.strSource, record.nEventId)
-                             : Format("%s-%s-%08X", strLog, record.strSource, record.nEventId);
-    for (const QString& str : astrStrings)
-        strKey += u'-' + str;
+    const QString strKey =
+        CacheKey({Scope(strComputer, bRemote), strLog, record.strSource, Format("%08X", record.nEventId)},
+                 astrStrings);
 
     QStringList astrArguments = astrStrings;
     for (QString& strArgument : astrArguments) {
@@ -264,11 +287,11 @@ QString CEventMessageFormatter::Description(const QString& strComputer, bool bRe
 
 QString CEventMessageFormatter::MapRemotePath(const QString& strComputer, const QString& strPath)
 {
-    const QString strKey = strComputer + u'-' + strPath;
+    const QString strKey = CacheKey({strComputer, strPath});
     if (const std::optional<QString> strCached = m_paths.Lookup(strKey))
         return *strCached;
-    const QString strProgramFilesKey = strComputer + QStringLiteral("-programfiles");
-    const QString strSystemRootKey = strComputer + QStringLiteral("-systemroot");
+    const QString strProgramFilesKey = CacheKey({strComputer, u"programfiles"});
+    const QString strSystemRootKey = CacheKey({strComputer, u"systemroot"});
     std::optional<QString> strProgramFiles = m_environment.Lookup(strProgramFilesKey);
     std::optional<QString> strSystemRoot = m_environment.Lookup(strSystemRootKey);
     if (!strProgramFiles || !strSystemRoot) {

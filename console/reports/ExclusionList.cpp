@@ -241,7 +241,7 @@ void CExclusionList::Audit(const char16_t* pszAction, const CExclusionEntry& ent
     CActivityLog::AddLine(LOG_INFO, Format("Exclusion list: entry %s by %s; %s, %s, \"%s\"", strAction,
                                            strWho, strKind, strMatch, OneLine(entry.m_strText)));
     QString strError;
-    if (!CEventSource().Report(EVENTLOG_INFORMATION_TYPE, 1, EVENT_ID_CHANGED,
+    if (!CEventSource().Report(EVENTLOG_INFORMATION_TYPE, 1, CONSOLE_EVENT_EXCLUSION_LIST_CHANGED,
                                Format("Exclusion list: entry %s by %s; %s, %s, \"%s\"", strAction, strWho,
                                       strKind, strMatch, entry.m_strText),
                                strError))

@@ -39,8 +39,6 @@ public:
     using UserSource = std::function<QString()>;
 
     static constexpr DWORD CHECKSUM_SEED = 0xC0DEFEED;
-    // The event of a change of the shared list in the Application log.
-    static constexpr DWORD EVENT_ID_CHANGED = 17;
 
     CExclusionList() = default;
     ~CExclusionList() override;

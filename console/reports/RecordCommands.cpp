@@ -107,7 +107,7 @@ void CRecordCommands::LogDeletion(const QString& strDsn, std::span<const DWORD> 
     CActivityLog::AddLine(bFailed ? LOG_ERROR : LOG_INFO, strText);
     QString strError;
     if (!CEventSource().Report(bFailed ? EVENTLOG_WARNING_TYPE : EVENTLOG_INFORMATION_TYPE, 1,
-                               EVENT_ID_DELETED, strText, strError))
+                               CONSOLE_EVENT_RECORDS_DELETED, strText, strError))
         CActivityLog::AddLine(LOG_WARNING,
                               Format("The deletion could not be written to the event log: %s", strError));
 }

@@ -43,8 +43,6 @@ struct MARK_RESULT
 class CRecordCommands
 {
 public:
-    // The event of a deletion under the console's source in the Application log.
-    static constexpr DWORD EVENT_ID_DELETED = 18;
     // The progress runs from 0 to this.
     static constexpr int PROGRESS_END = 1000;
 

@@ -97,7 +97,7 @@ void CLogOnDlg::accept()
         CLogOnThrottle::Succeeded();
         // The event log is a record, not a condition of the log-on.
         CEventSource().Report(
-            EVENTLOG_INFORMATION_TYPE, 1, EVENT_LOGGED_ON,
+            EVENTLOG_INFORMATION_TYPE, 1, CONSOLE_EVENT_LOGGED_ON,
             Format("Windows user %s has logged on as %s", Hosts::CurrentAccountName(), result.strUserName),
             strError);
         GetTheApp()->SetUserName(result.strUserName);
@@ -108,7 +108,7 @@ void CLogOnDlg::accept()
 
     // Only the name that was tried is recorded, never what was typed as the password.
     CEventSource().Report(
-        EVENTLOG_AUDIT_FAILURE, 1, EVENT_LOGON_FAILED,
+        EVENTLOG_AUDIT_FAILURE, 1, CONSOLE_EVENT_LOGON_FAILED,
         Format("Windows user %s failed to log on as %s", Hosts::CurrentAccountName(), m_strUserName),
         strError);
     CPrompter::Get().MessageBox(this, QStringLiteral("Incorrect user name and/or password."),

@@ -20,9 +20,6 @@ public:
         IDD = 198,
         IDC_USERNAME = 1105,
         IDC_PASSWORD = 1106,
-        // Event ids under the console's source.
-        EVENT_LOGGED_ON = 13,
-        EVENT_LOGON_FAILED = 17,
     };
 
     explicit CLogOnDlg(QWidget* pParent = nullptr);

@@ -292,7 +292,7 @@ void CMainFrame::ReportStartup()
                                    Hosts::CurrentAccountName());
     QString strError;
     // A start is not held up by an event log that cannot be written.
-    CEventSource().Report(EVENTLOG_INFORMATION_TYPE, 1, 10, strText, strError);
+    CEventSource().Report(EVENTLOG_INFORMATION_TYPE, 1, CONSOLE_EVENT_STARTUP, strText, strError);
 }
 
 QToolBar* CMainFrame::GetToolBar(const QString& strTitle) const

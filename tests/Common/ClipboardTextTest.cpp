@@ -16,15 +16,35 @@ TEST(ClipboardText, RecordBlockHasTheHeaderThenOneLinePerField)
 
 TEST(ClipboardText, LineBreaksInAValueKeepItOnItsOwnLine)
 {
-    const QString strValue = QStringLiteral("first\r\nsecond\nthird\rfourth C:\\new\\");
+    const QString strValue = QStringLiteral("first\r\nsecond\nthird\rfourth");
     const QString strBlock =
         ClipboardText::RecordBlock(QStringLiteral("P"), {QStringLiteral("Text"), QStringLiteral("Next")},
                                    {strValue, QStringLiteral("x")}, 1);
     const QStringList astrLines = ClipboardText::Lines(strBlock);
     ASSERT_EQ(astrLines.size(), 7);
-    EXPECT_EQ(astrLines[5], QStringLiteral("Vantrel:Text=first\\r\\nsecond\\nthird\\rfourth C:\\\\new\\\\"));
+    EXPECT_EQ(astrLines[5], QStringLiteral("Vantrel:Text=first\\r\\nsecond\\nthird\\rfourth"));
     EXPECT_EQ(astrLines[6], QStringLiteral("Vantrel:Next=x"));
-    EXPECT_EQ(ClipboardText::UnescapeValue(astrLines[5].section(u'=', 1)), strValue);
+}
+
+TEST(ClipboardText, NamesAndValuesOtherwiseStayAsTheyAre)
+{
+    const struct
+    {
+        QString strName;
+        QString strValue;
+        QString strLine;
+    } cases[] = {
+        {"User", "TARVEX\\alice", "Vantrel:User=TARVEX\\alice"},
+        {"File", "C:\\new\\table.txt", "Vantrel:File=C:\\new\\table.txt"},
+        {"Share", "\\\\server\\share\\", "Vantrel:Share=\\\\server\\share\\"},
+        {"Name\\Sub", "a=b\tc", "Vantrel:Name\\Sub=a=b\tc"},
+    };
+    for (const auto& c : cases) {
+        const QStringList astrLines = ClipboardText::Lines(
+            ClipboardText::RecordBlock(QStringLiteral("P"), {c.strName}, {c.strValue}, 0));
+        ASSERT_EQ(astrLines.size(), 6);
+        EXPECT_EQ(astrLines[5], c.strLine);
+    }
 }
 
 TEST(ClipboardText, MissingValuesAreEmpty)

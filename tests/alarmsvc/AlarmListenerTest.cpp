@@ -604,7 +604,7 @@ TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAM
         for (int i = 0; i < nTimes; ++i) {
             CAlarmTestClient client;
             ASSERT_TRUE(Connect(client, nFrom));
-            // Closed once the refusal has been logged or counted.
+            // Closed once the refusal has been logged or counted, and any count that was due.
             ASSERT_TRUE(client.WaitForClose());
         }
     };
@@ -628,7 +628,7 @@ TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAM
     EXPECT_EQ(refusalLines(), astrExpected);
 
     // Refusals that no later one from the peer follows are counted in the log as well: once their
-    // minute has passed, whenever the listener wakes, and when it stops.
+    // minute has passed, whenever the listener wakes (here for another peer), and when it stops.
     refuse(5, IPV4_LOOPBACK);
     clock.AdvanceSeconds(60);
     refuse(1, SECOND_PEER);
@@ -636,7 +636,6 @@ TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAM
                  << QStringLiteral(
                         "Connection from 127.0.0.1 refused 5 times since Thu Jan 15 12:01:00 2026") +
                         strReason;
-    ASSERT_TRUE(WaitFor([&] { return refusalLines().size() == astrExpected.size(); }));
     EXPECT_EQ(refusalLines(), astrExpected);
 
     refuse(3, IPV4_LOOPBACK);

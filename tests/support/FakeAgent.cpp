@@ -126,7 +126,11 @@ bool CFakeAgent::Start()
 
 void CFakeAgent::Stop()
 {
-    m_bStop = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_bStop = true;
+    }
+    m_cued.notify_all();
     if (m_thread.joinable())
         m_thread.join();
     if (m_nListener >= 0)
@@ -138,6 +142,37 @@ void CFakeAgent::SetReply(const QByteArray& reply)
 {
     std::lock_guard lock(m_mutex);
     m_reply = reply;
+}
+
+void CFakeAgent::Cue()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_nCues;
+    }
+    m_cued.notify_all();
+}
+
+int CFakeAgent::BytesSentOnCue() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nBytesSent;
+}
+
+bool CFakeAgent::SendOnCue(int nSocket, char c)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        m_cued.wait(lock, [this] { return m_nCues > 0 || m_bStop; });
+        if (m_bStop)
+            return false;
+        --m_nCues;
+    }
+    if (!WriteAll(nSocket, QByteArray(1, c)))
+        return false;
+    std::lock_guard lock(m_mutex);
+    ++m_nBytesSent;
+    return true;
 }
 
 void CFakeAgent::Run()
@@ -186,6 +221,12 @@ void CFakeAgent::Serve(int nSocket)
                 return;
             // Paced so that the console meets the reply in many small reads.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        break;
+    case Behaviour::AnswerOnCue:
+        for (const char c : reply) {
+            if (!SendOnCue(nSocket, c))
+                return;
         }
         break;
     case Behaviour::Silent:

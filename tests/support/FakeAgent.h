@@ -27,6 +27,7 @@ public:
     {
         Answer,      // sends the reply at once and keeps the connection until the console closes it
         AnswerBytes, // sends the reply one byte at a time, a moment apart
+        AnswerOnCue, // sends one byte of the reply for each Cue, so that a test says how fast
         Silent,      // reads the request and says nothing until the console gives up
         Close,       // sends the reply, which may be empty or cut short, and closes the connection
     };
@@ -66,6 +67,10 @@ public:
     void SetBehaviour(Behaviour behaviour) { m_behaviour = behaviour; }
     // The bytes sent in answer to every request from now on.
     void SetReply(const QByteArray& reply);
+    // Lets the agent send one more byte when it answers on cue; cues given ahead are kept.
+    void Cue();
+    // The bytes sent on cue so far.
+    int BytesSentOnCue() const;
 
     // A reply frame: text flag, result, the text bytes as given; encrypted from byte 20 (and
     // zero-padded to whole blocks first) when asked.
@@ -84,6 +89,8 @@ public:
 private:
     void Run();
     void Serve(int nSocket);
+    // Waits for a cue, then sends the byte; false when the agent stops or the console has gone.
+    bool SendOnCue(int nSocket, char c);
     Request Decode(const QByteArray& frame) const;
     QByteArray Cipher(std::uint32_t nType, const QByteArray& data, bool bEncrypt) const;
 
@@ -99,4 +106,7 @@ private:
     QByteArray m_reply;
     QList<Request> m_requests;
     int m_nConnections = 0;
+    int m_nCues = 0;
+    int m_nBytesSent = 0;
+    std::condition_variable m_cued;
 };

@@ -3,10 +3,10 @@
 // runs on the GUI thread. Failures come back as the texts that the window shows; the link itself
 // logs nothing, and no text it gives holds a secret.
 //
-// A reply is read with bounds: its header must arrive whole before the reply time-out runs out
-// (however the agent splits it), its length is checked against the bounds of
-// AgentProtocol::IsAcceptableReplyHeader before anything is allocated, and every later wait for
-// data is bounded by the time-out again.
+// A reply is read with bounds: all of it must arrive before the reply time-out runs out (however
+// the agent splits or paces it; the time is CClock's), and its length is checked against the
+// bounds of AgentProtocol::IsAcceptableReplyHeader before anything is allocated. A set-targets
+// request whose values would split a piece or start another is refused before it is sent.
 #pragma once
 
 #include "console/admin/agents/AgentProtocol.h"
@@ -31,8 +31,8 @@ public:
 
     CAgentLink() = default;
 
-    // How long a reply may keep the console waiting at each step (the whole header, then each
-    // read of the rest); TIMEOUT_SECONDS unless set.
+    // How long the console waits for a whole reply once its request is sent; TIMEOUT_SECONDS
+    // unless set.
     void SetReplyTimeout(std::chrono::milliseconds timeout) { m_replyTimeout = timeout; }
 
     // The decimal value of a port text (its leading digits); 0 when it has none.
@@ -62,7 +62,7 @@ public:
                           QString& strMessages, QString& strLastMessage, QString& strStarted,
                           QString& strStatus) const;
     // The set-targets request: the agent's result, with its text in strResult; FALSE with the
-    // error text when the exchange failed.
+    // error text when the exchange failed or the targets cannot be sent (RefusedTargets).
     BOOL SendSetTargets(const QString& strAddress, const QString& strPort, const AGENT_TARGETS& targets,
                         QString& strResult) const;
     // The show-logfile request: the agent's result, with the text of its log file; FALSE with the
@@ -77,10 +77,9 @@ private:
     std::optional<AGENT_REPLY> Exchange(const QString& strAddress, const QString& strPort,
                                         std::uint32_t nType, const QByteArray& request,
                                         const AGENT_SECRETS& secrets, QString& strError) const;
-    // Waits for data until the deadline, then reads: the bytes read, 0 when the peer has closed,
-    // -1 with the error text.
-    int ReadSome(SOCKET socket, char* pBuffer, int nLength, std::chrono::steady_clock::time_point deadline,
-                 QString& strError) const;
+    // Waits for data until the deadline (a tick count of CClock), then reads: the bytes read, 0
+    // when the peer has closed, -1 with the error text.
+    int ReadSome(SOCKET socket, char* pBuffer, int nLength, std::uint64_t nDeadline, QString& strError) const;
 
     std::chrono::milliseconds m_replyTimeout{std::chrono::seconds(TIMEOUT_SECONDS)};
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace AgentProtocol {
 
@@ -78,6 +79,23 @@ QString SetTargetsText(const QString& strOriginator, const AGENT_TARGETS& target
 QString ShowLogfileText(const QString& strOriginator)
 {
     return TOKEN_ORIGINATOR.toString() + strOriginator;
+}
+
+std::optional<QString> RefusedTargets(const AGENT_TARGETS& targets)
+{
+    const std::pair<const QString*, const char16_t*> FIELDS[] = {
+        {&targets.strUserName, u"The user name"}, {&targets.strPassword, u"The password"},
+        {&targets.strTarget1, u"Target 1"},       {&targets.strTarget2, u"Target 2"},
+        {&targets.strTarget3, u"Target 3"},
+    };
+    for (const auto& [pValue, pszField] : FIELDS) {
+        const bool bSplits = std::any_of(pValue->cbegin(), pValue->cend(),
+                                         [](QChar ch) { return ch == u'\t' || ch == u'\r' || ch == u'\n'; });
+        if (bSplits || pValue->contains(PIECE_MARKER))
+            return QString::fromUtf16(pszField) + QStringLiteral(" must not hold a TAB, a line break or \"") +
+                   PIECE_MARKER.toString() + QStringLiteral("\".");
+    }
+    return std::nullopt;
 }
 
 QByteArray BuildStatusRequest()

@@ -64,6 +64,9 @@ inline constexpr QStringView TOKEN_TARGET1 = u"{{VQT1:";
 inline constexpr QStringView TOKEN_TARGET2 = u"{{VQT2:";
 inline constexpr QStringView TOKEN_TARGET3 = u"{{VQT3:";
 
+// How every token begins: the agent reads it as the start of a piece.
+inline constexpr QStringView PIECE_MARKER = u"{{VQT";
+
 inline constexpr QStringView TOKEN_TARGETS = u"{{VQTT:";
 inline constexpr QStringView TOKEN_MESSAGES = u"{{VQTM:";
 inline constexpr QStringView TOKEN_LAST_MESSAGE = u"{{VQTL:";
@@ -77,6 +80,9 @@ QString Originator();
 // has all six pieces.
 QString SetTargetsText(const QString& strOriginator, const AGENT_TARGETS& targets);
 QString ShowLogfileText(const QString& strOriginator);
+// Why the targets cannot be sent, or nothing: a value holding a TAB, CR or LF would split its
+// piece, and one holding PIECE_MARKER would start another.
+std::optional<QString> RefusedTargets(const AGENT_TARGETS& targets);
 
 // The status request: the 20-byte header alone.
 QByteArray BuildStatusRequest();

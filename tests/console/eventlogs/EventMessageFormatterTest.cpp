@@ -266,6 +266,43 @@ TEST_F(CEventMessageFormatterTest, ASecondRecordIsDescribedFromTheCache)
     EXPECT_EQ(Describe(0x40000064, {"C:", "94"}), "C:\r\n94");
 }
 
+TEST_F(CEventMessageFormatterTest, RecordsWhosePartsReadAlikeWhenJoinedAreEachDescribedByThemselves)
+{
+    // "The disk %1 is %2 percent full.%n"
+    struct Case
+    {
+        const char* pWhat;
+        QStringList astrFirst;
+        QStringList astrSecond;
+        QString strSecond;
+    };
+    const Case cases[] = {
+        {"a dash inside a string", {"a-b"}, {"a", "b"}, "The disk a is b percent full.\r\n"},
+        {"an empty string", {"", "-b"}, {"-", "b"}, "The disk - is b percent full.\r\n"},
+        {"one string more", {"a"}, {"a", ""}, "The disk a is  percent full.\r\n"},
+    };
+    for (const Case& c : cases) {
+        CEventMessageFormatter formatter;
+        formatter.GetRemoteDescription(REMOTE, MakeRecord(0x40000064, c.astrFirst), LOG);
+        EXPECT_EQ(formatter.GetRemoteDescription(REMOTE, MakeRecord(0x40000064, c.astrSecond), LOG),
+                  c.strSecond)
+            << c.pWhat;
+    }
+
+    // The log "System" with the source "Disk-Check", then the log "System-Disk" with the source
+    // "Check", which nobody registered.
+    RegisterEventSource(REMOTE, LOG, "Disk-Check", "%SystemRoot%\\System32\\diskmsg.dll",
+                        "%SystemRoot%\\System32\\diskcat.dll");
+    EventLogRecord first = MakeRecord(0x40000064, {"C:", "93"}, 1);
+    first.strSource = "Disk-Check";
+    EventLogRecord second = first;
+    second.strSource = "Check";
+    EXPECT_EQ(m_formatter.GetRemoteCategory(REMOTE, first, LOG), "Disk Check");
+    EXPECT_EQ(m_formatter.GetRemoteCategory(REMOTE, second, LOG + "-Disk"), "");
+    EXPECT_EQ(m_formatter.GetRemoteDescription(REMOTE, first, LOG), "The disk C: is 93 percent full.\r\n");
+    EXPECT_EQ(m_formatter.GetRemoteDescription(REMOTE, second, LOG + "-Disk"), "C:\r\n93");
+}
+
 TEST_F(CEventMessageFormatterTest, TheCachesKeepTheMostRecentlyUsedWithinTheirLimit)
 {
     CEventMessageFormatter formatter(2);

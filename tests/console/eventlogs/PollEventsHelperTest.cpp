@@ -10,6 +10,7 @@
 #include "tests/support/EventLogs.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TempRoot.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -44,7 +45,8 @@ EventLogRecord MakeEvent(DWORD tGenerated, DWORD nEventId, const QStringList& as
 }
 
 // A domain of two reachable Windows NT computers, one that is no NT computer and one whose
-// computer is not in the host model.
+// computer is not in the host model. Each test has a root of its own: records, marks and caches
+// of another test are never read.
 class CPollEventsHelperTest : public ::testing::Test
 {
 protected:
@@ -60,6 +62,7 @@ protected:
         CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), "Volatile");
     }
 
+    CTempRoot m_root;
     CPollEventsHelper m_helper;
     QStringList m_astrNames;
     QStringList m_astrComments;

@@ -327,7 +327,7 @@ TEST(ExclusionListAudit, ChangesOfTheSharedListAreLoggedWithUserKindAndText)
     const EventLogRecord& record = records[nBefore];
     EXPECT_EQ(record.strSource, "TarvexCorvane");
     EXPECT_EQ(record.nEventType, EVENTLOG_INFORMATION_TYPE);
-    EXPECT_EQ(record.nEventId, CExclusionList::EVENT_ID_CHANGED);
+    EXPECT_EQ(record.nEventId, 17u);
     ASSERT_EQ(record.astrStrings.size(), 1);
     // The event log keeps the text whole.
     EXPECT_TRUE(record.astrStrings[0].contains(QStringLiteral("\"link\r\ndown\"")))

@@ -151,7 +151,7 @@ TEST_P(CRecordCommandsTest, DeleteTakesOnlyTheSelectedRowsOfTheKindsOwnTableAndL
     for (size_t i = 0; i < std::size(KINDS); ++i) {
         const EventLogRecord& event = events[nEventsBefore + i];
         EXPECT_EQ(event.strSource, QString::fromUtf16(EVENT_SOURCE_CONSOLE));
-        EXPECT_EQ(event.nEventId, CRecordCommands::EVENT_ID_DELETED);
+        EXPECT_EQ(event.nEventId, 18u);
         EXPECT_EQ(event.nEventType, EVENTLOG_INFORMATION_TYPE);
         ASSERT_EQ(event.astrStrings.size(), 1);
         EXPECT_EQ(event.astrStrings[0], log.Lines()[qsizetype(i)].strText);

@@ -10,6 +10,7 @@
 #include "console/database/DatabaseSettings.h"
 #include "console/reports/RecordCommands.h"
 #include "console/reports/ReportView.h"
+#include "console/ui/Clipboard.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
 #include "platform/odbc/Database.h"
@@ -303,6 +304,34 @@ TEST_P(CReportViewRecordsGuiTest, SelectAllDeselectAllAndCopyOfOneRow)
     EXPECT_TRUE(astrLines.contains("Vantrel:From (Address)=10.0.0.2"));
     EXPECT_TRUE(astrLines.contains("Vantrel:Message=message 2"));
     EXPECT_TRUE(astrLines.filter(QStringLiteral("Vantrel:Archived=")).size() == 1);
+}
+
+TEST_P(CReportViewRecordsGuiTest, ACopiedWindowsRowPastesItsAccountAndPathsAsTheyAre)
+{
+    // A Windows account and two paths, one of them a share.
+    m_db.ExecuteSQL(QStringLiteral(
+        "INSERT INTO TAB_WINDOWS_001 (FLD_PRIME_KEY, FLD_READ, FLD_HOST_COMPUTER_NAME, FLD_TIME_GENERATED, "
+        "FLD_EVENT_ID, FLD_EVENT_TYPE, FLD_SOURCE_NAME, FLD_USERNAME, FLD_TEXT) VALUES (1, 0, 'PC1', "
+        "{ts '2026-01-15 11:30:00'}, 4663, 8, 'Security', 'TARVEX\\alice', "
+        "'Opened C:\\new\\table.txt on \\\\files\\share')"));
+    CReportView view;
+    view.resize(700, 300);
+    view.show();
+    view.OnInitialUpdate();
+    view.SetPlatform(PLATFORM_WINDOWS);
+    ASSERT_EQ(view.GetList()->GetItemCount(), 1);
+    Select(view, {1});
+    Screenshot(&view);
+
+    QGuiApplication::clipboard()->clear();
+    Run(view, CReportViewRecords::ID_EDIT_COPY);
+    QStringList astrLines;
+    CClipboard().GetLines(astrLines);
+    EXPECT_TRUE(astrLines.contains(QStringLiteral("Vantrel:User=TARVEX\\alice")))
+        << astrLines.join(u'|').toStdString();
+    EXPECT_TRUE(
+        astrLines.contains(QStringLiteral("Vantrel:Text=Opened C:\\new\\table.txt on \\\\files\\share")))
+        << astrLines.join(u'|').toStdString();
 }
 
 TEST_P(CReportViewRecordsGuiTest, DetailsOpenOnTheLastRowAndStepTheListsSelection)

@@ -121,7 +121,7 @@ TEST_F(CUserAccountsGuiTest, LogOnAcceptsTheRightPasswordAndRefusesWrongOnesWith
     ASSERT_EQ(records.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(records[i].nEventType, EVENTLOG_AUDIT_FAILURE);
-        EXPECT_EQ(records[i].nEventId, 17u);
+        EXPECT_EQ(records[i].nEventId, 19u);
         ASSERT_EQ(records[i].astrStrings.size(), 1);
         EXPECT_EQ(records[i].astrStrings[0].left(13), "Windows user ");
     }

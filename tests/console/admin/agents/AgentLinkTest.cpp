@@ -1,5 +1,6 @@
 #include "console/admin/agents/AgentLink.h"
 
+#include "Common/Clock.h"
 #include "Common/Format.h"
 #include "Common/ProductKeys.h"
 #include "platform/crypto/ProtectedData.h"
@@ -11,11 +12,36 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace {
 
 const QString LOOPBACK = QStringLiteral("127.0.0.1");
+
+// Time that passes only as the link looks at its clock: each look moves it on by a quarter second
+// and lets the agent send one more byte of its reply. However the link's reads fall, a reply of
+// many bytes then takes many looks, and so much time.
+class CPacedClock : public CClock
+{
+public:
+    static constexpr std::uint64_t STEP_MS = 250;
+
+    explicit CPacedClock(CFakeAgent& agent) : m_agent(agent) { CClock::Install(this); }
+    ~CPacedClock() override { CClock::Install(nullptr); }
+
+    std::uint64_t TickCount() const override
+    {
+        m_agent.Cue();
+        return m_nTicks.fetch_add(STEP_MS) + STEP_MS;
+    }
+    std::uint64_t Elapsed() const { return m_nTicks.load() - START; }
+
+private:
+    static constexpr std::uint64_t START = 1000000;
+    CFakeAgent& m_agent;
+    mutable std::atomic<std::uint64_t> m_nTicks{START};
+};
 
 class AgentLinkTest : public ::testing::Test
 {
@@ -50,7 +76,7 @@ protected:
     {
         AGENT_TARGETS targets;
         targets.strUserName = QStringLiteral("svc-logs");
-        targets.strPassword = QStringLiteral("p\u00E4ss\tw0rd");
+        targets.strPassword = QStringLiteral("p\u00E4ss w0rd");
         targets.strTarget1 = QStringLiteral("10.1.1.5:514");
         targets.strTarget3 = QStringLiteral("loghost:7000");
         return targets;
@@ -120,7 +146,7 @@ TEST_F(AgentLinkTest, SetTargetsSendsAllPiecesEncryptedAndReturnsTheAgentsResult
     }
 
     const QString strText =
-        Format("{{VQTO:%s on %s\t{{VQTU:svc-logs\t{{VQTP:p\u00E4ss\tw0rd\t{{VQT1:10.1.1.5:514\t"
+        Format("{{VQTO:%s on %s\t{{VQTU:svc-logs\t{{VQTP:p\u00E4ss w0rd\t{{VQT1:10.1.1.5:514\t"
                "{{VQT2:\t{{VQT3:loghost:7000",
                Hosts::CurrentUserName(), Hosts::LocalComputerName());
     const qsizetype nArea = (2 * (strText.size() + 1) + 7) / 8 * 8;
@@ -183,6 +209,61 @@ TEST_F(AgentLinkTest, AReplySplitByteByByteIsReadWhole)
     QString strError;
     EXPECT_TRUE(m_link.ShowLogfile(LOOPBACK, Port(), strText, strError)) << strError.toStdString();
     EXPECT_EQ(strText, QStringLiteral("tail"));
+}
+
+TEST_F(AgentLinkTest, OneTimeOutCoversTheWholeReplyHoweverSlowlyItComes)
+{
+    // Its header comes in time; the whole of it would take two minutes.
+    const QByteArray reply =
+        m_agent.ReplyFrame(MSG_AGENT_SHOW_LOGFILE, false, 1, 1, CFakeAgent::Utf16(QString(230, QChar(u'x'))));
+    m_agent.SetBehaviour(CFakeAgent::Behaviour::AnswerOnCue);
+    m_agent.SetReply(reply);
+    const CPacedClock clock(m_agent);
+
+    QString strText;
+    QString strError;
+    EXPECT_FALSE(m_link.ShowLogfile(LOOPBACK, Port(), strText, strError));
+    EXPECT_EQ(strError, QStringLiteral("Connection timed out."));
+    EXPECT_TRUE(strText.isEmpty());
+    // The link gave up once one time-out had passed on its clock, before the reply was whole.
+    EXPECT_LE(clock.Elapsed(), CAgentLink::TIMEOUT_SECONDS * 1000 + CPacedClock::STEP_MS);
+    EXPECT_GT(m_agent.BytesSentOnCue(), static_cast<int>(MESSAGE_HEADER::SIZE));
+    EXPECT_LT(m_agent.BytesSentOnCue(), reply.size());
+}
+
+TEST_F(AgentLinkTest, TargetsThatWouldSplitOrAddAPieceAreRefusedBeforeSending)
+{
+    struct
+    {
+        QString AGENT_TARGETS::*pField;
+        QString strValue;
+        QString strError;
+    } const CASES[] = {
+        {&AGENT_TARGETS::strUserName, QStringLiteral("svc\tlogs"), QStringLiteral("The user name")},
+        {&AGENT_TARGETS::strPassword, QStringLiteral("secret\r\n"), QStringLiteral("The password")},
+        {&AGENT_TARGETS::strPassword, QStringLiteral("x{{VQT1:10.6.6.6:514"), QStringLiteral("The password")},
+        {&AGENT_TARGETS::strTarget1, QStringLiteral("10.1.1.5:514\n"), QStringLiteral("Target 1")},
+        {&AGENT_TARGETS::strTarget2, QStringLiteral("{{VQTU:root"), QStringLiteral("Target 2")},
+        {&AGENT_TARGETS::strTarget3, QStringLiteral("a\rb"), QStringLiteral("Target 3")},
+    };
+    m_agent.SetReply(m_agent.ReplyFrame(MSG_AGENT_SET_TARGETS, true, 1, 1,
+                                        CFakeAgent::Utf16(QStringLiteral("Targets set"))));
+    for (const auto& c : CASES) {
+        AGENT_TARGETS targets = Targets();
+        targets.*c.pField = c.strValue;
+        QString strResult;
+        EXPECT_FALSE(m_link.SendSetTargets(LOOPBACK, Port(), targets, strResult)) << c.strError.toStdString();
+        EXPECT_EQ(strResult, c.strError + QStringLiteral(" must not hold a TAB, a line break or \"{{VQT\"."));
+    }
+    EXPECT_EQ(m_agent.Connections(), 0);
+
+    // "{{VQ" alone, braces and other blanks are no harm.
+    AGENT_TARGETS targets = Targets();
+    targets.strPassword = QStringLiteral("{{VQ} x{ {VQT");
+    QString strResult;
+    EXPECT_TRUE(m_link.SendSetTargets(LOOPBACK, Port(), targets, strResult)) << strResult.toStdString();
+    ASSERT_EQ(m_agent.Requests().size(), 1);
+    EXPECT_TRUE(m_agent.Requests()[0].strText.contains(QStringLiteral("\t{{VQTP:{{VQ} x{ {VQT\t")));
 }
 
 TEST_F(AgentLinkTest, BrokenRepliesFailEveryExchange)
