@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Refreshes the pictures of the user guide (docs/pictures/) from the window tests that draw them, so
+# the guide shows the windows as the program draws them now:
+#
+#     scripts/refresh-guide-pictures.sh [build folder]
+#
+# Builds the tree (build/ unless another folder is given), runs exactly the tests below, offscreen and
+# inside scripts/with-test-servers.sh, and copies each test's picture from <build>/screenshots/ under
+# the short name the guide uses. Fails, naming them, when a test fails or a picture was not written;
+# the pictures already in docs/pictures/ then stay as they were.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+pictures="$root/docs/pictures"
+screenshots="$build/screenshots"
+
+# name in docs/pictures | the test (as ctest names it) | the picture it writes in screenshots/
+GUIDE_PICTURES=(
+    "console-first-start.png|CStartupGuiTest.FirstStartShowsTheHeldLinesInOrderAndAReportOverNewDatabases|CStartupGuiTest.FirstStartShowsTheHeldLinesInOrderAndAReportOverNewDatabases.png"
+    "console-report.png|CStartupGuiTest.FirstReportWindowShowsTheRowsOfThePrimary|CStartupGuiTest.FirstReportWindowShowsTheRowsOfThePrimary.png"
+    "main-window.png|CMainFrameGuiTest.StatusPanesShowTheCollectorServiceAndItsVolatileValues|CMainFrameGuiTest.StatusPanesShowTheCollectorServiceAndItsVolatileValues.png"
+    "customize.png|CMainFrameAppearanceGuiTest.CustomizeSavesTheLayoutAtOnce|CMainFrameAppearanceGuiTest.CustomizeSavesTheLayoutAtOnce.png"
+    "report-loaded.png|Sqlite/CReportLoadingGuiTest.FirstLoadShowsTheNewestThousandRowsNewestFirst/Sqlite|Sqlite_CReportLoadingGuiTest.FirstLoadShowsTheNewestThousandRowsNewestFirst_Sqlite.png"
+    "side-bar-queries.png|CReportSideBarGuiTest.GroupsFollowTheKindOfTheView|CReportSideBarGuiTest.GroupsFollowTheKindOfTheView.png"
+    "side-bar-values.png|CReportSideBarGuiTest.RefreshReachesEveryWindowAndTheCacheFillsNewOnesWithoutARead|CReportSideBarGuiTest.RefreshReachesEveryWindowAndTheCacheFillsNewOnesWithoutARead.png"
+    "query-dialog.png|Kinds/CQueryDlgRoundTrip.StoredQueryLoadsIntoTheControlsAndComesBackUnchangedOnOK/Syslog|Kinds_CQueryDlgRoundTrip.StoredQueryLoadsIntoTheControlsAndComesBackUnchangedOnOK_Syslog.png"
+    "value-list.png|CQueryValuesDlgGuiTest.TypingJoinsTheFilledFieldsAsTheUserTypes|CQueryValuesDlgGuiTest.TypingJoinsTheFilledFieldsAsTheUserTypes.png"
+    "save-query.png|CSaveQueryDlgGuiTest.OkOnlyForATitleThatIsMoreThanBlanks|CSaveQueryDlgGuiTest.OkOnlyForATitleThatIsMoreThanBlanks.png"
+    "column-layout.png|CColumnLayoutDlgGuiTest.ReordersHidesAndShowsColumnsAndHandsBackTheLayout|CColumnLayoutDlgGuiTest.ReordersHidesAndShowsColumnsAndHandsBackTheLayout.png"
+    "highlighting.png|CReportViewGuiTest.FilledWindowShowsTextsImagesAndAgeColours|CReportViewGuiTest.FilledWindowShowsTextsImagesAndAgeColours.png"
+    "hide-read.png|Sqlite/CReportViewQueriesLoadGuiTest.EachPickShowsTheRowsOfItsQuery/Sqlite|Sqlite_CReportViewQueriesLoadGuiTest.EachPickShowsTheRowsOfItsQuery_Sqlite.png"
+    "record-details.png|CRecordBrowserKindGuiTest.StepsThroughTheOwnersRowsAndWrapsAround<(anonymous namespace)::SyslogKind>|CRecordBrowserKindGuiTest_5.StepsThroughTheOwnersRowsAndWrapsAround.png"
+    "exclusion-list.png|CExclusionListDlgGuiTest.RowsShowEveryEntryInListOrder|CExclusionListDlgGuiTest.RowsShowEveryEntryInListOrder.png"
+    "exclusion-entry.png|CExclusionListDlgGuiTest.EntryDialogNeedsAText|CExclusionListDlgGuiTest.EntryDialogNeedsAText.png"
+    "html-options.png|CHTMLViewerGuiTest.FirstRunOffersTheSecondTableWithIcons|CHTMLViewerGuiTest.FirstRunOffersTheSecondTableWithIcons.png"
+    "html-page.png|CReportHtmlGuiTest.BrowserShowsEachLayoutWithItsPictures|ReportHtml0.png"
+    "logfile.png|CLogfileFormGuiTest.HeldLinesAppearInOrderWithTheirPicturesAndTheTimeOfShowing|CLogfileFormGuiTest.HeldLinesAppearInOrderWithTheirPicturesAndTheTimeOfShowing.png"
+    "log-on.png|CUserAccountsGuiTest.LogOnAcceptsTheRightPasswordAndRefusesWrongOnesWithGrowingPauses|CUserAccountsGuiTest.LogOnAcceptsTheRightPasswordAndRefusesWrongOnesWithGrowingPauses-wrong.png"
+    "user-accounts.png|CUserAccountsDlgGuiTest.AddChangeAndDeleteReachTheFileOnlyOnOk|CUserAccountsDlgGuiTest.AddChangeAndDeleteReachTheFileOnlyOnOk-added.png"
+    "about.png|CAboutGuiTest.AboutBoxShowsTheVersionInformationAndOpensTheMakersSite|CAboutGuiTest.AboutBoxShowsTheVersionInformationAndOpensTheMakersSite.png"
+)
+
+# A test name as a regular expression (CMake's) that matches only itself.
+exact() {
+    printf '%s' "$1" | sed 's/[][\\.*^$+?()|]/\\&/g'
+}
+
+tests=()
+for entry in "${GUIDE_PICTURES[@]}"; do
+    IFS='|' read -r _ test _ <<<"$entry"
+    tests+=("$(exact "$test")")
+done
+# CTest names a parameterised test with its parameter after "  # ".
+pattern="^($(IFS='|'; echo "${tests[*]}"))(  # .*)?\$"
+
+cmake --build "$build" -j "${JOBS:-3}"
+
+# A picture left from an earlier run must not pass for a new one.
+for entry in "${GUIDE_PICTURES[@]}"; do
+    IFS='|' read -r _ _ shot <<<"$entry"
+    rm -f "$screenshots/$shot"
+done
+
+(cd "$build" && QT_QPA_PLATFORM=offscreen "$root/scripts/with-test-servers.sh" \
+    ctest -R "$pattern" -j "${JOBS:-3}" --output-on-failure)
+
+missing=()
+for entry in "${GUIDE_PICTURES[@]}"; do
+    IFS='|' read -r _ test shot <<<"$entry"
+    [ -s "$screenshots/$shot" ] || missing+=("$shot (from $test)")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    printf 'refresh-guide-pictures: not written:\n' >&2
+    printf '  %s\n' "${missing[@]}" >&2
+    exit 1
+fi
+
+mkdir -p "$pictures"
+for entry in "${GUIDE_PICTURES[@]}"; do
+    IFS='|' read -r name _ shot <<<"$entry"
+    cp "$screenshots/$shot" "$pictures/$name"
+done
+echo "refresh-guide-pictures: ${#GUIDE_PICTURES[@]} pictures copied to docs/pictures/"
