@@ -24,8 +24,10 @@ QString ReadText(const QString& strPath)
 }
 
 // Runs of spaces and line breaks as one space: a long heading may wrap in the PDF.
+// Blanks folded, and the ligatures the print font sets ("ﬁ" in "Logfile") read as their letters.
 QString Simplified(QString str)
 {
+    str = str.normalized(QString::NormalizationForm_KC);
     return str.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")).trimmed();
 }
 
