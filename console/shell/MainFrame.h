@@ -20,6 +20,7 @@
 #include <optional>
 
 class CMDIChildFrame;
+class CReportFrame;
 class CReportView;
 class CVantrelConsoleApp;
 class QDockWidget;
@@ -122,8 +123,9 @@ public:
     int GetPaintTheme() const { return m_nPaintTheme; }
     int GetSystemTheme() const { return m_nSystemTheme; }
 
-    // Report windows (MainFrameReportCommands.cpp): the report view of the current window, which
-    // the report commands go to; null when the current window is no report window.
+    // Report windows (MainFrameReportCommands.cpp): the frame and the view of the current window,
+    // which the report commands go to; null when the current window is no report window.
+    CReportFrame* GetActiveReportFrame() const;
     CReportView* GetActiveReportView() const;
     // Exclusion > Manager: the exclusion-list dialog, modal.
     void OnExclusionManager();
