@@ -587,20 +587,6 @@ bool CReportListCtrl::FinishCellEdit(bool bCommit)
     return bChanged;
 }
 
-QRect CReportListCtrl::CheckBoxRect(int nItem) const
-{
-    if (!m_pModel->HasCheckBoxes() || !IsValidItem(nItem) || GetColumnCount() == 0)
-        return {};
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const QModelIndex index = m_pModel->index(nItem, 0);
-    option.rect = visualRect(index);
-    option.index = index;
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    option.checkState = GetCheck(nItem) ? Qt::Checked : Qt::Unchecked;
-    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
-}
-
 bool CReportListCtrl::CheckClick(int nItem, bool bBefore, bool bAfter, Qt::MouseButton button,
                                  bool bDoubleClick)
 {
@@ -694,6 +680,13 @@ bool CReportListCtrl::eventFilter(QObject* pWatched, QEvent* pEvent)
         EditKey(static_cast<QKeyEvent*>(pEvent)->key()))
         return true;
     return COwnListCtrl::eventFilter(pWatched, pEvent);
+}
+
+bool CReportListCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* pEvent)
+{
+    if (pEvent && m_pModel->HasCheckBoxes())
+        return false;
+    return COwnListCtrl::edit(index, trigger, pEvent);
 }
 
 void CReportListCtrl::keyPressEvent(QKeyEvent* pEvent)
