@@ -290,6 +290,11 @@ void CMainFrame::ReportStartup()
     CEventSource().Report(EVENTLOG_INFORMATION_TYPE, 1, 10, strText, strError);
 }
 
+QMdiArea* CMainFrame::GetMdiArea() const
+{
+    return m_pMdiArea;
+}
+
 QToolBar* CMainFrame::GetToolBar(const QString& strTitle) const
 {
     for (QToolBar* pToolBar : m_apToolBars) {

@@ -20,6 +20,7 @@
 #include <optional>
 
 class CMDIChildFrame;
+class CMyXTPTabClientWnd;
 class CReportFrame;
 class CReportView;
 class CVantrelConsoleApp;
@@ -99,7 +100,7 @@ public:
     // The registry store's held lines into the activity log; from now on they go there at once.
     void ShowRegistryMessages();
 
-    QMdiArea* GetMdiArea() const { return m_pMdiArea; }
+    QMdiArea* GetMdiArea() const;
     QDockWidget* GetDatabasesBar() const { return m_pDatabasesBar; }
     CLogfileForm* GetLogfileForm() const { return m_pLogfileForm; }
     CCommandRegistry& GetCommands() { return m_commands; }
@@ -155,7 +156,7 @@ private:
     CVantrelConsoleApp* m_pApp;
     CCommandRegistry m_commands;
     QLabel* m_apPanes[PANE_COUNT] = {};
-    QMdiArea* m_pMdiArea = nullptr;
+    CMyXTPTabClientWnd* m_pMdiArea = nullptr;
     QDockWidget* m_pDatabasesBar = nullptr;
     bool m_bHalvanePresent = false;
     BOOL m_bRegInfo = FALSE;

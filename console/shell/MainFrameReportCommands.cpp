@@ -6,6 +6,7 @@
 #include "console/reports/ReportView.h"
 #include "console/shell/DocTemplate.h"
 #include "console/shell/MainFrame.h"
+#include "console/shell/MyXTPTabClientWnd.h"
 
 #include <QAction>
 #include <QKeySequence>
