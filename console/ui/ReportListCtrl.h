@@ -41,6 +41,8 @@ class CReportListCtrl : public COwnListCtrl
 public:
     explicit CReportListCtrl(QWidget* pParent = nullptr);
     ~CReportListCtrl() override;
+    // The view's edit slot stays at hand beside the override below.
+    using COwnListCtrl::edit;
 
     void FitToParent();
     void SetGridLines(bool bOn) { setShowGrid(bOn); }
@@ -154,7 +156,6 @@ protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     // Check boxes follow the list's own click rules (OnClick), never the item delegate's toggle.
-    using COwnListCtrl::edit;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* pEvent) override;
 
 private:
