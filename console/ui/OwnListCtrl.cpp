@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyle>
 
 COwnListCtrl::COwnListCtrl(QWidget* pParent) : QTableView(pParent), m_pModel(new CListModel(this))
@@ -207,6 +208,19 @@ void COwnListCtrl::keyPressEvent(QKeyEvent* pEvent)
         return;
     }
     QTableView::keyPressEvent(pEvent);
+}
+
+void COwnListCtrl::mouseDoubleClickEvent(QMouseEvent* pEvent)
+{
+    // A quick second click on a check box is one more click on it (the release that follows
+    // toggles it), not a double click on the row.
+    const QPoint point = pEvent->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    if (pEvent->button() == Qt::LeftButton && index.isValid() && CheckBoxRect(index.row()).contains(point)) {
+        pEvent->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(pEvent);
 }
 
 void COwnListCtrl::GetCheckedTexts(QStringList& astrTexts, int nCol) const

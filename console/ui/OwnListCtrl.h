@@ -121,6 +121,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void ExchangeRowContents(int nItemA, int nItemB);
     // The width of column 0's check box or image in front of the text.
     int LeadingImageWidth() const;

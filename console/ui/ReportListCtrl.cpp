@@ -617,12 +617,12 @@ void CReportListCtrl::OnClick(QMouseEvent* pEvent, bool bDoubleClick, bool bMayE
     FinishCellEdit(true);
     const bool bWasSelectedAndFocused =
         bMayEdit && nRow >= 0 && ItemInStates(nRow, ITEM_STATE_SELECTED | ITEM_STATE_FOCUSED);
-    // The standard handling: selection and focus, and the list's own toggle of a check box under
-    // the left button.
+    // The view's standard handling (selection and focus), then the toggle of a check box under the
+    // left button, on the press as the click rules below expect.
     if (bDoubleClick)
-        COwnListCtrl::mouseDoubleClickEvent(pEvent);
+        QTableView::mouseDoubleClickEvent(pEvent);
     else
-        COwnListCtrl::mousePressEvent(pEvent);
+        QTableView::mousePressEvent(pEvent);
     if (pEvent->button() == Qt::LeftButton && nRow >= 0 && CheckBoxRect(nRow).contains(point))
         COwnListCtrl::SetCheck(nRow, !bCheckedBefore);
     const bool bHandled = CheckClick(nRow, bCheckedBefore, GetCheck(nRow), pEvent->button(), bDoubleClick);

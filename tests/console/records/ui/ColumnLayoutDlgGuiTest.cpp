@@ -178,6 +178,14 @@ TEST_F(CColumnLayoutDlgGuiTest, ColumnsAreTickedByAClickOnTheirBoxOrTheSpaceBar)
     EXPECT_TRUE(dlg.Button(CColumnLayoutDlg::IDC_HIDE)->isEnabled());
     EXPECT_FALSE(dlg.Button(CColumnLayoutDlg::IDC_SHOW)->isEnabled());
 
+    // Two quick clicks on a box are two clicks on it, not a double click on the selected row.
+    const QPoint ptBox = pList->CheckBoxRect(3).center();
+    QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, ptBox);
+    QTest::mouseDClick(pList->viewport(), Qt::LeftButton, {}, ptBox);
+    QTest::mouseRelease(pList->viewport(), Qt::LeftButton, {}, ptBox);
+    EXPECT_FALSE(pList->GetCheck(3));
+    EXPECT_TRUE(pList->GetCheck(5));
+
     Click(dlg, IDOK);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.GetShownColumns(), (QStringList{"Computer", "Text"}));
