@@ -229,8 +229,18 @@ CLogfileFrame::CLogfileFrame(QWidget* pParent) : CMDIChildFrame(pParent) {}
 
 void CLogfileFrame::closeEvent(QCloseEvent* pEvent)
 {
-    // The window and its lines live as long as the program; closing hides it.
+    // The window and its lines live as long as the program; closing hides it, and its tab stays,
+    // greyed, until it is shown again. The next tab takes over as the log did: maximised when the
+    // log was, so the tabbed view stays.
     pEvent->ignore();
-    showMinimized();
+    QMdiArea* pArea = mdiArea();
+    const bool bCurrent = pArea && pArea->currentSubWindow() == this;
+    const bool bMaximised = isMaximized();
     hide();
+    if (!bCurrent)
+        return;
+    pArea->activateNextSubWindow();
+    QMdiSubWindow* pNext = pArea->currentSubWindow();
+    if (bMaximised && pNext && pNext != this)
+        pNext->showMaximized();
 }

@@ -295,6 +295,11 @@ void CMainFrame::ReportStartup()
     CEventSource().Report(EVENTLOG_INFORMATION_TYPE, 1, CONSOLE_EVENT_STARTUP, strText, strError);
 }
 
+QMdiArea* CMainFrame::GetMdiArea() const
+{
+    return m_pMdiArea;
+}
+
 QToolBar* CMainFrame::GetToolBar(const QString& strTitle) const
 {
     for (QToolBar* pToolBar : m_apToolBars) {
@@ -460,12 +465,6 @@ void CMainFrame::OnClose()
 
 void CMainFrame::CreateReportQueryCommands()
 {
-    // The view of the current report window (also while another program has the focus), or null.
-    const auto activeView = [this]() -> CReportView* {
-        QMdiSubWindow* pChild = m_pMdiArea ? m_pMdiArea->currentSubWindow() : nullptr;
-        auto* pFrame = pChild ? qobject_cast<CReportFrame*>(pChild->widget()) : nullptr;
-        return pFrame ? pFrame->GetView() : nullptr;
-    };
     QMenu* pQuery = new QMenu(QStringLiteral("&Query"), this);
     for (const CReportViewQueries::COMMAND_TEXT& command : CReportViewQueries::CommandTexts()) {
         if (command.nID == 0) {
@@ -477,15 +476,15 @@ void CMainFrame::CreateReportQueryCommands()
         const QAction* pButton = m_commands.Action(command.nID);
         m_commands.Add(command.nID, pButton ? pButton->text() : strPromptTip.section(u'\n', 1, 1),
                        strPromptTip);
-        m_commands.SetHandler(command.nID, [activeView, nID = command.nID] {
-            if (CReportView* pView = activeView()) {
+        m_commands.SetHandler(command.nID, [this, nID = command.nID] {
+            if (CReportView* pView = GetActiveReportView()) {
                 pView->QueryCommands().Update(nID);
                 if (QAction* pAction = pView->QueryCommands().Action(nID); pAction->isEnabled())
                     pAction->trigger();
             }
         });
-        m_commands.SetUpdateHandler(command.nID, [activeView, nID = command.nID](CCmdUI& cmdUI) {
-            CReportView* pView = activeView();
+        m_commands.SetUpdateHandler(command.nID, [this, nID = command.nID](CCmdUI& cmdUI) {
+            CReportView* pView = GetActiveReportView();
             if (!pView) {
                 cmdUI.Enable(false);
                 return;

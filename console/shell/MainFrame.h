@@ -20,6 +20,8 @@
 #include <optional>
 
 class CMDIChildFrame;
+class CMyXTPTabClientWnd;
+class CReportFrame;
 class CReportView;
 class CVantrelConsoleApp;
 class QDockWidget;
@@ -101,7 +103,7 @@ public:
     // Help > User Guide: opens the guide's PDF of the program folder; a box says when it is missing.
     void OnUserGuide();
 
-    QMdiArea* GetMdiArea() const { return m_pMdiArea; }
+    QMdiArea* GetMdiArea() const;
     QDockWidget* GetDatabasesBar() const { return m_pDatabasesBar; }
     CLogfileForm* GetLogfileForm() const { return m_pLogfileForm; }
     CCommandRegistry& GetCommands() { return m_commands; }
@@ -125,8 +127,9 @@ public:
     int GetPaintTheme() const { return m_nPaintTheme; }
     int GetSystemTheme() const { return m_nSystemTheme; }
 
-    // Report windows (MainFrameReportCommands.cpp): the report view of the current window, which
-    // the report commands go to; null when the current window is no report window.
+    // Report windows (MainFrameReportCommands.cpp): the frame and the view of the current window,
+    // which the report commands go to; null when the current window is no report window.
+    CReportFrame* GetActiveReportFrame() const;
     CReportView* GetActiveReportView() const;
     // Exclusion > Manager: the exclusion-list dialog, modal.
     void OnExclusionManager();
@@ -156,7 +159,7 @@ private:
     CVantrelConsoleApp* m_pApp;
     CCommandRegistry m_commands;
     QLabel* m_apPanes[PANE_COUNT] = {};
-    QMdiArea* m_pMdiArea = nullptr;
+    CMyXTPTabClientWnd* m_pMdiArea = nullptr;
     QDockWidget* m_pDatabasesBar = nullptr;
     bool m_bHalvanePresent = false;
     BOOL m_bRegInfo = FALSE;

@@ -2,6 +2,7 @@
 #include "Common/ClientSettings.h"
 #include "console/shell/CustomizeDialog.h"
 #include "console/shell/MainFrame.h"
+#include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/Themes.h"
 
 #include <QAction>
@@ -252,8 +253,10 @@ void CMainFrame::SetCommandBarsTheme(int nPaintTheme, int nSystemTheme)
 void CMainFrame::SetTabPosition(int nPosition)
 {
     m_nTabPosition = nPosition;
-    if (m_pMdiArea)
+    if (m_pMdiArea) {
         m_pMdiArea->setTabPosition(QtTabPosition(nPosition));
+        m_pMdiArea->RestoreTabbedView();
+    }
     CClientSettings::GetInstance()->SetInt(QStringLiteral("CMainFrame::tabPosition"), nPosition);
 }
 
@@ -264,6 +267,7 @@ void CMainFrame::SetTabAppearance(int nAppearance)
         const TAB_LOOK look = QtTabLook(nAppearance);
         m_pMdiArea->setTabShape(look.nShape);
         m_pMdiArea->setDocumentMode(look.bDocumentMode);
+        m_pMdiArea->RestoreTabbedView();
     }
     CClientSettings::GetInstance()->SetInt(QStringLiteral("CMainFrame::appearanceStyle"), nAppearance);
 }

@@ -1,13 +1,15 @@
-// The main frame's share of the report windows' commands: the columns, the live display and the
-// exclusion list. Menus and toolbars go to the active report window; without one the commands are
-// off. The exclusion-list manager belongs to the frame itself.
+// The main frame's share of the report windows' commands: refreshing, the side bar, the columns, the
+// live display and the exclusion list. Menus and toolbars go to the active report window; without
+// one the commands are off. The exclusion-list manager belongs to the frame itself.
 #include "console/reports/ExclusionListDlg.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
 #include "console/shell/DocTemplate.h"
 #include "console/shell/MainFrame.h"
+#include "console/shell/MyXTPTabClientWnd.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -17,6 +19,7 @@ namespace {
 
 enum : quint32
 {
+    ID_DISPLAY_SELECTION_WINDOW = 32787,
     ID_FIT_COLUMN_WIDTHS = 32793,
     ID_DISPLAY_NEW_RECORDS = 32797,
     ID_GRID_LINES = 32823,
@@ -38,6 +41,8 @@ struct VIEW_COMMAND
 
 // clang-format off
 const VIEW_COMMAND VIEW_COMMANDS[] = {
+    {CReportView::ID_VIEW_REFRESH, u"&Refresh", u"Refresh the display\nRefresh",
+     &CReportView::OnRefresh, nullptr},
     {ID_VIEW_COLUMN_LAYOUT, u"Select Column Layout", u"Select a new column layout\nSelect Column Layout",
      &CReportView::OnColumnLayout, nullptr},
     {ID_FIT_COLUMN_WIDTHS, u"Fit Column Widths to Data", u"Fit column widths to data\nFit Column Widths to Data",
@@ -59,24 +64,33 @@ const VIEW_COMMAND VIEW_COMMANDS[] = {
 
 } // namespace
 
-CReportView* CMainFrame::GetActiveReportView() const
+CReportFrame* CMainFrame::GetActiveReportFrame() const
 {
     // The current window, not the active one: a menu or dialog in front takes the activation.
     const QMdiSubWindow* pChild = m_pMdiArea ? m_pMdiArea->currentSubWindow() : nullptr;
-    auto* pFrame = pChild ? qobject_cast<CReportFrame*>(pChild->widget()) : nullptr;
+    return pChild ? qobject_cast<CReportFrame*>(pChild->widget()) : nullptr;
+}
+
+CReportView* CMainFrame::GetActiveReportView() const
+{
+    const CReportFrame* pFrame = GetActiveReportFrame();
     return pFrame ? pFrame->GetView() : nullptr;
 }
 
 void CMainFrame::CreateReportViewCommands()
 {
-    for (const VIEW_COMMAND& command : VIEW_COMMANDS) {
-        // A toolbar button shows its own short caption; the menus show the command's text.
-        const QAction* pPresent = m_commands.Action(command.nID);
+    // A toolbar button shows its own short caption; the menus show the command's text.
+    const auto addKeepingCaption = [this](quint32 nID, const char16_t* pszText,
+                                          const char16_t* pszPromptTip) {
+        const QAction* pPresent = m_commands.Action(nID);
         const QString strCaption = pPresent ? pPresent->iconText() : QString();
-        QAction* pAction = m_commands.Add(command.nID, QString::fromUtf16(command.pszText),
-                                          QString::fromUtf16(command.pszPromptTip));
+        QAction* pAction = m_commands.Add(nID, QString::fromUtf16(pszText), QString::fromUtf16(pszPromptTip));
         if (!strCaption.isEmpty())
             pAction->setIconText(strCaption);
+        return pAction;
+    };
+    for (const VIEW_COMMAND& command : VIEW_COMMANDS) {
+        addKeepingCaption(command.nID, command.pszText, command.pszPromptTip);
         m_commands.SetHandler(command.nID, [this, pHandler = command.pHandler] {
             if (CReportView* pView = GetActiveReportView())
                 (pView->*pHandler)();
@@ -90,6 +104,21 @@ void CMainFrame::CreateReportViewCommands()
                 cmdUI.SetCheck(0);
         });
     }
+    m_commands.Action(CReportView::ID_VIEW_REFRESH)->setShortcut(QKeySequence(Qt::Key_F5));
+
+    // The side bar belongs to the frame of the report window.
+    addKeepingCaption(ID_DISPLAY_SELECTION_WINDOW, u"&Selection Window",
+                      u"Display the selection window\nDisplay Selection Window");
+    m_commands.SetHandler(ID_DISPLAY_SELECTION_WINDOW, [this] {
+        if (CReportFrame* pFrame = GetActiveReportFrame())
+            pFrame->OnDisplaySelectionWindow();
+    });
+    m_commands.SetUpdateHandler(ID_DISPLAY_SELECTION_WINDOW, [this](CCmdUI& cmdUI) {
+        const CReportFrame* pFrame = GetActiveReportFrame();
+        cmdUI.Enable(pFrame != nullptr);
+        cmdUI.SetCheck(pFrame && pFrame->IsSelectionWindowVisible());
+    });
+
     m_commands.Add(ID_EXCLUSION_MANAGER, QStringLiteral("Manager"),
                    QStringLiteral("Exclusion list manager\nManager"));
     m_commands.SetHandler(ID_EXCLUSION_MANAGER, [this] { OnExclusionManager(); });
@@ -97,6 +126,8 @@ void CMainFrame::CreateReportViewCommands()
 
 void CMainFrame::CreateReportViewMenus(QMenu* pView)
 {
+    pView->addAction(m_commands.Action(ID_DISPLAY_SELECTION_WINDOW));
+    pView->addAction(m_commands.Action(CReportView::ID_VIEW_REFRESH));
     pView->addAction(m_commands.Action(ID_GRID_LINES));
     QMenu* pExclusion = new QMenu(QStringLiteral("E&xclusion"), menuBar());
     for (const quint32 nID : {ID_EXCLUDE, ID_ADD_TO_EXCLUSION_LIST, ID_REMOVE_FROM_EXCLUSION_LIST})

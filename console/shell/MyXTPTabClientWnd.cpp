@@ -3,6 +3,7 @@
 #include "console/ui/MDIBackground.h"
 
 #include <QChildEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -47,6 +48,22 @@ void CMyXTPTabClientWnd::OnFillBackground(QPainter* pDC, const QRect& rcFill)
     background.Paint(this, pDC, rcClient.width(), rcClient.height(), true, true);
 }
 
+void CMyXTPTabClientWnd::RestoreTabbedView()
+{
+    QMdiSubWindow* pCurrent = currentSubWindow();
+    if (viewMode() == TabbedView && pCurrent && !pCurrent->isHidden() && !pCurrent->isMaximized())
+        pCurrent->showMaximized();
+}
+
+void CMyXTPTabClientWnd::OnTabClicked(int nTab)
+{
+    // Maximised before the tab bar makes it current, so the next tabs follow it maximised. A
+    // hidden window (the closed log) stays hidden.
+    QMdiSubWindow* pWindow = subWindowList().value(nTab);
+    if (pWindow && !pWindow->isHidden() && !pWindow->isMaximized())
+        pWindow->showMaximized();
+}
+
 void CMyXTPTabClientWnd::paintEvent(QPaintEvent* pEvent)
 {
     QPainter painter(viewport());
@@ -62,10 +79,14 @@ bool CMyXTPTabClientWnd::viewportEvent(QEvent* pEvent)
 
 bool CMyXTPTabClientWnd::event(QEvent* pEvent)
 {
-    // The tab bar comes and goes with the tabbed view; each one is watched for right clicks.
+    // The tab bar comes and goes with the tabbed view; each one is watched for right clicks and
+    // for clicks after the windows were arranged.
     if (pEvent->type() == QEvent::ChildAdded || pEvent->type() == QEvent::ChildPolished) {
-        if (auto* pTabBar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(pEvent)->child()))
+        if (auto* pTabBar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(pEvent)->child())) {
             pTabBar->installEventFilter(this);
+            connect(pTabBar, &QTabBar::tabBarClicked, this, &CMyXTPTabClientWnd::OnTabClicked,
+                    Qt::UniqueConnection);
+        }
     }
     return QMdiArea::event(pEvent);
 }

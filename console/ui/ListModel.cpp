@@ -111,10 +111,21 @@ QVariant CListModel::headerData(int nSection, Qt::Orientation orientation, int n
 
 Qt::ItemFlags CListModel::flags(const QModelIndex& index) const
 {
-    // Not user-checkable: the list toggles check boxes itself, so that its click rules see the
-    // state before and after the click.
-    return index.isValid() ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren)
-                           : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    // The box in front of the first column; screen readers see it as a check box too.
+    if (m_bCheckBoxes && index.column() == 0)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool CListModel::setData(const QModelIndex& index, const QVariant& value, int nRole)
+{
+    if (nRole != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable) || !IsValidRow(index.row()))
+        return false;
+    SetChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
 }
 
 int CListModel::InsertColumn(int nCol, const QString& strHeading, int nFormat, COLORREF crText, COLORREF crBk)

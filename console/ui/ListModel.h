@@ -81,6 +81,9 @@ public:
     QVariant data(const QModelIndex& index, int nRole) const override;
     QVariant headerData(int nSection, Qt::Orientation orientation, int nRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The check of a row, as a click on its box or the space bar sets it; every change is announced
+    // with dataChanged of the check-state role.
+    bool setData(const QModelIndex& index, const QVariant& value, int nRole = Qt::EditRole) override;
 
     void SetTextCallback(TextCallback callback) { m_getText = std::move(callback); }
     // The owner's colours of a row, asked when one of its cells is shown; false keeps the colours

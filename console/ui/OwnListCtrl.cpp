@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyle>
 
 COwnListCtrl::COwnListCtrl(QWidget* pParent) : QTableView(pParent), m_pModel(new CListModel(this))
@@ -177,6 +179,48 @@ void COwnListCtrl::CheckItemsByText(const QStringList& astrTexts, int nCol)
         if (astrTexts.contains(GetItemText(i, nCol), Qt::CaseSensitive))
             SetCheck(i, true);
     }
+}
+
+QRect COwnListCtrl::CheckBoxRect(int nItem) const
+{
+    if (!m_pModel->HasCheckBoxes() || !m_pModel->IsValidRow(nItem) || GetColumnCount() == 0)
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex index = m_pModel->index(nItem, 0);
+    option.rect = visualRect(index);
+    option.index = index;
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.checkState = GetCheck(nItem) ? Qt::Checked : Qt::Unchecked;
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+}
+
+void COwnListCtrl::keyPressEvent(QKeyEvent* pEvent)
+{
+    // The space bar toggles the current row's box, whichever of its cells is current; a click on
+    // the box is the item delegate's.
+    const int nItem = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (pEvent->key() == Qt::Key_Space && pEvent->modifiers() == Qt::NoModifier &&
+        m_pModel->HasCheckBoxes() && nItem >= 0) {
+        m_pModel->setData(m_pModel->index(nItem, 0), GetCheck(nItem) ? Qt::Unchecked : Qt::Checked,
+                          Qt::CheckStateRole);
+        pEvent->accept();
+        return;
+    }
+    QTableView::keyPressEvent(pEvent);
+}
+
+void COwnListCtrl::mouseDoubleClickEvent(QMouseEvent* pEvent)
+{
+    // A quick second click on a check box is one more click on it (the release that follows
+    // toggles it), not a double click on the row.
+    const QPoint point = pEvent->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    if (pEvent->button() == Qt::LeftButton && index.isValid() && CheckBoxRect(index.row()).contains(point)) {
+        pEvent->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(pEvent);
 }
 
 void COwnListCtrl::GetCheckedTexts(QStringList& astrTexts, int nCol) const

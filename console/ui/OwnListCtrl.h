@@ -4,7 +4,8 @@
 // the rows, and row exchange for moving entries up and down.
 //
 // Selection and focus are the view's (its selection model and current row): that is what keyboard
-// users and screen readers see; sorting and exchanging rows carry them along.
+// users and screen readers see; sorting and exchanging rows carry them along. A click on a row's
+// check box, or the space bar on the current row, toggles its check, which the model announces.
 #pragma once
 
 #include "console/ui/ListModel.h"
@@ -71,6 +72,8 @@ public:
     bool AreAllChecked() const { return GetCheckedCount() == GetItemCount(); }
     void CheckItemsByText(const QStringList& astrTexts, int nCol);
     void GetCheckedTexts(QStringList& astrTexts, int nCol) const;
+    // Where a click toggles the check box of a row (view coordinates); empty without check boxes.
+    QRect CheckBoxRect(int nItem) const;
 
     // Selection.
     int GetSelectedItem() const;
@@ -117,6 +120,8 @@ signals:
     void ColumnClicked(int nCol);
 
 protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void ExchangeRowContents(int nItemA, int nItemB);
     // The width of column 0's check box or image in front of the text.
     int LeadingImageWidth() const;

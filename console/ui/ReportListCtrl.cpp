@@ -587,20 +587,6 @@ bool CReportListCtrl::FinishCellEdit(bool bCommit)
     return bChanged;
 }
 
-QRect CReportListCtrl::CheckBoxRect(int nItem) const
-{
-    if (!m_pModel->HasCheckBoxes() || !IsValidItem(nItem) || GetColumnCount() == 0)
-        return {};
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const QModelIndex index = m_pModel->index(nItem, 0);
-    option.rect = visualRect(index);
-    option.index = index;
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    option.checkState = GetCheck(nItem) ? Qt::Checked : Qt::Unchecked;
-    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
-}
-
 bool CReportListCtrl::CheckClick(int nItem, bool bBefore, bool bAfter, Qt::MouseButton button,
                                  bool bDoubleClick)
 {
@@ -631,12 +617,12 @@ void CReportListCtrl::OnClick(QMouseEvent* pEvent, bool bDoubleClick, bool bMayE
     FinishCellEdit(true);
     const bool bWasSelectedAndFocused =
         bMayEdit && nRow >= 0 && ItemInStates(nRow, ITEM_STATE_SELECTED | ITEM_STATE_FOCUSED);
-    // The standard handling: selection and focus, and the list's own toggle of a check box under
-    // the left button.
+    // The view's standard handling (selection and focus), then the toggle of a check box under the
+    // left button, on the press as the click rules below expect.
     if (bDoubleClick)
-        COwnListCtrl::mouseDoubleClickEvent(pEvent);
+        QTableView::mouseDoubleClickEvent(pEvent);
     else
-        COwnListCtrl::mousePressEvent(pEvent);
+        QTableView::mousePressEvent(pEvent);
     if (pEvent->button() == Qt::LeftButton && nRow >= 0 && CheckBoxRect(nRow).contains(point))
         COwnListCtrl::SetCheck(nRow, !bCheckedBefore);
     const bool bHandled = CheckClick(nRow, bCheckedBefore, GetCheck(nRow), pEvent->button(), bDoubleClick);
@@ -694,6 +680,13 @@ bool CReportListCtrl::eventFilter(QObject* pWatched, QEvent* pEvent)
         EditKey(static_cast<QKeyEvent*>(pEvent)->key()))
         return true;
     return COwnListCtrl::eventFilter(pWatched, pEvent);
+}
+
+bool CReportListCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* pEvent)
+{
+    if (pEvent && m_pModel->HasCheckBoxes())
+        return false;
+    return COwnListCtrl::edit(index, trigger, pEvent);
 }
 
 void CReportListCtrl::keyPressEvent(QKeyEvent* pEvent)

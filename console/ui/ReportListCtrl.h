@@ -41,6 +41,8 @@ class CReportListCtrl : public COwnListCtrl
 public:
     explicit CReportListCtrl(QWidget* pParent = nullptr);
     ~CReportListCtrl() override;
+    // The view's edit slot stays at hand beside the override below.
+    using COwnListCtrl::edit;
 
     void FitToParent();
     void SetGridLines(bool bOn) { setShowGrid(bOn); }
@@ -142,9 +144,6 @@ public:
     int GetEditRow() const { return m_nEditRow; }
     int GetEditColumn() const { return m_nEditColumn; }
 
-    // Where a click toggles the check box of a row (view coordinates); empty without check boxes.
-    QRect CheckBoxRect(int nItem) const;
-
 signals:
     // A mouse click changed the row's check box (modes 1 and 2).
     void CheckClicked(int nItem, Qt::MouseButton button, bool bDoubleClick);
@@ -156,6 +155,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+    // Check boxes follow the list's own click rules (OnClick), never the item delegate's toggle.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* pEvent) override;
 
 private:
     int InsertWithRecord(int nItem, LIST_ROW row);

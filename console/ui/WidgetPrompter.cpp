@@ -106,7 +106,10 @@ QString CWidgetPrompter::FilterSuffix(const QString& strNameFilter, const QStrin
 int CWidgetPrompter::MessageBox(QObject* pParent, const QString& strText, const QString& strCaption,
                                 unsigned nType)
 {
-    QMessageBox box(Icon(nType), strCaption, strText, QMessageBox::NoButton, ParentWidget(pParent));
+    QMessageBox box(Icon(nType), strCaption, QString(), QMessageBox::NoButton, ParentWidget(pParent));
+    // Texts come from other computers and files too: one that begins with a tag is not markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(strText);
     QList<std::pair<QAbstractButton*, int>> answers;
     for (const BUTTON& button : Buttons(nType))
         answers.append(std::pair<QAbstractButton*, int>(box.addButton(button.nButton), button.nAnswer));

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabBar>
 
 namespace {
 
@@ -202,6 +203,45 @@ TEST_F(CLogfileFormGuiTest, DisplayLogfileMovesAwayFromTheLogInFrontAndBringsItB
     EXPECT_EQ(pArea->activeSubWindow(), pLog);
     EXPECT_EQ(pFrame->GetLogfileForm()->count(), nLines + 1);
     EXPECT_EQ(pFrame->GetLogfileForm()->Lines().last(), "while closed");
+}
+
+TEST_F(CLogfileFormGuiTest, ClosingTheLogLeavesTheTabsAsTheyWereAndMakesTheNextOneCurrent)
+{
+    CVantrelConsoleApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* pFrame = app.GetMainFrame();
+    QMdiArea* pArea = pFrame->GetMdiArea();
+    QMdiSubWindow* pLog = qobject_cast<QMdiSubWindow*>(pFrame->GetLogfileForm()->parentWidget());
+    ASSERT_NE(pLog, nullptr);
+    pFrame->GetCommands().Action(ID_VIEW_LOGFILE)->trigger();
+    ASSERT_EQ(pArea->currentSubWindow(), pLog);
+
+    auto* pTabBar = pArea->findChild<QTabBar*>();
+    ASSERT_NE(pTabBar, nullptr);
+    const int nLogTab = int(pArea->subWindowList().indexOf(pLog));
+    pLog->close();
+    ProcessPostedEvents();
+    EXPECT_FALSE(pLog->isVisible());
+    EXPECT_FALSE(pTabBar->isTabEnabled(nLogTab)) << "a hidden window's tab cannot be picked";
+    QMdiSubWindow* pReport = pArea->currentSubWindow();
+    ASSERT_NE(pReport, pLog);
+    ASSERT_NE(pReport, nullptr);
+    EXPECT_TRUE(pReport->isMaximized());
+    pFrame->GetCommands().Update(32780);
+    EXPECT_TRUE(pFrame->GetCommands().Action(32780)->isEnabled()) << "the report commands go to it";
+
+    // A new report window opens as a tab.
+    QMdiSubWindow* pNew = pFrame->OnNewReport();
+    ProcessPostedEvents();
+    EXPECT_EQ(pArea->currentSubWindow(), pNew);
+    EXPECT_TRUE(pNew->isMaximized());
+    Screenshot(pFrame);
+
+    // Displayed again, the log is a tab like the others.
+    pFrame->GetCommands().Action(ID_VIEW_LOGFILE)->trigger();
+    EXPECT_EQ(pArea->currentSubWindow(), pLog);
+    EXPECT_TRUE(pLog->isMaximized());
+    EXPECT_TRUE(pTabBar->isTabEnabled(nLogTab));
 }
 
 } // namespace

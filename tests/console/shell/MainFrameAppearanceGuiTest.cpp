@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDockWidget>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,8 +19,11 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -263,6 +267,67 @@ TEST_F(CMainFrameAppearanceGuiTest, EmptyAreaShowsTheTiledBackgroundAndIgnoresRi
     ProcessPostedEvents();
     EXPECT_FALSE(bMenuShown);
     EXPECT_EQ(pArea->activeSubWindow(), pSecond);
+}
+
+TEST_F(CMainFrameAppearanceGuiTest, CascadeAndTileArrangeTheWindowsAndATabClickBringsTheTabsBack)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(800, 600);
+    frame.show();
+    QMdiArea* pArea = frame.GetMdiArea();
+    QList<QMdiSubWindow*> apWindows;
+    for (const char* pszName : {"First", "Second", "Third"}) {
+        QMdiSubWindow* pWindow = pArea->addSubWindow(new QLabel(QString::fromLatin1(pszName)));
+        pWindow->setWindowTitle(QString::fromLatin1(pszName));
+        pWindow->show();
+        apWindows.append(pWindow);
+    }
+    ProcessPostedEvents();
+    ASSERT_TRUE(apWindows.last()->isMaximized());
+    auto* pTabBar = pArea->findChild<QTabBar*>();
+    ASSERT_NE(pTabBar, nullptr);
+    const auto anyMaximised = [&apWindows] {
+        return std::any_of(apWindows.begin(), apWindows.end(),
+                           [](QMdiSubWindow* p) { return p->isMaximized(); });
+    };
+    const auto clickTab = [pTabBar](int nTab) {
+        QTest::mouseClick(pTabBar, Qt::LeftButton, {}, pTabBar->tabRect(nTab).center());
+    };
+
+    // Cascade lays the windows over each other, each a little lower than the one before.
+    frame.GetCommands().Action(ID_WINDOW_CASCADE)->trigger();
+    ProcessPostedEvents();
+    EXPECT_FALSE(anyMaximised());
+    EXPECT_LT(apWindows[0]->y(), apWindows[1]->y());
+    EXPECT_LT(apWindows[1]->y(), apWindows[2]->y());
+    Screenshot(&frame, QStringLiteral("cascaded"));
+    // A tab click brings the tabbed view back, and it stays for the next tabs.
+    clickTab(0);
+    EXPECT_EQ(pArea->currentSubWindow(), apWindows[0]);
+    EXPECT_TRUE(apWindows[0]->isMaximized());
+    clickTab(1);
+    EXPECT_EQ(pArea->currentSubWindow(), apWindows[1]);
+    EXPECT_TRUE(apWindows[1]->isMaximized());
+
+    // Tile puts them side by side; a click on the tab in front brings the tabs back too.
+    frame.GetCommands().Action(ID_WINDOW_TILE_HORZ)->trigger();
+    ProcessPostedEvents();
+    EXPECT_FALSE(anyMaximised());
+    for (int i = 0; i < apWindows.size(); ++i) {
+        for (int j = i + 1; j < apWindows.size(); ++j)
+            EXPECT_FALSE(apWindows[i]->geometry().intersects(apWindows[j]->geometry())) << i << " " << j;
+    }
+    Screenshot(&frame, QStringLiteral("tiled"));
+    clickTab(pTabBar->currentIndex());
+    EXPECT_TRUE(pArea->currentSubWindow()->isMaximized());
+
+    // So does an appearance command.
+    frame.GetCommands().Action(ID_WINDOW_CASCADE)->trigger();
+    ASSERT_FALSE(anyMaximised());
+    frame.GetCommands().Action(32920)->trigger();
+    EXPECT_TRUE(pArea->currentSubWindow()->isMaximized());
+    Screenshot(&frame, QStringLiteral("tabbed"));
 }
 
 } // namespace

@@ -11,9 +11,12 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -109,6 +112,50 @@ TEST_F(CMainFrameReportCommandsGuiTest, CommandsGoToTheCurrentReportWindow)
     EXPECT_TRUE(pFirst->IsLive());
     EXPECT_FALSE(State(32797).bChecked);
     Screenshot(&m_frame);
+}
+
+TEST_F(CMainFrameReportCommandsGuiTest, SelectionBringsBackTheSideBarOfTheWindowInFront)
+{
+    const quint32 nSelection = 32787;
+    EXPECT_FALSE(State(nSelection).bEnabled);
+    OpenReportWindow();
+    auto* pReport = qobject_cast<CReportFrame*>(m_frame.GetMdiArea()->currentSubWindow()->widget());
+    ASSERT_NE(pReport, nullptr);
+    EXPECT_TRUE(State(nSelection).bEnabled);
+    EXPECT_TRUE(State(nSelection).bChecked);
+
+    // Closed with the bar's own close button.
+    auto* pClose = pReport->GetSideBar()->findChild<QAbstractButton*>("qt_dockwidget_closebutton");
+    ASSERT_NE(pClose, nullptr);
+    pClose->click();
+    EXPECT_FALSE(pReport->IsSelectionWindowVisible());
+    EXPECT_FALSE(State(nSelection).bChecked);
+
+    // The Report bar's button brings it back.
+    QToolBar* pReportBar = m_frame.GetToolBar(QStringLiteral("Report"));
+    QAction* pAction = m_frame.GetCommands().Action(nSelection);
+    auto* pButton = qobject_cast<QAbstractButton*>(pReportBar->widgetForAction(pAction));
+    ASSERT_NE(pButton, nullptr);
+    EXPECT_EQ(pButton->text(), "Selection");
+    pButton->click();
+    EXPECT_TRUE(pReport->IsSelectionWindowVisible());
+    EXPECT_TRUE(State(nSelection).bChecked);
+    EXPECT_EQ(pReport->dockWidgetArea(pReport->GetSideBar()), Qt::LeftDockWidgetArea);
+    Screenshot(&m_frame);
+
+    // The View menu holds the same command, with the keyboard's Refresh beside it.
+    QMenu* pView = nullptr;
+    for (QAction* pMenu : m_frame.menuBar()->actions()) {
+        if (pMenu->text() == "&View")
+            pView = pMenu->menu();
+    }
+    ASSERT_NE(pView, nullptr);
+    EXPECT_TRUE(pView->actions().contains(pAction));
+    EXPECT_TRUE(pView->actions().contains(m_frame.GetCommands().Action(32780)));
+    EXPECT_EQ(pAction->text(), "&Selection Window");
+    pAction->trigger();
+    EXPECT_FALSE(pReport->IsSelectionWindowVisible());
+    EXPECT_FALSE(State(nSelection).bChecked);
 }
 
 TEST_F(CMainFrameReportCommandsGuiTest, ManagerOpensTheExclusionListModally)

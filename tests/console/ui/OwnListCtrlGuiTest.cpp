@@ -3,7 +3,9 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAccessible>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -150,6 +152,64 @@ TEST_F(COwnListCtrlGuiTest, AutoSizeGrowsToTheWidestTextPlusSixteen)
     EXPECT_EQ(m_list.GetColumnWidth(0), 500) << "only grow never narrows";
     m_list.AutoSizeColumns(false);
     EXPECT_EQ(m_list.GetColumnWidth(0), nText + 16);
+}
+
+TEST_F(COwnListCtrlGuiTest, ClickOnTheBoxAndSpaceToggleTheCheckAndAnnounceIt)
+{
+    Fill({QStringLiteral("alpha"), QStringLiteral("beta")});
+    m_list.SetCheckBoxes();
+    m_list.show();
+    QSignalSpy changes(m_list.Model(), &QAbstractItemModel::dataChanged);
+    const auto checkChanges = [&changes] {
+        int nCount = 0;
+        for (const QList<QVariant>& change : changes)
+            nCount += change[2].value<QList<int>>().contains(Qt::CheckStateRole) ? 1 : 0;
+        changes.clear();
+        return nCount;
+    };
+
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, m_list.CheckBoxRect(1).center());
+    EXPECT_TRUE(m_list.GetCheck(1));
+    EXPECT_FALSE(m_list.GetCheck(0));
+    EXPECT_EQ(checkChanges(), 1);
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, m_list.CheckBoxRect(1).center());
+    EXPECT_FALSE(m_list.GetCheck(1));
+    EXPECT_EQ(checkChanges(), 1);
+    // A click on the text only selects.
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {},
+                      m_list.visualRect(m_list.Model()->index(0, 1)).center());
+    EXPECT_FALSE(m_list.GetCheck(0));
+    EXPECT_TRUE(m_list.IsItemSelected(0));
+    EXPECT_EQ(checkChanges(), 0);
+
+    // The space bar toggles the current row, though its current cell is not the first.
+    ASSERT_EQ(m_list.currentIndex(), m_list.Model()->index(0, 1));
+    QTest::keyClick(&m_list, Qt::Key_Space);
+    EXPECT_TRUE(m_list.GetCheck(0));
+    EXPECT_EQ(checkChanges(), 1);
+    QTest::keyClick(&m_list, Qt::Key_Space);
+    EXPECT_FALSE(m_list.GetCheck(0));
+
+    // Screen readers see a check box.
+    QAccessibleInterface* pList = QAccessible::queryAccessibleInterface(&m_list);
+    ASSERT_NE(pList, nullptr);
+    ASSERT_NE(pList->tableInterface(), nullptr);
+    QAccessibleInterface* pBox = pList->tableInterface()->cellAt(1, 0);
+    ASSERT_NE(pBox, nullptr);
+    const QAccessible::State state = pBox->state();
+    EXPECT_TRUE(state.checkable);
+}
+
+TEST_F(COwnListCtrlGuiTest, WithoutCheckBoxesClicksAndSpaceCheckNothing)
+{
+    Fill({QStringLiteral("alpha")});
+    m_list.show();
+    const QRect rcFirst = m_list.visualRect(m_list.Model()->index(0, 0));
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {},
+                      rcFirst.topLeft() + QPoint(6, rcFirst.height() / 2));
+    QTest::keyClick(&m_list, Qt::Key_Space);
+    EXPECT_FALSE(m_list.GetCheck(0));
+    EXPECT_TRUE(m_list.IsItemSelected(0));
 }
 
 } // namespace

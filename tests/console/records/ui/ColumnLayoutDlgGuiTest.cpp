@@ -153,4 +153,42 @@ TEST_F(CColumnLayoutDlgGuiTest, DefaultResetAndCancel)
     EXPECT_EQ(dlg.GetShownColumns(), astrOn);
 }
 
+TEST_F(CColumnLayoutDlgGuiTest, ColumnsAreTickedByAClickOnTheirBoxOrTheSpaceBar)
+{
+    CColumnLayoutDlg dlg(nullptr, 1, QStringLiteral("Windows"), ALL_COLUMNS, DEFAULT_ON, ALL_COLUMNS, {});
+    dlg.show();
+    COwnListCtrl* pList = dlg.GetList();
+    EXPECT_FALSE(dlg.Button(IDOK)->isEnabled()) << "nothing ticked yet";
+
+    // "Computer", as the dialog's text asks: a click on its box.
+    QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, pList->CheckBoxRect(2).center());
+    EXPECT_TRUE(pList->GetCheck(2));
+    EXPECT_TRUE(dlg.Button(IDOK)->isEnabled()) << "the buttons follow the tick";
+    Screenshot(&dlg);
+
+    // "Text" from the keyboard: selected with the arrow keys, ticked with the space bar.
+    pList->setFocus();
+    QTest::mouseClick(pList->viewport(), Qt::LeftButton, {},
+                      pList->visualRect(pList->Model()->index(4, 0)).center());
+    QTest::keyClick(pList, Qt::Key_Down);
+    ASSERT_EQ(pList->GetSelectedItem(), 5);
+    EXPECT_TRUE(dlg.Button(CColumnLayoutDlg::IDC_SHOW)->isEnabled());
+    QTest::keyClick(pList, Qt::Key_Space);
+    EXPECT_TRUE(pList->GetCheck(5));
+    EXPECT_TRUE(dlg.Button(CColumnLayoutDlg::IDC_HIDE)->isEnabled());
+    EXPECT_FALSE(dlg.Button(CColumnLayoutDlg::IDC_SHOW)->isEnabled());
+
+    // Two quick clicks on a box are two clicks on it, not a double click on the selected row.
+    const QPoint ptBox = pList->CheckBoxRect(3).center();
+    QTest::mouseClick(pList->viewport(), Qt::LeftButton, {}, ptBox);
+    QTest::mouseDClick(pList->viewport(), Qt::LeftButton, {}, ptBox);
+    QTest::mouseRelease(pList->viewport(), Qt::LeftButton, {}, ptBox);
+    EXPECT_FALSE(pList->GetCheck(3));
+    EXPECT_TRUE(pList->GetCheck(5));
+
+    Click(dlg, IDOK);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.GetShownColumns(), (QStringList{"Computer", "Text"}));
+}
+
 } // namespace
