@@ -36,6 +36,9 @@ inline constexpr qint32 FROM_TIME = 1269;
 inline constexpr qint32 TO_TIME = 1270;
 inline constexpr qint32 FROM_START_OF_DAY = 1271;
 inline constexpr qint32 TO_END_OF_DAY = 1272;
+// Under the SQL preview: the values that the query leaves out (a number filter's text that is no
+// number); hidden while there are none.
+inline constexpr qint32 REFUSED_VALUES = 1300;
 } // namespace QueryDlgId
 
 struct QUERY_DLG_ROW

@@ -324,6 +324,46 @@ TEST_F(CQueryDlgGuiTest, MaximumThatNoRowCarriesIsShownAndKept)
     EXPECT_EQ(Ctl<COwnComboBox>(*pCommon, 1016)->GetSelectedText(), QStringLiteral("5,000"));
 }
 
+TEST_F(CQueryDlgGuiTest, TypedFilterTextsAreKeptAndNumbersThatAreNoneAreSaid)
+{
+    // What is typed is what the query keeps and looks for: backslashes and empty pieces included.
+    const std::unique_ptr<CQueryDlg> pSyslog = Open(CLogQuerySyslog());
+    Click(*pSyslog, 1024);
+    QTest::keyClicks(Ctl<QPlainTextEdit>(*pSyslog, 1025), QStringLiteral("C:\\_x||b"));
+    EXPECT_EQ(static_cast<CLogQuerySyslog&>(pSyslog->Query()).GetMessage(), QStringLiteral("C:\\_x||b"));
+    const QString strPieces = QStringLiteral(
+        "(([FLD_MESSAGE] LIKE '%C:\\_x%') OR ([FLD_MESSAGE] LIKE '%%') OR ([FLD_MESSAGE] LIKE '%b%'))");
+    EXPECT_TRUE(pSyslog->GetSQLText().contains(strPieces)) << pSyslog->GetSQLText().toStdString();
+    Click(*pSyslog, IDOK);
+    const std::unique_ptr<CQueryDlg> pAgain = Open(pSyslog->Query());
+    EXPECT_EQ(Text(*pAgain, 1025), QStringLiteral("C:\\_x||b"));
+    EXPECT_TRUE(pAgain->GetSQLText().contains(strPieces));
+
+    // Blanks around event identifiers do not matter; a piece that is no number is said under the
+    // SQL, and the text stays as typed.
+    const std::unique_ptr<CQueryDlg> pDlg = Open(CLogQueryWindows());
+    Click(*pDlg, 1023);
+    auto* pEventID = Ctl<QLineEdit>(*pDlg, 1005);
+    QTest::keyClicks(pEventID, QStringLiteral("4625 | 4740"));
+    EXPECT_TRUE(
+        pDlg->GetSQLText().contains(QStringLiteral("(([FLD_EVENT_ID] = 4625) OR ([FLD_EVENT_ID] = 4740))")))
+        << pDlg->GetSQLText().toStdString();
+    auto* pRefused = qobject_cast<QLabel*>(pDlg->Control(QueryDlgId::REFUSED_VALUES));
+    ASSERT_NE(pRefused, nullptr);
+    EXPECT_TRUE(pRefused->isHidden());
+    QTest::keyClicks(pEventID, QStringLiteral(" | 47OO"));
+    EXPECT_TRUE(pRefused->isVisible());
+    EXPECT_EQ(pRefused->text(),
+              QStringLiteral("The value \"47OO\" for FLD_EVENT_ID is no number and was left out"));
+    EXPECT_EQ(pEventID->text(), QStringLiteral("4625 | 4740 | 47OO"));
+    Screenshot(pDlg.get());
+    QTest::keyClick(pEventID, Qt::Key_Backspace);
+    QTest::keyClick(pEventID, Qt::Key_Backspace);
+    QTest::keyClicks(pEventID, QStringLiteral("00"));
+    EXPECT_TRUE(pRefused->isHidden());
+    EXPECT_TRUE(pDlg->GetSQLText().contains(QStringLiteral("([FLD_EVENT_ID] = 4700)")));
+}
+
 TEST_F(CQueryDlgGuiTest, UntickedFromAndToAreNowAndTickingStartsFromToday)
 {
     CLogQueryALL stored;
