@@ -192,7 +192,7 @@ void CLogQueryCore::SetDefaults()
     Clear();
     m_dtTo = Now();
     m_dtFrom = m_dtTo - COleDateTimeSpan(30, 0, 0, 0);
-    m_nMaxRecords = 1000;
+    m_nMaxRecords = DEFAULT_MAX_RECORDS;
     m_bDescending = TRUE;
     m_nRange = 604800;
     m_strName = QStringLiteral("Default Query");

@@ -163,6 +163,8 @@ const QUERY_DLG_KIND QUERY_DLG_WINDOWS = {&QUERY_KIND_WINDOWS, 152, u"Windows Qu
 std::vector<QUERY_DLG_ROW> MaxEntriesRows(unsigned nStored, std::vector<QString>& astrTexts)
 {
     std::vector<QUERY_DLG_ROW> rows(std::begin(QUERY_MAX_ENTRIES), std::end(QUERY_MAX_ENTRIES));
+    if (nStored == 0)
+        return rows;
     const auto it = std::find_if(rows.begin(), rows.end(),
                                  [&](const QUERY_DLG_ROW& row) { return row.nData >= nStored; });
     if (it != rows.end() && it->nData == nStored)

@@ -53,12 +53,13 @@ extern const QUERY_DLG_ROW QUERY_DATE_SORT[2];
 inline constexpr unsigned QUERY_SORT_OLDEST = 1;
 inline constexpr unsigned QUERY_SORT_NEWEST = 2;
 // What a new dialog selects before the query's own values.
-inline constexpr unsigned QUERY_DEFAULT_MAX_ENTRIES = 1000;
+inline constexpr unsigned QUERY_DEFAULT_MAX_ENTRIES = CLogQueryCore::DEFAULT_MAX_RECORDS;
 inline constexpr unsigned QUERY_DEFAULT_RANGE = 604800;
 
 // The Max entries rows for a stored maximum: the fixed rows, and the stored value in its numeric
 // place when no row carries it, so that a maximum written into a definitions file by hand is
-// shown and kept rather than replaced.
+// shown and kept rather than replaced. A maximum of 0 (a file without one) gets no row: the
+// dialog then selects the default maximum.
 std::vector<QUERY_DLG_ROW> MaxEntriesRows(unsigned nStored, std::vector<QString>& astrTexts);
 
 // The caption of the value list opened from a text-filter row: its tick box's caption without

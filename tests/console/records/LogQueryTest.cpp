@@ -407,6 +407,8 @@ TEST(LogQueryFromRecord, EveryKind)
     EXPECT_TRUE(queryAll.GetUnreadOnly());
     EXPECT_EQ(queryAll.GetReceivedName(), "\\=host\\|a");
     EXPECT_EQ(queryAll.GetRecordText(), "100% a_b");
+    // Made from a record, a query still shows rows.
+    EXPECT_EQ(queryAll.GetMaxRecords(), 1000u);
 
     CLogRecordOpenVMS vms;
     vms.GetType() = "Breakin attempt";
@@ -458,6 +460,9 @@ TEST(LogQueryFromRecord, EveryKind)
     queryOther.InitFromRecord(other);
     EXPECT_EQ(queryOther.GetSeverities(), QStringList{"Error"});
     EXPECT_EQ(queryOther.GetFlags(), 24u);
+    for (const CLogQueryCore* pQuery : std::initializer_list<const CLogQueryCore*>{
+             &queryVms, &queryWindows, &querySyslog, &querySnmp, &queryOther})
+        EXPECT_EQ(pQuery->GetMaxRecords(), 1000u) << pQuery->Kind().strName.toString().toStdString();
 }
 
 TEST(LogQueryFromRecord, FilterSyntaxOfARecordTextIsTakenLiterally)

@@ -8,8 +8,10 @@
 #include "Common/Registry.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/Recordsets.h"
+#include "console/records/ui/QueryDlg.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
+#include "console/ui/OwnControls.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
 #include "platform/odbc/Database.h"
@@ -22,7 +24,9 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
@@ -159,6 +163,28 @@ protected:
 
     CLogQuerySyslog& Current() { return static_cast<CLogQuerySyslog&>(m_pView->QueryOf(PLATFORM_SYSLOG)); }
 
+    // The edit commands open the real query dialog, wired as the console wires it, and the script
+    // works it in place of a user; the command goes on as the dialog ends (OK or not).
+    static void ScriptQueryDialog(std::function<void(CQueryDlg&)> script)
+    {
+        CReportViewQueries::SetQueryDialogRunner(
+            [script](QObject* pOwner, int, CLogQueryCore& query, const auto& apply) {
+                const std::unique_ptr<CQueryDlg> pDlg = CreateQueryDlg(qobject_cast<QWidget*>(pOwner), query);
+                CQueryDlg* pShown = pDlg.get();
+                pDlg->SetApplyHandler([pShown, &apply](int, const QString&) { apply(pShown->Query()); });
+                pDlg->show();
+                script(*pDlg);
+                if (pDlg->result() != QDialog::Accepted)
+                    return false;
+                query = pDlg->Query();
+                return true;
+            });
+    }
+    static void Click(CQueryDlg& dlg, qint32 nID)
+    {
+        qobject_cast<QAbstractButton*>(dlg.Control(nID))->click();
+    }
+
     // Time ranges are reckoned from the fake clock's now.
     CFakeClock m_clock{NOW};
     QMdiArea m_area;
@@ -290,6 +316,30 @@ TEST_P(CReportViewQueriesLoadGuiTest, NewQueryStartsFromTheFirstSelectedRow)
     // Row 3 is unread.
     EXPECT_FALSE(seen.GetUnreadOnly());
     EXPECT_EQ(seen.GetFlags(), 120u);
+}
+
+TEST_P(CReportViewQueriesLoadGuiTest, NewQueryFromASelectedRowShowsItsRowsAndKeepsTheDefaultMaximum)
+{
+    std::vector<DWORD> anApplied;
+    QString strMaxShown;
+    ScriptQueryDialog([&](CQueryDlg& dlg) {
+        strMaxShown = qobject_cast<COwnComboBox*>(dlg.Control(QueryDlgId::MAX_ENTRIES))->GetSelectedText();
+        Click(dlg, QueryDlgId::APPLY);
+        anApplied = Keys();
+        qobject_cast<QLineEdit*>(dlg.Control(QueryDlgId::TITLE))->setText(QStringLiteral("Like row 3"));
+        Screenshot(&dlg);
+        Click(dlg, IDOK);
+    });
+    // Row 3 ("message 3" from gw) is the third of the list.
+    m_pView->GetList()->SelectItem(2, true);
+    Command(CReportViewQueries::ID_NEW_QUERY)->trigger();
+    EXPECT_EQ(strMaxShown, QStringLiteral("1,000"));
+    EXPECT_EQ(anApplied, std::vector<DWORD>{3});
+    EXPECT_EQ(Keys(), std::vector<DWORD>{3});
+    const CLogQueryDefsSyslog& defs = CLogQueryDefsSyslog::GetQueryDefs();
+    ASSERT_EQ(defs.GetCount(), 2);
+    EXPECT_EQ(defs.GetAt(1)->GetName(), "Like row 3");
+    EXPECT_EQ(defs.GetAt(1)->GetMaxRecords(), 1000u);
 }
 
 TEST_P(CReportViewQueriesLoadGuiTest, AKindSwitchRebuildsTheSideBarAndLoadsThatKindsQuery)
