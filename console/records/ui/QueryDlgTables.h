@@ -85,6 +85,10 @@ struct QUERY_DLG_CHOICE
     qint32 nID;
     QStringView strText;
     unsigned nValue;
+    // The text that a text list keeps, as the rows hold it; empty: the caption.
+    QStringView strStored = {};
+
+    QStringView StoredText() const { return strStored.isEmpty() ? strText : strStored; }
 };
 
 enum class QueryChoiceTarget
@@ -149,8 +153,9 @@ const QUERY_DLG_KIND* FindQueryDlgKind(const QUERY_KIND& queryKind);
 int QueryFilterIndex(const QUERY_KIND& queryKind, QStringView strField);
 
 // The values of a list that a query selects, as the dialog ticks them: for each value, whether
-// the query's list holds it (a text list compares texts case and all, a number list codes, the
-// event types bits).
+// the query's list holds it (a text list compares the stored texts in any case, so that a list
+// written by hand or by an older dialog ticks its boxes; a number list codes, the event types
+// bits).
 std::vector<bool> SelectedChoices(const QUERY_DLG_CHOICES& choices, const CLogQueryCore& query);
 // Sets the query's list from the ticked values, given in the order the dialog shows them.
 void StoreChoices(const QUERY_DLG_CHOICES& choices, const std::vector<const QUERY_DLG_CHOICE*>& apTicked,

@@ -11,6 +11,7 @@
 #include "console/records/ui/QueryDlg.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
+#include "console/reports/SideBarGroups.h"
 #include "console/ui/OwnControls.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -88,6 +90,21 @@ private:
     int m_nCount = 0;
 };
 
+// The All Data rows: key, severity as the rows hold it. All say "logon" on dc1, the later key the
+// later time.
+struct ALL_ROW
+{
+    int nKey;
+    const char* pszSeverity;
+};
+
+const ALL_ROW ALL_ROWS[] = {
+    {1, "Audit Success"},
+    {2, "Audit Failure"},
+    {3, "Audit Success"},
+    {4, "Error"},
+};
+
 CLogQuerySyslog HostQuery(const QString& strName, const QString& strHost)
 {
     CLogQuerySyslog query;
@@ -122,6 +139,14 @@ protected:
             rs.m_FLD_HOSTNAME = QString::fromUtf8(ROWS[i].pszHost);
             rs.m_FLD_READ = ROWS[i].nRead;
             rs.m_FLD_MESSAGE = QStringLiteral("message %1").arg(ROWS[i].nKey);
+        });
+        LogRows::AddMany<CODBCOmbrixRecordALL>(db, int(std::size(ALL_ROWS)), [](auto& rs, int i) {
+            rs.m_FLD_PRIME_KEY = ALL_ROWS[i].nKey;
+            rs.m_FLD_TIMESTAMP = HoursBeforeNow(10 - ALL_ROWS[i].nKey);
+            rs.m_FLD_SEVERITY = QString::fromUtf8(ALL_ROWS[i].pszSeverity);
+            rs.m_FLD_RECORD_TYPE = QStringLiteral("Windows");
+            rs.m_FLD_RECEIVED_NAME = QStringLiteral("dc1");
+            rs.m_FLD_RECORD_TEXT = QStringLiteral("logon");
         });
         CDatabaseSettings::Get()->SetPrimaryDsn(strDsn);
         CCapturedLog::DiscardHeld();
@@ -340,6 +365,45 @@ TEST_P(CReportViewQueriesLoadGuiTest, NewQueryFromASelectedRowShowsItsRowsAndKee
     ASSERT_EQ(defs.GetCount(), 2);
     EXPECT_EQ(defs.GetAt(1)->GetName(), "Like row 3");
     EXPECT_EQ(defs.GetAt(1)->GetMaxRecords(), 1000u);
+}
+
+// The severity boxes of the All Data dialog, the side bar's severities and a query made from a row
+// select the rows by the texts the rows hold ("Audit Success", where the box says "Audit success").
+TEST_P(CReportViewQueriesLoadGuiTest, AuditSeveritiesSelectTheirRowsFromBoxesSideBarAndRow)
+{
+    Command(CReportViewQueries::ID_ALL_RECORDS)->trigger();
+    ASSERT_EQ(Keys(), (std::vector<DWORD>{4, 3, 2, 1}));
+
+    std::vector<DWORD> anFromRow;
+    std::vector<DWORD> anFailureBox;
+    QStringList astrFailureBox;
+    ScriptQueryDialog([&](CQueryDlg& dlg) {
+        // Made from row 3: its severity and its text; the oldest first.
+        Click(dlg, QueryDlgId::APPLY);
+        anFromRow = Keys();
+        Click(dlg, 1036);
+        Click(dlg, 1108);
+        Click(dlg, QueryDlgId::APPLY);
+        anFailureBox = Keys();
+        astrFailureBox = dlg.Query().TextList(0);
+        Click(dlg, IDCANCEL);
+    });
+    m_pView->GetList()->SelectItem(1, true);
+    Command(CReportViewQueries::ID_NEW_QUERY)->trigger();
+    EXPECT_EQ(anFromRow, (std::vector<DWORD>{1, 3}));
+    EXPECT_EQ(anFailureBox, std::vector<DWORD>{2});
+
+    const std::vector<const SIDE_BAR_GROUP*> apGroups = CSideBarGroups::GroupsOf(PLATFORM_ALL);
+    const auto itSeverity = std::find_if(apGroups.begin(), apGroups.end(), [](const SIDE_BAR_GROUP* pGroup) {
+        return pGroup->strTitle == u"Severity";
+    });
+    ASSERT_NE(itSeverity, apGroups.end());
+    const std::unique_ptr<CLogQueryCore> pPick =
+        CSideBarGroups::MakeQuery(**itSeverity, QStringLiteral("Audit Failure"));
+    EXPECT_EQ(pPick->TextList(0), astrFailureBox);
+    SendMessage(m_pView, RegisteredMessage::nMsgApplyQuery, APPLY_QUERY{APPLY_QUERY_ALL, 0, pPick.get()});
+    ProcessPostedEvents();
+    EXPECT_EQ(Keys(), std::vector<DWORD>{2});
 }
 
 TEST_P(CReportViewQueriesLoadGuiTest, AKindSwitchRebuildsTheSideBarAndLoadsThatKindsQuery)

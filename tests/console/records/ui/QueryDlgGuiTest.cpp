@@ -174,7 +174,7 @@ const ROUND_TRIP ROUND_TRIPS[] = {
              q.SetRange(86400);
              q.SetReceivedName("=gateway|router");
              q.SetRecordText("disk full");
-             q.SetSeverities({"Warning", "Audit failure"});
+             q.SetSeverities({"Warning", "Audit Failure"});
              q.SetRecordTypes({"Syslog", "Windows"});
          });
      },
@@ -322,6 +322,41 @@ TEST_F(CQueryDlgGuiTest, MaximumThatNoRowCarriesIsShownAndKept)
     const std::unique_ptr<CQueryDlg> pCommon = Open(common);
     EXPECT_EQ(Ctl<COwnComboBox>(*pCommon, 1016)->count(), 14);
     EXPECT_EQ(Ctl<COwnComboBox>(*pCommon, 1016)->GetSelectedText(), QStringLiteral("5,000"));
+}
+
+TEST_F(CQueryDlgGuiTest, AQueryMadeFromARecordKeepsTheDefaultMaximumAndItsAuditSeverity)
+{
+    CLogRecordALL record;
+    record.GetSeverity() = "Audit Success";
+    record.GetRecordType() = "Windows";
+    record.GetRecordText() = "logon";
+    CLogQueryALL fromRecord;
+    fromRecord.InitFromRecord(record);
+    const std::unique_ptr<CQueryDlg> pDlg = Open(fromRecord);
+    auto* pMax = Ctl<COwnComboBox>(*pDlg, 1016);
+    EXPECT_EQ(pMax->GetSelectedText(), QStringLiteral("1,000"));
+    EXPECT_EQ(pMax->count(), 14);
+    EXPECT_TRUE(IsTicked(*pDlg, 1036));
+    EXPECT_TRUE(IsTicked(*pDlg, 1158));
+    // The boxes put the texts of the rows into the query, whatever their captions.
+    Click(*pDlg, 1108);
+    Ctl<QLineEdit>(*pDlg, 1037)->setText(QStringLiteral("Audits"));
+    Screenshot(pDlg.get());
+    Click(*pDlg, IDOK);
+    auto& query = static_cast<CLogQueryALL&>(pDlg->Query());
+    EXPECT_EQ(query.GetSeverities(), (QStringList{"Audit Success", "Audit Failure"}));
+    EXPECT_TRUE(query.GetWhere().contains(
+        QStringLiteral("([FLD_SEVERITY] = 'Audit Success') OR ([FLD_SEVERITY] = 'Audit Failure')")));
+    EXPECT_EQ(query.GetMaxRecords(), 1000u);
+    EXPECT_EQ(m_owner.received.value(0).nMaxEntries, 1000);
+
+    // A query without a maximum (a definitions file that has none) opens with the default.
+    CLogQuerySNMP noMaximum;
+    noMaximum.SetMaxRecords(0);
+    const std::unique_ptr<CQueryDlg> pSnmp = Open(noMaximum);
+    EXPECT_EQ(Ctl<COwnComboBox>(*pSnmp, 1016)->GetSelectedText(), QStringLiteral("1,000"));
+    EXPECT_EQ(Ctl<COwnComboBox>(*pSnmp, 1016)->count(), 14);
+    EXPECT_EQ(pSnmp->Query().GetMaxRecords(), 1000u);
 }
 
 TEST_F(CQueryDlgGuiTest, TypedFilterTextsAreKeptAndNumbersThatAreNoneAreSaid)
@@ -497,12 +532,12 @@ TEST_F(CQueryDlgGuiTest, QueryHoldsWhatTheControlsShow)
     EXPECT_FALSE(pDlg->Query().GetUnreadOnly());
     EXPECT_EQ(pDlg->Query().GetMinPrimeKey(), 0u);
 
-    // Severities come back in box order, without texts that no box carries.
+    // Severities come back in box order, as the rows hold them, without texts that no box carries.
     CLogQueryALL listed;
-    listed.SetSeverities({"Error", "warning", "Critical", "Information"});
+    listed.SetSeverities({"Error", "warning", "Critical", "Information", "Audit success"});
     pDlg = Open(listed);
     EXPECT_EQ(static_cast<CLogQueryALL&>(pDlg->Query()).GetSeverities(),
-              (QStringList{"Information", "Error"}));
+              (QStringList{"Information", "Warning", "Error", "Audit Success"}));
 
     // A text in an unticked row is kept but adds no condition.
     pDlg = Open(CLogQuerySNMP());
