@@ -28,7 +28,7 @@ bool IsGiven(const COleDateTime& dt)
 
 FILTER_VALUE Plain(const QString& strValue)
 {
-    return {strValue, std::vector<bool>(size_t(strValue.size()), false)};
+    return {strValue};
 }
 
 QDate DateOf(const COleDateTime& dt)
@@ -124,14 +124,12 @@ bool IsNumberValue(const QString& strValue)
 QString StoredLikeValue(const FILTER_VALUE& value, bool bBrackets)
 {
     QString strOut;
-    for (qsizetype i = 0; i < value.strValue.size(); ++i) {
-        const QChar ch = value.strValue[i];
-        const bool bLiteral = bBrackets || value.abEscaped[size_t(i)];
+    for (const QChar ch : value.strValue) {
         if (ch == u'\'')
             strOut += QStringLiteral("''");
         else if (bBrackets && ch == u'[')
             strOut += QStringLiteral("[[]");
-        else if (bLiteral && (ch == u'%' || ch == u'_'))
+        else if (bBrackets && (ch == u'%' || ch == u'_'))
             strOut += u'[' + QString(ch) + u']';
         else
             strOut += ch;
@@ -194,7 +192,7 @@ void CLogQueryCore::SetDefaults()
     Clear();
     m_dtTo = Now();
     m_dtFrom = m_dtTo - COleDateTimeSpan(30, 0, 0, 0);
-    m_nMaxRecords = 1000;
+    m_nMaxRecords = DEFAULT_MAX_RECORDS;
     m_bDescending = TRUE;
     m_nRange = 604800;
     m_strName = QStringLiteral("Default Query");
@@ -210,6 +208,11 @@ std::vector<CLogQueryCore::CONDITION> CLogQueryCore::CollectConditions() const
         if (!(m_nFlags & filter.nFlag))
             continue;
         FILTER_TEXT text = ParseFilterText(m_astrFilters[i]);
+        // Numbers are typed with blanks around the bars ("100 | 200").
+        if (filter.bNumeric) {
+            for (FILTER_VALUE& value : text.values)
+                value.strValue = value.strValue.trimmed();
+        }
         const Operator op = filter.bNumeric ? Operator::Number
                             : text.bExact   ? Operator::Equals
                                             : Operator::Contains;

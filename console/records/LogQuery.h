@@ -36,6 +36,8 @@ class CLogQueryCore
 public:
     static constexpr int MAX_FILTERS = 11;
     static constexpr int MAX_LISTS = 2;
+    // The maximum of a new query, and of one made from a record.
+    static constexpr unsigned DEFAULT_MAX_RECORDS = 1000;
 
     virtual ~CLogQueryCore() = default;
     CLogQueryCore(const CLogQueryCore&) = default;
@@ -156,6 +158,8 @@ template <typename Record> void CLogQueryCore::InitFromRecordFields(const Record
         return nullptr;
     };
     Clear();
+    // A maximum of 0 would load nothing.
+    m_nMaxRecords = DEFAULT_MAX_RECORDS;
     m_bUnreadOnly = record.GetRead() != 0;
     m_nMinPrimeKey = unsigned(record.GetPrimeKey());
     const QUERY_KIND& kind = Kind();

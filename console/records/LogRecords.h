@@ -264,6 +264,11 @@ template <typename Record> struct RECORD_MEMBER
     QString Record::*pText = nullptr;
 };
 
+// The severity texts of All Data rows, as their summaries name them: the Windows event types give
+// "Audit Success" and "Audit Failure". The side bar offers them in this order.
+inline constexpr QStringView ALL_DATA_SEVERITIES[] = {
+    u"Error", u"Warning", u"Success", u"Information", u"Audit Success", u"Audit Failure", u"Unknown"};
+
 // The user's short date and time of a date-time, joined by a blank ("%s %s").
 QString FormatRecordDateTime(const COleDateTime& dateTime);
 // The text of an All Data or Other row on one line, folded by the record type of its detail row:

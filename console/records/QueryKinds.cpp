@@ -159,40 +159,58 @@ std::optional<unsigned> OpenVMSMessageTypeCode(QStringView strText)
 
 namespace {
 
-bool IsFilterSyntax(QChar ch)
+// The length of the run of backslashes that strValue begins with, when an "=" follows it; -1
+// otherwise.
+qsizetype BackslashesBeforeEquals(QStringView strValue)
 {
-    return ch == u'|' || ch == u'=' || ch == u'%' || ch == u'_';
+    qsizetype n = 0;
+    while (n < strValue.size() && strValue[n] == u'\\')
+        ++n;
+    return n < strValue.size() && strValue[n] == u'=' ? n : -1;
 }
 
 } // namespace
 
-FILTER_TEXT ParseFilterText(QStringView strText)
+FILTER_PIECES SplitFilterText(QStringView strText)
 {
-    FILTER_TEXT text;
+    FILTER_PIECES pieces;
     qsizetype i = 0;
     if (strText.startsWith(u'=')) {
-        text.bExact = true;
+        pieces.bExact = true;
         i = 1;
     }
-    FILTER_VALUE value;
-    const auto finish = [&] {
-        if (!value.strValue.isEmpty())
-            text.values.push_back(std::move(value));
-        value = {};
-    };
+    if (i == strText.size())
+        return pieces;
+    QString strPiece;
     for (; i < strText.size(); ++i) {
         const QChar ch = strText[i];
-        if (ch == u'\\' && i + 1 < strText.size() && IsFilterSyntax(strText[i + 1])) {
-            value.strValue += strText[++i];
-            value.abEscaped.push_back(true);
+        if (ch == u'\\' && i + 1 < strText.size() && strText[i + 1] == u'|') {
+            strPiece += ch;
+            strPiece += strText[++i];
         } else if (ch == u'|') {
-            finish();
+            pieces.astrPieces.append(strPiece);
+            strPiece.clear();
         } else {
-            value.strValue += ch;
-            value.abEscaped.push_back(false);
+            strPiece += ch;
         }
     }
-    finish();
+    pieces.astrPieces.append(strPiece);
+    return pieces;
+}
+
+FILTER_TEXT ParseFilterText(QStringView strText)
+{
+    const FILTER_PIECES pieces = SplitFilterText(strText);
+    FILTER_TEXT text;
+    text.bExact = pieces.bExact;
+    for (qsizetype n = 0; n < pieces.astrPieces.size(); ++n) {
+        QString strValue = pieces.astrPieces[n];
+        strValue.replace(QStringLiteral("\\|"), QStringLiteral("|"));
+        // A first value that begins with "=" has one backslash in front of it.
+        if (n == 0 && BackslashesBeforeEquals(strValue) > 0)
+            strValue.remove(0, 1);
+        text.values.push_back({strValue});
+    }
     return text;
 }
 
@@ -200,9 +218,10 @@ QString EscapeFilterValue(QStringView strValue)
 {
     QString strOut;
     strOut.reserve(strValue.size() + 4);
-    for (qsizetype i = 0; i < strValue.size(); ++i) {
-        const QChar ch = strValue[i];
-        if (ch == u'|' || ch == u'%' || ch == u'_' || (ch == u'=' && i == 0))
+    if (BackslashesBeforeEquals(strValue) >= 0)
+        strOut += u'\\';
+    for (const QChar ch : strValue) {
+        if (ch == u'|')
             strOut += u'\\';
         strOut += ch;
     }

@@ -4,12 +4,15 @@
 //
 // The filter texts of a query (and of the value-list dialogs) have one syntax: values joined by
 // "|", the whole text beginning with "=" when the values must match exactly, else a value matches
-// when the column contains it. A backslash before "|", "=", "%", "_" takes that character as
-// itself (a backslash before anything else is an ordinary character), so a record's own text can
-// be turned into a filter that matches it.
+// when the column contains it. Every piece between two bars is a value, an empty one included.
+// Two escapes let a record's own text become a filter that matches it: "\|" is a bar inside a
+// value, and a backslash in front of the first value takes an "=" that begins it ("\=a", also
+// "\\=a" for "\=a") as no exact-match mark. Every other backslash is the character itself, so
+// "C:\_x" typed in a dialog stays "C:\_x".
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -119,23 +122,32 @@ extern const QUERY_KIND QUERY_KIND_WINDOWS;
 
 // ---- Filter texts ---------------------------------------------------------------------------------
 
-// One value of a filter text: the value itself, and which of its characters were written with a
-// backslash (only "%" and "_" matter for the composition).
+// One value of a filter text, without the backslashes of its escapes.
 struct FILTER_VALUE
 {
     QString strValue;
-    std::vector<bool> abEscaped;
 };
 
 struct FILTER_TEXT
 {
     bool bExact = false;
-    // Without the empty values: "a||b" is two values, not a third one that matches everything.
+    // Every piece between the bars: "a||b" is three values, the middle one empty. An empty text
+    // (or a lone "=") has none.
     std::vector<FILTER_VALUE> values;
 };
 
 FILTER_TEXT ParseFilterText(QStringView strText);
 
-// The filter text that matches strValue itself (contains): "|", "%", "_" and a leading "=" get a
-// backslash.
+// The pieces of a filter text as they are written, escapes and all, for editing them one by one:
+// whether the text begins with the exact-match "=", and the text after it split at every bar that
+// is not written "\|". An empty rest gives no piece.
+struct FILTER_PIECES
+{
+    bool bExact = false;
+    QStringList astrPieces;
+};
+FILTER_PIECES SplitFilterText(QStringView strText);
+
+// The filter text that matches strValue itself (contains): each "|" gets a backslash, and so does
+// a value that begins with "=" (after any backslashes).
 QString EscapeFilterValue(QStringView strValue);

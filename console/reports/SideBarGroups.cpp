@@ -3,6 +3,7 @@
 #include "Common/ClientSettings.h"
 #include "console/database/LogDatabase.h"
 #include "console/records/LogQueryDefs.h"
+#include "console/records/LogRecords.h"
 #include "console/reports/ReportPlatform.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 
 namespace {
 
-constexpr QStringView SEVERITY_NAMES_ALL[] = {u"Error",         u"Warning",       u"Success", u"Information",
-                                              u"Audit Success", u"Audit Failure", u"Unknown"};
 constexpr QStringView TRAP_NAMES[] = {
     u"Cold Start",   u"Warm Start",         u"Link Down",          u"Link Up",
     u"Auth Failure", u"EGP Neighbour Loss", u"Enterprise Specific"};
@@ -82,7 +81,7 @@ constexpr SIDE_BAR_GROUP GROUPS[] = {
      {},
      SideBarPick::Filter,
      16},
-    {PLATFORM_ALL, u"Severity", {}, {}, {}, SEVERITY_NAMES_ALL, SideBarPick::Severities},
+    {PLATFORM_ALL, u"Severity", {}, {}, {}, ALL_DATA_SEVERITIES, SideBarPick::Severities},
     {PLATFORM_OPENVMS,
      u"Nodename",
      u"ReportQueryList::OpenVMSNodes",

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -340,6 +341,15 @@ void CQueryDlg::PlaceControls(QLabel* pTitleLabel, QWidget* pFields, QWidget* pG
     m_stcSQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stcSQL->setAccessibleName(QStringLiteral("SQL"));
     pSQLLayout->addWidget(m_stcSQL);
+    m_stcRefused = Add(new QLabel(pSQLGroup), REFUSED_VALUES);
+    m_stcRefused->setTextFormat(Qt::PlainText);
+    m_stcRefused->setWordWrap(true);
+    m_stcRefused->setAccessibleName(QStringLiteral("Values left out"));
+    QPalette palette = m_stcRefused->palette();
+    palette.setColor(QPalette::WindowText, Qt::darkRed);
+    m_stcRefused->setPalette(palette);
+    m_stcRefused->hide();
+    pSQLLayout->addWidget(m_stcRefused);
     auto* pPicture = Add(new QLabel(this), NOTE_PICTURE);
     pPicture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
     auto* pNote = Add(
@@ -599,6 +609,10 @@ void CQueryDlg::Rebuild()
     m_strOrderBy = m_query.GetOrderBy();
     m_strWhere = m_query.GetWhere();
     m_stcSQL->setPlainText(m_strSQL);
+    // The activity log has them too, but the user is typing here.
+    const QStringList& astrRefused = m_query.GetRefused();
+    m_stcRefused->setText(astrRefused.join(u'\n'));
+    m_stcRefused->setVisible(!astrRefused.isEmpty());
 }
 
 void CQueryDlg::OnTitleChange()

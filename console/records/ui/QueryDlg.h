@@ -136,6 +136,7 @@ private:
     QAbstractButton* m_btnFromStart = nullptr;
     QAbstractButton* m_btnToEnd = nullptr;
     QPlainTextEdit* m_stcSQL = nullptr;
+    QLabel* m_stcRefused = nullptr;
     QAbstractButton* m_btnOK = nullptr;
     std::vector<FILTER_CONTROLS> m_filters;
     std::vector<CHOICE_CONTROLS> m_choices;

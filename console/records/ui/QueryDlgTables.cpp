@@ -32,9 +32,10 @@ const QUERY_DLG_FILTER FILTERS_ALL[] = {
     {1080, u"Fr&om:",       1074, 1120, u"ReceivedName"},
     {1024, u"Record text:", 1025, 1121, u"RecordText", true},
 };
+// The two audit boxes are captioned in lower case but select the texts that the rows hold.
 const QUERY_DLG_CHOICE SEVERITIES_ALL[] = {
-    {1032, u"Information", 0}, {1033, u"Success", 0},       {1034, u"Warning", 0},
-    {1035, u"Error", 0},       {1036, u"Audit success", 0}, {1108, u"Audit failure", 0},
+    {1032, u"Information", 0}, {1033, u"Success", 0}, {1034, u"Warning", 0}, {1035, u"Error", 0},
+    {1036, u"Audit success", 0, u"Audit Success"}, {1108, u"Audit failure", 0, u"Audit Failure"},
 };
 const QUERY_DLG_CHOICE RECORD_TYPES_ALL[] = {
     {1156, u"SNMP", 0}, {1157, u"Syslog", 0}, {1158, u"Windows", 0},
@@ -163,6 +164,8 @@ const QUERY_DLG_KIND QUERY_DLG_WINDOWS = {&QUERY_KIND_WINDOWS, 152, u"Windows Qu
 std::vector<QUERY_DLG_ROW> MaxEntriesRows(unsigned nStored, std::vector<QString>& astrTexts)
 {
     std::vector<QUERY_DLG_ROW> rows(std::begin(QUERY_MAX_ENTRIES), std::end(QUERY_MAX_ENTRIES));
+    if (nStored == 0)
+        return rows;
     const auto it = std::find_if(rows.begin(), rows.end(),
                                  [&](const QUERY_DLG_ROW& row) { return row.nData >= nStored; });
     if (it != rows.end() && it->nData == nStored)
@@ -219,7 +222,8 @@ std::vector<bool> SelectedChoices(const QUERY_DLG_CHOICES& choices, const CLogQu
     for (const QUERY_DLG_CHOICE& choice : choices.values) {
         switch (choices.target) {
         case QueryChoiceTarget::TextList:
-            abSelected.push_back(query.TextList(choices.nList).contains(choice.strText, Qt::CaseSensitive));
+            abSelected.push_back(
+                query.TextList(choices.nList).contains(choice.StoredText().toString(), Qt::CaseInsensitive));
             break;
         case QueryChoiceTarget::NumberList:
             abSelected.push_back(query.NumberList(choices.nList).contains(choice.nValue));
@@ -239,7 +243,7 @@ void StoreChoices(const QUERY_DLG_CHOICES& choices, const std::vector<const QUER
     case QueryChoiceTarget::TextList: {
         QStringList astrTexts;
         for (const QUERY_DLG_CHOICE* pChoice : apTicked)
-            astrTexts.append(pChoice->strText.toString());
+            astrTexts.append(pChoice->StoredText().toString());
         query.TextList(choices.nList) = astrTexts;
         break;
     }

@@ -36,6 +36,9 @@ inline constexpr qint32 FROM_TIME = 1269;
 inline constexpr qint32 TO_TIME = 1270;
 inline constexpr qint32 FROM_START_OF_DAY = 1271;
 inline constexpr qint32 TO_END_OF_DAY = 1272;
+// Under the SQL preview: the values that the query leaves out (a number filter's text that is no
+// number); hidden while there are none.
+inline constexpr qint32 REFUSED_VALUES = 1300;
 } // namespace QueryDlgId
 
 struct QUERY_DLG_ROW
@@ -50,12 +53,13 @@ extern const QUERY_DLG_ROW QUERY_DATE_SORT[2];
 inline constexpr unsigned QUERY_SORT_OLDEST = 1;
 inline constexpr unsigned QUERY_SORT_NEWEST = 2;
 // What a new dialog selects before the query's own values.
-inline constexpr unsigned QUERY_DEFAULT_MAX_ENTRIES = 1000;
+inline constexpr unsigned QUERY_DEFAULT_MAX_ENTRIES = CLogQueryCore::DEFAULT_MAX_RECORDS;
 inline constexpr unsigned QUERY_DEFAULT_RANGE = 604800;
 
 // The Max entries rows for a stored maximum: the fixed rows, and the stored value in its numeric
 // place when no row carries it, so that a maximum written into a definitions file by hand is
-// shown and kept rather than replaced.
+// shown and kept rather than replaced. A maximum of 0 (a file without one) gets no row: the
+// dialog then selects the default maximum.
 std::vector<QUERY_DLG_ROW> MaxEntriesRows(unsigned nStored, std::vector<QString>& astrTexts);
 
 // The caption of the value list opened from a text-filter row: its tick box's caption without
@@ -81,6 +85,10 @@ struct QUERY_DLG_CHOICE
     qint32 nID;
     QStringView strText;
     unsigned nValue;
+    // The text that a text list keeps, as the rows hold it; empty: the caption.
+    QStringView strStored = {};
+
+    QStringView StoredText() const { return strStored.isEmpty() ? strText : strStored; }
 };
 
 enum class QueryChoiceTarget
@@ -145,8 +153,9 @@ const QUERY_DLG_KIND* FindQueryDlgKind(const QUERY_KIND& queryKind);
 int QueryFilterIndex(const QUERY_KIND& queryKind, QStringView strField);
 
 // The values of a list that a query selects, as the dialog ticks them: for each value, whether
-// the query's list holds it (a text list compares texts case and all, a number list codes, the
-// event types bits).
+// the query's list holds it (a text list compares the stored texts in any case, so that a list
+// written by hand or by an older dialog ticks its boxes; a number list codes, the event types
+// bits).
 std::vector<bool> SelectedChoices(const QUERY_DLG_CHOICES& choices, const CLogQueryCore& query);
 // Sets the query's list from the ticked values, given in the order the dialog shows them.
 void StoreChoices(const QUERY_DLG_CHOICES& choices, const std::vector<const QUERY_DLG_CHOICE*>& apTicked,

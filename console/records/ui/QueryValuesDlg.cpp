@@ -1,5 +1,6 @@
 #include "console/records/ui/QueryValuesDlg.h"
 
+#include "console/records/QueryKinds.h"
 #include "console/ui/ControlIds.h"
 
 #include <QCheckBox>
@@ -11,45 +12,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// The characters that a backslash takes as themselves in a filter text.
-bool IsFilterSyntax(QChar ch)
-{
-    return ch == u'|' || ch == u'=' || ch == u'%' || ch == u'_';
-}
-
-} // namespace
-
 QUERY_VALUES QUERY_VALUES::Split(const QString& strText)
 {
+    const FILTER_PIECES pieces = SplitFilterText(strText);
     QUERY_VALUES values;
-    if (strText.isEmpty())
-        return values;
-    qsizetype i = 0;
-    if (strText.front() == u'=') {
-        values.bExact = true;
-        i = 1;
-    }
-    // An empty rest gives no value; two bars in a row and a trailing bar give empty ones.
-    if (i == strText.size())
-        return values;
-    int nValue = 0;
-    QString strValue;
-    for (; i < strText.size() && nValue < COUNT; ++i) {
-        const QChar ch = strText[i];
-        if (ch == u'\\' && i + 1 < strText.size() && IsFilterSyntax(strText[i + 1])) {
-            strValue += ch;
-            strValue += strText[++i];
-        } else if (ch == u'|') {
-            values.astrValues[size_t(nValue++)] = strValue;
-            strValue.clear();
-        } else {
-            strValue += ch;
-        }
-    }
-    if (nValue < COUNT)
-        values.astrValues[size_t(nValue)] = strValue;
+    values.bExact = pieces.bExact;
+    for (qsizetype i = 0; i < pieces.astrPieces.size() && i < COUNT; ++i)
+        values.astrValues[size_t(i)] = pieces.astrPieces[i];
     return values;
 }
 

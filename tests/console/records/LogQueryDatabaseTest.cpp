@@ -97,6 +97,38 @@ TEST_P(CLogQueryDatabaseTest, TextFiltersTakeEveryCharacterLiterally)
     ProbeEveryTextFilter<DataKind::Windows, CLogQueryWindows>();
 }
 
+// A backslash typed into a filter is part of the text it looks for: "C:\_x" is no "C:_x".
+TEST_P(CLogQueryDatabaseTest, TypedBackslashesAreLookedFor)
+{
+    const QString TYPED[] = {"C:\\_x", "50\\%", "a\\=b", "\\\\srv\\share"};
+    for (const QString& strTyped : TYPED) {
+        SCOPED_TRACE(strTyped.toStdString());
+        // Key 1 holds the typed text, key 2 the same text without its backslashes.
+        QString strBare = strTyped;
+        strBare.remove(u'\\');
+        Db().ExecuteSQL("DELETE FROM TAB_ALL_999");
+        Db().ExecuteSQL("DELETE FROM TAB_SYSLOG_001");
+        LogRows::AddMany<CODBCOmbrixRecordALL>(Db(), 2, [&](CODBCOmbrixRecordALL& rs, int i) {
+            rs.m_FLD_PRIME_KEY = i + 1;
+            rs.m_FLD_RECORD_TEXT = "in " + (i == 0 ? strTyped : strBare);
+        });
+        LogRows::AddMany<CODBCOmbrixRecordSyslog>(Db(), 2, [&](CODBCOmbrixRecordSyslog& rs, int i) {
+            rs.m_FLD_PRIME_KEY = i + 1;
+            rs.m_FLD_MESSAGE = "in " + (i == 0 ? strTyped : strBare);
+        });
+        CLogQueryALL all;
+        all.SetFlags(8);
+        all.SetRecordText(strTyped);
+        EXPECT_EQ(Keys<DataKind::ALL>(all), QList<int>({1}));
+        CLogQuerySyslog syslog;
+        syslog.SetFlags(32);
+        syslog.SetMessage(strTyped);
+        EXPECT_EQ(Keys<DataKind::Syslog>(syslog), QList<int>({1}));
+        syslog.SetMessage("=in " + strTyped);
+        EXPECT_EQ(Keys<DataKind::Syslog>(syslog), QList<int>({1}));
+    }
+}
+
 TEST_P(CLogQueryDatabaseTest, ConditionsAndOrderSelectTheExpectedRows)
 {
     // Sunday 5 May 2024: last week is 22 to 28 April.
@@ -129,9 +161,13 @@ TEST_P(CLogQueryDatabaseTest, ConditionsAndOrderSelectTheExpectedRows)
     CLogQuerySyslog query;
     query.SetFlags(QUERY_FLAG_RANGE | 32);
     query.SetRange(QUERY_RANGE_LAST_WEEK);
-    query.SetMessage("DISK||nothing");
+    query.SetMessage("DISK|nothing");
     query.SetSeverities({3, 4});
     EXPECT_EQ(Keys<DataKind::Syslog>(query), QList<int>({4, 2}));
+    // An empty piece is a value too, and every message contains it.
+    query.SetMessage("DISK||nothing");
+    EXPECT_EQ(Keys<DataKind::Syslog>(query), QList<int>({5, 4, 2}));
+    query.SetMessage("DISK|nothing");
     query.SetUnreadOnly(TRUE);
     query.SetDescending(FALSE);
     EXPECT_EQ(Keys<DataKind::Syslog>(query), QList<int>({2}));
@@ -158,6 +194,8 @@ TEST_P(CLogQueryDatabaseTest, ConditionsAndOrderSelectTheExpectedRows)
     EXPECT_EQ(Keys<DataKind::Windows>(windows), QList<int>({1}));
     windows.SetEventID("1 OR 1=1");
     EXPECT_EQ(Keys<DataKind::Windows>(windows), QList<int>());
+    windows.SetEventID("7 | 100 ");
+    EXPECT_EQ(Keys<DataKind::Windows>(windows), QList<int>({1}));
     windows.SetFlags(0);
     windows.SetEventTypes(1 | 2);
     EXPECT_EQ(Keys<DataKind::Windows>(windows), QList<int>({1}));

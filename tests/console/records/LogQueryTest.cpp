@@ -70,14 +70,20 @@ const ComposeCase COMPOSE_CASES[] = {
     {"Syslog contains keeps wildcards", SUNDAY, On<CLogQuerySyslog>([](CLogQuerySyslog& q) {
          q.SetFlags(32); q.SetMessage("50%_x"); }),
      "([FLD_MESSAGE] LIKE '%50%_x%') "},
-    {"escaped wildcards are literal", SUNDAY, On<CLogQuerySyslog>([](CLogQuerySyslog& q) {
-         q.SetFlags(32); q.SetMessage("50\\%\\_x\\|y"); }),
-     "([FLD_MESSAGE] LIKE '%50[%][_]x|y%') "},
-    {"empty values are left out", SUNDAY, On<CLogQuerySyslog>([](CLogQuerySyslog& q) {
-         q.SetFlags(32); q.SetMessage("a||b|"); }),
-     "(([FLD_MESSAGE] LIKE '%a%') OR ([FLD_MESSAGE] LIKE '%b%')) "},
-    {"only empty values give no condition", SUNDAY, On<CLogQuerySyslog>([](CLogQuerySyslog& q) {
-         q.SetFlags(32); q.SetMessage("|"); }), ""},
+    {"typed backslashes stay, a bar written with one is part of the value", SUNDAY,
+     On<CLogQuerySyslog>([](CLogQuerySyslog& q) { q.SetFlags(32); q.SetMessage("C:\\_x\\%\\|y"); }),
+     "([FLD_MESSAGE] LIKE '%C:\\_x\\%|y%') "},
+    {"typed backslash on All", SUNDAY, On<CLogQueryALL>([](CLogQueryALL& q) {
+         q.SetFlags(8); q.SetRecordText("C:\\_x"); }),
+     "([FLD_RECORD_TEXT] LIKE '%C:\\[_]x%') "},
+    {"an empty piece is a value", SUNDAY, On<CLogQuerySyslog>([](CLogQuerySyslog& q) {
+         q.SetFlags(32); q.SetMessage("a||b"); }),
+     "(([FLD_MESSAGE] LIKE '%a%') OR ([FLD_MESSAGE] LIKE '%%') OR ([FLD_MESSAGE] LIKE '%b%')) "},
+    {"a lone bar is two empty values", SUNDAY, On<CLogQuerySyslog>([](CLogQuerySyslog& q) {
+         q.SetFlags(32); q.SetMessage("=|"); }),
+     "(([FLD_MESSAGE] = '') OR ([FLD_MESSAGE] = '')) "},
+    {"an empty text gives no condition", SUNDAY, On<CLogQuerySyslog>([](CLogQuerySyslog& q) {
+         q.SetFlags(32); q.SetMessage("="); }), ""},
     {"filter without its flag", SUNDAY, On<CLogQuerySyslog>([](CLogQuerySyslog& q) { q.SetMessage("x"); }), ""},
     {"exact with apostrophe", SUNDAY, On<CLogQueryWindows>([](CLogQueryWindows& q) {
          q.SetFlags(32); q.SetUsername("=o'clock"); }),
@@ -93,6 +99,12 @@ const ComposeCase COMPOSE_CASES[] = {
     {"exact event ids alike", SUNDAY, On<CLogQueryWindows>([](CLogQueryWindows& q) {
          q.SetFlags(128); q.SetEventID("=100|200"); }),
      "(([FLD_EVENT_ID] = 100) OR ([FLD_EVENT_ID] = 200)) "},
+    {"blanks around event ids", SUNDAY, On<CLogQueryWindows>([](CLogQueryWindows& q) {
+         q.SetFlags(128); q.SetEventID(" 100 | 200\t"); }),
+     "(([FLD_EVENT_ID] = 100) OR ([FLD_EVENT_ID] = 200)) "},
+    {"a blank inside an event id is refused", SUNDAY, On<CLogQueryWindows>([](CLogQueryWindows& q) {
+         q.SetFlags(128); q.SetEventID("=1 00|| 7"); }),
+     "([FLD_EVENT_ID] = 7) "},
     {"an event id that is no number is refused", SUNDAY, On<CLogQueryWindows>([](CLogQueryWindows& q) {
          q.SetFlags(128); q.SetEventID("100|1 OR 1=1|12345678901"); }),
      "([FLD_EVENT_ID] = 100) "},
@@ -194,6 +206,54 @@ TEST(LogQueryCompose, RefusedValuesAreReportedInTheActivityLog)
     EXPECT_TRUE(query.GetRefused()[0].contains("x' OR '1'='1"));
     EXPECT_TRUE(log.Texts().join('\n').contains("x' OR '1'='1"));
     EXPECT_FALSE(query.GetWhere().contains("OR '1'"));
+}
+
+// ---- Filter texts: what a typed or written text stands for -----------------------------------------
+
+struct FILTER_CASE
+{
+    const char* pText;
+    bool bExact;
+    std::vector<const char*> values;
+};
+
+// clang-format off
+const FILTER_CASE FILTER_CASES[] = {
+    {"", false, {}},
+    {"=", true, {}},
+    {"a||b", false, {"a", "", "b"}},
+    {"a|", false, {"a", ""}},
+    {"|", false, {"", ""}},
+    {"=a||b", true, {"a", "", "b"}},
+    // Backslashes that the user types are kept.
+    {"C:\\_x", false, {"C:\\_x"}},
+    {"50\\%|\\\\server", false, {"50\\%", "\\\\server"}},
+    {"a\\=b", false, {"a\\=b"}},
+    {"a|\\=b", false, {"a", "\\=b"}},
+    {"ends\\", false, {"ends\\"}},
+    // The escapes that the side bar and a query made from a record write.
+    {"a\\|b|c", false, {"a|b", "c"}},
+    {"x\\\\|y", false, {"x\\|y"}},
+    {"\\=a", false, {"=a"}},
+    {"=\\=a|b", true, {"=a", "b"}},
+    {"\\\\=a", false, {"\\=a"}},
+};
+// clang-format on
+
+TEST(LogQueryFilterText, PiecesAndEscapes)
+{
+    for (const FILTER_CASE& c : FILTER_CASES) {
+        SCOPED_TRACE(c.pText);
+        const FILTER_TEXT text = ParseFilterText(QString::fromUtf8(c.pText));
+        EXPECT_EQ(text.bExact, c.bExact);
+        QStringList astrValues;
+        for (const FILTER_VALUE& value : text.values)
+            astrValues.append(value.strValue);
+        QStringList astrExpected;
+        for (const char* pValue : c.values)
+            astrExpected.append(QString::fromUtf8(pValue));
+        EXPECT_EQ(astrValues, astrExpected);
+    }
 }
 
 TEST(LogQueryCompose, ForEachDatabaseWithItsQuotingAndEscapes)
@@ -346,7 +406,9 @@ TEST(LogQueryFromRecord, EveryKind)
     EXPECT_EQ(queryAll.GetFlags(), 24u);
     EXPECT_TRUE(queryAll.GetUnreadOnly());
     EXPECT_EQ(queryAll.GetReceivedName(), "\\=host\\|a");
-    EXPECT_EQ(queryAll.GetRecordText(), "100\\% a\\_b");
+    EXPECT_EQ(queryAll.GetRecordText(), "100% a_b");
+    // Made from a record, a query still shows rows.
+    EXPECT_EQ(queryAll.GetMaxRecords(), 1000u);
 
     CLogRecordOpenVMS vms;
     vms.GetType() = "Breakin attempt";
@@ -398,11 +460,14 @@ TEST(LogQueryFromRecord, EveryKind)
     queryOther.InitFromRecord(other);
     EXPECT_EQ(queryOther.GetSeverities(), QStringList{"Error"});
     EXPECT_EQ(queryOther.GetFlags(), 24u);
+    for (const CLogQueryCore* pQuery : std::initializer_list<const CLogQueryCore*>{
+             &queryVms, &queryWindows, &querySyslog, &querySnmp, &queryOther})
+        EXPECT_EQ(pQuery->GetMaxRecords(), 1000u) << pQuery->Kind().strName.toString().toStdString();
 }
 
 TEST(LogQueryFromRecord, FilterSyntaxOfARecordTextIsTakenLiterally)
 {
-    const QString TEXTS[] = {"=a|b", "50%_x", "a\\|b", "\\", "ends\\", "|", "=", "x\\%y"};
+    const QString TEXTS[] = {"=a|b", "50%_x", "a\\|b", "\\", "ends\\", "|", "=", "x\\%y", "\\=x", "\\\\=|"};
     for (const QString& strText : TEXTS) {
         const FILTER_TEXT text = ParseFilterText(EscapeFilterValue(strText));
         EXPECT_FALSE(text.bExact) << strText.toStdString();

@@ -8,8 +8,11 @@
 #include "Common/Registry.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/Recordsets.h"
+#include "console/records/ui/QueryDlg.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
+#include "console/reports/SideBarGroups.h"
+#include "console/ui/OwnControls.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
 #include "platform/odbc/Database.h"
@@ -22,13 +25,16 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -84,6 +90,21 @@ private:
     int m_nCount = 0;
 };
 
+// The All Data rows: key, severity as the rows hold it. All say "logon" on dc1, the later key the
+// later time.
+struct ALL_ROW
+{
+    int nKey;
+    const char* pszSeverity;
+};
+
+const ALL_ROW ALL_ROWS[] = {
+    {1, "Audit Success"},
+    {2, "Audit Failure"},
+    {3, "Audit Success"},
+    {4, "Error"},
+};
+
 CLogQuerySyslog HostQuery(const QString& strName, const QString& strHost)
 {
     CLogQuerySyslog query;
@@ -118,6 +139,14 @@ protected:
             rs.m_FLD_HOSTNAME = QString::fromUtf8(ROWS[i].pszHost);
             rs.m_FLD_READ = ROWS[i].nRead;
             rs.m_FLD_MESSAGE = QStringLiteral("message %1").arg(ROWS[i].nKey);
+        });
+        LogRows::AddMany<CODBCOmbrixRecordALL>(db, int(std::size(ALL_ROWS)), [](auto& rs, int i) {
+            rs.m_FLD_PRIME_KEY = ALL_ROWS[i].nKey;
+            rs.m_FLD_TIMESTAMP = HoursBeforeNow(10 - ALL_ROWS[i].nKey);
+            rs.m_FLD_SEVERITY = QString::fromUtf8(ALL_ROWS[i].pszSeverity);
+            rs.m_FLD_RECORD_TYPE = QStringLiteral("Windows");
+            rs.m_FLD_RECEIVED_NAME = QStringLiteral("dc1");
+            rs.m_FLD_RECORD_TEXT = QStringLiteral("logon");
         });
         CDatabaseSettings::Get()->SetPrimaryDsn(strDsn);
         CCapturedLog::DiscardHeld();
@@ -158,6 +187,28 @@ protected:
     }
 
     CLogQuerySyslog& Current() { return static_cast<CLogQuerySyslog&>(m_pView->QueryOf(PLATFORM_SYSLOG)); }
+
+    // The edit commands open the real query dialog, wired as the console wires it, and the script
+    // works it in place of a user; the command goes on as the dialog ends (OK or not).
+    static void ScriptQueryDialog(std::function<void(CQueryDlg&)> script)
+    {
+        CReportViewQueries::SetQueryDialogRunner(
+            [script](QObject* pOwner, int, CLogQueryCore& query, const auto& apply) {
+                const std::unique_ptr<CQueryDlg> pDlg = CreateQueryDlg(qobject_cast<QWidget*>(pOwner), query);
+                CQueryDlg* pShown = pDlg.get();
+                pDlg->SetApplyHandler([pShown, &apply](int, const QString&) { apply(pShown->Query()); });
+                pDlg->show();
+                script(*pDlg);
+                if (pDlg->result() != QDialog::Accepted)
+                    return false;
+                query = pDlg->Query();
+                return true;
+            });
+    }
+    static void Click(CQueryDlg& dlg, qint32 nID)
+    {
+        qobject_cast<QAbstractButton*>(dlg.Control(nID))->click();
+    }
 
     // Time ranges are reckoned from the fake clock's now.
     CFakeClock m_clock{NOW};
@@ -290,6 +341,69 @@ TEST_P(CReportViewQueriesLoadGuiTest, NewQueryStartsFromTheFirstSelectedRow)
     // Row 3 is unread.
     EXPECT_FALSE(seen.GetUnreadOnly());
     EXPECT_EQ(seen.GetFlags(), 120u);
+}
+
+TEST_P(CReportViewQueriesLoadGuiTest, NewQueryFromASelectedRowShowsItsRowsAndKeepsTheDefaultMaximum)
+{
+    std::vector<DWORD> anApplied;
+    QString strMaxShown;
+    ScriptQueryDialog([&](CQueryDlg& dlg) {
+        strMaxShown = qobject_cast<COwnComboBox*>(dlg.Control(QueryDlgId::MAX_ENTRIES))->GetSelectedText();
+        Click(dlg, QueryDlgId::APPLY);
+        anApplied = Keys();
+        qobject_cast<QLineEdit*>(dlg.Control(QueryDlgId::TITLE))->setText(QStringLiteral("Like row 3"));
+        Screenshot(&dlg);
+        Click(dlg, IDOK);
+    });
+    // Row 3 ("message 3" from gw) is the third of the list.
+    m_pView->GetList()->SelectItem(2, true);
+    Command(CReportViewQueries::ID_NEW_QUERY)->trigger();
+    EXPECT_EQ(strMaxShown, QStringLiteral("1,000"));
+    EXPECT_EQ(anApplied, std::vector<DWORD>{3});
+    EXPECT_EQ(Keys(), std::vector<DWORD>{3});
+    const CLogQueryDefsSyslog& defs = CLogQueryDefsSyslog::GetQueryDefs();
+    ASSERT_EQ(defs.GetCount(), 2);
+    EXPECT_EQ(defs.GetAt(1)->GetName(), "Like row 3");
+    EXPECT_EQ(defs.GetAt(1)->GetMaxRecords(), 1000u);
+}
+
+// The severity boxes of the All Data dialog, the side bar's severities and a query made from a row
+// select the rows by the texts the rows hold ("Audit Success", where the box says "Audit success").
+TEST_P(CReportViewQueriesLoadGuiTest, AuditSeveritiesSelectTheirRowsFromBoxesSideBarAndRow)
+{
+    Command(CReportViewQueries::ID_ALL_RECORDS)->trigger();
+    ASSERT_EQ(Keys(), (std::vector<DWORD>{4, 3, 2, 1}));
+
+    std::vector<DWORD> anFromRow;
+    std::vector<DWORD> anFailureBox;
+    QStringList astrFailureBox;
+    ScriptQueryDialog([&](CQueryDlg& dlg) {
+        // Made from row 3: its severity and its text; the oldest first.
+        Click(dlg, QueryDlgId::APPLY);
+        anFromRow = Keys();
+        Click(dlg, 1036);
+        Click(dlg, 1108);
+        Click(dlg, QueryDlgId::APPLY);
+        anFailureBox = Keys();
+        astrFailureBox = dlg.Query().TextList(0);
+        Click(dlg, IDCANCEL);
+    });
+    m_pView->GetList()->SelectItem(1, true);
+    Command(CReportViewQueries::ID_NEW_QUERY)->trigger();
+    EXPECT_EQ(anFromRow, (std::vector<DWORD>{1, 3}));
+    EXPECT_EQ(anFailureBox, std::vector<DWORD>{2});
+
+    const std::vector<const SIDE_BAR_GROUP*> apGroups = CSideBarGroups::GroupsOf(PLATFORM_ALL);
+    const auto itSeverity = std::find_if(apGroups.begin(), apGroups.end(), [](const SIDE_BAR_GROUP* pGroup) {
+        return pGroup->strTitle == u"Severity";
+    });
+    ASSERT_NE(itSeverity, apGroups.end());
+    const std::unique_ptr<CLogQueryCore> pPick =
+        CSideBarGroups::MakeQuery(**itSeverity, QStringLiteral("Audit Failure"));
+    EXPECT_EQ(pPick->TextList(0), astrFailureBox);
+    SendMessage(m_pView, RegisteredMessage::nMsgApplyQuery, APPLY_QUERY{APPLY_QUERY_ALL, 0, pPick.get()});
+    ProcessPostedEvents();
+    EXPECT_EQ(Keys(), std::vector<DWORD>{2});
 }
 
 TEST_P(CReportViewQueriesLoadGuiTest, AKindSwitchRebuildsTheSideBarAndLoadsThatKindsQuery)

@@ -174,7 +174,7 @@ const ROUND_TRIP ROUND_TRIPS[] = {
              q.SetRange(86400);
              q.SetReceivedName("=gateway|router");
              q.SetRecordText("disk full");
-             q.SetSeverities({"Warning", "Audit failure"});
+             q.SetSeverities({"Warning", "Audit Failure"});
              q.SetRecordTypes({"Syslog", "Windows"});
          });
      },
@@ -324,6 +324,81 @@ TEST_F(CQueryDlgGuiTest, MaximumThatNoRowCarriesIsShownAndKept)
     EXPECT_EQ(Ctl<COwnComboBox>(*pCommon, 1016)->GetSelectedText(), QStringLiteral("5,000"));
 }
 
+TEST_F(CQueryDlgGuiTest, AQueryMadeFromARecordKeepsTheDefaultMaximumAndItsAuditSeverity)
+{
+    CLogRecordALL record;
+    record.GetSeverity() = "Audit Success";
+    record.GetRecordType() = "Windows";
+    record.GetRecordText() = "logon";
+    CLogQueryALL fromRecord;
+    fromRecord.InitFromRecord(record);
+    const std::unique_ptr<CQueryDlg> pDlg = Open(fromRecord);
+    auto* pMax = Ctl<COwnComboBox>(*pDlg, 1016);
+    EXPECT_EQ(pMax->GetSelectedText(), QStringLiteral("1,000"));
+    EXPECT_EQ(pMax->count(), 14);
+    EXPECT_TRUE(IsTicked(*pDlg, 1036));
+    EXPECT_TRUE(IsTicked(*pDlg, 1158));
+    // The boxes put the texts of the rows into the query, whatever their captions.
+    Click(*pDlg, 1108);
+    Ctl<QLineEdit>(*pDlg, 1037)->setText(QStringLiteral("Audits"));
+    Screenshot(pDlg.get());
+    Click(*pDlg, IDOK);
+    auto& query = static_cast<CLogQueryALL&>(pDlg->Query());
+    EXPECT_EQ(query.GetSeverities(), (QStringList{"Audit Success", "Audit Failure"}));
+    EXPECT_TRUE(query.GetWhere().contains(
+        QStringLiteral("([FLD_SEVERITY] = 'Audit Success') OR ([FLD_SEVERITY] = 'Audit Failure')")));
+    EXPECT_EQ(query.GetMaxRecords(), 1000u);
+    EXPECT_EQ(m_owner.received.value(0).nMaxEntries, 1000);
+
+    // A query without a maximum (a definitions file that has none) opens with the default.
+    CLogQuerySNMP noMaximum;
+    noMaximum.SetMaxRecords(0);
+    const std::unique_ptr<CQueryDlg> pSnmp = Open(noMaximum);
+    EXPECT_EQ(Ctl<COwnComboBox>(*pSnmp, 1016)->GetSelectedText(), QStringLiteral("1,000"));
+    EXPECT_EQ(Ctl<COwnComboBox>(*pSnmp, 1016)->count(), 14);
+    EXPECT_EQ(pSnmp->Query().GetMaxRecords(), 1000u);
+}
+
+TEST_F(CQueryDlgGuiTest, TypedFilterTextsAreKeptAndNumbersThatAreNoneAreSaid)
+{
+    // What is typed is what the query keeps and looks for: backslashes and empty pieces included.
+    const std::unique_ptr<CQueryDlg> pSyslog = Open(CLogQuerySyslog());
+    Click(*pSyslog, 1024);
+    QTest::keyClicks(Ctl<QPlainTextEdit>(*pSyslog, 1025), QStringLiteral("C:\\_x||b"));
+    EXPECT_EQ(static_cast<CLogQuerySyslog&>(pSyslog->Query()).GetMessage(), QStringLiteral("C:\\_x||b"));
+    const QString strPieces = QStringLiteral(
+        "(([FLD_MESSAGE] LIKE '%C:\\_x%') OR ([FLD_MESSAGE] LIKE '%%') OR ([FLD_MESSAGE] LIKE '%b%'))");
+    EXPECT_TRUE(pSyslog->GetSQLText().contains(strPieces)) << pSyslog->GetSQLText().toStdString();
+    Click(*pSyslog, IDOK);
+    const std::unique_ptr<CQueryDlg> pAgain = Open(pSyslog->Query());
+    EXPECT_EQ(Text(*pAgain, 1025), QStringLiteral("C:\\_x||b"));
+    EXPECT_TRUE(pAgain->GetSQLText().contains(strPieces));
+
+    // Blanks around event identifiers do not matter; a piece that is no number is said under the
+    // SQL, and the text stays as typed.
+    const std::unique_ptr<CQueryDlg> pDlg = Open(CLogQueryWindows());
+    Click(*pDlg, 1023);
+    auto* pEventID = Ctl<QLineEdit>(*pDlg, 1005);
+    QTest::keyClicks(pEventID, QStringLiteral("4625 | 4740"));
+    EXPECT_TRUE(
+        pDlg->GetSQLText().contains(QStringLiteral("(([FLD_EVENT_ID] = 4625) OR ([FLD_EVENT_ID] = 4740))")))
+        << pDlg->GetSQLText().toStdString();
+    auto* pRefused = qobject_cast<QLabel*>(pDlg->Control(QueryDlgId::REFUSED_VALUES));
+    ASSERT_NE(pRefused, nullptr);
+    EXPECT_TRUE(pRefused->isHidden());
+    QTest::keyClicks(pEventID, QStringLiteral(" | 47OO"));
+    EXPECT_TRUE(pRefused->isVisible());
+    EXPECT_EQ(pRefused->text(),
+              QStringLiteral("The value \"47OO\" for FLD_EVENT_ID is no number and was left out"));
+    EXPECT_EQ(pEventID->text(), QStringLiteral("4625 | 4740 | 47OO"));
+    Screenshot(pDlg.get());
+    QTest::keyClick(pEventID, Qt::Key_Backspace);
+    QTest::keyClick(pEventID, Qt::Key_Backspace);
+    QTest::keyClicks(pEventID, QStringLiteral("00"));
+    EXPECT_TRUE(pRefused->isHidden());
+    EXPECT_TRUE(pDlg->GetSQLText().contains(QStringLiteral("([FLD_EVENT_ID] = 4700)")));
+}
+
 TEST_F(CQueryDlgGuiTest, UntickedFromAndToAreNowAndTickingStartsFromToday)
 {
     CLogQueryALL stored;
@@ -457,12 +532,12 @@ TEST_F(CQueryDlgGuiTest, QueryHoldsWhatTheControlsShow)
     EXPECT_FALSE(pDlg->Query().GetUnreadOnly());
     EXPECT_EQ(pDlg->Query().GetMinPrimeKey(), 0u);
 
-    // Severities come back in box order, without texts that no box carries.
+    // Severities come back in box order, as the rows hold them, without texts that no box carries.
     CLogQueryALL listed;
-    listed.SetSeverities({"Error", "warning", "Critical", "Information"});
+    listed.SetSeverities({"Error", "warning", "Critical", "Information", "Audit success"});
     pDlg = Open(listed);
     EXPECT_EQ(static_cast<CLogQueryALL&>(pDlg->Query()).GetSeverities(),
-              (QStringList{"Information", "Error"}));
+              (QStringList{"Information", "Warning", "Error", "Audit Success"}));
 
     // A text in an unticked row is kept but adds no condition.
     pDlg = Open(CLogQuerySNMP());

@@ -57,12 +57,13 @@ TEST(QueryValuesTest, JoiningSkipsEmptyFieldsAndReadsBackAsTheSameFilter)
     EXPECT_EQ(values.Join(), "=x|y|z");
     EXPECT_EQ(QUERY_VALUES{}.Join(), "");
 
-    // What the composition reads from the joined text is what the fields held.
+    // What the composition reads from the joined text is what the fields held: a typed backslash
+    // stays, one before a bar keeps the bar in its value.
     values.astrValues = {"50\\%", "a\\|b", "", "", "", ""};
     const FILTER_TEXT text = ParseFilterText(values.Join());
     ASSERT_EQ(text.values.size(), 2u);
     EXPECT_TRUE(text.bExact);
-    EXPECT_EQ(text.values[0].strValue, "50%");
+    EXPECT_EQ(text.values[0].strValue, "50\\%");
     EXPECT_EQ(text.values[1].strValue, "a|b");
 }
 
