@@ -239,7 +239,7 @@ std::vector<CLogQueryCore::CONDITION> CLogQueryCore::CollectConditions() const
         switch (list.type) {
         case QueryListType::Texts:
             for (const QString& strValue : m_aastrLists[i])
-                condition.values.push_back(Plain(strValue));
+                condition.values.push_back(Plain(StoredListValue(list, strValue)));
             break;
         case QueryListType::Numbers:
             condition.op = Operator::Number;

@@ -1,5 +1,7 @@
 #include "console/records/QueryKinds.h"
 
+#include "console/records/LogRecords.h"
+
 // clang-format off
 const QUERY_RANGE QUERY_RANGES[24] = {
     {u"Last month", QUERY_RANGE_LAST_MONTH}, {u"Last week", QUERY_RANGE_LAST_WEEK},
@@ -40,7 +42,7 @@ const QUERY_FILTER FILTERS_ALL[] = {
     {u"RecordText",   u"FLD_RECORD_TEXT",   8,  108},
 };
 const QUERY_LIST LISTS_ALL[] = {
-    {u"Severities",  u"FLD_SEVERITY",    QueryListType::Texts, 110},
+    {u"Severities",  u"FLD_SEVERITY",    QueryListType::Texts, 110, ALL_DATA_SEVERITIES},
     {u"RecordTypes", u"FLD_RECORD_TYPE", QueryListType::Texts, 111},
 };
 const QUERY_LIST LISTS_OTHER[] = {
@@ -118,6 +120,15 @@ const QUERY_KIND QUERY_KIND_SYSLOG = {u"Syslog", u"TAB_SYSLOG_001", u"FLD_TIMEST
 const QUERY_KIND QUERY_KIND_WINDOWS = {u"Windows", u"TAB_WINDOWS_001", u"FLD_TIME_GENERATED", u"Generated", false,
                                        false, FILTERS_WINDOWS, LISTS_WINDOWS, 1016};
 // clang-format on
+
+QString StoredListValue(const QUERY_LIST& list, const QString& strValue)
+{
+    for (QStringView strStored : list.astrStored) {
+        if (strStored.compare(strValue, Qt::CaseInsensitive) == 0)
+            return strStored.toString();
+    }
+    return strValue;
+}
 
 QString QueryRangeText(unsigned nRange)
 {

@@ -93,7 +93,14 @@ struct QUERY_LIST
     QStringView strColumn;
     QueryListType type;
     unsigned nFileKey;
+    // For a text list of fixed values: the values as the rows store them. A value that differs only
+    // in case is compared in this spelling, so a query file written with "Audit success" still
+    // selects the rows stored as "Audit Success".
+    std::span<const QStringView> astrStored = {};
 };
+
+// A text list's value in the spelling the rows store it, else the value itself.
+QString StoredListValue(const QUERY_LIST& list, const QString& strValue);
 
 struct QUERY_KIND
 {

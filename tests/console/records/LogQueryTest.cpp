@@ -120,6 +120,10 @@ const ComposeCase COMPOSE_CASES[] = {
          q.SetUnreadOnly(TRUE); q.SetSeverities({"Warning"}); q.SetRecordTypes({"Syslog", "It's"}); }),
      "([FLD_READ] = 0) AND ([FLD_SEVERITY] = 'Warning') AND (([FLD_RECORD_TYPE] = 'Syslog') OR "
      "([FLD_RECORD_TYPE] = 'It''s')) "},
+    {"All severities of an older file in the rows' spelling", SUNDAY, On<CLogQueryALL>([](CLogQueryALL& q) {
+         q.SetSeverities({"Audit success", "audit FAILURE", "Custom"}); }),
+     "(([FLD_SEVERITY] = 'Audit Success') OR ([FLD_SEVERITY] = 'Audit Failure') OR "
+     "([FLD_SEVERITY] = 'Custom')) "},
     {"This week on a Sunday", SUNDAY, On<CLogQueryALL>([](CLogQueryALL& q) {
          q.SetFlags(4); q.SetRange(QUERY_RANGE_THIS_WEEK); }),
      "([FLD_TIMESTAMP] >= { ts '2024-04-29 00:00:00' }) "},
