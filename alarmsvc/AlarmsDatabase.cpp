@@ -279,11 +279,10 @@ BOOL CAlarmsDatabase::AddAlarmRecord(const CAlarmDefinition& definition, const Q
         // The data source may have been changed, or the last write failed, since the last batch.
         if (!Connect())
             return FALSE;
-        if (!m_nNextKey && !ReadNextKey())
-            return FALSE;
-        if (!m_pConnection->CanTransact() || !m_pConnection->BeginTrans())
+        // Without a transaction (the driver has none, the connection was lost) the row is stored
+        // on its own.
+        if (!BeginTransaction())
             return StoreRow(row) ? TRUE : FALSE;
-        m_firstUncommitted = std::chrono::steady_clock::now();
     }
     try {
         InsertRow(row);
@@ -361,6 +360,16 @@ void CAlarmsDatabase::InsertRow(ALARM_ROW& row)
     row.nKey = (*m_nNextKey)++;
 }
 
+bool CAlarmsDatabase::BeginTransaction()
+{
+    if (!m_nNextKey && !ReadNextKey())
+        return false;
+    if (!m_pConnection->CanTransact() || !m_pConnection->BeginTrans())
+        return false;
+    m_firstUncommitted = std::chrono::steady_clock::now();
+    return true;
+}
+
 bool CAlarmsDatabase::ReadNextKey()
 {
     const std::optional<int> nLargest = ReadLargestPrimeKey(*m_pConnection);
@@ -374,17 +383,28 @@ bool CAlarmsDatabase::ReadNextKey()
 
 bool CAlarmsDatabase::StoreRow(ALARM_ROW& row)
 {
-    if (!Connect())
-        return false;
+    // A kept connection may have been lost since its last use (a server restarted): a row that
+    // fails on it is tried once more on a new one.
+    bool bMayReconnect = m_pConnection != nullptr;
     for (int nTry = 0; nTry < ADD_TRIES; ++nTry) {
-        if (!m_nNextKey && !ReadNextKey())
+        if (!Connect())
             return false;
+        if (!m_nNextKey && !ReadNextKey()) {
+            if (!std::exchange(bMayReconnect, false))
+                return false;
+            continue;
+        }
         const int nKey = *m_nNextKey;
         try {
             InsertRow(row);
             WriteLastPrimeKey(row.nKey);
             return true;
         } catch (const CDBException& e) {
+            if (bMayReconnect && m_pConnection->IsConnectionDead()) {
+                bMayReconnect = false;
+                Disconnect();
+                continue;
+            }
             // Another writer (a second service, the alarm-editing program) may have taken the key
             // since it was read: then the next free key is tried.
             const std::optional<int> nNow = ReadLargestPrimeKey(*m_pConnection);

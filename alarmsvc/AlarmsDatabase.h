@@ -201,6 +201,9 @@ private:
     // The kept connection to the current data source, opened when needed; FALSE when it cannot be.
     bool Connect();
     void Disconnect();
+    // The batch's transaction begun on the open connection, with the next key known; FALSE when
+    // either fails.
+    bool BeginTransaction();
     // The next key from the largest in the table; FALSE (and the connection closed) when it
     // cannot be read.
     bool ReadNextKey();

@@ -313,6 +313,30 @@ TEST_P(CAlarmsDatabaseTest, TheKnownKeyMovesOnPastRowsThatAnotherWriterAdded)
     EXPECT_EQ(m_registry.GetDWORD(QString::fromUtf16(ALARM_LAST_PRIME_KEY_VALUE), 0), 9u);
 }
 
+TEST_P(CAlarmsDatabaseTest, AConnectionLostBetweenAlarmsCostsNoAlarm)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "an embedded database has no connection to lose";
+    CheckStructure();
+    CAlarmsDatabase db;
+    // As a restarted server or a dropped network connection would: the kept connection ends.
+    const auto endConnection = [&] {
+        Db().ExecuteSQL(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                       "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    };
+    ASSERT_TRUE(db.AddAlarm(m_definition, m_astrFields, m_astrValues, {}, QStringLiteral("Open")));
+    endConnection();
+    EXPECT_TRUE(db.AddAlarm(m_definition, m_astrFields, m_astrValues, {}, QStringLiteral("Open")))
+        << db.GetMessageLog().join(u'\n').toStdString();
+    endConnection();
+    db.BeginBatch();
+    EXPECT_TRUE(db.AddAlarm(m_definition, m_astrFields, m_astrValues, {}, QStringLiteral("Open")));
+    EXPECT_TRUE(db.AddAlarm(m_definition, m_astrFields, m_astrValues, {}, QStringLiteral("Open")));
+    db.EndBatch();
+    EXPECT_TRUE(db.TakeLostAlarms().isEmpty());
+    EXPECT_EQ(SelectNumber(Db(), QStringLiteral("SELECT COUNT(*) AS n FROM TBL_ALARMS_005")), 4);
+}
+
 TARVEX_INSTANTIATE_ODBC_TEST(CAlarmsDatabaseTest);
 
 TEST(AlarmsDatabaseSqlite, AMissingDataSourceIsCreatedUnderTheDefaultName)
