@@ -531,6 +531,17 @@ void RunNetSend(const QString& strParameter, QStringList& astrOutput, QStringLis
 
 // ---- CAlarmDefinition -----------------------------------------------------------------------
 
+bool CAlarmDefinition::HasOutsideActions() const
+{
+    return std::any_of(m_astrActions.cbegin(), m_astrActions.cend(), [](const QString& strAction) {
+        const qsizetype nColon = strAction.indexOf(u':');
+        if (nColon < 0)
+            return false;
+        const int nAction = CStringEx::ToInt32(QStringView(strAction).left(nColon));
+        return nAction >= ACTION_EMAIL && nAction <= ACTION_SCRIPT;
+    });
+}
+
 void CAlarmDefinition::RunActions(const QString& strFrom, const QString& strTime,
                                   const QStringList& astrFields, const QStringList& astrValues,
                                   const QStringList& astrMatched, QStringList& astrOutput) const

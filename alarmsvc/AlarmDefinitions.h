@@ -204,6 +204,10 @@ public:
     void RunActions(const QString& strFrom, const QString& strTime, const QStringList& astrFields,
                     const QStringList& astrValues, const QStringList& astrMatched, QStringList& astrOutput,
                     const ALARM_ACTION_SETTINGS& settings) const;
+    // Whether an action does something outside the service (mail, SMS, sound, network message,
+    // speech, script), which may take a while; an action without a known number only writes
+    // its lines.
+    bool HasOutsideActions() const;
 
     BOOL m_bActive = TRUE;
     unsigned m_nRepeatInterval = 0; // seconds

@@ -362,12 +362,12 @@ void CAlarmLink::ReadMessages()
 
         if (nType == MSG_ALARM_RECORD) {
             // The queue takes the lines up to the empty one, never beyond the end of the frame.
-            const QString strText =
+            QString strText =
                 MessageFrame::FromUtf16LE(QByteArrayView(frame).sliced(MessageFrame::TEXT_OFFSET));
-            // Freed before the lines are copied: a large frame is held twice at most.
+            // Freed at once: a frame is held twice at most, and only for the moment of the copy.
             frame.clear();
             const CAlarmQueue::Result result =
-                m_listener.GetQueue().QueueMessage(strText, std::move(reservation));
+                m_listener.GetQueue().QueueMessage(std::move(strText), std::move(reservation));
             if (result == CAlarmQueue::Result::Full) {
                 // Not acknowledged: the sender learns that the record was not taken.
                 Log().Log("Alarm queue full - the record from %s is not taken", m_strAddress);

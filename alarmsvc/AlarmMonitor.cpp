@@ -50,7 +50,7 @@ void AddToVolatile(const char16_t* pszName, DWORD nAdd)
 
 // Whether the line begins with the key (lower-case ASCII) in any case. Lines are ASCII as a rule:
 // they are compared here, and only a line with other characters the long way.
-bool StartsWithKey(const QString& strLine, QStringView strKey)
+bool StartsWithKey(QStringView strLine, QStringView strKey)
 {
     if (strLine.size() < strKey.size())
         return false;
@@ -82,13 +82,13 @@ QStringView KeyText(RecordKey key)
     return RECORD_KEYS[static_cast<size_t>(key)];
 }
 
-bool BeginsWith(const QString& strLine, RecordKey key)
+bool BeginsWith(QStringView strLine, RecordKey key)
 {
     return StartsWithKey(strLine, KeyText(key));
 }
 
 // The key that a line begins with, in any case; "EOR" and the comment block have none.
-RecordKey KeyOf(const QString& strLine)
+RecordKey KeyOf(QStringView strLine)
 {
     if (strLine.isEmpty())
         return RecordKey::None;
@@ -114,56 +114,51 @@ RecordKey KeyOf(const QString& strLine)
 
 // ---- The record parser ---------------------------------------------------------------------------
 
-ALARM_RECORD ALARM_RECORD::Parse(const QStringList& astrLines)
+ALARM_RECORD ALARM_RECORD::Parse(QStringView record)
 {
-    return Parse(QStringList(astrLines));
-}
-
-ALARM_RECORD ALARM_RECORD::Parse(QStringList&& astrLines)
-{
-    ALARM_RECORD record;
+    ALARM_RECORD parsed;
     // Most lines are fields and values, as many of the one as of the other.
-    record.astrFields.reserve(astrLines.size() / 2 + 1);
-    record.astrValues.reserve(astrLines.size() / 2 + 1);
-    for (QString& strLine : astrLines) {
-        const RecordKey key = KeyOf(strLine);
+    const qsizetype nLines = record.count(QChar(u'\0')) + 1;
+    parsed.astrFields.reserve(nLines / 2 + 1);
+    parsed.astrValues.reserve(nLines / 2 + 1);
+    CAlarmQueue::ForEachLine(record, [&](QStringView line) {
+        const RecordKey key = KeyOf(line);
         if (key == RecordKey::None)
-            continue;
-        // The key is cut off the line itself, which a line of its own makes without copying it.
-        strLine.remove(0, KeyText(key).size());
+            return;
+        QString strValue = line.sliced(KeyText(key).size()).toString();
         switch (key) {
         case RecordKey::Class:
-            record.strClass = std::move(strLine);
+            parsed.strClass = std::move(strValue);
             break;
         case RecordKey::From:
-            record.strFrom = std::move(strLine);
+            parsed.strFrom = std::move(strValue);
             break;
         case RecordKey::Time:
-            record.strTime = std::move(strLine);
+            parsed.strTime = std::move(strValue);
             break;
         case RecordKey::Field:
-            record.astrFields.append(std::move(strLine));
+            parsed.astrFields.append(std::move(strValue));
             break;
         case RecordKey::Value:
-            record.astrValues.append(std::move(strLine));
+            parsed.astrValues.append(std::move(strValue));
             break;
         case RecordKey::None:
             break;
         }
-    }
-    return record;
+    });
+    return parsed;
 }
 
-bool ALARM_RECORD::IsComplete(const QStringList& astrLines)
+bool ALARM_RECORD::IsComplete(QStringView record)
 {
     bool bClass = false;
     bool bFrom = false;
     bool bTime = false;
     qsizetype nFields = 0;
     qsizetype nValues = 0;
-    for (const QString& strLine : astrLines) {
-        const RecordKey key = KeyOf(strLine);
-        const bool bValue = strLine.size() > KeyText(key).size();
+    CAlarmQueue::ForEachLine(record, [&](QStringView line) {
+        const RecordKey key = KeyOf(line);
+        const bool bValue = line.size() > KeyText(key).size();
         switch (key) {
         case RecordKey::Class:
             bClass = bValue;
@@ -183,7 +178,7 @@ bool ALARM_RECORD::IsComplete(const QStringList& astrLines)
         case RecordKey::None:
             break;
         }
-    }
+    });
     return bClass && bFrom && bTime && nFields > 0 && nFields == nValues;
 }
 
@@ -221,7 +216,7 @@ CAlarmMonitor::CAlarmMonitor(const QString& strServiceName, const QString& strDi
 
 CAlarmQueue::Result CAlarmMonitor::QueueMessage(QStringView multiString)
 {
-    return m_queue.QueueMessage(multiString);
+    return m_queue.QueueMessage(multiString.toString());
 }
 
 void CAlarmMonitor::SetThreadPriority(DWORD nThreadId, const QString& strName, int nPriority)
@@ -336,7 +331,11 @@ void CAlarmMonitor::Run()
 
 void CAlarmMonitor::AnalyseQueue()
 {
-    AnalyseRecords(m_queue.TakeAll());
+    {
+        CAlarmQueue::CReservation taken;
+        std::vector<QString> records = m_queue.TakeAll(&taken);
+        AnalyseRecords(std::move(records), taken);
+    }
     // The allocator keeps what large frames and records leave behind for the process's later use;
     // after a burst of them that is far more than the queue's cap. Given back to the system here,
     // once the batch has been freed.
@@ -344,7 +343,7 @@ void CAlarmMonitor::AnalyseQueue()
         ReleaseFreeMemory();
 }
 
-void CAlarmMonitor::AnalyseRecords(std::vector<CStringArrayEx> records)
+void CAlarmMonitor::AnalyseRecords(std::vector<QString> records, CAlarmQueue::CReservation& taken)
 {
     if (records.empty())
         return;
@@ -367,19 +366,52 @@ void CAlarmMonitor::AnalyseRecords(std::vector<CStringArrayEx> records)
         return;
     // The batch's records are counted as analysed with one registry read and write, before
     // anything that a matching record leads to. Counting makes nothing: each record is parsed just
-    // before it is analysed, and its lines are freed as it is, so that the batch is never held
-    // twice and the memory of one record serves the next.
+    // before it is analysed, and its text is freed as it is, so that the batch is never held
+    // twice; its bytes go back to the queue's budget a few hundred records at a time.
     DWORD nComplete = 0;
-    for (const CStringArrayEx& astrLines : records)
-        nComplete += ALARM_RECORD::IsComplete(astrLines) ? 1 : 0;
+    for (const QString& strRecord : records)
+        nComplete += ALARM_RECORD::IsComplete(strRecord) ? 1 : 0;
     if (nComplete == 0)
         return;
     AddToVolatile(ANALYSED_VALUE, nComplete);
-    for (CStringArrayEx& astrLines : records) {
-        const ALARM_RECORD record = ALARM_RECORD::Parse(std::move(astrLines));
-        astrLines = CStringArrayEx();
+    m_database.BeginBatch();
+    qsizetype nDoneBytes = 0;
+    for (QString& strRecord : records) {
+        const ALARM_RECORD record = ALARM_RECORD::Parse(strRecord);
+        nDoneBytes += CAlarmQueue::RecordBytes(strRecord);
+        strRecord = QString();
         if (record.IsComplete())
             AnalyseRecord(record);
+        if (nDoneBytes >= GIVE_BACK_BYTES) {
+            taken.GiveBack(nDoneBytes);
+            nDoneBytes = 0;
+        }
+        if (m_database.IsBatchDue())
+            CommitAlarms();
+    }
+    m_database.EndBatch();
+    LogLostAlarms();
+}
+
+const ALARM_ACTION_SETTINGS& CAlarmMonitor::ActionSettings()
+{
+    if (m_config.Refresh())
+        m_actionSettings = ALARM_ACTION_SETTINGS::FromConfig(m_config);
+    return m_actionSettings;
+}
+
+void CAlarmMonitor::CommitAlarms()
+{
+    m_database.CommitBatch();
+    LogLostAlarms();
+}
+
+void CAlarmMonitor::LogLostAlarms()
+{
+    // Reported added, but their transaction failed and storing them again failed too.
+    for (const QString& strTitle : m_database.TakeLostAlarms()) {
+        Log().Log("Alarm not added: %s", strTitle);
+        Log().Log("---");
     }
 }
 
@@ -421,13 +453,18 @@ void CAlarmMonitor::AnalyseRecord(const ALARM_RECORD& record)
         astrLog.append(Format("Alarm ......: %s", definition.m_strTitle));
         astrLog.append(Format("Class ......: %s", GetAlarmClassName(definition.m_nClass)));
         astrLog.append(QString());
+        // No transaction stays open while actions wait for a mail server, a modem or a program.
+        if (definition.HasOutsideActions())
+            CommitAlarms();
         definition.RunActions(record.strFrom, record.strTime, record.astrFields, record.astrValues,
-                              astrMatched, astrLog);
+                              astrMatched, astrLog, ActionSettings());
 
         // The actions have run whatever happens to the row.
-        CAlarmsDatabase database;
-        if (database.AddAlarm(definition, record.astrFields, record.astrValues, astrLog,
-                              Name(ALARM_STATUS_OPEN)))
+        const BOOL bAdded = m_database.AddAlarm(definition, record.astrFields, record.astrValues, astrLog,
+                                                Name(ALARM_STATUS_OPEN));
+        // The alarms before it in the batch that its failure took with it.
+        LogLostAlarms();
+        if (bAdded)
             log.Log("Alarm added: %s", definition.m_strTitle);
         else
             log.Log("Alarm not added: %s", definition.m_strTitle);

@@ -3,7 +3,10 @@
 // alarm listener and writes the start-up event; then, every time a record is queued and at the
 // latest every 10 seconds, it takes all queued records, parses each, tests it against the active
 // definitions of its class and, for every definition that matches and passes its threshold and
-// repeat guard, runs the definition's actions and stores the alarm with status "Open". A stop
+// repeat guard, runs the definition's actions and stores the alarm with status "Open". The alarms
+// of a batch are stored in one transaction of the kept alarms database, committed at the end of
+// the batch, before actions that may take a while, and at the latest after a few hundred rows or
+// a quarter of a second; the configuration file is read again only when it has changed. A stop
 // closes the listener and then analyses what is still queued, so that every acknowledged record
 // is acted on before the service ends.
 //
@@ -12,8 +15,11 @@
 // worker's alone.
 #pragma once
 
+#include "alarmsvc/AlarmActions.h"
 #include "alarmsvc/AlarmDefinitions.h"
 #include "alarmsvc/AlarmQueue.h"
+#include "alarmsvc/AlarmsDatabase.h"
+#include "alarmsvc/ConfigFile.h"
 #include "alarmsvc/ServiceBase.h"
 
 #include <QString>
@@ -33,13 +39,12 @@ struct ALARM_RECORD
     QStringList astrFields;
     QStringList astrValues;
 
-    static ALARM_RECORD Parse(const QStringList& astrLines);
-    // The same, taking the lines' texts rather than copying them.
-    static ALARM_RECORD Parse(QStringList&& astrLines);
+    // A queued record: its lines, each ended by a NUL (CAlarmQueue).
+    static ALARM_RECORD Parse(QStringView record);
     // Class, FROM and TIME given, and as many values as fields (at least one).
     bool IsComplete() const;
-    // Whether the lines parse into a complete record, without making it.
-    static bool IsComplete(const QStringList& astrLines);
+    // Whether the record parses into a complete one, without making it.
+    static bool IsComplete(QStringView record);
     // The decimal value of the class text; a text that is no number is 0 (Windows).
     int GetClass() const;
     // The decimal value of the time text: seconds since 1970.
@@ -72,6 +77,8 @@ public:
     static constexpr DWORD WAKE_UP_MS = 10000;
     // Freed memory is given back to the system after this many bytes of frames and records.
     static constexpr qsizetype RELEASE_AFTER_BYTES = 4 * 1024 * 1024;
+    // The records analysed go back to the queue's budget in steps of this many bytes.
+    static constexpr qsizetype GIVE_BACK_BYTES = 256 * 1024;
 
     // Registry values (the alarms key and its volatile subkey).
     static constexpr const char16_t* SERVICE_WAIT_SECS_VALUE = u"ServiceWaitSecs";
@@ -85,12 +92,21 @@ private:
     // The start delay in seconds; 0 when "-nowait" or the registry says to start at once.
     unsigned StartDelay();
     // The definitions reloaded when their revision has changed, then each record analysed.
-    void AnalyseRecords(std::vector<CStringArrayEx> records);
+    // taken holds the records' bytes in the queue's budget until they are given back.
+    void AnalyseRecords(std::vector<QString> records, CAlarmQueue::CReservation& taken);
     // Runs the actions of every definition that the record raises, and stores the alarms.
     void AnalyseRecord(const ALARM_RECORD& record);
+    // The actions' settings, from the configuration file as it is now.
+    const ALARM_ACTION_SETTINGS& ActionSettings();
+    // The alarms of the batch committed, and those that were lost logged as not added.
+    void CommitAlarms();
+    void LogLostAlarms();
 
     CAlarmDefinitions m_definitions;
     // The revision of the loaded definitions; none before the first batch of records.
     qint64 m_nRevision = -1;
     CAlarmQueue m_queue;
+    CAlarmsDatabase m_database;
+    CConfigFile m_config;
+    ALARM_ACTION_SETTINGS m_actionSettings;
 };

@@ -3,39 +3,25 @@
 #include "Common/Registry.h"
 #include "alarmsvc/GlobalLocks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
-#include <string_view>
 #include <utility>
 
 namespace {
 
 // The queue grows in steps of this many records.
 constexpr size_t GROWTH = 10000;
-// The budget counts a record's text as the UTF-16 it arrived in.
-constexpr qsizetype CHARACTER_BYTES = 2;
+// What a record holds beyond its characters: the header of its block, the allocator's share of
+// it (its own header and the rounding up) and the record's place in the queue.
+constexpr qsizetype RECORD_OVERHEAD_BYTES = 16 + 16 + sizeof(QString);
+// A record this much shorter than the text it came in (a long trailer, padding) is given a block
+// of its own size.
+constexpr qsizetype SLACK_CHARACTERS = 64;
 
 QString Name(const char16_t* psz)
 {
     return QString::fromUtf16(psz);
-}
-
-// The lines of a multi-string up to the empty one that ends it, and one for a last line without
-// its terminator: at most one more than CStringArrayEx::SetMultiSz makes of it, so that a frame
-// padded with NULs cannot make the list large.
-qsizetype LineCount(QStringView multiString)
-{
-    qsizetype nLines = 0;
-    qsizetype nStart = 0;
-    for (qsizetype i = 0; i < multiString.size(); ++i) {
-        if (multiString[i] != QChar(u'\0'))
-            continue;
-        if (i == nStart && nLines > 0)
-            break;
-        ++nLines;
-        nStart = i + 1;
-    }
-    return nLines + 1;
 }
 
 } // namespace
@@ -67,6 +53,15 @@ CAlarmQueue::CReservation& CAlarmQueue::CReservation::operator=(CReservation&& o
     return *this;
 }
 
+void CAlarmQueue::CReservation::GiveBack(qsizetype nBytes)
+{
+    nBytes = std::min(nBytes, m_nBytes);
+    if (!m_pQueue || nBytes <= 0)
+        return;
+    m_nBytes -= nBytes;
+    m_pQueue->GiveBack(nBytes);
+}
+
 void CAlarmQueue::CReservation::Release()
 {
     if (m_pQueue)
@@ -77,27 +72,47 @@ void CAlarmQueue::CReservation::Release()
 
 // ---- The queue ------------------------------------------------------------------------------------
 
-qsizetype CAlarmQueue::Characters(const CStringArrayEx& record)
+qsizetype CAlarmQueue::RecordLength(QStringView multiString)
 {
-    qsizetype n = 0;
-    for (const QString& strLine : record)
-        n += strLine.size();
-    return n;
+    qsizetype nPos = 0;
+    while (nPos < multiString.size()) {
+        const qsizetype nEnd = multiString.indexOf(QChar(u'\0'), nPos);
+        // A last line without its NUL ends with the text.
+        if (nEnd < 0)
+            return multiString.size();
+        // The empty line that ends the list. Only the first line may be empty.
+        if (nEnd + 1 < multiString.size() && multiString[nEnd + 1] == QChar(u'\0'))
+            return nEnd + 1;
+        nPos = nEnd + 1;
+    }
+    return nPos;
+}
+
+qsizetype CAlarmQueue::RecordBytes(const QString& strRecord)
+{
+    // The block keeps room for a terminating NUL beyond its capacity.
+    return (strRecord.capacity() + 1) * static_cast<qsizetype>(sizeof(char16_t)) + RECORD_OVERHEAD_BYTES;
+}
+
+CStringArrayEx CAlarmQueue::Lines(QStringView record)
+{
+    CStringArrayEx astrLines;
+    ForEachLine(record, [&](QStringView line) { astrLines.append(line.toString()); });
+    return astrLines;
 }
 
 bool CAlarmQueue::FitsBudget(qsizetype nBytes, qsizetype nOwnBytes) const
 {
-    const qsizetype nHeld = m_nCharacters * CHARACTER_BYTES + m_nReservedBytes - nOwnBytes;
+    const qsizetype nHeld = m_nBytes + m_nReservedBytes - nOwnBytes;
     // With nothing else held any one frame or record fits: a frame is bounded by its length limit.
-    return nHeld == 0 || nHeld + nBytes <= m_limits.nMaxCharacters * CHARACTER_BYTES;
+    return nHeld == 0 || nHeld + nBytes <= m_limits.nMaxBytes;
 }
 
-bool CAlarmQueue::HasRoom(qsizetype nCharacters, qsizetype nOwnBytes) const
+bool CAlarmQueue::HasRoom(qsizetype nBytes, qsizetype nOwnBytes) const
 {
-    if (m_records.empty() && m_nCharacters * CHARACTER_BYTES + m_nReservedBytes - nOwnBytes == 0)
+    if (m_records.empty() && m_nBytes + m_nReservedBytes - nOwnBytes == 0)
         return true;
-    return static_cast<qsizetype>(m_records.size()) < m_limits.nMaxRecords &&
-           FitsBudget(nCharacters * CHARACTER_BYTES, nOwnBytes);
+    return static_cast<qsizetype>(m_records.size()) < m_limits.nMaxRecords && FitsBudget(nBytes, nOwnBytes);
 }
 
 CAlarmQueue::Result CAlarmQueue::Reserve(qsizetype nBytes, CReservation& reservation)
@@ -125,32 +140,26 @@ void CAlarmQueue::GiveBack(qsizetype nBytes)
     m_room.notify_all();
 }
 
-CAlarmQueue::Result CAlarmQueue::QueueMessage(QStringView multiString, CReservation reservation)
+CAlarmQueue::Result CAlarmQueue::QueueMessage(QString strMultiString, CReservation reservation)
 {
-    CStringArrayEx record;
-    // Room for every line at once: a record has some fifty, and growing the list line by line
-    // reallocates it over and over on the link's thread.
-    record.reserve(LineCount(multiString));
-    record.SetMultiSz(0, std::u16string_view(multiString.utf16(), static_cast<size_t>(multiString.size())));
-    return QueueRecord(std::move(record), std::move(reservation));
-}
-
-CAlarmQueue::Result CAlarmQueue::QueueRecord(CStringArrayEx record, CReservation reservation)
-{
-    const qsizetype nCharacters = Characters(record);
+    const qsizetype nLength = RecordLength(strMultiString);
+    strMultiString.truncate(nLength);
+    if (strMultiString.capacity() > nLength + nLength / 4 + SLACK_CHARACTERS)
+        strMultiString.squeeze();
+    const qsizetype nBytes = RecordBytes(strMultiString);
     {
         std::unique_lock lock(GetGlobalLocks().QueueLock());
-        // The record takes the place of its frame's reservation: the frame held at least its bytes.
+        // The record takes the place of its frame's reservation: the frame held about its bytes.
         const qsizetype nOwnBytes = reservation.m_pQueue == this ? reservation.m_nBytes : 0;
-        const auto ready = [&] { return m_bClosed || HasRoom(nCharacters, nOwnBytes); };
+        const auto ready = [&] { return m_bClosed || HasRoom(nBytes, nOwnBytes); };
         if (!m_room.wait_for(lock, std::chrono::milliseconds(m_limits.nFullWaitMs), ready))
             return Result::Full;
         if (m_bClosed)
             return Result::Closed;
         if (m_records.size() == m_records.capacity())
             m_records.reserve(m_records.size() + GROWTH);
-        m_records.push_back(std::move(record));
-        m_nCharacters += nCharacters;
+        m_records.push_back(std::move(strMultiString));
+        m_nBytes += nBytes;
         // Given back under the same lock, so that no other frame takes the record's room meanwhile.
         reservation.Release();
     }
@@ -159,14 +168,22 @@ CAlarmQueue::Result CAlarmQueue::QueueRecord(CStringArrayEx record, CReservation
     return Result::Queued;
 }
 
-std::vector<CStringArrayEx> CAlarmQueue::TakeAll()
+std::vector<QString> CAlarmQueue::TakeAll(CReservation* pTaken)
 {
-    std::vector<CStringArrayEx> records;
+    if (pTaken)
+        *pTaken = CReservation();
+    std::vector<QString> records;
     {
         std::lock_guard lock(GetGlobalLocks().QueueLock());
         records.swap(m_records);
-        m_nFreedBytes += m_nCharacters * CHARACTER_BYTES;
-        m_nCharacters = 0;
+        if (pTaken && m_nBytes > 0) {
+            m_nReservedBytes += m_nBytes;
+            pTaken->m_pQueue = this;
+            pTaken->m_nBytes = m_nBytes;
+        } else {
+            m_nFreedBytes += m_nBytes;
+        }
+        m_nBytes = 0;
     }
     m_room.notify_all();
     if (!records.empty())

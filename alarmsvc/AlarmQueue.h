@@ -1,27 +1,32 @@
-// The alarm queue: the records that the link threads hand over, each the list of its text lines,
-// waiting for the worker. Queueing copies the lines under the queue lock of CGlobalLocks and wakes
-// the worker through its event; the worker takes the whole queue in one step. The counters
+// The alarm queue: the records that the link threads hand over, waiting for the worker. A record
+// is kept as the text it arrived in, its lines each ended by a NUL, cut after the last line: one
+// block of memory rather than a string per line, which would cost several times the text itself
+// and an allocation per line on the link's thread. Queueing takes the text under the queue lock
+// of CGlobalLocks and wakes the worker through its event; the worker takes the whole queue in one
+// step and reads the lines in place. The counters
 // "AlarmQueueSize" and "AlarmQueueSizeMax" in the volatile subkey of the alarms key are written
 // when the worker takes the queue, never by a link: a registry call costs far more than queueing,
 // and the links acknowledge their records only once they are queued. Between two takes the queue
 // only grows, so the length taken is the length at the last record queued and the peak since the
 // take before.
 //
-// The queue is bounded in records and in characters, so that senders faster than the worker
-// cannot make the service grow without limit. A record that finds the queue full waits a moment
-// for the worker to take the queue; when there is still no room it is refused, and the link does
-// not acknowledge it, so the sender knows it was not taken.
+// The queue is bounded in records and in bytes, so that senders faster than the worker cannot
+// make the service grow without limit. The bytes are what a record holds in memory (its block
+// with the allocator's share, RecordBytes), and a record taken by the worker counts until the
+// worker is through with it: the records queued and those being analysed stay within the budget
+// together. A record that finds the queue full waits a moment for room; when there is still none
+// it is refused, and the link does not acknowledge it, so the sender knows it was not taken.
 //
-// The characters' bytes are also the budget of the frames that the links are reading: a link
-// reserves a frame's length before it allocates the frame and holds it until the frame's record
-// is queued or the frame is dropped. So many links reading large frames at once cannot take more
-// than the budget between them; a frame that does not fit waits and is refused like a record that
-// finds the queue full.
+// The same budget holds the frames that the links are reading: a link reserves a frame's length
+// before it allocates the frame and holds it until the frame's record is queued or the frame is
+// dropped. So many links reading large frames at once cannot take more than the budget between
+// them; a frame that does not fit waits and is refused like a record that finds the queue full.
 #pragma once
 
 #include "Common/StringEx.h"
 #include "alarmsvc/Win32Event.h"
 
+#include <QString>
 #include <QStringView>
 
 #include <condition_variable>
@@ -30,8 +35,8 @@
 struct ALARM_QUEUE_LIMITS
 {
     qsizetype nMaxRecords = 100000;
-    // Of queued records and, as bytes (two a character), of frames being read: 64 MiB.
-    qsizetype nMaxCharacters = 32 * 1024 * 1024;
+    // Of the records queued and being analysed, and of the frames being read.
+    qsizetype nMaxBytes = 64 * 1024 * 1024;
     unsigned nFullWaitMs = 5000;
 };
 
@@ -58,6 +63,8 @@ public:
         CReservation& operator=(CReservation&& other) noexcept;
 
         qsizetype GetBytes() const { return m_nBytes; }
+        // Gives part of the bytes back (all that are held, at most).
+        void GiveBack(qsizetype nBytes);
 
     private:
         friend class CAlarmQueue;
@@ -76,18 +83,21 @@ public:
     // record does. With nothing queued or held, any frame fits: its length has a limit of its own.
     Result Reserve(qsizetype nBytes, CReservation& reservation);
 
-    // The lines of a multi-string (each line NUL-terminated, the list ended by an empty line; read
-    // no further than the text given). The reservation of the frame that carried the record is
-    // given back as the record is queued, in one step, so that no other frame takes its room
-    // meanwhile; a record that is not queued gives it back all the same.
-    Result QueueMessage(QStringView multiString, CReservation reservation = {});
-    Result QueueRecord(CStringArrayEx record, CReservation reservation = {});
+    // Queues the lines of a multi-string (each line NUL-terminated, the list ended by an empty
+    // line; read no further than the text given), keeping the text itself. The reservation of
+    // the frame that carried the record is given back as the record is queued, in one step, so
+    // that no other frame takes its room meanwhile; a record that is not queued gives it back
+    // all the same.
+    Result QueueMessage(QString strMultiString, CReservation reservation = {});
 
-    // Every queued record, oldest first; the queue is empty afterwards. When there were any, the
-    // counters show the length taken and the largest length yet.
-    std::vector<CStringArrayEx> TakeAll();
+    // Every queued record, oldest first, as its lines ended by NULs (ForEachLine, Lines); the
+    // queue is empty afterwards. Their bytes go on counting against the budget as held by
+    // pTaken, which the worker gives back as it is through with each record; without pTaken
+    // they are given back at once. When there were any, the counters show the length taken and
+    // the largest length yet.
+    std::vector<QString> TakeAll(CReservation* pTaken = nullptr);
     qsizetype GetLength() const;
-    // The bytes held for frames being read.
+    // The bytes held for frames being read and for records taken but not yet given back.
     qsizetype GetReservedBytes() const;
     // The bytes of the frames given back and of the records taken since the last call: about what
     // the service has freed meanwhile.
@@ -96,23 +106,40 @@ public:
     // Refuses records from now on and wakes the links that wait for room.
     void Close();
 
+    // The bytes that a queued record holds: its text's block with the block's header, the
+    // allocator's share and its place in the queue.
+    static qsizetype RecordBytes(const QString& strRecord);
+    // The length of the start of a multi-string that holds its lines up to the empty one that
+    // ends them, each with its NUL (a last line without one ends with the text): the lines that
+    // CStringArrayEx::SetMultiSz makes of it.
+    static qsizetype RecordLength(QStringView multiString);
+    // Calls f with each line of a queued record, in order.
+    template <typename F> static void ForEachLine(QStringView record, F f)
+    {
+        while (!record.isEmpty()) {
+            const qsizetype nEnd = record.indexOf(QChar(u'\0'));
+            f(nEnd < 0 ? record : record.first(nEnd));
+            record = nEnd < 0 ? QStringView() : record.sliced(nEnd + 1);
+        }
+    }
+    static CStringArrayEx Lines(QStringView record);
+
     // The registry values of the counters (volatile).
     static constexpr const char16_t* QUEUE_SIZE_VALUE = u"AlarmQueueSize";
     static constexpr const char16_t* QUEUE_SIZE_MAX_VALUE = u"AlarmQueueSizeMax";
 
 private:
-    static qsizetype Characters(const CStringArrayEx& record);
     static void WriteCounters(DWORD nLength);
     // Whether nBytes more fit into the budget beside what is queued and held, leaving out the
     // nOwnBytes that the caller holds itself.
     bool FitsBudget(qsizetype nBytes, qsizetype nOwnBytes) const;
-    bool HasRoom(qsizetype nCharacters, qsizetype nOwnBytes) const;
+    bool HasRoom(qsizetype nBytes, qsizetype nOwnBytes) const;
     void GiveBack(qsizetype nBytes);
 
     CWin32Event& m_wakeUp;
     ALARM_QUEUE_LIMITS m_limits;
-    std::vector<CStringArrayEx> m_records;
-    qsizetype m_nCharacters = 0;
+    std::vector<QString> m_records;
+    qsizetype m_nBytes = 0;
     qsizetype m_nReservedBytes = 0;
     qsizetype m_nFreedBytes = 0;
     bool m_bClosed = false;

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -249,8 +250,8 @@ BOOL CAlarmsDatabase::AddAlarmRecord(const CAlarmDefinition& definition, const Q
                                      const QStringList& astrValues, const QString& strLog,
                                      const QString& strStatus)
 {
+    ALARM_ROW row;
     // The definition as it stood when it raised the alarm, in the definitions file's form.
-    QString strDefinition;
     {
         CAlarmDefinitions definitions;
         auto pCopy = std::make_unique<CAlarmDefinition>();
@@ -258,65 +259,225 @@ BOOL CAlarmsDatabase::AddAlarmRecord(const CAlarmDefinition& definition, const Q
         definitions.Add(std::move(pCopy));
         QStringList astrLines;
         definitions.Format(astrLines);
-        strDefinition = astrLines.join(u'\n');
+        row.strDefinition = astrLines.join(u'\n');
     }
-    const QString strMatchText = BuildMatchText(definition.m_nClass, astrFields, astrValues);
-    const QString strFrom = FindFrom(definition.m_nClass, astrFields, astrValues);
+    ToTimestamp(row.added, COleDateTime(CClock::Get().Now()));
+    row.nClass = definition.m_nClass;
+    row.strMatchText = BuildMatchText(definition.m_nClass, astrFields, astrValues);
+    row.strLog = strLog;
+    // Texts longer than their column are cut, so that no database refuses the alarm.
+    row.strDescription = FitColumn(definition.m_strDescription, TEXT_COLUMN_LENGTH);
+    row.strFrom = FitColumn(FindFrom(definition.m_nClass, astrFields, astrValues), TEXT_COLUMN_LENGTH);
+    row.strTitle = FitColumn(definition.m_strTitle, TEXT_COLUMN_LENGTH);
+    row.strStatus = FitColumn(strStatus, TEXT_COLUMN_LENGTH);
+    row.strAssignedTo = FitColumn(definition.m_strAssignee, TEXT_COLUMN_LENGTH);
+    row.strPriority = FitColumn(definition.m_strPriority, TEXT_COLUMN_LENGTH);
+
+    if (!m_bBatch)
+        return StoreRow(row) ? TRUE : FALSE;
+    if (m_uncommitted.empty()) {
+        // The data source may have been changed, or the last write failed, since the last batch.
+        if (!Connect())
+            return FALSE;
+        // Without a transaction (the driver has none, the connection was lost) the row is stored
+        // on its own.
+        if (!BeginTransaction())
+            return StoreRow(row) ? TRUE : FALSE;
+    }
+    try {
+        InsertRow(row);
+        m_uncommitted.push_back(std::move(row));
+        return TRUE;
+    } catch (const CDBException& e) {
+        // PostgreSQL gives up the whole transaction after a failed statement: its rows are
+        // stored again, and this one with them, each in a transaction of its own.
+        LogWarning("Error adding record to %s in a batch of %d: %s - storing the batch's records one by one",
+                   TBL_ALARMS_005, static_cast<int>(m_uncommitted.size() + 1),
+                   e.GetErrorMessage(MAX_ERROR_MESSAGE));
+        return StoreAgain(&row);
+    }
+}
+
+CAlarmsDatabase::CAlarmsDatabase() = default;
+
+CAlarmsDatabase::~CAlarmsDatabase()
+{
+    EndBatch();
+    Disconnect();
+}
+
+bool CAlarmsDatabase::Connect()
+{
     const QString strDsn = GetAlarmDatabaseDsn();
+    if (m_pConnection && m_pConnection->IsOpen() && strDsn == m_strConnectedDsn)
+        return true;
+    Disconnect();
+    auto pConnection = std::make_unique<CDatabase>();
+    if (!Open(*pConnection))
+        return false;
+    m_pConnection = std::move(pConnection);
+    m_strConnectedDsn = strDsn;
+    return true;
+}
 
-    CDatabase database;
-    if (!Open(database))
-        return FALSE;
+void CAlarmsDatabase::Disconnect()
+{
+    m_pAdding.reset();
+    if (m_pConnection)
+        m_pConnection->Close();
+    m_pConnection.reset();
+    m_nNextKey.reset();
+}
 
-    BOOL bAdded = FALSE;
-    for (int nTry = 0; nTry < ADD_TRIES && !bAdded; ++nTry) {
-        const std::optional<int> nLargest = ReadLargestPrimeKey(database);
-        if (!nLargest)
-            break;
-        const int nKey = *nLargest + 1;
+void CAlarmsDatabase::InsertRow(ALARM_ROW& row)
+{
+    if (!m_pAdding) {
+        auto pAdding = std::make_unique<CAlarmsRecordset>(m_pConnection.get());
+        // Nothing is read: the recordset is open only to add rows.
+        pAdding->m_strFilter = QStringLiteral("1=2");
+        pAdding->Open(CRecordset::dynaset);
+        m_pAdding = std::move(pAdding);
+    }
+    CAlarmsRecordset& recordset = *m_pAdding;
+    recordset.AddNew();
+    recordset.m_FLD_PRIME_KEY = *m_nNextKey;
+    recordset.m_FLD_TIMESTAMP = row.added;
+    recordset.m_FLD_PROCESSED = row.added;
+    recordset.m_FLD_CLASS = row.nClass;
+    recordset.m_FLD_OUTSTANDING = 1;
+    recordset.m_FLD_ALARM_DEFN = row.strDefinition;
+    recordset.m_FLD_MATCH_TEXT = row.strMatchText;
+    recordset.m_FLD_LOG = row.strLog;
+    recordset.m_FLD_DESCRIPTION = row.strDescription;
+    recordset.m_FLD_FROM = row.strFrom;
+    recordset.m_FLD_TITLE = row.strTitle;
+    recordset.m_FLD_STATUS = row.strStatus;
+    recordset.m_FLD_ASSIGNED_TO = row.strAssignedTo;
+    recordset.m_FLD_PRIORITY = row.strPriority;
+    recordset.SetFieldNull(&recordset.m_FLD_INDEX);
+    recordset.SetFieldNull(&recordset.m_FLD_RESOLUTION);
+    recordset.Update();
+    row.nKey = (*m_nNextKey)++;
+}
+
+bool CAlarmsDatabase::BeginTransaction()
+{
+    if (!m_nNextKey && !ReadNextKey())
+        return false;
+    if (!m_pConnection->CanTransact() || !m_pConnection->BeginTrans())
+        return false;
+    m_firstUncommitted = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool CAlarmsDatabase::ReadNextKey()
+{
+    const std::optional<int> nLargest = ReadLargestPrimeKey(*m_pConnection);
+    if (!nLargest) {
+        Disconnect();
+        return false;
+    }
+    m_nNextKey = *nLargest + 1;
+    return true;
+}
+
+bool CAlarmsDatabase::StoreRow(ALARM_ROW& row)
+{
+    // A kept connection may have been lost since its last use (a server restarted): a row that
+    // fails on it is tried once more on a new one.
+    bool bMayReconnect = m_pConnection != nullptr;
+    for (int nTry = 0; nTry < ADD_TRIES; ++nTry) {
+        if (!Connect())
+            return false;
+        if (!m_nNextKey && !ReadNextKey()) {
+            if (!std::exchange(bMayReconnect, false))
+                return false;
+            continue;
+        }
+        const int nKey = *m_nNextKey;
         try {
-            CAlarmsRecordset recordset(&database);
-            // Nothing is read: the recordset is open only to add the row.
-            recordset.m_strFilter = QStringLiteral("1=2");
-            recordset.Open(CRecordset::dynaset);
-            recordset.AddNew();
-            TIMESTAMP_STRUCT now{};
-            ToTimestamp(now, COleDateTime(CClock::Get().Now()));
-            recordset.m_FLD_PRIME_KEY = nKey;
-            recordset.m_FLD_TIMESTAMP = now;
-            recordset.m_FLD_PROCESSED = now;
-            recordset.m_FLD_CLASS = definition.m_nClass;
-            recordset.m_FLD_OUTSTANDING = 1;
-            recordset.m_FLD_ALARM_DEFN = strDefinition;
-            recordset.m_FLD_MATCH_TEXT = strMatchText;
-            recordset.m_FLD_LOG = strLog;
-            // Texts longer than their column are cut, so that no database refuses the alarm.
-            recordset.m_FLD_DESCRIPTION = FitColumn(definition.m_strDescription, TEXT_COLUMN_LENGTH);
-            recordset.m_FLD_FROM = FitColumn(strFrom, TEXT_COLUMN_LENGTH);
-            recordset.m_FLD_TITLE = FitColumn(definition.m_strTitle, TEXT_COLUMN_LENGTH);
-            recordset.m_FLD_STATUS = FitColumn(strStatus, TEXT_COLUMN_LENGTH);
-            recordset.m_FLD_ASSIGNED_TO = FitColumn(definition.m_strAssignee, TEXT_COLUMN_LENGTH);
-            recordset.m_FLD_PRIORITY = FitColumn(definition.m_strPriority, TEXT_COLUMN_LENGTH);
-            recordset.SetFieldNull(&recordset.m_FLD_INDEX);
-            recordset.SetFieldNull(&recordset.m_FLD_RESOLUTION);
-            recordset.Update();
-            recordset.Close();
-            CRegistry::GetInstance()->SetDWORD(Name(ALARM_LAST_PRIME_KEY_VALUE), static_cast<DWORD>(nKey),
-                                               TRUE);
-            bAdded = TRUE;
+            InsertRow(row);
+            WriteLastPrimeKey(row.nKey);
+            return true;
         } catch (const CDBException& e) {
+            if (bMayReconnect && m_pConnection->IsConnectionDead()) {
+                bMayReconnect = false;
+                Disconnect();
+                continue;
+            }
             // Another writer (a second service, the alarm-editing program) may have taken the key
-            // between reading the largest one and adding: then the next free key is tried.
-            const std::optional<int> nNow = ReadLargestPrimeKey(database);
+            // since it was read: then the next free key is tried.
+            const std::optional<int> nNow = ReadLargestPrimeKey(*m_pConnection);
             if (nNow && *nNow >= nKey && nTry + 1 < ADD_TRIES) {
                 LogWarning("Prime key %d of %s was taken meanwhile - trying the next one", nKey,
                            TBL_ALARMS_005);
+                m_nNextKey = *nNow + 1;
                 continue;
             }
-            LogException(QStringLiteral("Error adding record"), strDsn, TBL_ALARMS_005.toString(), &e);
-            break;
+            LogException(QStringLiteral("Error adding record"), m_strConnectedDsn, TBL_ALARMS_005.toString(),
+                         &e);
+            // Whatever failed, the next row starts on a new connection.
+            Disconnect();
+            return false;
         }
     }
-    database.Close();
-    return bAdded;
+    return false;
+}
+
+bool CAlarmsDatabase::StoreAgain(ALARM_ROW* pLast)
+{
+    std::vector<ALARM_ROW> rows = std::move(m_uncommitted);
+    m_uncommitted.clear();
+    if (m_pConnection && m_pConnection->IsInTransaction())
+        m_pConnection->Rollback();
+    Disconnect();
+    bool bReachable = true;
+    for (ALARM_ROW& row : rows) {
+        // A data source that cannot be opened is not tried again for every row.
+        bReachable = bReachable && Connect();
+        if (!bReachable || !StoreRow(row))
+            m_astrLost.append(row.strTitle);
+    }
+    return pLast && bReachable && StoreRow(*pLast);
+}
+
+void CAlarmsDatabase::WriteLastPrimeKey(int nKey)
+{
+    CRegistry::GetInstance()->SetDWORD(Name(ALARM_LAST_PRIME_KEY_VALUE), static_cast<DWORD>(nKey), TRUE);
+}
+
+void CAlarmsDatabase::BeginBatch()
+{
+    m_bBatch = true;
+}
+
+void CAlarmsDatabase::CommitBatch()
+{
+    if (m_uncommitted.empty())
+        return;
+    if (m_pConnection->CommitTrans()) {
+        WriteLastPrimeKey(m_uncommitted.back().nKey);
+        m_uncommitted.clear();
+        return;
+    }
+    LogError("Error committing %d records to %s - storing them one by one",
+             static_cast<int>(m_uncommitted.size()), TBL_ALARMS_005);
+    StoreAgain(nullptr);
+}
+
+void CAlarmsDatabase::EndBatch()
+{
+    CommitBatch();
+    m_bBatch = false;
+}
+
+bool CAlarmsDatabase::IsBatchDue() const
+{
+    return !m_uncommitted.empty() && (m_uncommitted.size() >= MAX_BATCH_ROWS ||
+                                      std::chrono::steady_clock::now() - m_firstUncommitted >= MAX_BATCH_AGE);
+}
+
+QStringList CAlarmsDatabase::TakeLostAlarms()
+{
+    return std::exchange(m_astrLost, {});
 }

@@ -8,8 +8,13 @@
 // CAlarmsDatabase shares the database objects' base (console/database/DatabaseBase.h) with the
 // log databases: the same table builder makes the table from the alarms table's schema, its
 // message lines also go to the service log ("Info:  %s" for OK lines, "Error: %s" for errors and warnings),
-// and connect strings in them show passwords as "***". It holds no connection: every operation opens its own
-// and closes it.
+// and connect strings in them show passwords as "***".
+//
+// Adding rows keeps one connection open (opened again when the data source's name changes or a
+// write has failed) and knows the next prime key instead of reading the largest one for every
+// row: it is read when the connection opens and again when another writer has taken a key. The
+// worker adds the alarms of a batch of records in one transaction, since each commit waits for
+// the disk; the rows of a transaction that fails are stored again one by one.
 #pragma once
 
 #include "console/database/DatabaseBase.h"
@@ -21,9 +26,12 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <chrono>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class CAlarmDefinition;
 
@@ -112,14 +120,23 @@ protected:
 class CAlarmsDatabase : public CDatabaseBase
 {
 public:
+    CAlarmsDatabase();
+    // Commits an open batch and closes the connection.
+    ~CAlarmsDatabase() override;
+    CAlarmsDatabase(const CAlarmsDatabase&) = delete;
+    CAlarmsDatabase& operator=(const CAlarmsDatabase&) = delete;
+
     // Opening: up to this many attempts at the start-up check, a second apart, each with these
     // login and query timeouts.
     static constexpr int CHECK_ATTEMPTS = 5;
     static constexpr DWORD TIMEOUT_SECONDS = 120;
-    // Reading the largest key: this many tries, a second apart.
-    static constexpr int PRIME_KEY_TRIES = 5;
     // Adding a row whose key another writer took in the meantime: this many keys are tried.
     static constexpr int ADD_TRIES = 5;
+    // A batch's transaction is committed once it holds this many rows or its first row is this
+    // old, so that the rows reach the alarm-editing program soon and the transaction never
+    // keeps its writes waiting long.
+    static constexpr std::size_t MAX_BATCH_ROWS = 256;
+    static constexpr std::chrono::milliseconds MAX_BATCH_AGE{250};
 
     // Connects the database to the alarms data source ("DSN=%s;" with the data source's
     // connection parameters). FALSE, with "Error opening database: %s" logged, when it fails.
@@ -127,11 +144,25 @@ public:
     // Makes sure that the data source and the table exist (created when missing; an existing
     // table is not checked column by column). TRUE when the table is there.
     BOOL CheckStructure(const QString& strDsn);
-    // Stores one alarm: the log lines are joined with LF. TRUE when the row was added.
+    // Stores one alarm: the log lines are joined with LF. TRUE when the row was added: committed,
+    // or inside a batch written in the batch's transaction.
     BOOL AddAlarm(const CAlarmDefinition& definition, const QStringList& astrFields,
                   const QStringList& astrValues, const QStringList& astrLog, const QString& strStatus);
     BOOL AddAlarmRecord(const CAlarmDefinition& definition, const QStringList& astrFields,
                         const QStringList& astrValues, const QString& strLog, const QString& strStatus);
+
+    // A batch: the rows added from BeginBatch to EndBatch go into one transaction, committed by
+    // CommitBatch (when IsBatchDue says so, or before something slow) and by EndBatch. When a
+    // row cannot be written or the commit fails, the transaction is rolled back and its rows are
+    // stored again one by one, each committed on its own; the titles of those that still cannot
+    // be stored, which AddAlarm had reported added, are kept for TakeLostAlarms. "AlarmLastPrimeKey"
+    // gets the last key of each commit.
+    void BeginBatch();
+    void CommitBatch();
+    void EndBatch();
+    bool IsBatchDue() const;
+    // The titles of the alarms lost since the last call, in the order they were added.
+    QStringList TakeLostAlarms();
 
     // What a row holds of the record: "display name = value" per field that has a display name in
     // the class, joined by LF, line breaks inside a value as single CRs; and the value of the last
@@ -149,5 +180,49 @@ protected:
     void AddLogLine(LogType nType, const char16_t* pszPrefix, const QString& strText) override;
 
 private:
+    // One alarm's row as it is written, kept until its transaction has been committed.
+    struct ALARM_ROW
+    {
+        int nKey = 0;
+        TIMESTAMP_STRUCT added{};
+        int nClass = 0;
+        QString strDefinition;
+        QString strMatchText;
+        QString strLog;
+        QString strDescription;
+        QString strFrom;
+        QString strTitle;
+        QString strStatus;
+        QString strAssignedTo;
+        QString strPriority;
+    };
+
     void Pause();
+    // The kept connection to the current data source, opened when needed; FALSE when it cannot be.
+    bool Connect();
+    void Disconnect();
+    // The batch's transaction begun on the open connection, with the next key known; FALSE when
+    // either fails.
+    bool BeginTransaction();
+    // The next key from the largest in the table; FALSE (and the connection closed) when it
+    // cannot be read.
+    bool ReadNextKey();
+    // Writes the row with the next key and moves the key on; throws what the driver throws.
+    void InsertRow(ALARM_ROW& row);
+    // Adds and commits one row, trying the next key when another writer took one.
+    bool StoreRow(ALARM_ROW& row);
+    // After a failed write or commit: the transaction given up, and its rows (then pLast, when
+    // given) stored one by one. Whether pLast was stored.
+    bool StoreAgain(ALARM_ROW* pLast);
+    void WriteLastPrimeKey(int nKey);
+
+    std::unique_ptr<CDatabase> m_pConnection;
+    QString m_strConnectedDsn;
+    // Open on the connection only to add rows: its insert statement is prepared once.
+    std::unique_ptr<CAlarmsRecordset> m_pAdding;
+    std::optional<int> m_nNextKey;
+    bool m_bBatch = false;
+    std::vector<ALARM_ROW> m_uncommitted;
+    std::chrono::steady_clock::time_point m_firstUncommitted;
+    QStringList m_astrLost;
 };

@@ -5,9 +5,20 @@
 #include "alarmsvc/ServiceFolders.h"
 #include "alarmsvc/ServiceLog.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <algorithm>
+
+namespace {
+
+// A change this soon after the one a stamp shows may leave the same time stamps (coarse file
+// system clocks, a rewrite of the same length): until then the file is read at every Refresh.
+constexpr qint64 SETTLE_MS = 2000;
+
+} // namespace
 
 CConfigFile::CConfigFile()
     : m_strPath(ServiceFolders::DataFile(
@@ -19,6 +30,36 @@ QString CConfigFile::FileNameFor(const QString& strProgramName)
 {
     const qsizetype nDot = strProgramName.lastIndexOf(u'.');
     return (nDot < 0 ? strProgramName : strProgramName.left(nDot)) + QStringLiteral(".cfg");
+}
+
+CConfigFile::FILE_STAMP CConfigFile::ReadStamp() const
+{
+    const QFileInfo info(m_strPath);
+    FILE_STAMP stamp;
+    stamp.bExists = info.exists();
+    if (!stamp.bExists)
+        return stamp;
+    stamp.nSize = info.size();
+    stamp.nModifiedMs = info.lastModified().toMSecsSinceEpoch();
+    stamp.nChangedMs = info.metadataChangeTime().toMSecsSinceEpoch();
+    stamp.nOwner = info.ownerId();
+    stamp.nGroup = info.groupId();
+    stamp.permissions = info.permissions();
+    return stamp;
+}
+
+bool CConfigFile::Refresh()
+{
+    const FILE_STAMP stamp = ReadStamp();
+    if (m_bSettled && m_stamp == stamp)
+        return false;
+    // Taken before reading: a change while the file is read shows at the next Refresh.
+    const qint64 nNowMs = QDateTime::currentMSecsSinceEpoch();
+    m_values.clear();
+    Load();
+    m_stamp = stamp;
+    m_bSettled = nNowMs - stamp.nModifiedMs >= SETTLE_MS;
+    return true;
 }
 
 bool CConfigFile::Load()

@@ -7,10 +7,13 @@
 
 #include "Common/ProductKeys.h"
 
+#include <QFileDevice>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <optional>
 
 struct CONFIG_KEY
 {
@@ -62,6 +65,11 @@ public:
     // Reads the file; TRUE when it could be opened. A file that untrusted accounts could change
     // is not read (a service-log line says why) and leaves every key at its default.
     bool Load();
+    // Reads the file again, as Load does, when it may have changed since it was last read: its
+    // size, times, owner or permissions differ, or it was read so soon after a change that the
+    // file system's time stamps could hide another one. TRUE when it was read again. A check
+    // costs one stat, so that a caller can make it before every use.
+    bool Refresh();
     // The value of the key (folded to lower case first), or the default.
     QString GetValue(const QString& strKey, const QString& strDefault) const;
     QString GetValue(const CONFIG_KEY& key) const;
@@ -79,6 +87,23 @@ public:
     static constexpr int MAX_LINE = 511;
 
 private:
+    // What tells one version of the file from another without reading it.
+    struct FILE_STAMP
+    {
+        bool bExists = false;
+        qint64 nSize = 0;
+        qint64 nModifiedMs = 0;
+        qint64 nChangedMs = 0;
+        uint nOwner = 0;
+        uint nGroup = 0;
+        QFileDevice::Permissions permissions;
+        bool operator==(const FILE_STAMP&) const = default;
+    };
+    FILE_STAMP ReadStamp() const;
+
     QString m_strPath;
     QHash<QString, QString> m_values;
+    // The file as it was when last read, and whether a later change would show in its stamp.
+    std::optional<FILE_STAMP> m_stamp;
+    bool m_bSettled = false;
 };

@@ -6,6 +6,8 @@
 // definitions, over the time from the first record sent) and matched (every alarm acted on and
 // stored), the queue's peak, and the acknowledgement rate against a loopback listener that only
 // reads frames and acknowledges them: the fastest the exchange itself can go on this machine.
+// Last, a flood: 8 senders at once with 5/8 of the records each (100,000 in all by default), 1%
+// matching, and the service's peak memory (resident set) while it takes them.
 // The service refuses records while its queue is full, far ahead of the worker: a sender whose
 // record is not acknowledged stops, and the line says how many records were not delivered.
 //
@@ -25,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <cstdio>
@@ -52,6 +55,25 @@ QString Name(const char16_t* psz)
 CRegistry& AlarmsKey()
 {
     return *CRegistry::GetInstance();
+}
+
+// The process's peak resident set in MiB since it started or since ResetPeakMemory; 0 when unknown.
+double PeakMemoryMiB(qint64 nPid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(nPid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression PEAK(QStringLiteral("^VmHWM:\\s+(\\d+) kB"),
+                                         QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = PEAK.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024 : 0;
+}
+
+// The peak so far forgotten: the next reading is the peak from now on.
+bool ResetPeakMemory(qint64 nPid)
+{
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(nPid));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 DWORD Volatile(const char* pName)
@@ -284,8 +306,14 @@ int main(int argc, char** argv)
         some ? RunScenario("4x none", nPort, SENDERS, nRecords, 0, 3) : std::nullopt;
     const std::optional<SCENARIO_RATES> someFour =
         noneFour ? RunScenario("4x 1% matching", nPort, SENDERS, nRecords, 100, 4) : std::nullopt;
+    constexpr int FLOOD_SENDERS = 8;
+    const bool bPeakReset = ResetPeakMemory(service.ProcessId());
+    const std::optional<SCENARIO_RATES> flood =
+        someFour ? RunScenario("8x flood", nPort, FLOOD_SENDERS, std::max(1, nRecords * 5 / 8), 100, 5)
+                 : std::nullopt;
+    const double dFloodPeakMiB = PeakMemoryMiB(service.ProcessId());
     service.Stop();
-    if (!someFour)
+    if (!flood)
         return 1;
 
     // The fastest path: a listener that only reads each frame and acknowledges it.
@@ -304,5 +332,7 @@ int main(int argc, char** argv)
         none->dAcknowledged / dLoopback, some->dAcknowledged / dLoopback);
     std::printf("analysed from %d senders: %.0f/s (none matching), %.0f/s (1%% matching)\n", SENDERS,
                 noneFour->dAnalysed, someFour->dAnalysed);
+    std::printf("peak memory of the service %s the flood from %d senders: %.0f MiB\n",
+                bPeakReset ? "during" : "up to the end of", FLOOD_SENDERS, dFloodPeakMiB);
     return 0;
 }

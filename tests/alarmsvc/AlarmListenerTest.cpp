@@ -153,10 +153,10 @@ TEST_F(AlarmListenerTest, APortOfZeroListensOnAFreePortAndOneLinkServesEveryMess
     ASSERT_TRUE(client.Send(CAlarmTestClient::RecordFrame({"CLASS=1", "FROM=x"})));
     EXPECT_TRUE(client.ReadAck());
 
-    const std::vector<CStringArrayEx> records = m_pQueue->TakeAll();
+    const std::vector<QString> records = m_pQueue->TakeAll();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0], RECORD);
-    EXPECT_EQ(records[1], (QStringList{"CLASS=1", "FROM=x"}));
+    EXPECT_EQ(CAlarmQueue::Lines(records[0]), RECORD);
+    EXPECT_EQ(CAlarmQueue::Lines(records[1]), (QStringList{"CLASS=1", "FROM=x"}));
     EXPECT_EQ(m_log.Texts().count(QStringLiteral("Link starting")), 1);
     EXPECT_TRUE(LogHas(QStringLiteral("Address ..: 127.0.0.1")));
 
@@ -416,13 +416,13 @@ TEST_F(AlarmListenerTest, ARecordThatFindsTheQueueFullIsNotAcknowledged)
 TEST_F(AlarmListenerTest, AFrameBeyondWhatIsLeftOfTheBudgetIsNotReadWhileOthersHoldIt)
 {
     // 2,000 bytes for the frames being read and the records queued.
-    const ALARM_QUEUE_LIMITS limits{1000, 1000, 50};
+    const ALARM_QUEUE_LIMITS limits{1000, 2000, 50};
     Start(limits);
     const QByteArray small = CAlarmTestClient::RecordFrame(RECORD);
     QStringList astrLarge = RECORD;
     astrLarge.insert(1, QString(500, u'x'));
     const QByteArray large = CAlarmTestClient::RecordFrame(astrLarge);
-    const qsizetype nBudget = limits.nMaxCharacters * 2;
+    const qsizetype nBudget = limits.nMaxBytes;
     ASSERT_GT(2 * large.size(), nBudget);
     ASSERT_LE(large.size() + small.size(), nBudget);
 
@@ -451,9 +451,9 @@ TEST_F(AlarmListenerTest, AFrameBeyondWhatIsLeftOfTheBudgetIsNotReadWhileOthersH
     ASSERT_TRUE(holder.Send(QByteArrayView(large).sliced(100)));
     EXPECT_TRUE(holder.ReadAck());
     EXPECT_EQ(m_pQueue->GetReservedBytes(), 0);
-    const std::vector<CStringArrayEx> records = m_pQueue->TakeAll();
+    const std::vector<QString> records = m_pQueue->TakeAll();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[1], astrLarge);
+    EXPECT_EQ(CAlarmQueue::Lines(records[1]), astrLarge);
 
     // Once the worker has taken the queue, the refused frame is read when sent again.
     CAlarmTestClient again;

@@ -15,6 +15,7 @@
 
 #include "tests/alarmsvc/LogCapture.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
 #include "tests/support/Tools.h"
@@ -97,48 +98,59 @@ QStringList WindowsRecord(int nEventId)
             "EOR"};
 }
 
+std::unique_ptr<CAlarmMonitor> MakeMonitor()
+{
+    return std::make_unique<CAlarmMonitor>(QStringLiteral("TarvexSentrova"), QStringLiteral("Display"),
+                                           QStringLiteral("Description"), QStringLiteral("Notice"));
+}
+
+void Analyse(CAlarmMonitor& monitor, const std::vector<QStringList>& records)
+{
+    for (const QStringList& astrLines : records)
+        ASSERT_EQ(monitor.QueueMessage(MultiString(astrLines)), CAlarmQueue::Result::Queued);
+    monitor.AnalyseQueue();
+}
+
+DWORD Counter(const char16_t* pszName)
+{
+    return CRegistry::GetInstance()->GetVolatileDWORD(QString::fromUtf16(pszName), 0);
+}
+
+// The titles and statuses of the stored alarms, in order.
+QStringList StoredAlarms(const QString& strDsn)
+{
+    CDatabase db;
+    db.OpenEx("DSN=" + strDsn + ";", CDatabase::noOdbcDialog);
+    CAlarmsRecordset recordset(&db);
+    recordset.m_strSort = QStringLiteral("[FLD_PRIME_KEY]");
+    recordset.Open(CRecordset::forwardOnly);
+    QStringList astrAlarms;
+    for (; !recordset.IsEOF(); recordset.MoveNext())
+        astrAlarms.append(recordset.m_FLD_TITLE + u'/' + recordset.m_FLD_STATUS);
+    return astrAlarms;
+}
+
+// The service's registry key with the alarms table made on the data source.
+void PrepareService(const QString& strDsn)
+{
+    CRegistry& registry = *CRegistry::GetInstance();
+    registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
+                  QString::fromUtf16(ALARMS_VOLATILE_KEY));
+    ASSERT_TRUE(ServiceFolders::CreateDataFolder());
+    registry.SetString(QString::fromUtf16(ALARM_DATABASE_DSN_VALUE), strDsn, TRUE);
+    CAlarmsDatabase database;
+    ASSERT_TRUE(database.CheckStructure(strDsn));
+}
+
 class AlarmMonitorSqlite : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
-                        QString::fromUtf16(ALARMS_VOLATILE_KEY));
-        ASSERT_TRUE(ServiceFolders::CreateDataFolder());
         m_strDsn = TestDataSources::Add(TestDataSources::Backend::Sqlite);
-        m_registry.SetString(QString::fromUtf16(ALARM_DATABASE_DSN_VALUE), m_strDsn, TRUE);
-        CAlarmsDatabase database;
-        ASSERT_TRUE(database.CheckStructure(m_strDsn));
+        PrepareService(m_strDsn);
     }
 
-    std::unique_ptr<CAlarmMonitor> MakeMonitor()
-    {
-        return std::make_unique<CAlarmMonitor>(QStringLiteral("TarvexSentrova"), QStringLiteral("Display"),
-                                               QStringLiteral("Description"), QStringLiteral("Notice"));
-    }
-    void Analyse(CAlarmMonitor& monitor, const std::vector<QStringList>& records)
-    {
-        for (const QStringList& astrLines : records)
-            ASSERT_EQ(monitor.QueueMessage(MultiString(astrLines)), CAlarmQueue::Result::Queued);
-        monitor.AnalyseQueue();
-    }
-    DWORD Counter(const char16_t* pszName)
-    {
-        return m_registry.GetVolatileDWORD(QString::fromUtf16(pszName), 0);
-    }
-    // The titles and statuses of the stored alarms, in order.
-    QStringList StoredAlarms()
-    {
-        CDatabase db;
-        db.OpenEx("DSN=" + m_strDsn + ";", CDatabase::noOdbcDialog);
-        CAlarmsRecordset recordset(&db);
-        recordset.m_strSort = QStringLiteral("[FLD_PRIME_KEY]");
-        recordset.Open(CRecordset::forwardOnly);
-        QStringList astrAlarms;
-        for (; !recordset.IsEOF(); recordset.MoveNext())
-            astrAlarms.append(recordset.m_FLD_TITLE + u'/' + recordset.m_FLD_STATUS);
-        return astrAlarms;
-    }
     QStringList LogFrom(const QString& strLine) const
     {
         const QStringList astrTexts = m_log.Texts();
@@ -150,6 +162,42 @@ protected:
     CLogCapture m_log{9};
     CRegistry& m_registry = *CRegistry::GetInstance();
     QString m_strDsn;
+};
+
+// The worker on both drivers, with a table that refuses alarms as a full disk or a failing
+// server would: one titled "Refused" as it is written and, on PostgreSQL, one titled "Refused at
+// commit" when its transaction is committed.
+class AlarmMonitorStore : public COdbcTest
+{
+protected:
+    void SetUp() override
+    {
+        COdbcTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PrepareService(m_strDsn));
+        if (!IsPg()) {
+            Db().ExecuteSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON TBL_ALARMS_005 "
+                                           "WHEN NEW.FLD_TITLE = 'Refused' "
+                                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+            return;
+        }
+        // No brackets: the database layer reads them as quoted names.
+        for (const char* pTitle : {"Refused", "Refused at commit"}) {
+            Db().ExecuteSQL(
+                QStringLiteral("CREATE FUNCTION \"refuse %1\"() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                               "BEGIN IF NEW.fld_title = '%1' THEN "
+                               "RAISE EXCEPTION 'refused by the test'; END IF; RETURN NEW; END $$")
+                    .arg(QString::fromLatin1(pTitle)));
+        }
+        Db().ExecuteSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tbl_alarms_005 "
+                                       "FOR EACH ROW EXECUTE FUNCTION \"refuse Refused\"()"));
+        Db().ExecuteSQL(
+            QStringLiteral("CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER INSERT ON tbl_alarms_005 "
+                           "DEFERRABLE INITIALLY DEFERRED "
+                           "FOR EACH ROW EXECUTE FUNCTION \"refuse Refused at commit\"()"));
+    }
+
+    CFakeClock m_clock{QDateTime(QDate(2026, 1, 15), QTime(12, 0, 0))};
+    CLogCapture m_log;
 };
 
 } // namespace
@@ -188,16 +236,17 @@ TEST(AlarmRecord, TheKeysStandAtTheStartOfTheirLinesInAnyCase)
          0},
     };
     for (const auto& c : cases) {
-        const ALARM_RECORD record = ALARM_RECORD::Parse(c.astrLines);
+        const ALARM_RECORD record = ALARM_RECORD::Parse(MultiString(c.astrLines));
         EXPECT_EQ(record.IsComplete(), c.bComplete) << c.pWhat;
-        EXPECT_EQ(ALARM_RECORD::IsComplete(c.astrLines), c.bComplete) << c.pWhat << ", told without parsing";
+        EXPECT_EQ(ALARM_RECORD::IsComplete(MultiString(c.astrLines)), c.bComplete)
+            << c.pWhat << ", told without parsing";
         EXPECT_EQ(record.GetClass(), c.nClass) << c.pWhat;
     }
-    const ALARM_RECORD record = ALARM_RECORD::Parse(RECORD);
+    const ALARM_RECORD record = ALARM_RECORD::Parse(MultiString(RECORD));
     EXPECT_EQ(record.strFrom, QStringLiteral("Console"));
     EXPECT_EQ(record.astrFields, QStringList{"FLD_MESSAGE"});
     EXPECT_EQ(record.astrValues, QStringList{"Link=Down"}) << "the value keeps its case and its equals signs";
-    EXPECT_EQ(ALARM_RECORD::Parse({"TIME=4294967295"}).GetTime(), 4294967295LL);
+    EXPECT_EQ(ALARM_RECORD::Parse(MultiString({"TIME=4294967295"})).GetTime(), 4294967295LL);
 }
 
 TEST_F(AlarmMonitorSqlite, AMatchRunsTheActionsStoresTheAlarmOpenAndCountsIt)
@@ -210,7 +259,7 @@ TEST_F(AlarmMonitorSqlite, AMatchRunsTheActionsStoresTheAlarmOpenAndCountsIt)
     Analyse(*pMonitor,
             {WindowsRecord(4625), WindowsRecord(1), {"CLASS=0", "FROM=", "TIME=1", "FIELD=a", "VALUE=1"}});
 
-    EXPECT_EQ(StoredAlarms(), QStringList{"Logon failure/Open"});
+    EXPECT_EQ(StoredAlarms(m_strDsn), QStringList{"Logon failure/Open"});
     EXPECT_EQ(Counter(CAlarmMonitor::ANALYSED_VALUE), 2u) << "the incomplete record is dropped unanalysed";
     EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), 1u);
     EXPECT_EQ(m_registry.GetVolatileString(QString::fromUtf16(CAlarmMonitor::LAST_MESSAGE_VALUE)),
@@ -265,7 +314,7 @@ TEST_F(AlarmMonitorSqlite, DefinitionsAreReloadedWhenTheRevisionChangesAndRecord
     // The same revision again reloads nothing.
     Analyse(*pMonitor, {WindowsRecord(1)});
     EXPECT_EQ(m_log.Texts().filter(QStringLiteral("Reloading alarms definitions")).size(), 2);
-    EXPECT_EQ(StoredAlarms(), (QStringList{"First/Open", "Second/Open", "Second/Open"}));
+    EXPECT_EQ(StoredAlarms(m_strDsn), (QStringList{"First/Open", "Second/Open", "Second/Open"}));
 }
 
 TEST_F(AlarmMonitorSqlite, AfterEachBatchTheCountersAreWhatWritesPerRecordWouldHaveLeft)
@@ -323,14 +372,14 @@ TEST_F(AlarmMonitorSqlite, ThresholdAndRepeatGuardHoldAlarmsBack)
                       {"Once in five minutes", ALARM_CLASS_WINDOWS, "106:3:5", 0, 0, 300}});
     std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
     Analyse(*pMonitor, {WindowsRecord(5), WindowsRecord(5), WindowsRecord(5)});
-    EXPECT_EQ(StoredAlarms(), (QStringList{"Once in five minutes/Open", "Three in a minute/Open"}));
+    EXPECT_EQ(StoredAlarms(m_strDsn), (QStringList{"Once in five minutes/Open", "Three in a minute/Open"}));
     EXPECT_EQ(m_log.Texts().count(QStringLiteral("Threshold '3 matches in 60 seconds' not reached")), 2);
     EXPECT_EQ(m_log.Texts().count(QStringLiteral("Cannot repeat alarm within 300 seconds")), 2);
 
     m_clock.AdvanceSeconds(300);
     Analyse(*pMonitor, {WindowsRecord(5)});
-    EXPECT_EQ(StoredAlarms(), (QStringList{"Once in five minutes/Open", "Three in a minute/Open",
-                                           "Once in five minutes/Open"}));
+    EXPECT_EQ(StoredAlarms(m_strDsn), (QStringList{"Once in five minutes/Open", "Three in a minute/Open",
+                                                   "Once in five minutes/Open"}));
     EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), 3u);
 }
 
@@ -354,6 +403,69 @@ TEST_F(AlarmMonitorSqlite, WithoutDefinitionsTheBatchIsDroppedAndAnUnstoredAlarm
     EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), 1u);
 }
 
+TEST_F(AlarmMonitorSqlite, TheConfigurationIsReadAgainOnlyWhenItHasChanged)
+{
+    DEFINITION definition{"Event five", ALARM_CLASS_WINDOWS, "106:3:5"};
+    definition.strAction = QStringLiteral("3:bob hello");
+    WriteDefinitions({definition});
+    const QString strConfig = CConfigFile().GetPath();
+    WriteConfig("NETSEND_COMMAND = /bin/echo first\n");
+    {
+        // An hour old, so that any change to it shows in its time stamps.
+        QFile config(strConfig);
+        ASSERT_TRUE(config.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(config.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                       QFileDevice::FileModificationTime));
+    }
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    Analyse(*pMonitor, {WindowsRecord(5), WindowsRecord(5), WindowsRecord(5)});
+    EXPECT_EQ(m_log.Texts().count(QStringLiteral("first bob hello")), 3);
+    EXPECT_EQ(m_log.Texts().count("TRACE (9) : Config file: " + strConfig), 1)
+        << "read once for three alarms";
+
+    // Changed: the next action sees it; and changed again at once to a text of the same length,
+    // within the same tick of the file system's clock.
+    WriteConfig("NETSEND_COMMAND = /bin/echo again\n");
+    Analyse(*pMonitor, {WindowsRecord(5)});
+    WriteConfig("NETSEND_COMMAND = /bin/echo third\n");
+    Analyse(*pMonitor, {WindowsRecord(5)});
+    const QStringList astrOutput = m_log.Texts().filter(QRegularExpression(QStringLiteral(" bob hello$")));
+    EXPECT_EQ(astrOutput.mid(3), (QStringList{"again bob hello", "third bob hello"}));
+}
+
+TEST_P(AlarmMonitorStore, AStoreFailingMidBatchLosesNoAlarmAndLogsEachOneNotStored)
+{
+    WriteDefinitions({{"First", ALARM_CLASS_WINDOWS, "106:3:1"},
+                      {"Refused", ALARM_CLASS_WINDOWS, "106:3:2"},
+                      {"Second", ALARM_CLASS_WINDOWS, "106:3:3"},
+                      {"Refused at commit", ALARM_CLASS_WINDOWS, "106:3:4"}});
+    std::unique_ptr<CAlarmMonitor> pMonitor = MakeMonitor();
+    // One batch: its alarms share a transaction until something fails.
+    Analyse(*pMonitor,
+            {WindowsRecord(1), WindowsRecord(2), WindowsRecord(3), WindowsRecord(4), WindowsRecord(1)});
+
+    QStringList astrExpected{"Alarm added: First", "Alarm not added: Refused", "Alarm added: Second",
+                             "Alarm added: Refused at commit", "Alarm added: First"};
+    QStringList astrStored{"First/Open", "Second/Open", "Refused at commit/Open", "First/Open"};
+    if (IsPg()) {
+        // Written, then lost with its transaction, and refused again when stored on its own.
+        astrExpected << "Alarm not added: Refused at commit";
+        astrStored = {"First/Open", "Second/Open", "First/Open"};
+    }
+    const QStringList astrTexts = m_log.Texts();
+    EXPECT_EQ(astrTexts.contains(QStringLiteral(
+                  "Error: Error committing 3 records to TBL_ALARMS_005 - storing them one by one")),
+              IsPg());
+    EXPECT_EQ(astrTexts.filter(QRegularExpression(QStringLiteral("^Alarm (not )?added: "))), astrExpected)
+        << astrTexts.join(u'\n').toStdString();
+    EXPECT_EQ(StoredAlarms(m_strDsn), astrStored);
+    EXPECT_EQ(Counter(CAlarmMonitor::MESSAGE_COUNT_VALUE), 5u) << "each alarm acted on and counted";
+    // The database's reasons are in the log.
+    EXPECT_TRUE(astrTexts.contains(QStringLiteral("Error: Action .........: Error adding record")));
+    EXPECT_FALSE(
+        astrTexts.filter(QRegularExpression(QStringLiteral("^Error: .*refused by the test"))).isEmpty());
+}
+
 TEST_F(AlarmMonitorSqlite, FreedMemoryIsGivenBackToTheSystemAfterALargeBatchOnly)
 {
     WriteDefinitions({{"Event five", ALARM_CLASS_WINDOWS, "106:3:5"}});
@@ -367,7 +479,7 @@ TEST_F(AlarmMonitorSqlite, FreedMemoryIsGivenBackToTheSystemAfterALargeBatchOnly
     astrLarge.insert(1, QString(CAlarmMonitor::RELEASE_AFTER_BYTES / 2, u'#'));
     Analyse(*pMonitor, {astrLarge});
     EXPECT_EQ(GetFreeMemoryReleases(), nBefore + 1);
-    EXPECT_EQ(StoredAlarms(), (QStringList{"Event five/Open", "Event five/Open"}));
+    EXPECT_EQ(StoredAlarms(m_strDsn), (QStringList{"Event five/Open", "Event five/Open"}));
 
     // The count starts afresh.
     Analyse(*pMonitor, {WindowsRecord(5)});
@@ -395,11 +507,13 @@ TEST_F(AlarmMonitorSqlite, AStopAnalysesWhatIsStillQueued)
         // leaves its loop without taking it.
         std::lock_guard lock(GetGlobalLocks().QueueLock());
         pMonitor->Stop();
-        result = pMonitor->GetQueue().QueueRecord(CStringArrayEx(WindowsRecord(5)));
+        result = pMonitor->GetQueue().QueueMessage(MultiString(WindowsRecord(5)));
     }
     worker.join();
     ASSERT_TRUE(bLooping);
     EXPECT_EQ(result, CAlarmQueue::Result::Queued);
-    EXPECT_EQ(StoredAlarms(), (QStringList{"Event five/Open"}));
+    EXPECT_EQ(StoredAlarms(m_strDsn), (QStringList{"Event five/Open"}));
     EXPECT_TRUE(m_log.Texts().contains(QStringLiteral("Setting service status to Stopped")));
 }
+
+TARVEX_INSTANTIATE_ODBC_TEST(AlarmMonitorStore);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -30,6 +31,16 @@ protected:
     CWin32Event m_wake;
 };
 
+// A record as the queue keeps it: each line ended by a NUL. Queued as it is, it holds just what
+// RecordBytes says of it here.
+QString Record(const QStringList& astrLines)
+{
+    QString strText;
+    for (const QString& strLine : astrLines)
+        strText += strLine + QChar(u'\0');
+    return strText;
+}
+
 } // namespace
 
 TEST_F(AlarmQueueTest, RecordsAreTheLinesUpToTheEmptyOneAndNeverBeyondTheText)
@@ -42,11 +53,26 @@ TEST_F(AlarmQueueTest, RecordsAreTheLinesUpToTheEmptyOneAndNeverBeyondTheText)
     // A text that ends in the middle of a line without its terminator.
     EXPECT_EQ(queue.QueueMessage(QStringLiteral("CLASS=2") + QChar(0) + QStringLiteral("FRO")),
               CAlarmQueue::Result::Queued);
-    const std::vector<CStringArrayEx> records = queue.TakeAll();
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0], (QStringList{"CLASS=1", "FROM=x"}));
-    EXPECT_EQ(records[1], (QStringList{"CLASS=2", "FRO"}));
+    // A short record in a long frame keeps no more than its own text.
+    EXPECT_EQ(queue.QueueMessage(Record({"CLASS=3", ""}) + QString(100000, u'x')),
+              CAlarmQueue::Result::Queued);
+    const std::vector<QString> records = queue.TakeAll();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(CAlarmQueue::Lines(records[0]), (QStringList{"CLASS=1", "FROM=x"}));
+    EXPECT_EQ(CAlarmQueue::Lines(records[1]), (QStringList{"CLASS=2", "FRO"}));
+    EXPECT_EQ(records[2], QStringLiteral("CLASS=3") + QChar(0));
+    EXPECT_LT(CAlarmQueue::RecordBytes(records[2]), 200);
     EXPECT_TRUE(queue.TakeAll().empty());
+
+    // The lines kept are those the text holds as a list of strings.
+    using namespace std::string_view_literals;
+    for (const std::u16string_view text :
+         {u""sv, u"\0\0CLASS=1"sv, u"\0CLASS=1\0\0x"sv, u"a\0\0b"sv, u"a\0b\0"sv, u"a\0b"sv}) {
+        CStringArrayEx astrExpected;
+        astrExpected.SetMultiSz(0, text);
+        EXPECT_EQ(CAlarmQueue::Lines(QStringView(text).first(CAlarmQueue::RecordLength(text))), astrExpected)
+            << text.size();
+    }
 }
 
 TEST_F(AlarmQueueTest, EachTakeLeavesTheCountersAsWritesPerRecordWouldHave)
@@ -65,7 +91,7 @@ TEST_F(AlarmQueueTest, EachTakeLeavesTheCountersAsWritesPerRecordWouldHave)
     } const takes[] = {{3, 3, 4}, {1, 1, 4}, {6, 6, 6}, {0, 6, 6}, {2, 2, 6}};
     for (size_t i = 0; i < std::size(takes); ++i) {
         for (int n = 0; n < takes[i].nQueued; ++n)
-            ASSERT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"})), CAlarmQueue::Result::Queued);
+            ASSERT_EQ(queue.QueueMessage(Record({"CLASS=0"})), CAlarmQueue::Result::Queued);
         if (i == 0) {
             // Queueing, the links' part, writes nothing.
             EXPECT_EQ(Counter(CAlarmQueue::QUEUE_SIZE_VALUE), UNSET);
@@ -79,79 +105,93 @@ TEST_F(AlarmQueueTest, EachTakeLeavesTheCountersAsWritesPerRecordWouldHave)
 
 TEST_F(AlarmQueueTest, AFullQueueRefusesAfterWaitingAndTakesAgainOnceEmptied)
 {
+    const QString RECORD = Record({"CLASS=0"});
+    const qsizetype nRecordBytes = CAlarmQueue::RecordBytes(RECORD);
     struct
     {
         ALARM_QUEUE_LIMITS limits;
         const char* pWhat;
     } const cases[] = {
         {{2, 1000000, 20}, "two records"},
-        {{1000, 14, 20}, "fourteen characters"},
+        {{1000, 2 * nRecordBytes + 1, 20}, "two records' bytes"},
     };
     for (const auto& c : cases) {
         CAlarmQueue queue(m_wake, c.limits);
-        EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"})), CAlarmQueue::Result::Queued)
-            << c.pWhat;
-        EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=1"})), CAlarmQueue::Result::Queued)
-            << c.pWhat;
-        EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=2"})), CAlarmQueue::Result::Full)
-            << c.pWhat;
+        EXPECT_EQ(queue.QueueMessage(RECORD), CAlarmQueue::Result::Queued) << c.pWhat;
+        EXPECT_EQ(queue.QueueMessage(RECORD), CAlarmQueue::Result::Queued) << c.pWhat;
+        EXPECT_EQ(queue.QueueMessage(RECORD), CAlarmQueue::Result::Full) << c.pWhat;
         EXPECT_EQ(queue.GetLength(), 2) << c.pWhat;
         queue.TakeAll();
-        EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=2"})), CAlarmQueue::Result::Queued)
-            << c.pWhat;
+        EXPECT_EQ(queue.QueueMessage(RECORD), CAlarmQueue::Result::Queued) << c.pWhat;
     }
+
+    // Records taken by the worker hold their bytes until it gives them back, record by record.
+    CAlarmQueue held(m_wake, {1000, 2 * nRecordBytes, 20});
+    ASSERT_EQ(held.QueueMessage(RECORD), CAlarmQueue::Result::Queued);
+    ASSERT_EQ(held.QueueMessage(RECORD), CAlarmQueue::Result::Queued);
+    {
+        CAlarmQueue::CReservation taken;
+        EXPECT_EQ(held.TakeAll(&taken).size(), 2u);
+        EXPECT_EQ(held.QueueMessage(RECORD), CAlarmQueue::Result::Full) << "both are being analysed";
+        taken.GiveBack(nRecordBytes);
+        EXPECT_EQ(held.QueueMessage(RECORD), CAlarmQueue::Result::Queued) << "one analysed";
+        EXPECT_EQ(held.QueueMessage(RECORD), CAlarmQueue::Result::Full);
+    }
+    EXPECT_EQ(held.QueueMessage(RECORD), CAlarmQueue::Result::Queued) << "the batch done";
 
     // A record waiting for room gets in when the worker takes the queue meanwhile.
     CAlarmQueue queue(m_wake, {1, 1000000, 60000});
-    queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"}));
+    queue.QueueMessage(RECORD);
     std::thread worker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         queue.TakeAll();
     });
-    EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=1"})), CAlarmQueue::Result::Queued);
+    EXPECT_EQ(queue.QueueMessage(RECORD), CAlarmQueue::Result::Queued);
     worker.join();
     EXPECT_EQ(queue.GetLength(), 1);
 
     // A closed queue takes nothing, and a record waiting for room learns it at once.
     CAlarmQueue full(m_wake, {1, 1000000, 60000});
-    full.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"}));
+    full.QueueMessage(RECORD);
     std::thread closer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         full.Close();
     });
-    EXPECT_EQ(full.QueueRecord(CStringArrayEx(QStringList{"CLASS=1"})), CAlarmQueue::Result::Closed);
+    EXPECT_EQ(full.QueueMessage(RECORD), CAlarmQueue::Result::Closed);
     closer.join();
 }
 
 TEST_F(AlarmQueueTest, FramesBeingReadHoldTheirBytesAgainstTheBudgetUntilQueuedOrDropped)
 {
-    // 100 bytes of budget, hardly any wait.
-    CAlarmQueue queue(m_wake, {1000, 50, 20});
+    // 200 bytes of budget, hardly any wait.
+    CAlarmQueue queue(m_wake, {1000, 200, 20});
     using Result = CAlarmQueue::Result;
+    const QString RECORD = Record({"CLASS=0"});
+    const qsizetype nRecordBytes = CAlarmQueue::RecordBytes(RECORD);
+    ASSERT_LE(nRecordBytes, 120);
     CAlarmQueue::CReservation first, second, third;
-    ASSERT_EQ(queue.Reserve(60, first), Result::Reserved);
-    EXPECT_EQ(first.GetBytes(), 60);
-    EXPECT_EQ(queue.Reserve(50, second), Result::Full) << "more than is left beside the first";
+    ASSERT_EQ(queue.Reserve(120, first), Result::Reserved);
+    EXPECT_EQ(first.GetBytes(), 120);
+    EXPECT_EQ(queue.Reserve(100, second), Result::Full) << "more than is left beside the first";
     EXPECT_EQ(second.GetBytes(), 0);
-    ASSERT_EQ(queue.Reserve(40, third), Result::Reserved);
-    EXPECT_EQ(queue.GetReservedBytes(), 100);
-    EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"})), Result::Full)
-        << "a record without a frame finds no room either";
+    ASSERT_EQ(queue.Reserve(80, third), Result::Reserved);
+    EXPECT_EQ(queue.GetReservedBytes(), 200);
+    EXPECT_EQ(queue.QueueMessage(RECORD), Result::Full) << "a record without a frame finds no room either";
 
-    // A frame's record takes the place of its reservation: 7 characters, 14 bytes.
-    EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{"CLASS=0"}), std::move(first)), Result::Queued);
-    EXPECT_EQ(queue.GetReservedBytes(), 40);
+    // A frame's record takes the place of its reservation.
+    EXPECT_EQ(queue.QueueMessage(RECORD, std::move(first)), Result::Queued);
+    EXPECT_EQ(queue.GetReservedBytes(), 80);
     // A frame dropped without a record gives its bytes back.
     third = CAlarmQueue::CReservation();
     EXPECT_EQ(queue.GetReservedBytes(), 0);
-    EXPECT_EQ(queue.Reserve(90, second), Result::Full) << "beside the queued record";
-    ASSERT_EQ(queue.Reserve(86, second), Result::Reserved);
+    EXPECT_EQ(queue.Reserve(200 - nRecordBytes + 1, second), Result::Full) << "beside the queued record";
+    ASSERT_EQ(queue.Reserve(200 - nRecordBytes, second), Result::Reserved);
     // A record that is not queued gives its frame's bytes back all the same.
-    EXPECT_EQ(queue.QueueRecord(CStringArrayEx(QStringList{QString(50, u'x')}), std::move(second)),
-              Result::Full);
+    EXPECT_EQ(queue.QueueMessage(Record({QString(150, u'x')}), std::move(second)), Result::Full);
     EXPECT_EQ(queue.GetReservedBytes(), 0);
     EXPECT_EQ(queue.TakeAll().size(), 1u);
-    EXPECT_EQ(queue.TakeFreedBytes(), 60 + 40 + 86 + 14) << "every frame and the record taken";
+    EXPECT_EQ(queue.TakeFreedBytes(), 120 + 80 + (200 - nRecordBytes) + nRecordBytes)
+        << "every frame and the record taken";
     EXPECT_EQ(queue.TakeFreedBytes(), 0);
 
     // With nothing queued or held, a frame larger than the whole budget is read: its length has a
@@ -162,7 +202,7 @@ TEST_F(AlarmQueueTest, FramesBeingReadHoldTheirBytesAgainstTheBudgetUntilQueuedO
 
     // A frame waiting for room gets it when another is given back, and learns at once that the
     // queue has closed.
-    CAlarmQueue patient(m_wake, {1000, 50, 60000});
+    CAlarmQueue patient(m_wake, {1000, 100, 60000});
     ASSERT_EQ(patient.Reserve(80, first), Result::Reserved);
     std::thread reader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

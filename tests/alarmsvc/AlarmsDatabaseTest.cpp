@@ -272,6 +272,71 @@ TEST_P(CAlarmsDatabaseTest, AKeyTakenBetweenReadingAndAddingIsRetriedWithTheNext
     EXPECT_EQ(alarms[1].nPrimeKey, 2);
 }
 
+TEST_P(CAlarmsDatabaseTest, TheKnownKeyMovesOnPastRowsThatAnotherWriterAdded)
+{
+    CheckStructure();
+    CAlarmsDatabase db;
+    const auto add = [&](const char* pTitle) {
+        m_definition.m_strTitle = QString::fromLatin1(pTitle);
+        return db.AddAlarm(m_definition, m_astrFields, m_astrValues, {}, QStringLiteral("Open"));
+    };
+    // The alarm-editing program, or a second service on the same data source.
+    const auto addElsewhere = [&](int nKey) {
+        Db().ExecuteSQL(
+            QStringLiteral("INSERT INTO TBL_ALARMS_005 (FLD_PRIME_KEY, FLD_TITLE) VALUES (%1, 'Elsewhere')")
+                .arg(nKey));
+    };
+    ASSERT_TRUE(add("First"));
+    addElsewhere(2);
+    addElsewhere(3);
+    // The key known after the first row is taken: the largest is read again.
+    ASSERT_TRUE(add("Second"));
+    db.BeginBatch();
+    ASSERT_TRUE(add("Third"));
+    ASSERT_TRUE(add("Fourth"));
+    db.EndBatch();
+    addElsewhere(7);
+    // Taken inside a batch: its transaction is given up and the row stored on its own.
+    db.BeginBatch();
+    ASSERT_TRUE(add("Fifth"));
+    ASSERT_TRUE(add("Sixth"));
+    db.EndBatch();
+    EXPECT_TRUE(db.TakeLostAlarms().isEmpty());
+
+    QStringList astrRows;
+    for (const STORED_ALARM& alarm : ReadAlarms(Db()))
+        astrRows.append(QStringLiteral("%1 %2").arg(alarm.nPrimeKey).arg(alarm.strTitle));
+    EXPECT_EQ(astrRows, (QStringList{"1 First", "2 Elsewhere", "3 Elsewhere", "4 Second", "5 Third",
+                                     "6 Fourth", "7 Elsewhere", "8 Fifth", "9 Sixth"}));
+    EXPECT_EQ(FilterStart(db.GetMessageLog(), QStringLiteral("Warning Prime key")),
+              QStringList{"Warning Prime key 2 of TBL_ALARMS_005 was taken meanwhile - trying the next one"});
+    EXPECT_EQ(m_registry.GetDWORD(QString::fromUtf16(ALARM_LAST_PRIME_KEY_VALUE), 0), 9u);
+}
+
+TEST_P(CAlarmsDatabaseTest, AConnectionLostBetweenAlarmsCostsNoAlarm)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "an embedded database has no connection to lose";
+    CheckStructure();
+    CAlarmsDatabase db;
+    // As a restarted server or a dropped network connection would: the kept connection ends.
+    const auto endConnection = [&] {
+        Db().ExecuteSQL(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                       "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    };
+    ASSERT_TRUE(db.AddAlarm(m_definition, m_astrFields, m_astrValues, {}, QStringLiteral("Open")));
+    endConnection();
+    EXPECT_TRUE(db.AddAlarm(m_definition, m_astrFields, m_astrValues, {}, QStringLiteral("Open")))
+        << db.GetMessageLog().join(u'\n').toStdString();
+    endConnection();
+    db.BeginBatch();
+    EXPECT_TRUE(db.AddAlarm(m_definition, m_astrFields, m_astrValues, {}, QStringLiteral("Open")));
+    EXPECT_TRUE(db.AddAlarm(m_definition, m_astrFields, m_astrValues, {}, QStringLiteral("Open")));
+    db.EndBatch();
+    EXPECT_TRUE(db.TakeLostAlarms().isEmpty());
+    EXPECT_EQ(SelectNumber(Db(), QStringLiteral("SELECT COUNT(*) AS n FROM TBL_ALARMS_005")), 4);
+}
+
 TARVEX_INSTANTIATE_ODBC_TEST(CAlarmsDatabaseTest);
 
 TEST(AlarmsDatabaseSqlite, AMissingDataSourceIsCreatedUnderTheDefaultName)

@@ -7,6 +7,7 @@
 #include "Common/StringEx.h"
 #include "alarmsvc/AlarmDefinitions.h"
 #include "alarmsvc/AlarmMonitor.h"
+#include "alarmsvc/AlarmQueue.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <memory>
@@ -30,9 +31,11 @@ void MakeDefinitions()
 }
 
 // What the worker does with one queued record.
-void Analyse(const CStringArrayEx& astrLines)
+void Analyse(QStringView queued)
 {
-    const ALARM_RECORD record = ALARM_RECORD::Parse(astrLines);
+    const ALARM_RECORD record = ALARM_RECORD::Parse(queued);
+    Fuzz::Check(record.IsComplete() == ALARM_RECORD::IsComplete(queued),
+                "a record is complete whether it is parsed or only counted");
     if (!record.IsComplete())
         return;
     Fuzz::Check(record.GetTime() >= 0, "a record's time is never negative");
@@ -74,11 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
             const QString strText = MessageFrame::FromUtf16LE(payload);
             Fuzz::Check(MessageFrame::ToUtf16LE(strText) == payload.first(payload.size() & ~qsizetype(1)),
                         "the text of a record gives its bytes back");
-            // CAlarmQueue::QueueMessage's lines.
-            CStringArrayEx astrLines;
+            // What CAlarmQueue::QueueMessage keeps: the lines of the text as a list of strings.
             const QStringView text(strText);
+            const QStringView queued = text.first(CAlarmQueue::RecordLength(text));
+            CStringArrayEx astrLines;
             astrLines.SetMultiSz(0, std::u16string_view(text.utf16(), static_cast<size_t>(text.size())));
-            Analyse(astrLines);
+            Fuzz::Check(CAlarmQueue::Lines(queued) == astrLines, "a queued record keeps the text's lines");
+            Analyse(queued);
         }
         // A frame built anew from the body reads back as the same frame.
         const QByteArray rebuilt = MessageFrame::Build(header->type, frame.sliced(MESSAGE_HEADER::SIZE));

@@ -26,6 +26,8 @@ public:
     std::uint16_t Start();
     // Stops it as Ctrl+C in its terminal would; true when it ended cleanly with exit code 0.
     bool Stop();
+    // The running program's process id; 0 when it is not running.
+    qint64 ProcessId() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
