@@ -558,11 +558,14 @@ void CRecordset::InsertRows(std::span<const CNewRow> rows)
                                QStringLiteral("The row does not fit the recordset's fields"));
     }
 
+    QStringList astrNames;
+    for (const Impl::Field& field : impl.aFields)
+        astrNames.append(field.strName);
+    if (m_pDatabase->Backend().CopyRows(UpdateTable(), astrNames, rows))
+        return;
+
     const auto prepare = [&] {
         impl.pInsert.reset();
-        QStringList astrNames;
-        for (const Impl::Field& field : impl.aFields)
-            astrNames.append(field.strName);
         const QString strRowMarkers =
             u'(' + QStringList(astrNames.size(), QStringLiteral("?")).join(u',') + u')';
         const QString strSQL =
