@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -408,35 +409,44 @@ STATEMENT_TEXT TranslateStatement(const QString& strSQL)
     return text;
 }
 
-void AppendCopyText(std::string& out, const QString& strValue)
+void AppendUtf8(std::string& out, const QString& strValue, bool bCopyEscapes)
 {
-    const QByteArray utf8 = strValue.toUtf8();
-    const char* p = utf8.constData();
-    const char* pEnd = p + utf8.size();
-    while (p < pEnd) {
-        const char* pSpecial = p;
-        while (pSpecial < pEnd && *pSpecial != '\\' && *pSpecial != '\t' && *pSpecial != '\n' &&
-               *pSpecial != '\r')
-            ++pSpecial;
-        out.append(p, size_t(pSpecial - p));
-        if (pSpecial == pEnd)
-            break;
-        switch (*pSpecial) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += "\\r";
-            break;
+    // UTF-16 to UTF-8 straight into the data, escaping as it goes: a text of a row costs no
+    // allocation of its own. Half of a surrogate pair becomes U+FFFD, as with QString::toUtf8. A
+    // unit takes at most 3 bytes (an escaped character 2, a pair of units 4).
+    const size_t nStart = out.size();
+    out.resize(nStart + 3 * size_t(strValue.size()));
+    char* q = out.data() + nStart;
+    const char16_t* p = reinterpret_cast<const char16_t*>(strValue.utf16());
+    const char16_t* pEnd = p + strValue.size();
+    for (; p < pEnd; ++p) {
+        char32_t ch = *p;
+        if (ch < 0x80) {
+            if (bCopyEscapes && (ch == u'\\' || ch == u'\t' || ch == u'\n' || ch == u'\r')) {
+                *q++ = '\\';
+                *q++ = ch == u'\\' ? '\\' : ch == u'\t' ? 't' : ch == u'\n' ? 'n' : 'r';
+            } else {
+                *q++ = char(ch);
+            }
+            continue;
         }
-        p = pSpecial + 1;
+        if (QChar::isHighSurrogate(ch) && p + 1 < pEnd && QChar::isLowSurrogate(p[1]))
+            ch = QChar::surrogateToUcs4(char16_t(ch), *++p);
+        else if (QChar::isSurrogate(ch))
+            ch = 0xFFFD;
+        if (ch < 0x800) {
+            *q++ = char(0xC0 | (ch >> 6));
+        } else if (ch < 0x10000) {
+            *q++ = char(0xE0 | (ch >> 12));
+            *q++ = char(0x80 | ((ch >> 6) & 0x3F));
+        } else {
+            *q++ = char(0xF0 | (ch >> 18));
+            *q++ = char(0x80 | ((ch >> 12) & 0x3F));
+            *q++ = char(0x80 | ((ch >> 6) & 0x3F));
+        }
+        *q++ = char(0x80 | (ch & 0x3F));
     }
+    out.resize(size_t(q - out.data()));
 }
 
 CDBException Error(const QString& strState, int nNative, const QString& strMessage)
@@ -459,7 +469,11 @@ enum : Oid
 {
     OID_BOOL = 16,
     OID_BYTEA = 17,
+    OID_INT8 = 20,
     OID_INT4 = 23,
+    OID_TEXT = 25,
+    OID_FLOAT8 = 701,
+    OID_VARCHAR = 1043,
     OID_DATE = 1082,
     OID_TIME = 1083,
     OID_TIMESTAMP = 1114,
@@ -477,6 +491,9 @@ constexpr const char* STATEMENT_SAVEPOINT = "_tarvex_statement";
 // Rows per COPY: all that the database layer holds back at once.
 constexpr int ROWS_PER_COPY = 1000;
 
+// Savepoint commands that may wait for the next statement.
+constexpr size_t MAX_DEFERRED = 64;
+
 void AppendNumber(std::string& out, long long nValue)
 {
     char text[32];
@@ -492,17 +509,47 @@ void AppendDouble(std::string& out, double dValue)
     out.append(text, result.ptr);
 }
 
-// The driver's text of a timestamp: microseconds, when there are any, cut from the fraction.
+// At least nDigits digits, zeros in front; gives the end.
+char* WriteDigits(char* p, unsigned nValue, int nDigits)
+{
+    char digits[16];
+    int nLength = 0;
+    do {
+        digits[nLength++] = char('0' + nValue % 10);
+        nValue /= 10;
+    } while (nValue != 0 || nLength < nDigits);
+    while (nLength > 0)
+        *p++ = digits[--nLength];
+    return p;
+}
+
+// The driver's text of a timestamp, "YYYY-MM-DD hh:mm:ss" and microseconds, when there are any,
+// cut from the fraction. Written by hand: a row has several, and snprintf costs more than the rest
+// of the row.
 void AppendTimestamp(std::string& out, const TIMESTAMP_STRUCT& ts)
 {
-    char text[64];
-    int nLength =
-        std::snprintf(text, sizeof(text), "%04d-%02u-%02u %02u:%02u:%02u", int(ts.year), unsigned(ts.month),
-                      unsigned(ts.day), unsigned(ts.hour), unsigned(ts.minute), unsigned(ts.second));
+    char text[80];
+    char* p = text;
+    // A year before 1 is no year the server takes; its text makes the failure the server's.
+    if (ts.year < 0)
+        *p++ = '-';
+    p = WriteDigits(p, unsigned(std::abs(int(ts.year))), 4);
+    *p++ = '-';
+    p = WriteDigits(p, ts.month, 2);
+    *p++ = '-';
+    p = WriteDigits(p, ts.day, 2);
+    *p++ = ' ';
+    p = WriteDigits(p, ts.hour, 2);
+    *p++ = ':';
+    p = WriteDigits(p, ts.minute, 2);
+    *p++ = ':';
+    p = WriteDigits(p, ts.second, 2);
     const unsigned nMicroseconds = ts.fraction / 1000;
-    if (nMicroseconds != 0)
-        nLength += std::snprintf(text + nLength, sizeof(text) - size_t(nLength), ".%06u", nMicroseconds);
-    out.append(text, size_t(nLength));
+    if (nMicroseconds != 0) {
+        *p++ = '.';
+        p = WriteDigits(p, nMicroseconds, 6);
+    }
+    out.append(text, size_t(p - text));
 }
 
 void AppendHex(std::string& out, const QByteArray& bytes)
@@ -511,6 +558,132 @@ void AppendHex(std::string& out, const QByteArray& bytes)
     for (const char byte : bytes) {
         out += DIGITS[(static_cast<unsigned char>(byte) >> 4) & 0xF];
         out += DIGITS[static_cast<unsigned char>(byte) & 0xF];
+    }
+}
+
+// COPY's binary format: big-endian numbers, a length before each value.
+void AppendBigEndian(std::string& out, std::uint64_t nValue, int nBytes)
+{
+    char bytes[8];
+    for (int i = nBytes - 1; i >= 0; --i) {
+        bytes[i] = char(nValue & 0xFF);
+        nValue >>= 8;
+    }
+    out.append(bytes, size_t(nBytes));
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(int nYear, unsigned nMonth, unsigned nDay)
+{
+    nYear -= nMonth <= 2 ? 1 : 0;
+    const std::int64_t nEra = (nYear >= 0 ? nYear : nYear - 399) / 400;
+    const unsigned nYearOfEra = unsigned(nYear - nEra * 400);
+    const unsigned nDayOfYear = (153 * (nMonth > 2 ? nMonth - 3 : nMonth + 9) + 2) / 5 + nDay - 1;
+    const unsigned nDayOfEra = nYearOfEra * 365 + nYearOfEra / 4 - nYearOfEra / 100 + nDayOfYear;
+    return nEra * 146097 + std::int64_t(nDayOfEra) - 719468;
+}
+
+// A timestamp as the server keeps it: microseconds since 2000-01-01, the fraction cut as its text
+// is. Nothing for a time that the text would not give either (the server refuses that text).
+std::optional<std::int64_t> TimestampMicroseconds(const TIMESTAMP_STRUCT& ts)
+{
+    if (ts.year < 1 || ts.month < 1 || ts.month > 12 || ts.day < 1 ||
+        ts.day > QDate(ts.year, ts.month, 1).daysInMonth() || ts.hour > 23 || ts.minute > 59 ||
+        ts.second > 59 || ts.fraction > 999999999)
+        return std::nullopt;
+    const std::int64_t nDays = DaysFromCivil(ts.year, ts.month, ts.day) - DaysFromCivil(2000, 1, 1);
+    const std::int64_t nSeconds = ((nDays * 24 + ts.hour) * 60 + ts.minute) * 60 + ts.second;
+    return nSeconds * 1000000 + ts.fraction / 1000;
+}
+
+// Whether a value goes into a column of the type in COPY's binary format, which the server reads
+// without converting it: only into the column types that the field kinds are made for.
+bool FitsBinary(const FieldValue& value, Oid nType)
+{
+    if (value.bNull)
+        return true;
+    switch (value.kind) {
+    case FieldKind::Long:
+        return nType == OID_INT4 || nType == OID_INT8;
+    case FieldKind::Double:
+        return nType == OID_FLOAT8;
+    case FieldKind::Date:
+        return nType == OID_TIMESTAMP && TimestampMicroseconds(std::get<TIMESTAMP_STRUCT>(value.value));
+    case FieldKind::Text:
+        return nType == OID_TEXT || nType == OID_VARCHAR;
+    case FieldKind::Binary:
+        return nType == OID_BYTEA;
+    }
+    return false;
+}
+
+void AppendBinary(std::string& out, const FieldValue& value, Oid nType)
+{
+    if (value.bNull) {
+        AppendBigEndian(out, std::uint32_t(-1), 4);
+        return;
+    }
+    switch (value.kind) {
+    case FieldKind::Long:
+        if (nType == OID_INT8) {
+            AppendBigEndian(out, 8, 4);
+            AppendBigEndian(out, std::uint64_t(std::int64_t(std::get<int>(value.value))), 8);
+        } else {
+            AppendBigEndian(out, 4, 4);
+            AppendBigEndian(out, std::uint32_t(std::get<int>(value.value)), 4);
+        }
+        break;
+    case FieldKind::Double:
+        AppendBigEndian(out, 8, 4);
+        AppendBigEndian(out, std::bit_cast<std::uint64_t>(std::get<double>(value.value)), 8);
+        break;
+    case FieldKind::Date:
+        AppendBigEndian(out, 8, 4);
+        AppendBigEndian(out, std::uint64_t(*TimestampMicroseconds(std::get<TIMESTAMP_STRUCT>(value.value))),
+                        8);
+        break;
+    case FieldKind::Text: {
+        const size_t nLength = out.size();
+        out.append(4, '\0');
+        PgNative::AppendUtf8(out, std::get<QString>(value.value), false);
+        const std::uint32_t nBytes = std::uint32_t(out.size() - nLength - 4);
+        for (int i = 0; i < 4; ++i)
+            out[nLength + size_t(i)] = char((nBytes >> (8 * (3 - i))) & 0xFF);
+        break;
+    }
+    case FieldKind::Binary: {
+        const QByteArray& bytes = std::get<QByteArray>(value.value);
+        AppendBigEndian(out, std::uint32_t(bytes.size()), 4);
+        out.append(bytes.constData(), size_t(bytes.size()));
+        break;
+    }
+    }
+}
+
+void AppendText(std::string& out, const FieldValue& value)
+{
+    if (value.bNull) {
+        out += "\\N";
+        return;
+    }
+    switch (value.kind) {
+    case FieldKind::Long:
+        AppendNumber(out, std::get<int>(value.value));
+        break;
+    case FieldKind::Double:
+        AppendDouble(out, std::get<double>(value.value));
+        break;
+    case FieldKind::Date:
+        AppendTimestamp(out, std::get<TIMESTAMP_STRUCT>(value.value));
+        break;
+    case FieldKind::Text:
+        PgNative::AppendUtf8(out, std::get<QString>(value.value), true);
+        break;
+    case FieldKind::Binary:
+        // The bytea's "\x..." with its backslash escaped for COPY.
+        out += "\\\\x";
+        AppendHex(out, std::get<QByteArray>(value.value));
+        break;
     }
 }
 
@@ -548,11 +721,18 @@ bool Digits(const char*& p, const char* pEnd, int nMaxDigits, int& nValue)
 // text, number or time with a zone as one).
 void ParseTimestamp(unsigned nType, const char* p, int nLength, TIMESTAMP_STRUCT& ts)
 {
-    const QDate today = QDate::currentDate();
-    ts = TIMESTAMP_STRUCT{
-        std::int16_t(today.year()), std::uint16_t(today.month()), std::uint16_t(today.day()), 0, 0, 0, 0};
-    if (nType != OID_DATE && nType != OID_TIME && nType != OID_TIMESTAMP && nType != OID_TIMESTAMPTZ)
+    ts = TIMESTAMP_STRUCT{};
+    // Today's date, only where it is needed: the clock costs a time-zone look-up.
+    const auto today = [&ts] {
+        const QDate date = QDate::currentDate();
+        ts.year = std::int16_t(date.year());
+        ts.month = std::uint16_t(date.month());
+        ts.day = std::uint16_t(date.day());
+    };
+    if (nType != OID_DATE && nType != OID_TIME && nType != OID_TIMESTAMP && nType != OID_TIMESTAMPTZ) {
+        today();
         return;
+    }
     const char* pEnd = p + nLength;
     const QByteArrayView text(p, nLength);
     if (nType == OID_TIMESTAMP || nType == OID_TIMESTAMPTZ) {
@@ -591,8 +771,10 @@ void ParseTimestamp(unsigned nType, const char* p, int nLength, TIMESTAMP_STRUCT
     const char* q = p;
     int nYear = 0, nMonth = 0, nDay = 0;
     if (Digits(q, pEnd, 4, nYear) && q < pEnd && *q == '-') {
-        if (!Digits(++q, pEnd, 2, nMonth) || q >= pEnd || *q != '-' || !Digits(++q, pEnd, 2, nDay))
+        if (!Digits(++q, pEnd, 2, nMonth) || q >= pEnd || *q != '-' || !Digits(++q, pEnd, 2, nDay)) {
+            today();
             return;
+        }
         ts.year = std::int16_t(nYear);
         ts.month = std::uint16_t(nMonth);
         ts.day = std::uint16_t(nDay);
@@ -602,6 +784,7 @@ void ParseTimestamp(unsigned nType, const char* p, int nLength, TIMESTAMP_STRUCT
             ts.year = std::int16_t(-ts.year);
         return;
     }
+    today();
     q = p;
     time(q);
 }
@@ -773,6 +956,16 @@ bool CPgConnection::SetAutoCommit(bool bOn)
 
 bool CPgConnection::EndTransaction(bool bCommit)
 {
+    Drain();
+    if (!m_deferred.empty()) {
+        // The savepoint commands that wait for a statement; a failure of them aborts the
+        // transaction, which then cannot be committed.
+        QByteArray commands;
+        for (const QByteArray& command : m_deferred)
+            commands += command + ';';
+        m_deferred.clear();
+        PQclear(PQexec(m_pConn, commands.constData()));
+    }
     const PGTransactionStatusType status = PQtransactionStatus(m_pConn);
     if (status == PQTRANS_IDLE)
         return true;
@@ -870,7 +1063,20 @@ std::vector<QByteArray> CPgConnection::CommandsBefore(PgNative::STATEMENT_TEXT::
 pg_result* CPgConnection::Send(const PgNative::STATEMENT_TEXT& statement, const PARAMETERS* pParameters)
 {
     Drain();
-    const std::vector<QByteArray> before = CommandsBefore(statement.kind);
+    std::vector<QByteArray> before = std::move(m_deferred);
+    m_deferred.clear();
+    const bool bInTransaction = PQtransactionStatus(m_pConn) == PQTRANS_INTRANS;
+    for (QByteArray& command : CommandsBefore(statement.kind))
+        before.push_back(std::move(command));
+    // A savepoint command inside a transaction goes with the next statement: it gives nothing to
+    // read, and a round trip of its own would cost a batch of adds a good part of its time. A
+    // failure of it is then the next statement's.
+    if (statement.kind == PgNative::STATEMENT_TEXT::Kind::Savepoint && !pParameters && bInTransaction &&
+        before.size() < MAX_DEFERRED) {
+        before.push_back(statement.sql);
+        m_deferred = std::move(before);
+        return PQmakeEmptyPGresult(m_pConn, PGRES_COMMAND_OK);
+    }
     if (pParameters) {
         // The extended protocol takes one statement per message: the commands before it go
         // first, in the same round trip.
@@ -970,74 +1176,107 @@ void CPgConnection::Fail(pg_result* pResult)
     throw failure;
 }
 
+const std::vector<unsigned>& CPgConnection::ColumnTypes(const QString& strTarget, const QString& strTable,
+                                                        const QStringList& astrColumns)
+{
+    const auto it = m_columnTypes.constFind(strTarget);
+    if (it != m_columnTypes.constEnd())
+        return *it;
+    // The types as the server finds the columns, by the names the COPY gives them.
+    const QString strSelect =
+        QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(astrColumns.join(u','), strTable);
+    PGresult* pResult = Run(
+        PgNative::TranslateStatement(CSqlDialect::Get(CSqlDialect::Dbms::PostgreSql).TranslateSql(strSelect)),
+        nullptr);
+    std::vector<unsigned> anTypes(size_t(std::max(0, PQnfields(pResult))));
+    for (size_t i = 0; i < anTypes.size(); ++i)
+        anTypes[i] = PQftype(pResult, int(i));
+    PQclear(pResult);
+    return *m_columnTypes.insert(strTarget, anTypes);
+}
+
 bool CPgConnection::CopyRows(const QString& strTable, const QStringList& astrColumns,
                              std::span<const CNewRow> rows)
 {
     // One row goes faster as an INSERT: COPY costs a round trip more.
     if (rows.size() < 2)
         return false;
-    const QString strCopy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(strTable, astrColumns.join(u','));
-    PgNative::STATEMENT_TEXT statement =
-        PgNative::TranslateStatement(CSqlDialect::Get(CSqlDialect::Dbms::PostgreSql).TranslateSql(strCopy));
-    PGresult* pStart = Send(statement, nullptr);
-    if (PQresultStatus(pStart) != PGRES_COPY_IN) {
-        PQclear(pStart);
-        throw Error(QStringLiteral("HY000"), NATIVE_STATEMENT, QStringLiteral("COPY did not start"));
-    }
-    PQclear(pStart);
-
-    // The rows in COPY's text format, sent in pieces of about this size.
-    constexpr size_t PIECE = 64 * 1024;
-    std::string data;
-    data.reserve(PIECE + 4096);
-    const auto send = [&] {
-        if (PQputCopyData(m_pConn, data.data(), int(data.size())) != 1)
-            Fail(nullptr);
-        data.clear();
-    };
+    // COPY's binary format where every value fits its column as it is: the server reads it
+    // without parsing, which is most of what a row costs it. Else its text format, which the
+    // server reads as it reads the driver's values.
+    const QString strTarget = QStringLiteral("%1 (%2)").arg(strTable, astrColumns.join(u','));
+    const std::vector<unsigned>& anTypes = ColumnTypes(strTarget, strTable, astrColumns);
+    bool bBinary = anTypes.size() == size_t(astrColumns.size());
     for (const CNewRow& row : rows) {
-        bool bFirst = true;
-        for (const FieldValue& value : row) {
-            if (!bFirst)
-                data += '\t';
-            bFirst = false;
-            if (value.bNull) {
-                data += "\\N";
-                continue;
-            }
-            switch (value.kind) {
-            case FieldKind::Long:
-                AppendNumber(data, std::get<int>(value.value));
-                break;
-            case FieldKind::Double:
-                AppendDouble(data, std::get<double>(value.value));
-                break;
-            case FieldKind::Date:
-                AppendTimestamp(data, std::get<TIMESTAMP_STRUCT>(value.value));
-                break;
-            case FieldKind::Text:
-                PgNative::AppendCopyText(data, std::get<QString>(value.value));
-                break;
-            case FieldKind::Binary:
-                // The bytea's "\x..." with its backslash escaped for COPY.
-                data += "\\\\x";
-                AppendHex(data, std::get<QByteArray>(value.value));
-                break;
-            }
-        }
-        data += '\n';
-        if (data.size() >= PIECE)
-            send();
+        for (size_t i = 0; bBinary && i < row.size(); ++i)
+            bBinary = i < anTypes.size() && FitsBinary(row[i], anTypes[i]);
     }
-    if (!data.empty())
-        send();
-    if (PQputCopyEnd(m_pConn, nullptr) != 1)
-        Fail(nullptr);
-    PGresult* pEnd = PQgetResult(m_pConn);
-    if (PQresultStatus(pEnd) != PGRES_COMMAND_OK)
-        Fail(pEnd);
-    PQclear(pEnd);
-    Drain();
+    const QString strCopy = QStringLiteral("COPY %1 FROM STDIN%2")
+                                .arg(strTarget, bBinary ? QStringLiteral(" (FORMAT binary)") : QString());
+    const PgNative::STATEMENT_TEXT statement =
+        PgNative::TranslateStatement(CSqlDialect::Get(CSqlDialect::Dbms::PostgreSql).TranslateSql(strCopy));
+    try {
+        PGresult* pStart = Send(statement, nullptr);
+        if (PQresultStatus(pStart) != PGRES_COPY_IN) {
+            PQclear(pStart);
+            throw Error(QStringLiteral("HY000"), NATIVE_STATEMENT, QStringLiteral("COPY did not start"));
+        }
+        PQclear(pStart);
+
+        // The rows sent in pieces of about this size.
+        constexpr size_t PIECE = 64 * 1024;
+        std::string data;
+        data.reserve(PIECE + 4096);
+        const auto send = [&] {
+            if (PQputCopyData(m_pConn, data.data(), int(data.size())) != 1)
+                Fail(nullptr);
+            data.clear();
+        };
+        if (bBinary) {
+            static constexpr char HEADER[] = "PGCOPY\n\377\r\n";
+            data.append(HEADER, sizeof(HEADER)); // with its zero
+            AppendBigEndian(data, 0, 4);         // flags
+            AppendBigEndian(data, 0, 4);         // no header extension
+        }
+        for (const CNewRow& row : rows) {
+            if (bBinary) {
+                AppendBigEndian(data, std::uint16_t(row.size()), 2);
+                for (size_t i = 0; i < row.size(); ++i)
+                    AppendBinary(data, row[i], anTypes[i]);
+            } else {
+                for (size_t i = 0; i < row.size(); ++i) {
+                    if (i > 0)
+                        data += '\t';
+                    AppendText(data, row[i]);
+                }
+                data += '\n';
+            }
+            if (data.size() >= PIECE)
+                send();
+        }
+        if (bBinary)
+            AppendBigEndian(data, 0xFFFF, 2); // the end of the rows
+        if (!data.empty())
+            send();
+        if (PQputCopyEnd(m_pConn, nullptr) != 1)
+            Fail(nullptr);
+        PGresult* pEnd = PQgetResult(m_pConn);
+        if (PQresultStatus(pEnd) != PGRES_COMMAND_OK)
+            Fail(pEnd);
+        PQclear(pEnd);
+        Drain();
+    } catch (const CDBException& e) {
+        // A column changed its type since the types were read (the server finds a value of the
+        // wrong size or form): the rows go again, with the types read again, where the failure
+        // left the transaction usable.
+        const QString& strState = e.GetSqlState();
+        if (!bBinary || (strState != u"22P03" && strState != u"08P01"))
+            throw;
+        m_columnTypes.remove(strTarget);
+        if (PQtransactionStatus(m_pConn) == PQTRANS_INERROR)
+            throw;
+        return CopyRows(strTable, astrColumns, rows);
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/odbc/DBException.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -80,8 +81,9 @@ struct STATEMENT_TEXT
 // numbered; literals, quoted names and comments are left alone.
 STATEMENT_TEXT TranslateStatement(const QString& strSQL);
 
-// A field of COPY's text format: backslash, tab, line ends escaped.
-void AppendCopyText(std::string& out, const QString& strValue);
+// A text in UTF-8, with backslash, tab and line ends escaped as COPY's text format has them when
+// bCopyEscapes.
+void AppendUtf8(std::string& out, const QString& strValue, bool bCopyEscapes);
 
 // A failure as the driver reports it: SQL_ERROR, the state, native code and text of the driver.
 CDBException Error(const QString& strState, int nNative, const QString& strMessage);
@@ -138,6 +140,9 @@ private:
     [[noreturn]] void Fail(pg_result* pResult);
     // The failure of a result, or of the connection when there is no result.
     CDBException Failure(const pg_result* pResult) const;
+    // The types of the table's columns, read once for the connection.
+    const std::vector<unsigned>& ColumnTypes(const QString& strTarget, const QString& strTable,
+                                             const QStringList& astrColumns);
     // A command of our own, which must not fail.
     void Command(const char* pSql);
     // Every result still coming, dropped.
@@ -149,6 +154,10 @@ private:
     bool m_bAutoCommit = true;
     // The savepoint before the last statement of a transaction, until the next one replaces it.
     bool m_bStatementSavepoint = false;
+    // The column types of the tables that rows were copied into, by "table (columns)".
+    QHash<QString, std::vector<unsigned>> m_columnTypes;
+    // Savepoint commands that go to the server in front of the next statement.
+    std::vector<QByteArray> m_deferred;
     // The query timeout the session has, in seconds.
     unsigned long m_nTimeoutInEffect = 0;
     mutable std::unique_ptr<COdbcConnection> m_pDriver;

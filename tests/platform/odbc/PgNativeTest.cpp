@@ -729,3 +729,81 @@ TEST(CrossPathPg, RowsThatGoInTogetherAreStoredAllOrNone)
                   (QStringList{"1|row 1", "2|row 2", "5|row 5", "6|row 6", "7|row 7"}));
     }
 }
+
+// Rows go in by COPY in the server's binary form where each value fits its column's type as it is,
+// else in its text form, which the server reads as it reads the driver's texts: either way the
+// table holds what the driver stores. A column whose type changes between two batches takes the
+// next batch all the same.
+TEST(CrossPathPg, RowsOfEveryColumnTypeAreStoredAsTheDriverStoresThem)
+{
+    const CEnvironmentScope sessionZone("PGTZ", "UTC");
+    QStringList astrStored[2];
+    for (const bool bNative : {true, false}) {
+        SCOPED_TRACE(PathName(bNative));
+        CDatabase db;
+        Open(db, TestDataSources::Add(TestDataSources::Backend::Pg), bNative);
+        db.ExecuteSQL(CREATE_KINDS);
+        CKinds rs(&db);
+        rs.m_strFilter = "1=2";
+        rs.Open(CRecordset::dynaset);
+        const auto batch = [&](int nFirstKey, const TIMESTAMP_STRUCT& when) {
+            std::vector<CNewRow> rows;
+            for (int i = 0; i < 3; ++i) {
+                rs.AddNew();
+                rs.m_nKey = nFirstKey + i;
+                rs.m_nNumber = -7 * i;
+                rs.m_strShort = QStringLiteral("s\t%1").arg(i);
+                rs.m_strLong = QStringLiteral("\\\u00e9%1").arg(i);
+                rs.m_date = when;
+                rs.m_dValue = 0.1 * i;
+                rs.m_bytes = QByteArray(i, '\\');
+                rows.push_back(rs.TakeNewRow());
+            }
+            rs.InsertRows(rows);
+        };
+        batch(1, {2024, 5, 5, 18, 7, 9, 500000000});
+        // No such day: the server refuses the batch, whole.
+        EXPECT_THROW(batch(10, {2024, 2, 30, 0, 0, 0, 0}), CDBException);
+        // The key grows to 64 bits, then the field kinds go into columns of other types than theirs.
+        db.ExecuteSQL("ALTER TABLE T_KINDS ALTER COLUMN K TYPE bigint");
+        batch(20, {2024, 12, 31, 23, 59, 59, 0});
+        db.ExecuteSQL("ALTER TABLE T_KINDS ALTER COLUMN N TYPE numeric(12, 2), ALTER COLUMN S TYPE char(6), "
+                      "ALTER COLUMN D TYPE timestamptz, ALTER COLUMN F TYPE real");
+        batch(30, {1999, 1, 2, 3, 4, 5, 6000});
+        astrStored[bNative ? 0 : 1] = Lines(
+            db, "SELECT K, N::text, S, L, D::text, F::text, encode(B, 'hex') FROM T_KINDS ORDER BY K", 7);
+    }
+    EXPECT_EQ(astrStored[0], astrStored[1]);
+    ASSERT_EQ(astrStored[0].size(), 9);
+    EXPECT_EQ(astrStored[0][1], "2|-7.00|s\t1   |\\\u00e91|2024-05-05 18:07:09.5+00|0.1|5c");
+    EXPECT_EQ(astrStored[0][5], "22|-14.00|s\t2   |\\\u00e92|2024-12-31 23:59:59+00|0.2|5c5c");
+    EXPECT_EQ(astrStored[0][8], "32|-14.00|s\t2   |\\\u00e92|1999-01-02 03:04:05.000006+00|0.2|5c5c");
+}
+
+// Rows into a table that is not there fail as the driver's INSERT fails.
+TEST(CrossPathPg, RowsIntoAMissingTableFailAsThroughTheDriver)
+{
+    QStringList astrFailure[2];
+    for (const bool bNative : {true, false}) {
+        CDatabase db;
+        Open(db, TestDataSources::Add(TestDataSources::Backend::Pg), bNative);
+        CKinds rs(&db);
+        rs.m_strFilter = "1=2";
+        db.ExecuteSQL(CREATE_KINDS);
+        rs.Open(CRecordset::dynaset);
+        db.ExecuteSQL("DROP TABLE T_KINDS");
+        std::vector<CNewRow> rows;
+        for (int i = 0; i < 2; ++i) {
+            rs.AddNew();
+            rs.m_nKey = i;
+            rows.push_back(rs.TakeNewRow());
+        }
+        try {
+            rs.InsertRows(rows);
+        } catch (const CDBException& e) {
+            astrFailure[bNative ? 0 : 1] = {e.GetSqlState(), e.m_strError.section(u'\n', 0, 0)};
+        }
+    }
+    EXPECT_EQ(astrFailure[0], astrFailure[1]);
+    EXPECT_EQ(astrFailure[0].value(0), "42P01");
+}
