@@ -82,6 +82,17 @@ public:
     {
         return false;
     }
+    // The same in two steps, so that the program goes on while the server stores the rows:
+    // StartCopyRows hands them over (false, with nothing done, where the connection cannot),
+    // FinishCopyRows waits for them and throws when they were not stored. The rows stay as they
+    // are until then, and nothing else goes to the connection in between.
+    virtual bool StartCopyRows(const QString& /*strTable*/, const QStringList& /*astrColumns*/,
+                               std::span<const CNewRow> /*rows*/)
+    {
+        return false;
+    }
+    virtual void FinishCopyRows() {}
+    virtual bool CanStartCopyRows() const { return false; }
 };
 
 namespace Odbc {

@@ -956,6 +956,13 @@ bool CPgConnection::SetAutoCommit(bool bOn)
 
 bool CPgConnection::EndTransaction(bool bCommit)
 {
+    // Rows that the server could not store make the transaction fail.
+    bool bRowsFailed = false;
+    try {
+        FinishCopyRows();
+    } catch (const CDBException&) {
+        bRowsFailed = true;
+    }
     Drain();
     if (!m_deferred.empty()) {
         // The savepoint commands that wait for a statement; a failure of them aborts the
@@ -971,7 +978,7 @@ bool CPgConnection::EndTransaction(bool bCommit)
         return true;
     m_bStatementSavepoint = false;
     // A transaction that a failure aborted can only be rolled back; its commit fails.
-    const bool bAborted = status == PQTRANS_INERROR;
+    const bool bAborted = status == PQTRANS_INERROR || bRowsFailed;
     PGresult* pResult = PQexec(m_pConn, bCommit && !bAborted ? "COMMIT" : "ROLLBACK");
     const bool bDone = PQresultStatus(pResult) == PGRES_COMMAND_OK;
     PQclear(pResult);
@@ -1062,6 +1069,9 @@ std::vector<QByteArray> CPgConnection::CommandsBefore(PgNative::STATEMENT_TEXT::
 
 pg_result* CPgConnection::Send(const PgNative::STATEMENT_TEXT& statement, const PARAMETERS* pParameters)
 {
+    // Rows handed over without waiting are stored before anything else happens; their failure is
+    // this statement's, where their owner did not ask for it first.
+    FinishCopyRows();
     Drain();
     std::vector<QByteArray> before = std::move(m_deferred);
     m_deferred.clear();
@@ -1198,12 +1208,33 @@ const std::vector<unsigned>& CPgConnection::ColumnTypes(const QString& strTarget
 bool CPgConnection::CopyRows(const QString& strTable, const QStringList& astrColumns,
                              std::span<const CNewRow> rows)
 {
+    for (int nTry = 1;; ++nTry) {
+        if (!StartCopyRows(strTable, astrColumns, rows))
+            return false;
+        try {
+            FinishCopyRows();
+            return true;
+        } catch (const CDBException& e) {
+            // A column changed its type since the types were read (the server finds a value of the
+            // wrong size or form): the rows go again, with the types read again, where the failure
+            // left the transaction usable.
+            const QString& strState = e.GetSqlState();
+            if (nTry > 1 || (strState != u"22P03" && strState != u"08P01") ||
+                PQtransactionStatus(m_pConn) == PQTRANS_INERROR)
+                throw;
+        }
+    }
+}
+
+bool CPgConnection::StartCopyRows(const QString& strTable, const QStringList& astrColumns,
+                                  std::span<const CNewRow> rows)
+{
     // One row goes faster as an INSERT: COPY costs a round trip more.
     if (rows.size() < 2)
         return false;
     // COPY's binary format where every value fits its column as it is: the server reads it
-    // without parsing, which is most of what a row costs it. Else its text format, which the
-    // server reads as it reads the driver's values.
+    // without parsing. Else its text format, which the server reads as it reads the driver's
+    // values.
     const QString strTarget = QStringLiteral("%1 (%2)").arg(strTable, astrColumns.join(u','));
     const std::vector<unsigned>& anTypes = ColumnTypes(strTarget, strTable, astrColumns);
     bool bBinary = anTypes.size() == size_t(astrColumns.size());
@@ -1215,69 +1246,78 @@ bool CPgConnection::CopyRows(const QString& strTable, const QStringList& astrCol
                                 .arg(strTarget, bBinary ? QStringLiteral(" (FORMAT binary)") : QString());
     const PgNative::STATEMENT_TEXT statement =
         PgNative::TranslateStatement(CSqlDialect::Get(CSqlDialect::Dbms::PostgreSql).TranslateSql(strCopy));
-    try {
-        PGresult* pStart = Send(statement, nullptr);
-        if (PQresultStatus(pStart) != PGRES_COPY_IN) {
-            PQclear(pStart);
-            throw Error(QStringLiteral("HY000"), NATIVE_STATEMENT, QStringLiteral("COPY did not start"));
-        }
+    PGresult* pStart = Send(statement, nullptr);
+    if (PQresultStatus(pStart) != PGRES_COPY_IN) {
         PQclear(pStart);
-
-        // The rows sent in pieces of about this size.
-        constexpr size_t PIECE = 64 * 1024;
-        std::string data;
-        data.reserve(PIECE + 4096);
-        const auto send = [&] {
-            if (PQputCopyData(m_pConn, data.data(), int(data.size())) != 1)
-                Fail(nullptr);
-            data.clear();
-        };
-        if (bBinary) {
-            static constexpr char HEADER[] = "PGCOPY\n\377\r\n";
-            data.append(HEADER, sizeof(HEADER)); // with its zero
-            AppendBigEndian(data, 0, 4);         // flags
-            AppendBigEndian(data, 0, 4);         // no header extension
-        }
-        for (const CNewRow& row : rows) {
-            if (bBinary) {
-                AppendBigEndian(data, std::uint16_t(row.size()), 2);
-                for (size_t i = 0; i < row.size(); ++i)
-                    AppendBinary(data, row[i], anTypes[i]);
-            } else {
-                for (size_t i = 0; i < row.size(); ++i) {
-                    if (i > 0)
-                        data += '\t';
-                    AppendText(data, row[i]);
-                }
-                data += '\n';
-            }
-            if (data.size() >= PIECE)
-                send();
-        }
-        if (bBinary)
-            AppendBigEndian(data, 0xFFFF, 2); // the end of the rows
-        if (!data.empty())
-            send();
-        if (PQputCopyEnd(m_pConn, nullptr) != 1)
-            Fail(nullptr);
-        PGresult* pEnd = PQgetResult(m_pConn);
-        if (PQresultStatus(pEnd) != PGRES_COMMAND_OK)
-            Fail(pEnd);
-        PQclear(pEnd);
-        Drain();
-    } catch (const CDBException& e) {
-        // A column changed its type since the types were read (the server finds a value of the
-        // wrong size or form): the rows go again, with the types read again, where the failure
-        // left the transaction usable.
-        const QString& strState = e.GetSqlState();
-        if (!bBinary || (strState != u"22P03" && strState != u"08P01"))
-            throw;
-        m_columnTypes.remove(strTarget);
-        if (PQtransactionStatus(m_pConn) == PQTRANS_INERROR)
-            throw;
-        return CopyRows(strTable, astrColumns, rows);
+        throw Error(QStringLiteral("HY000"), NATIVE_STATEMENT, QStringLiteral("COPY did not start"));
     }
+    PQclear(pStart);
+    m_copy = COPY{strTarget, bBinary};
+
+    // The rows sent in pieces of about this size.
+    constexpr size_t PIECE = 64 * 1024;
+    std::string data;
+    data.reserve(PIECE + 4096);
+    const auto send = [&] {
+        if (PQputCopyData(m_pConn, data.data(), int(data.size())) != 1)
+            FailCopy(nullptr);
+        data.clear();
+    };
+    if (bBinary) {
+        static constexpr char HEADER[] = "PGCOPY\n\377\r\n";
+        data.append(HEADER, sizeof(HEADER)); // with its zero
+        AppendBigEndian(data, 0, 4);         // flags
+        AppendBigEndian(data, 0, 4);         // no header extension
+    }
+    for (const CNewRow& row : rows) {
+        if (bBinary) {
+            AppendBigEndian(data, std::uint16_t(row.size()), 2);
+            for (size_t i = 0; i < row.size(); ++i)
+                AppendBinary(data, row[i], anTypes[i]);
+        } else {
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i > 0)
+                    data += '\t';
+                AppendText(data, row[i]);
+            }
+            data += '\n';
+        }
+        if (data.size() >= PIECE)
+            send();
+    }
+    if (bBinary)
+        AppendBigEndian(data, 0xFFFF, 2); // the end of the rows
+    if (!data.empty())
+        send();
+    if (PQputCopyEnd(m_pConn, nullptr) != 1)
+        FailCopy(nullptr);
     return true;
+}
+
+void CPgConnection::FinishCopyRows()
+{
+    if (!m_copy)
+        return;
+    PGresult* pEnd = PQgetResult(m_pConn);
+    if (PQresultStatus(pEnd) != PGRES_COMMAND_OK)
+        FailCopy(pEnd);
+    PQclear(pEnd);
+    m_copy.reset();
+    Drain();
+}
+
+void CPgConnection::FailCopy(pg_result* pResult)
+{
+    const COPY copy = m_copy.value_or(COPY{});
+    m_copy.reset();
+    try {
+        Fail(pResult);
+    } catch (const CDBException& e) {
+        // The types the binary rows were written for are read again next time.
+        if (copy.bBinary && (e.GetSqlState() == u"22P03" || e.GetSqlState() == u"08P01"))
+            m_columnTypes.remove(copy.strTarget);
+        throw;
+    }
 }
 
 // ---- CPgStatement -------------------------------------------------------------------------------

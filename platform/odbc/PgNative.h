@@ -111,6 +111,10 @@ public:
     int RowsPerInsert(int nColumns) const override;
     bool CopyRows(const QString& strTable, const QStringList& astrColumns,
                   std::span<const CNewRow> rows) override;
+    bool StartCopyRows(const QString& strTable, const QStringList& astrColumns,
+                       std::span<const CNewRow> rows) override;
+    void FinishCopyRows() override;
+    bool CanStartCopyRows() const override { return true; }
 
     // The values of a statement's markers, in the client library's form.
     struct PARAMETERS
@@ -143,6 +147,8 @@ private:
     // The types of the table's columns, read once for the connection.
     const std::vector<unsigned>& ColumnTypes(const QString& strTarget, const QString& strTable,
                                              const QStringList& astrColumns);
+    // The failure of the COPY under way, as Fail.
+    [[noreturn]] void FailCopy(pg_result* pResult);
     // A command of our own, which must not fail.
     void Command(const char* pSql);
     // Every result still coming, dropped.
@@ -156,6 +162,13 @@ private:
     bool m_bStatementSavepoint = false;
     // The column types of the tables that rows were copied into, by "table (columns)".
     QHash<QString, std::vector<unsigned>> m_columnTypes;
+    // The COPY whose rows are sent and whose outcome is still to come.
+    struct COPY
+    {
+        QString strTarget;
+        bool bBinary = false;
+    };
+    std::optional<COPY> m_copy;
     // Savepoint commands that go to the server in front of the next statement.
     std::vector<QByteArray> m_deferred;
     // The query timeout the session has, in seconds.

@@ -279,6 +279,43 @@ TEST_P(CLogDatabaseAddTest, BatchOfManyStatementsKeepsEveryGoodRowAndTheOrderOfT
     EXPECT_EQ(LastKeyValue(QStringLiteral("::ALL::PrimeKey")), static_cast<DWORD>(RECORDS));
 }
 
+TEST_P(CLogDatabaseAddTest, BatchesBeyondTheRowsThatWaitKeepEveryGoodRowAndTheOrderOfTheAlarms)
+{
+    // More rows than wait at once: the batches go one after another (on PostgreSQL's client library
+    // each while the next is added), with a refused row in the first and in the third.
+    Db().ExecuteSQL(QStringLiteral("CREATE UNIQUE INDEX TEST_UNIQUE_LINK ON TAB_ALL_999 (FLD_RECORD_LINK)"));
+    constexpr int ROWS = 2 * CLogDatabase::PENDING_ROWS_MAX + 500;
+    const QList<int> anBad = {400, 2 * CLogDatabase::PENDING_ROWS_MAX + 7};
+
+    CLogDatabase db;
+    ASSERT_EQ(db.BeginAddALL(m_strDsn, 0), 0);
+    db.BeginTransALL();
+    CLogRecordALL all;
+    for (int i = 1; i <= ROWS; ++i) {
+        // A bad row repeats the link of the one before it.
+        all.GetRecordLink() = Format("link %d", anBad.contains(i) ? i - 1 : i);
+        EXPECT_EQ(db.AddALL(all, i), i);
+    }
+    EXPECT_TRUE(db.CommitTransALL());
+    db.EndAddALL();
+
+    QList<int> anKeys;
+    for (int i = 1; i <= ROWS; ++i) {
+        if (!anBad.contains(i))
+            anKeys.append(i);
+    }
+    EXPECT_EQ(Keys(TAB_ALL_999), anKeys);
+    ASSERT_TRUE(m_listener.WaitForFrames(ROWS - 2));
+    QStringList astrKeys;
+    for (const QStringList& astrRecord : m_listener.Records())
+        astrKeys.append(Value(astrRecord, QStringLiteral("FLD_PRIME_KEY")));
+    QStringList astrExpected;
+    for (const int nKey : anKeys)
+        astrExpected.append(QString::number(nKey));
+    EXPECT_EQ(astrKeys, astrExpected);
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::ALL::PrimeKey")), static_cast<DWORD>(ROWS));
+}
+
 TEST_P(CLogDatabaseAddTest, UnreadableLargestKeyStopsAddingInsteadOfGuessing)
 {
     Db().ExecuteSQL(QStringLiteral("DROP TABLE TAB_WINDOWS_001"));
