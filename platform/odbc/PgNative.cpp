@@ -189,18 +189,21 @@ CHOICE Choose(const QString& strConnect)
     target.strDriverLibrary = ConnectAttributes::DriverLibrary(strDriver);
     target.rollback = *rollback;
     target.strOdbcConnect = choice.strOdbcConnect;
-    for (const SETTING& setting : SETTINGS) {
-        const QString strValue = value(setting.strKey);
-        if (strValue.isEmpty())
-            continue;
-        const QByteArray key(setting.pLibpqKey);
-        const auto it = std::find_if(target.parameters.begin(), target.parameters.end(),
-                                     [&](const auto& parameter) { return parameter.first == key; });
-        if (it != target.parameters.end())
-            continue; // the first of two names for one setting wins
-        target.parameters.append({key, strValue.toUtf8()});
-        if (key == "host")
-            target.strServer = strValue;
+    // A setting in the connect string, under any of its names, wins over the data source's.
+    for (const bool bConnectString : {true, false}) {
+        for (const SETTING& setting : SETTINGS) {
+            const QString strValue = bConnectString     ? Value(attributes, setting.strKey)
+                                     : strDsn.isEmpty() ? QString()
+                                                        : DataSourceValue(strDsn, setting.strKey);
+            const QByteArray key(setting.pLibpqKey);
+            const bool bKnown = std::any_of(target.parameters.begin(), target.parameters.end(),
+                                            [&](const auto& parameter) { return parameter.first == key; });
+            if (strValue.isEmpty() || bKnown)
+                continue;
+            target.parameters.append({key, strValue.toUtf8()});
+            if (key == "host")
+                target.strServer = strValue;
+        }
     }
     choice.target = target;
     return choice;

@@ -613,7 +613,9 @@ TEST(CrossPathPg, FailuresReadTheSameOnBothPaths)
     for (const QString& strConnect :
          {strServer + "Port=1;Database=x;",
           strServer + "Port=" + qEnvironmentVariable("TARVEX_TEST_PG_PORT") + ";Database=no_such_database;",
-          "DSN=" + strDsn + ";Servername=no.such.host.invalid;"}) {
+          "DSN=" + strDsn + ";Servername=no.such.host.invalid;",
+          // The connect string's name for a setting wins over the data source's other name for it.
+          "DSN=" + strDsn + ";UID=no_such_user;"}) {
         const QStringList astrNative = failure([&] {
             CDatabase db;
             db.OpenEx(strConnect + "NativePg=1;");
