@@ -1,6 +1,6 @@
 // Adding a batch of Syslog rows through the database object (CLogDatabase::AddSyslog in one
-// transaction), with alarm forwarding off and on (for SQLite on both paths: SQLite's API and the
-// SQLite3 ODBC driver), against the engine's own fastest way to insert
+// transaction), with alarm forwarding off and on (forwarding off on both paths: the engine's own
+// library, SQLite's API or libpq, and the ODBC driver), against the engine's own fastest way to insert
 // the same rows in the same run: a prepared INSERT in one transaction through SQLite's C API, and
 // COPY on PostgreSQL. Prints rows per second and the ratio of each add to its engine.
 //
@@ -379,21 +379,20 @@ void Run(TestDataSources::Backend backend, const char* pszEngine, int nRows,
            Fastest(backend, nRows,
                    [dbms](const QString& strDsn, int n) { return InsertThroughOdbc(strDsn, n, dbms); }),
            dEngine);
-    Report(backend == TestDataSources::Backend::Sqlite ? "AddSyslog, forwarding off (SQLite API)"
-                                                       : "AddSyslog, forwarding off",
+    const bool bSqlite = backend == TestDataSources::Backend::Sqlite;
+    Report(bSqlite ? "AddSyslog, forwarding off (SQLite API)" : "AddSyslog, forwarding off (libpq, COPY)",
            nRows,
            Fastest(backend, nRows,
                    [](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, false); }),
            dEngine);
-    if (backend == TestDataSources::Backend::Sqlite) {
-        // The same through the SQLite3 ODBC driver, the other path for SQLite data sources.
-        qputenv("TARVEX_SQLITE_PATH", "odbc");
-        Report("AddSyslog, forwarding off (ODBC driver)", nRows,
-               Fastest(backend, nRows,
-                       [](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, false); }),
-               dEngine);
-        qputenv("TARVEX_SQLITE_PATH", "native");
-    }
+    // The same through the ODBC driver, the other path for the engine's data sources.
+    const char* pPathVariable = bSqlite ? "TARVEX_SQLITE_PATH" : "TARVEX_PG_PATH";
+    qputenv(pPathVariable, "odbc");
+    Report("AddSyslog, forwarding off (ODBC driver)", nRows,
+           Fastest(backend, nRows,
+                   [](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, false); }),
+           dEngine);
+    qputenv(pPathVariable, "native");
     const int nFramesBefore = listener.FrameCount();
     Report("AddSyslog, forwarding on", nRows, AddThroughDatabase(NewDataSource(backend), nRows, true),
            dEngine);

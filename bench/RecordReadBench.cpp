@@ -1,7 +1,8 @@
 // Reading Syslog rows through the database object (QuerySyslog, ReadSyslog into CLogRecordSyslog),
 // for SQLite on both paths (SQLite's API and the SQLite3 ODBC driver), against each engine's own fastest way
-// to hand out the same rows: the SQLite C API on the same file, and psql's COPY TO for PostgreSQL (a process
-// of its own, connection included). Prints rows per second of each and the ratio.
+// to hand out the same rows: the SQLite C API on the same file, and for PostgreSQL COPY TO through libpq in
+// this process with the same conversions (and psql's COPY TO, a process of its own, connection included).
+// Prints rows per second of each and the ratio.
 //
 // Run with the PostgreSQL test server: make bench (scripts/with-test-servers.sh
 // build/bin/bench_records). Without TARVEX_TEST_PG_PORT only SQLite is measured.
@@ -14,13 +15,16 @@
 #include "bench/SyslogBenchRows.h"
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QProcess>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -73,15 +77,17 @@ void ReadThroughDatabaseObjectOn(benchmark::State& state, const QString& strDsn)
 
 void ReadThroughDatabaseObject(benchmark::State& state, const QString& strDsn)
 {
-    // SQLite data sources on SQLite's own API, the default path.
+    // Data sources on the engine's own library (SQLite's API, libpq), the default path.
     qputenv("TARVEX_SQLITE_PATH", "native");
+    qputenv("TARVEX_PG_PATH", "native");
     ReadThroughDatabaseObjectOn(state, strDsn);
 }
 
-// The same through the SQLite3 ODBC driver, the other path for SQLite data sources.
+// The same through the ODBC driver, the other path for the engine's data sources.
 void ReadThroughOdbcDriver(benchmark::State& state, const QString& strDsn)
 {
     qputenv("TARVEX_SQLITE_PATH", "odbc");
+    qputenv("TARVEX_PG_PATH", "odbc");
     ReadThroughDatabaseObjectOn(state, strDsn);
 }
 
@@ -148,6 +154,120 @@ void ReadWithPsqlCopy(benchmark::State& state, const QString& strDatabase)
     state.SetItemsProcessed(state.iterations() * ROWS);
 }
 
+// The conversions that the database object makes, on a line of COPY's text format: each column of
+// TAB_SYSLOG_001 into the type of its field.
+enum class ColumnKind
+{
+    Number,
+    Text,
+    Time,
+};
+constexpr ColumnKind SYSLOG_COLUMNS[] = {
+    ColumnKind::Number, ColumnKind::Number, ColumnKind::Number, ColumnKind::Text,   ColumnKind::Text,
+    ColumnKind::Time,   ColumnKind::Time,   ColumnKind::Number, ColumnKind::Number, ColumnKind::Text,
+    ColumnKind::Text,   ColumnKind::Text,   ColumnKind::Text,
+};
+
+struct SYSLOG_ROW
+{
+    int anNumbers[13];
+    QString astrTexts[13];
+    int anTimes[13][6];
+};
+
+int Digits(const char* p, int nCount)
+{
+    int nValue = 0;
+    for (int i = 0; i < nCount; ++i)
+        nValue = nValue * 10 + (p[i] - '0');
+    return nValue;
+}
+
+// One line "v1<TAB>v2...": numbers and times parsed, texts made QStrings (escapes undone).
+void ConvertCopyLine(const char* p, const char* pEnd, SYSLOG_ROW& row)
+{
+    for (size_t nColumn = 0; nColumn < std::size(SYSLOG_COLUMNS) && p <= pEnd; ++nColumn) {
+        const char* pStop = static_cast<const char*>(std::memchr(p, '\t', size_t(pEnd - p)));
+        if (!pStop)
+            pStop = pEnd;
+        if (!(pStop - p == 2 && p[0] == '\\' && p[1] == 'N')) {
+            switch (SYSLOG_COLUMNS[nColumn]) {
+            case ColumnKind::Number:
+                std::from_chars(p, pStop, row.anNumbers[nColumn]);
+                break;
+            case ColumnKind::Time: // "YYYY-MM-DD hh:mm:ss"
+                if (pStop - p >= 19) {
+                    int* pTime = row.anTimes[nColumn];
+                    pTime[0] = Digits(p, 4);
+                    pTime[1] = Digits(p + 5, 2);
+                    pTime[2] = Digits(p + 8, 2);
+                    pTime[3] = Digits(p + 11, 2);
+                    pTime[4] = Digits(p + 14, 2);
+                    pTime[5] = Digits(p + 17, 2);
+                }
+                break;
+            case ColumnKind::Text:
+                if (std::memchr(p, '\\', size_t(pStop - p))) {
+                    QByteArray text;
+                    for (const char* q = p; q < pStop; ++q) {
+                        if (*q == '\\' && q + 1 < pStop) {
+                            ++q;
+                            text += *q == 't' ? '\t' : *q == 'n' ? '\n' : *q == 'r' ? '\r' : *q;
+                        } else {
+                            text += *q;
+                        }
+                    }
+                    row.astrTexts[nColumn] = QString::fromUtf8(text);
+                } else {
+                    row.astrTexts[nColumn] = QString::fromUtf8(p, pStop - p);
+                }
+                break;
+            }
+        }
+        p = pStop + 1;
+    }
+}
+
+// libpq's COPY TO in this process, each row converted as the database object converts it.
+void ReadWithLibpqCopy(benchmark::State& state, const QString& strDatabase)
+{
+    const QByteArray host = qgetenv("TARVEX_TEST_PG_HOST"), port = qgetenv("TARVEX_TEST_PG_PORT"),
+                     user = qgetenv("TARVEX_TEST_PG_USER"), database = strDatabase.toUtf8();
+    const char* const apKeys[] = {"host", "port", "user", "dbname", nullptr};
+    const char* const apValues[] = {host.constData(), port.constData(), user.constData(),
+                                    database.constData(), nullptr};
+    PGconn* pConn = PQconnectdbParams(apKeys, apValues, 0);
+    if (PQstatus(pConn) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(pConn));
+        PQfinish(pConn);
+        return;
+    }
+    SYSLOG_ROW row;
+    for (auto _ : state) {
+        PGresult* pResult = PQexec(pConn, "COPY (SELECT * FROM TAB_SYSLOG_001) TO STDOUT");
+        const bool bStarted = PQresultStatus(pResult) == PGRES_COPY_OUT;
+        PQclear(pResult);
+        long long nRows = 0;
+        char* pLine = nullptr;
+        int nLength = 0;
+        while (bStarted && (nLength = PQgetCopyData(pConn, &pLine, 0)) > 0) {
+            // Without the line end.
+            ConvertCopyLine(pLine, pLine + nLength - 1, row);
+            benchmark::DoNotOptimize(row.astrTexts[11].size());
+            PQfreemem(pLine);
+            ++nRows;
+        }
+        while ((pResult = PQgetResult(pConn)) != nullptr)
+            PQclear(pResult);
+        if (nRows != ROWS) {
+            state.SkipWithError("COPY did not give every row");
+            break;
+        }
+    }
+    PQfinish(pConn);
+    state.SetItemsProcessed(state.iterations() * ROWS);
+}
+
 // Counts the rows that psql's COPY gives once, so that its timing is known to cover them all.
 long long PsqlRows(const QString& strDatabase)
 {
@@ -205,6 +325,11 @@ void PrintRatio(const CRateReporter& reporter, const char* pEngine, const std::s
     if (dOurs <= 0 || dNative <= 0)
         return;
     const double dRatio = dOurs / dNative;
+    if (dGoal <= 0) {
+        std::printf("%-11s QuerySyslog/ReadSyslog %10.0f rows/s, engine %10.0f rows/s, ratio %.2f\n", pEngine,
+                    dOurs, dNative, dRatio);
+        return;
+    }
     std::printf(
         "%-11s QuerySyslog/ReadSyslog %10.0f rows/s, engine %10.0f rows/s, ratio %.2f (goal %.1f: %s)\n",
         pEngine, dOurs, dNative, dRatio, dGoal, dRatio >= dGoal ? "met" : "NOT met");
@@ -237,7 +362,9 @@ int main(int argc, char** argv)
             if (PsqlRows(pg.strDatabase) != ROWS)
                 throw std::runtime_error("psql's COPY did not give every row");
             Register("ReadSyslog/PostgreSQL/database object", ReadThroughDatabaseObject, pg.strDsn);
+            Register("ReadSyslog/PostgreSQL/database object, ODBC driver", ReadThroughOdbcDriver, pg.strDsn);
             Register("ReadSyslog/PostgreSQL/psql COPY TO", ReadWithPsqlCopy, pg.strDatabase);
+            Register("ReadSyslog/PostgreSQL/libpq COPY TO, converted", ReadWithLibpqCopy, pg.strDatabase);
         } else {
             std::printf("No PostgreSQL test server (TARVEX_TEST_PG_PORT): run through "
                         "scripts/with-test-servers.sh to measure PostgreSQL too.\n");
@@ -254,6 +381,10 @@ int main(int argc, char** argv)
     PrintRatio(reporter, "SQLite", "ReadSyslog/SQLite/database object", "ReadSyslog/SQLite/C API", 0.6);
     PrintRatio(reporter, "SQLite ODBC", "ReadSyslog/SQLite/database object, ODBC driver",
                "ReadSyslog/SQLite/C API", 0.3);
+    PrintRatio(reporter, "PostgreSQL", "ReadSyslog/PostgreSQL/database object",
+               "ReadSyslog/PostgreSQL/libpq COPY TO, converted", 0.6);
+    PrintRatio(reporter, "PG ODBC", "ReadSyslog/PostgreSQL/database object, ODBC driver",
+               "ReadSyslog/PostgreSQL/libpq COPY TO, converted", 0);
     PrintRatio(reporter, "PostgreSQL", "ReadSyslog/PostgreSQL/database object",
                "ReadSyslog/PostgreSQL/psql COPY TO", 0.3);
     benchmark::Shutdown();

@@ -131,8 +131,10 @@ CLogAdding::CLogAdding() = default;
 
 CLogAdding::~CLogAdding()
 {
-    // Rows still waiting belong to a transaction that is never committed.
+    // Rows still waiting, or still under way, belong to a transaction that is never committed.
     m_pPendingRows.reset();
+    m_pStartedSavepoint.reset();
+    m_pStartedRows.reset();
 }
 
 void CLogAdding::SetRowForwarder(CRowForwarder* pForwarder)
@@ -248,14 +250,77 @@ int CLogAdding::StoreNewRow(CRecordset& recordset, const DATA_KIND& kind, CNewRo
     }
 }
 
-int CLogAdding::FlushPendingRows()
+int CLogAdding::FlushPendingRows(bool bStart)
 {
+    int nStored = FinishStartedRows();
     if (!m_pPendingRows)
-        return 0;
+        return nStored;
     // Taken first: a failure below must not leave rows behind to be stored twice.
-    const std::unique_ptr<CPendingRows> pPending = std::move(m_pPendingRows);
+    std::unique_ptr<CPendingRows> pPending = std::move(m_pPendingRows);
+    if (bStart && StartRows(pPending))
+        return nStored;
+    StoreRows(*pPending);
+    return ReportRows(*pPending);
+}
 
-    for (CPendingRows::GROUP& group : pPending->aGroups) {
+bool CLogAdding::StartRows(std::unique_ptr<CPendingRows>& pPending)
+{
+    if (pPending->aGroups.size() != 1)
+        return false;
+    CPendingRows::GROUP& group = pPending->aGroups.front();
+    CRecordset& recordset = *group.pRecordset;
+    try {
+        if (!recordset.CanStartInsertRows() || group.aRows.size() < 2 ||
+            group.aRows.size() > size_t(recordset.GetRowsPerInsert()))
+            return false;
+        auto pSavepoint = std::make_unique<CRowSavepoint>(*recordset.m_pDatabase);
+        try {
+            if (!recordset.StartInsertRows(group.aRows))
+                return false;
+        } catch (const CDBException&) {
+            // The rows go the usual way, which reports what fails.
+            pSavepoint->Undo();
+            return false;
+        }
+        m_pStartedSavepoint = std::move(pSavepoint);
+        m_pStartedRows = std::move(pPending);
+        return true;
+    } catch (const CDBException&) {
+        return false;
+    }
+}
+
+int CLogAdding::FinishStartedRows()
+{
+    if (!m_pStartedRows)
+        return 0;
+    const std::unique_ptr<CPendingRows> pStarted = std::move(m_pStartedRows);
+    const std::unique_ptr<CRowSavepoint> pSavepoint = std::move(m_pStartedSavepoint);
+    CPendingRows::GROUP& group = pStarted->aGroups.front();
+    group.anStored.assign(group.aRows.size(), 0);
+    try {
+        group.pRecordset->FinishInsertRows();
+        pSavepoint->Keep();
+        for (size_t i = 0; i < group.aRows.size(); ++i)
+            group.anStored[i] = std::get<int>(group.aRows[i].front().value);
+    } catch (const CDBException&) {
+        // All rows of the statement or none: each is tried on its own, so that one bad row costs
+        // only itself.
+        pSavepoint->Undo();
+        for (size_t i = 0; i < group.aRows.size(); ++i) {
+            try {
+                group.anStored[i] = StoreNewRow(*group.pRecordset, *group.pKind, group.aRows[i]);
+            } catch (const CDBException& e) {
+                LogException(QStringLiteral("Adding record"), {}, group.pKind->strTable.toString(), &e);
+            }
+        }
+    }
+    return ReportRows(*pStarted);
+}
+
+void CLogAdding::StoreRows(CPendingRows& pending)
+{
+    for (CPendingRows::GROUP& group : pending.aGroups) {
         CRecordset& recordset = *group.pRecordset;
         group.anStored.assign(group.aRows.size(), 0);
         const std::span<CNewRow> rows(group.aRows);
@@ -293,14 +358,17 @@ int CLogAdding::FlushPendingRows()
             nDone += nChunk;
         }
     }
+}
 
+int CLogAdding::ReportRows(CPendingRows& pending)
+{
     // Only a stored row is reported, under the key it was stored with, in the order added.
     QStringList astrLastKeyNames;
-    for (const CPendingRows::GROUP& group : pPending->aGroups)
+    for (const CPendingRows::GROUP& group : pending.aGroups)
         astrLastKeyNames.append(m_strDataSource + group.pKind->strLastKeySuffix.toString());
     int nStored = 0;
-    for (CPendingRows::ADDED& added : pPending->aAdded) {
-        const CPendingRows::GROUP& group = pPending->aGroups[added.nGroup];
+    for (CPendingRows::ADDED& added : pending.aAdded) {
+        const CPendingRows::GROUP& group = pending.aGroups[added.nGroup];
         nStored = group.anStored[added.nRow];
         if (nStored == 0)
             continue;
@@ -346,7 +414,7 @@ template <DataKind K> int CLogAdding::Add(const typename DataKindTypes<K>::Recor
             return nStored;
         }
         if (m_pPendingRows->Count() >= PENDING_ROWS_MAX)
-            FlushPendingRows();
+            FlushPendingRows(true);
         return nKey;
     } catch (const CDBException& e) {
         if (pRecordset)

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+class CRowSavepoint;
+
 class CLogAdding : public virtual CLogConnection
 {
 public:
@@ -38,7 +40,9 @@ public:
     //
     // Inside a transaction the row waits and is stored together with the rows added after it,
     // many to a statement: before the commit, at the end of adding, before the object uses its
-    // connection for anything else, and whenever PENDING_ROWS_MAX rows wait. The add then returns
+    // connection for anything else, and whenever PENDING_ROWS_MAX rows wait (then, on a
+    // connection that can store them while the next rows are added, they are reported with the
+    // next rows that go, or at the latest at the commit). The add then returns
     // the key it was given; a row that cannot be stored is logged and not forwarded when its
     // turn comes, and the rows are passed on in the order they were added.
     template <DataKind K> int Add(const typename DataKindTypes<K>::Record& record, int nKey);
@@ -167,9 +171,25 @@ private:
     // Returns the key it was stored under; a failure throws CDBException.
     int StoreNewRow(CRecordset& recordset, const DATA_KIND& kind, CNewRow& row);
     // Stores the rows that wait, then writes their last-key values and forwards them. Returns the
-    // key the last row added was stored under, 0 when it was not stored (or none waited).
-    int FlushPendingRows();
+    // key the last row added was stored under, 0 when it was not stored (or none waited). With
+    // bStart the rows of one table may go to the server without waiting for it to store them
+    // (where the connection can do that): the next flush takes the outcome and reports them, and
+    // meanwhile the program adds the next rows. Returns then what the earlier rows gave.
+    int FlushPendingRows(bool bStart = false);
+    // The rows of one table handed to the server without waiting; FALSE, nothing done, where that
+    // cannot be.
+    bool StartRows(std::unique_ptr<CPendingRows>& pPending);
+    // Waits for the rows handed over, stores each on its own when they failed together, and
+    // reports them.
+    int FinishStartedRows();
+    // Stores the rows, many to a statement and each on its own where a statement fails.
+    void StoreRows(CPendingRows& pending);
+    // The last-key values and the alarms of the stored rows; the key of the last row.
+    int ReportRows(CPendingRows& pending);
 
     CLastKeyValues m_lastKeys;
     std::unique_ptr<CPendingRows> m_pPendingRows;
+    // The rows under way, with the savepoint that undoes them.
+    std::unique_ptr<CPendingRows> m_pStartedRows;
+    std::unique_ptr<CRowSavepoint> m_pStartedSavepoint;
 };

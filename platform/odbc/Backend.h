@@ -1,7 +1,8 @@
 // Private to platform/odbc: what CDatabase and CRecordset ask of a connection and its statements.
-// Two backends answer: the ODBC driver manager (COdbcConnection, OdbcApi.h) and, for data sources
+// Three backends answer: the ODBC driver manager (COdbcConnection, OdbcApi.h) and, for data sources
 // on the SQLite3 ODBC driver, SQLite's own API on the same file (CSqliteConnection,
-// SqliteNative.h). CDatabase::OpenEx picks one; the field exchange above them is the same.
+// SqliteNative.h), for data sources on psqlODBC the PostgreSQL client library (CPgConnection,
+// PgNative.h). CDatabase::OpenEx picks one; the field exchange above them is the same.
 #pragma once
 
 #include "platform/odbc/FieldValue.h"
@@ -10,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -72,6 +74,25 @@ public:
     virtual bool EndTransaction(bool bCommit) = 0;
     // How many rows of nColumns values one INSERT carries.
     virtual int RowsPerInsert(int nColumns) const = 0;
+    // Stores the rows into the table's columns (named as a statement names them) a faster way than
+    // an INSERT of many rows, all of them or (throwing) none; false, with nothing done, where the
+    // connection has no such way for them, and the caller inserts them.
+    virtual bool CopyRows(const QString& /*strTable*/, const QStringList& /*astrColumns*/,
+                          std::span<const CNewRow> /*rows*/)
+    {
+        return false;
+    }
+    // The same in two steps, so that the program goes on while the server stores the rows:
+    // StartCopyRows hands them over (false, with nothing done, where the connection cannot),
+    // FinishCopyRows waits for them and throws when they were not stored. The rows stay as they
+    // are until then, and nothing else goes to the connection in between.
+    virtual bool StartCopyRows(const QString& /*strTable*/, const QStringList& /*astrColumns*/,
+                               std::span<const CNewRow> /*rows*/)
+    {
+        return false;
+    }
+    virtual void FinishCopyRows() {}
+    virtual bool CanStartCopyRows() const { return false; }
 };
 
 namespace Odbc {

@@ -2,6 +2,7 @@
 
 #include "platform/odbc/Backend.h"
 #include "platform/odbc/OdbcApi.h"
+#include "platform/odbc/PgNative.h"
 #include "platform/odbc/Recordset.h"
 #include "platform/odbc/SqliteNative.h"
 
@@ -28,8 +29,14 @@ BOOL CDatabase::OpenEx(const QString& strConnect, DWORD /*dwOptions*/)
         m_pDialect = &CSqlDialect::Get(CSqlDialect::Dbms::Sqlite);
         return TRUE;
     }
+    const PgNative::CHOICE pgChoice = PgNative::Choose(choice.strOdbcConnect);
+    if (pgChoice.target) {
+        m_pConnection = CPgConnection::Open(*pgChoice.target, m_dwLoginTimeout, *this);
+        m_pDialect = &CSqlDialect::Get(CSqlDialect::Dbms::PostgreSql);
+        return TRUE;
+    }
     std::unique_ptr<COdbcConnection> pConnection =
-        COdbcConnection::Connect(choice.strOdbcConnect, m_dwLoginTimeout, *this);
+        COdbcConnection::Connect(pgChoice.strOdbcConnect, m_dwLoginTimeout, *this);
     if (!pConnection)
         return FALSE;
     m_pConnection = std::move(pConnection);
@@ -64,6 +71,11 @@ bool CDatabase::IsConnectionDead() const
 bool CDatabase::IsNativeSqlite() const
 {
     return dynamic_cast<const CSqliteConnection*>(m_pConnection.get()) != nullptr;
+}
+
+bool CDatabase::IsNativePostgres() const
+{
+    return dynamic_cast<const CPgConnection*>(m_pConnection.get()) != nullptr;
 }
 
 CBackendConnection& CDatabase::Backend() const

@@ -14,6 +14,18 @@
 // the driver. The driver is used for every SQLite data source when
 //   - the connect string, or the data source in odbc.ini, says "NativeSqlite=0", or
 //   - the environment variable TARVEX_SQLITE_PATH is "odbc" (and neither says NativeSqlite=1).
+//
+// A data source on psqlODBC is opened through the PostgreSQL client library (libpq) with the data
+// source's Servername, Port, Database, Username, Password and SSLmode (a missing password is
+// looked up in ~/.pgpass, as the driver does), and behaves as through the driver: the same texts
+// of values, the driver's session settings and its rollback of a failed statement within a
+// transaction (Protocol=7.4-n), its failure texts. The driver itself answers its catalog
+// functions and type list, on a second connection opened when first asked. A data source that
+// sets another of the driver's options to something that changes what it does (UseDeclareFetch,
+// ReadOnly, ConnSettings, pqopt ...) goes through the driver, and so does every PostgreSQL data
+// source when
+//   - the connect string, or the data source in odbc.ini, says "NativePg=0", or
+//   - the environment variable TARVEX_PG_PATH is "odbc" (and neither says NativePg=1).
 #pragma once
 
 #include "platform/odbc/DBException.h"
@@ -60,6 +72,8 @@ public:
     bool IsConnectionDead() const;
     // Whether the connection goes through SQLite's own API rather than an ODBC driver.
     bool IsNativeSqlite() const;
+    // Whether the connection goes through the PostgreSQL client library rather than psqlODBC.
+    bool IsNativePostgres() const;
 
     // Seconds; 0 waits as long as the driver does. Set them before OpenEx; the query timeout
     // applies to every statement opened afterwards.

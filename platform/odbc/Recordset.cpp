@@ -542,27 +542,53 @@ int CRecordset::GetRowsPerInsert() const
     return m_pDatabase->Backend().RowsPerInsert(static_cast<int>(m_pImpl->aFields.size()));
 }
 
-void CRecordset::InsertRows(std::span<const CNewRow> rows)
+QStringList CRecordset::InsertColumns(std::span<const CNewRow> rows)
 {
     RequireOpen();
     RequireWritable(CanAppend());
-    if (rows.empty())
-        return;
     if (static_cast<int>(rows.size()) > GetRowsPerInsert())
         throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE,
                            QStringLiteral("%1 rows are more than one statement takes").arg(rows.size()));
-    Impl& impl = *m_pImpl;
+    const Impl& impl = *m_pImpl;
     for (const CNewRow& row : rows) {
         if (row.size() != impl.aFields.size())
             throw CDBException(CDBException::DB_ERROR_ILLEGAL_MODE,
                                QStringLiteral("The row does not fit the recordset's fields"));
     }
+    QStringList astrNames;
+    for (const Impl::Field& field : impl.aFields)
+        astrNames.append(field.strName);
+    return astrNames;
+}
+
+BOOL CRecordset::StartInsertRows(std::span<const CNewRow> rows)
+{
+    const QStringList astrNames = InsertColumns(rows);
+    return !rows.empty() && m_pDatabase->Backend().StartCopyRows(UpdateTable(), astrNames, rows);
+}
+
+BOOL CRecordset::CanStartInsertRows() const
+{
+    return m_pImpl->bOpen && m_pDatabase->Backend().CanStartCopyRows() ? TRUE : FALSE;
+}
+
+void CRecordset::FinishInsertRows()
+{
+    RequireOpen();
+    m_pDatabase->Backend().FinishCopyRows();
+}
+
+void CRecordset::InsertRows(std::span<const CNewRow> rows)
+{
+    const QStringList astrNames = InsertColumns(rows);
+    if (rows.empty())
+        return;
+    Impl& impl = *m_pImpl;
+    if (m_pDatabase->Backend().CopyRows(UpdateTable(), astrNames, rows))
+        return;
 
     const auto prepare = [&] {
         impl.pInsert.reset();
-        QStringList astrNames;
-        for (const Impl::Field& field : impl.aFields)
-            astrNames.append(field.strName);
         const QString strRowMarkers =
             u'(' + QStringList(astrNames.size(), QStringLiteral("?")).join(u',') + u')';
         const QString strSQL =

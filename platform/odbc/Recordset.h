@@ -135,6 +135,14 @@ public:
     CNewRow TakeNewRow();
     void InsertRows(std::span<const CNewRow> rows);
     int GetRowsPerInsert() const;
+    // InsertRows in two steps, where the connection can store rows while the program goes on
+    // (PostgreSQL's COPY): StartInsertRows hands the rows over, FALSE (nothing done) where the
+    // connection cannot; FinishInsertRows waits for them and throws as InsertRows does. The rows
+    // stay as they are until then, and nothing else goes to the connection in between.
+    BOOL StartInsertRows(std::span<const CNewRow> rows);
+    void FinishInsertRows();
+    // Whether StartInsertRows can hand rows over on this connection.
+    BOOL CanStartInsertRows() const;
 
     // pField is the address of a bound member.
     BOOL IsFieldNull(const void* pField) const;
@@ -179,6 +187,8 @@ private:
     void RequireCurrentRow() const;
     // The table that writes go to: GetDefaultSQL() when it names one.
     QString UpdateTable();
+    // The bound names that new rows go into; throws when the rows cannot be inserted here.
+    QStringList InsertColumns(std::span<const CNewRow> rows);
 
     std::unique_ptr<Impl> m_pImpl;
     QString m_strSQL;

@@ -279,6 +279,43 @@ TEST_P(CLogDatabaseAddTest, BatchOfManyStatementsKeepsEveryGoodRowAndTheOrderOfT
     EXPECT_EQ(LastKeyValue(QStringLiteral("::ALL::PrimeKey")), static_cast<DWORD>(RECORDS));
 }
 
+TEST_P(CLogDatabaseAddTest, BatchesBeyondTheRowsThatWaitKeepEveryGoodRowAndTheOrderOfTheAlarms)
+{
+    // More rows than wait at once: the batches go one after another (on PostgreSQL's client library
+    // each while the next is added), with a refused row in the first and in the third.
+    Db().ExecuteSQL(QStringLiteral("CREATE UNIQUE INDEX TEST_UNIQUE_LINK ON TAB_ALL_999 (FLD_RECORD_LINK)"));
+    constexpr int ROWS = 2 * CLogDatabase::PENDING_ROWS_MAX + 500;
+    const QList<int> anBad = {400, 2 * CLogDatabase::PENDING_ROWS_MAX + 7};
+
+    CLogDatabase db;
+    ASSERT_EQ(db.BeginAddALL(m_strDsn, 0), 0);
+    db.BeginTransALL();
+    CLogRecordALL all;
+    for (int i = 1; i <= ROWS; ++i) {
+        // A bad row repeats the link of the one before it.
+        all.GetRecordLink() = Format("link %d", anBad.contains(i) ? i - 1 : i);
+        EXPECT_EQ(db.AddALL(all, i), i);
+    }
+    EXPECT_TRUE(db.CommitTransALL());
+    db.EndAddALL();
+
+    QList<int> anKeys;
+    for (int i = 1; i <= ROWS; ++i) {
+        if (!anBad.contains(i))
+            anKeys.append(i);
+    }
+    EXPECT_EQ(Keys(TAB_ALL_999), anKeys);
+    ASSERT_TRUE(m_listener.WaitForFrames(ROWS - 2));
+    QStringList astrKeys;
+    for (const QStringList& astrRecord : m_listener.Records())
+        astrKeys.append(Value(astrRecord, QStringLiteral("FLD_PRIME_KEY")));
+    QStringList astrExpected;
+    for (const int nKey : anKeys)
+        astrExpected.append(QString::number(nKey));
+    EXPECT_EQ(astrKeys, astrExpected);
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::ALL::PrimeKey")), static_cast<DWORD>(ROWS));
+}
+
 TEST_P(CLogDatabaseAddTest, UnreadableLargestKeyStopsAddingInsteadOfGuessing)
 {
     Db().ExecuteSQL(QStringLiteral("DROP TABLE TAB_WINDOWS_001"));
@@ -543,6 +580,62 @@ TEST_P(CLogDatabaseAddTest, EventIdKeepsItsLowBitsAndLongTextsAreCutOnlyForStori
 }
 
 TARVEX_INSTANTIATE_ODBC_TEST(CLogDatabaseAddTest);
+
+// PostgreSQL takes a batch of adds in one statement: COPY through the client library, an INSERT of
+// many rows through the driver.
+class CLogDatabaseAddPgTest : public CLogDatabaseAddTest
+{
+};
+
+TEST_P(CLogDatabaseAddPgTest, RowTheServerRefusesCostsOnlyItselfInABatchOfOneStatement)
+{
+    // Which statements stored rows: a statement trigger notes each one down, 1 for a COPY.
+    Db().ExecuteSQL(QStringLiteral("CREATE TABLE TEST_STATEMENTS (N serial, COPY integer)"));
+    Db().ExecuteSQL(QStringLiteral("CREATE FUNCTION TEST_NOTE() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                   "INSERT INTO TEST_STATEMENTS (COPY) VALUES (CASE WHEN current_query() "
+                                   "LIKE '%COPY %' THEN 1 ELSE 0 END); RETURN NULL; END $$"));
+    Db().ExecuteSQL(
+        QStringLiteral("CREATE TRIGGER TEST_NOTE AFTER INSERT ON TAB_SYSLOG_001 FOR EACH STATEMENT "
+                       "EXECUTE FUNCTION TEST_NOTE()"));
+    const bool bNative = qgetenv("TARVEX_PG_PATH") != "odbc";
+
+    CLogDatabase db;
+    ASSERT_EQ(db.BeginAddSyslog(m_strDsn, 0), 0);
+    CLogRecordSyslog record;
+    int nKey = 0;
+    for (const int nBadRow : {0, 4}) {
+        db.BeginTransSyslog();
+        for (int i = 1; i <= 10; ++i) {
+            // The host name column holds 255 characters.
+            record.GetHostname() = i == nBadRow ? QString(300, u'h') : QStringLiteral("web1");
+            db.AddSyslog(record, ++nKey);
+        }
+        EXPECT_TRUE(db.CommitTransSyslog());
+    }
+    db.EndAddSyslog();
+
+    QList<int> anKeys;
+    for (int i = 1; i <= 20; ++i) {
+        if (i != 14)
+            anKeys.append(i);
+    }
+    EXPECT_EQ(Keys(TAB_SYSLOG_001), anKeys);
+    EXPECT_TRUE(HasLine(db, "Error Table ..........: TAB_SYSLOG_001"));
+    // The first batch went in as one statement; the second failed as one and went in row by row,
+    // without the refused row.
+    QList<QList<int>> statements{{bNative ? 1 : 0}};
+    for (int i = 0; i < 9; ++i)
+        statements.append(QList<int>{0});
+    EXPECT_EQ(LogTables::Numbers(Db(), QStringLiteral("SELECT COPY FROM TEST_STATEMENTS ORDER BY N"), 1),
+              statements);
+    // Only stored rows are forwarded and counted.
+    ASSERT_TRUE(m_listener.WaitForFrames(19));
+    EXPECT_EQ(m_listener.Records().size(), 19);
+    EXPECT_EQ(LastKeyValue(QStringLiteral("::Syslog::PrimeKey")), 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pg, CLogDatabaseAddPgTest, ::testing::Values(TestDataSources::Backend::Pg),
+                         OdbcTestName);
 
 TEST(LogDatabaseAddNames, NumbersWithoutANameAreUnknown)
 {
