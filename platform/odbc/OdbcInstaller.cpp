@@ -183,6 +183,14 @@ BOOL ConfigDataSource(WORD nRequest, const QString& strDriver, const QStringList
     return WriteDataSource(nRequest, strDriver, astrAttributes);
 }
 
+void ForgetReadValues()
+{
+    // Deleting a section that no data source can be named is a write that changes nothing.
+    SQLSetConfigMode(ODBC_SYSTEM_DSN);
+    SQLWritePrivateProfileString("[none]", nullptr, nullptr, "odbc.ini");
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+}
+
 short InstallerError(WORD iError, DWORD& nErrorCode, QString& strMessage)
 {
     if (iError < 1 || iError > t_messages.size())

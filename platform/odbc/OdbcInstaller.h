@@ -38,6 +38,11 @@ std::optional<QStringList> DriverNames();
 // attributes. TRUE when the data source was added; otherwise InstallerError tells why.
 BOOL ConfigDataSource(WORD nRequest, const QString& strDriver, const QStringList& astrAttributes);
 
+// Makes the driver manager read odbc.ini and odbcinst.ini afresh. It keeps each value it read for
+// up to 20 seconds and drops them only when it writes an ini file itself, so a caller that writes
+// the files by hand (the tests' own data sources) calls this afterwards.
+void ForgetReadValues();
+
 // The installer's error number iError (1 to 8) of this thread's last ConfigDataSource: its code
 // and message. SQL_SUCCESS (0) when there is one, SQL_NO_DATA (100) after the last one.
 short InstallerError(WORD iError, DWORD& nErrorCode, QString& strMessage);

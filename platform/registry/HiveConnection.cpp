@@ -481,6 +481,12 @@ DWORD AcquireHive(RegHive hive, const QString& strComputer, Missing missing, CHi
     return ERROR_SUCCESS;
 }
 
+void CloseThreadConnections()
+{
+    if (t_batches.empty())
+        t_connections.clear();
+}
+
 // ---- CHiveTransaction ---------------------------------------------------------------------
 
 CHiveTransaction::CHiveTransaction(CHiveConnection& hive, bool bWrite) : m_hive(hive), m_bWrite(bWrite)

@@ -137,6 +137,8 @@ enum class Missing
 // batch of the thread, the batch's connection as it is, or the error that keeps the batch from
 // going on. The connection stays valid until the next call for the same hive.
 DWORD AcquireHive(RegHive hive, const QString& strComputer, Missing missing, CHiveConnection*& pHive);
+// Closes the thread's connections, unless a batch of the thread is open.
+void CloseThreadConnections();
 
 // One operation's transaction on a connection. A writer takes the write lock at once, so that two
 // writers never deadlock on an upgrade. Inside a batch the operation is part of the batch's

@@ -133,6 +133,11 @@ CRegKey CRegKey::HiveRoot(RegHive hive, const QString& strComputer)
     return CRegKey(resolved, resolved == RegHive::Host ? strComputer : QString(), false);
 }
 
+void CRegKey::CloseThreadHives()
+{
+    CloseThreadConnections();
+}
+
 void CRegKey::Close()
 {
     *this = CRegKey();

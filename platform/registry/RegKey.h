@@ -83,6 +83,10 @@ public:
     // The root of one hive file on its own (the machine hive without the volatile keys, or the
     // volatile hive alone), for tools that look inside the files.
     static CRegKey HiveRoot(RegHive hive, const QString& strComputer = {});
+    // Closes the connections this thread keeps to the hive files (not while a batch of the
+    // thread is open); the next operation connects anew. For code that removes a whole folder of
+    // hives, whose files the connections would otherwise keep open.
+    static void CloseThreadHives();
 
     bool IsOpen() const { return m_bOpen; }
     void Close();

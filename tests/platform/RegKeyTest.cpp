@@ -759,3 +759,30 @@ TEST_F(RegKeyTest, AHiveFileReplacedAfterOpeningIsCheckedAgain)
         EXPECT_EQ(key.SetValue(u"Where", REG_SZ, RegData::FromString(u"written")), c.nWrite) << c.pWhat;
     }
 }
+
+TEST_F(RegKeyTest, ClosingTheThreadsHivesLetsGoOfTheirFiles)
+{
+    const auto heldOpen = [](const QString& strFile) {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd :
+             fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (fd.symLinkTarget() == strFile)
+                return true;
+        }
+        return false;
+    };
+    CRegKey key = Created(CRegKey::LocalMachine(), PRODUCT);
+    ASSERT_EQ(key.SetValue(u"Kept", REG_DWORD, RegData::FromDword(7)), ERROR_SUCCESS);
+    const QString strHive = QFileInfo(Hive::Path(RegHive::Machine)).canonicalFilePath();
+    ASSERT_FALSE(strHive.isEmpty());
+    ASSERT_TRUE(heldOpen(strHive));
+
+    CRegKey::CloseThreadHives();
+    EXPECT_FALSE(heldOpen(strHive));
+
+    // The next operation connects again.
+    RegValue value;
+    ASSERT_EQ(key.QueryValue(u"Kept", value), ERROR_SUCCESS);
+    EXPECT_EQ(value.data, RegData::FromDword(7));
+    EXPECT_TRUE(heldOpen(strHive));
+}

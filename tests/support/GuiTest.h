@@ -1,4 +1,4 @@
-// The fixture of window tests: the process's temporary root (the per-user settings live there), a
+// The fixture of window tests: the test's temporary root (the per-user settings live there), a
 // scripted prompter that answers every message box and dialog, and pictures of windows:
 //
 //     TEST_F(CBaseDialogGuiTest, ...)        // class CBaseDialogGuiTest : public CGuiTest {};

@@ -1,5 +1,5 @@
 // The main of the window tests (label gui): a QApplication on the platform that the test's
-// environment names (offscreen under ctest), and the temporary root of every test process.
+// environment names (offscreen under ctest), and the temporary root of every test.
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>

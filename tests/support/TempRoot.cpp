@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-CTempRoot::CTempRoot() : m_dir(QDir::tempPath() + QStringLiteral("/tarvex-test-XXXXXX"))
+CTempRoot::CTempRoot()
+    : m_strPreviousDirectory(QDir::currentPath()),
+      m_dir(QDir::tempPath() + QStringLiteral("/tarvex-test-XXXXXX"))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary root");
@@ -26,6 +28,7 @@ CTempRoot::CTempRoot() : m_dir(QDir::tempPath() + QStringLiteral("/tarvex-test-X
 
 CTempRoot::~CTempRoot()
 {
+    QDir::setCurrent(m_strPreviousDirectory);
     for (const auto& [strName, value] : m_previous) {
         if (value)
             ::setenv(strName.c_str(), value->c_str(), 1);

@@ -1,5 +1,6 @@
 // A temporary machine-wide root: TARVEX_ROOT, the XDG folders, HOME and TMPDIR point into a
-// fresh folder for as long as the object lives, and back to what they were afterwards.
+// fresh folder for as long as the object lives, and back to what they were afterwards. So does
+// the current directory, which the programs move into their data folder.
 #pragma once
 
 #include <QString>
@@ -25,6 +26,7 @@ public:
 private:
     void SetVariable(const char* pName, const QString& strValue);
 
+    QString m_strPreviousDirectory;
     QTemporaryDir m_dir;
     std::map<std::string, std::optional<std::string>> m_previous;
 };

@@ -1,6 +1,7 @@
 #include "tests/support/TestDataSources.h"
 
 #include "platform/odbc/Database.h"
+#include "platform/odbc/OdbcInstaller.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,8 @@ namespace TestDataSources {
 namespace {
 
 QString g_strFolder;
+// Names are never given twice in a process: the driver manager and the programs remember data
+// sources by name (values read from the ini files, connect parameters).
 int g_nSources = 0;
 QStringList g_astrPgDatabases;
 
@@ -61,7 +64,8 @@ const char* BackendName(Backend backend)
 void Install(const QString& strFolder)
 {
     g_strFolder = strFolder;
-    g_nSources = 0;
+    // The data sources and SQLite databases of an earlier test go.
+    QDir(strFolder).removeRecursively();
     QDir().mkpath(strFolder);
     Write(strFolder + QStringLiteral("/odbcinst.ini"),
           QStringLiteral("[ODBC]\nTrace=No\n\n"
@@ -74,6 +78,7 @@ void Install(const QString& strFolder)
     Write(strFolder + QStringLiteral("/user-odbc.ini"), QString(), false);
     qputenv("ODBCSYSINI", QFile::encodeName(strFolder));
     qputenv("ODBCINI", QFile::encodeName(strFolder + QStringLiteral("/user-odbc.ini")));
+    OdbcInstaller::ForgetReadValues();
 }
 
 void Uninstall()
@@ -91,6 +96,12 @@ void Uninstall()
 QString ConfigFolder()
 {
     return g_strFolder;
+}
+
+void RemoveDrivers()
+{
+    Write(g_strFolder + QStringLiteral("/odbcinst.ini"), QString(), false);
+    OdbcInstaller::ForgetReadValues();
 }
 
 bool PgServerConfigured()
@@ -140,6 +151,7 @@ QString Add(Backend backend, const QString& strName)
                      Environment("TARVEX_TEST_PG_PORT"), strDatabase, Environment("TARVEX_TEST_PG_USER"));
     }
     Write(g_strFolder + QStringLiteral("/odbc.ini"), strSection, true);
+    OdbcInstaller::ForgetReadValues();
     return strDsn;
 }
 
@@ -154,6 +166,7 @@ QString AddUnreachable(const QString& strName)
           QStringLiteral("[%1]\nDriver=%2\nDatabase=%3/missing-folder/%1.sqlite\nNoCreat=1\n\n")
               .arg(strDsn, QString::fromLatin1(SQLITE_DRIVER), g_strFolder),
           true);
+    OdbcInstaller::ForgetReadValues();
     return strDsn;
 }
 

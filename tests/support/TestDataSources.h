@@ -1,9 +1,9 @@
 // ODBC data sources for tests, on the real drivers.
 //
-// Every test process gets its own ODBC configuration (the test main calls Install): a private
-// odbcinst.ini that names the SQLite3 and PostgreSQL drivers and an empty odbc.ini, through
-// ODBCSYSINI and ODBCINI, so nothing a test does reaches the machine's data sources. A test then
-// adds the data sources it needs:
+// Every test gets its own ODBC configuration (the test environment calls Install before each
+// test): a private odbcinst.ini that names the SQLite3 and PostgreSQL drivers and an empty
+// odbc.ini, through ODBCSYSINI and ODBCINI, so nothing a test does reaches the machine's data
+// sources or another test's. A test then adds the data sources it needs:
 //
 //     const QString strDsn = TestDataSources::Add(TestDataSources::Backend::Sqlite);
 //     CDatabase db;
@@ -27,13 +27,18 @@ enum class Backend
 // "Sqlite" or "Pg": the prefix of the parameterised tests of each backend, and so of their labels.
 const char* BackendName(Backend backend);
 
-// Writes the private configuration into strFolder and points the driver manager at it.
+// Empties strFolder, writes the private configuration into it and points the driver manager at
+// it. The driver manager reads ODBCSYSINI once per process, so every test of a process must
+// name the same folder.
 void Install(const QString& strFolder);
-// Drops the PostgreSQL databases that this process created.
+// Drops the PostgreSQL databases made since Install.
 void Uninstall();
 
 // The folder that holds odbcinst.ini and the system odbc.ini.
 QString ConfigFolder();
+
+// Empties the list of drivers (odbcinst.ini): until the next test, no driver is installed.
+void RemoveDrivers();
 
 // Whether the PostgreSQL test server is named in the environment.
 bool PgServerConfigured();

@@ -1,5 +1,5 @@
-// The main of every test program: each test process gets its own temporary root, so tests
-// never touch the real machine-wide state and can run in parallel.
+// The main of every test program: each test gets its own temporary root, so tests never touch
+// the real machine-wide state, run in parallel, and run alike one per process or all in one.
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>

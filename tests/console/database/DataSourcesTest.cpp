@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -166,16 +165,10 @@ TEST_F(DataSourcesSqlite, ALinkPlantedAtTheDatabaseFileIsNotFollowed)
 
 TEST_F(DataSourcesSqlite, WithoutTheEmbeddedDriverNothingIsCreated)
 {
-    QTemporaryDir emptyConfig;
-    ASSERT_TRUE(emptyConfig.isValid());
-    QFile(emptyConfig.filePath("odbcinst.ini")).open(QIODevice::WriteOnly);
-    QFile(emptyConfig.filePath("odbc.ini")).open(QIODevice::WriteOnly);
-    const QByteArray previous = qgetenv("ODBCSYSINI");
-    qputenv("ODBCSYSINI", QFile::encodeName(emptyConfig.path()));
+    TestDataSources::RemoveDrivers();
 
     CLogDatabase db;
     const BOOL bCreated = db.CreateSystemDSN("No Driver", "Test database");
-    qputenv("ODBCSYSINI", previous);
 
     EXPECT_FALSE(bCreated);
     EXPECT_EQ(db.GetMessageLog(), (QStringList{"OK Creating ODBC System DSN \"No Driver\"...",

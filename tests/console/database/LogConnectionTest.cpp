@@ -52,7 +52,14 @@ const QString SCRIPTED = QStringLiteral("Scripted failure: the server is away");
 
 // ---- Opening in passes (SQLite underneath) ------------------------------------------------------
 
-TEST(LogDatabaseOpenSqlite, TwoFailedPassesAreResolvedInTheThird)
+// The connect strings hold the stored parameters of the data source: none but those a test sets.
+class LogDatabaseOpenSqlite : public ::testing::Test
+{
+protected:
+    void SetUp() override { CDSNParameters::Get()->CopyFrom(CDSNParameters()); }
+};
+
+TEST_F(LogDatabaseOpenSqlite, TwoFailedPassesAreResolvedInTheThird)
 {
     const QString strDsn = TestDataSources::Add(TestDataSources::Backend::Sqlite);
     CCapturedLog log;
@@ -78,7 +85,7 @@ TEST(LogDatabaseOpenSqlite, TwoFailedPassesAreResolvedInTheThird)
     EXPECT_EQ(log.Lines().back(), (LoggedLine{LOG_INFO, "Error resolved after 2 retries"}));
 }
 
-TEST(LogDatabaseOpenSqlite, FivePassesThatFailAreNumberedZeroToFour)
+TEST_F(LogDatabaseOpenSqlite, FivePassesThatFailAreNumberedZeroToFour)
 {
     const QString strDsn = TestDataSources::AddUnreachable();
     const CShortOpenSettings shortSettings;
@@ -95,7 +102,7 @@ TEST(LogDatabaseOpenSqlite, FivePassesThatFailAreNumberedZeroToFour)
     EXPECT_EQ(db.GetDataSource(), "");
 }
 
-TEST(LogDatabaseOpenSqlite, TheProductTimeoutsAreTheDefaults)
+TEST_F(LogDatabaseOpenSqlite, TheProductTimeoutsAreTheDefaults)
 {
     const CLogDatabase::OPEN_SETTINGS settings;
     EXPECT_EQ(settings.nLoginTimeout, 120u);
@@ -109,7 +116,7 @@ TEST(LogDatabaseOpenSqlite, TheProductTimeoutsAreTheDefaults)
     EXPECT_TRUE(db.GetMessageLog().contains("Error Query timeout ...: 3600 seconds"));
 }
 
-TEST(LogDatabaseOpenSqlite, ConnectStringsCarryTheStoredParametersAndLogsNeverShowAPassword)
+TEST_F(LogDatabaseOpenSqlite, ConnectStringsCarryTheStoredParametersAndLogsNeverShowAPassword)
 {
     const QString strDsn = TestDataSources::Add(TestDataSources::Backend::Sqlite);
     CCapturedLog log;
@@ -142,7 +149,7 @@ TEST(LogDatabaseOpenSqlite, ConnectStringsCarryTheStoredParametersAndLogsNeverSh
     }
 }
 
-TEST(LogDatabaseOpenSqlite, TheConnectionIsReusedForTheSameDataSourceOnly)
+TEST_F(LogDatabaseOpenSqlite, TheConnectionIsReusedForTheSameDataSourceOnly)
 {
     const QString strFirst = TestDataSources::Add(TestDataSources::Backend::Sqlite);
     const QString strSecond = TestDataSources::Add(TestDataSources::Backend::Sqlite);
@@ -163,7 +170,7 @@ TEST(LogDatabaseOpenSqlite, TheConnectionIsReusedForTheSameDataSourceOnly)
     EXPECT_EQ(db.TableRecordsets(), 6);
 }
 
-TEST(LogDatabaseOpenSqlite, AFailedConnectLeavesNoDataSourceSoTheNextConnectOpensAgain)
+TEST_F(LogDatabaseOpenSqlite, AFailedConnectLeavesNoDataSourceSoTheNextConnectOpensAgain)
 {
     const QString strGood = TestDataSources::Add(TestDataSources::Backend::Sqlite);
     const QString strOther = TestDataSources::Add(TestDataSources::Backend::Sqlite);

@@ -78,6 +78,13 @@ template <typename Query> Query Named(const char* pName)
 class QueryDefs : public testing::Test
 {
 protected:
+    // The global lists as a console has them before it loads its files.
+    void SetUp() override
+    {
+        for (CLogQueryDefsCore* pDefs : CQueryDefLists::All())
+            pDefs->RemoveAll();
+    }
+
     CFakeClock m_clock{QDateTime(QDate(2026, 3, 13), QTime(9, 30, 0))};
 };
 

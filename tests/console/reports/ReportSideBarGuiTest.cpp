@@ -104,6 +104,9 @@ protected:
     {
         CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
                                        QStringLiteral("Volatile"));
+        // The saved queries are those the test adds.
+        for (CLogQueryDefsCore* pDefs : CQueryDefLists::All())
+            pDefs->RemoveAll();
         m_main.resize(700, 500);
         m_main.show();
     }

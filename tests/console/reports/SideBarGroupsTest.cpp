@@ -129,6 +129,8 @@ TEST(CSideBarGroupsTest, GroupItemsBeforeAndAfterValuesAreKnown)
                                [](auto& a, auto& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }));
 
     // The Queries group: the fixed items, then the kind's saved queries with their indices.
+    for (CLogQueryDefsCore* pDefs : CQueryDefLists::All())
+        pDefs->RemoveAll();
     CLogQuerySyslog saved;
     saved.SetName(QStringLiteral("Mail"));
     CLogQueryDefsSyslog::GetQueryDefs().Add(saved);

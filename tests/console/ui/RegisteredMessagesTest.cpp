@@ -28,8 +28,11 @@ TEST(RegisteredMessages, RegisteredByNameInTheirOrderBeforeMain)
         QStringLiteral("RegisteredMessage::nMsgSetTheme"),
         QStringLiteral("RegisteredMessage::nMsgSkinChanged"),
     };
-    // Nothing in this program registers more: the list is exactly the sixteen, in order.
-    EXPECT_EQ(CMessageRegistry::Names(), astrExpected);
+    // Nothing in this program registers more: but for the names that tests register in the same
+    // process ("Test::..."), the list is exactly the sixteen, in order.
+    QStringList astrNames = CMessageRegistry::Names();
+    astrNames.removeIf([](const QString& strName) { return strName.startsWith(QStringLiteral("Test::")); });
+    EXPECT_EQ(astrNames, astrExpected);
 
     const QEvent::Type types[] = {
         RegisteredMessage::nMsgAddLogfile,  RegisteredMessage::nMsgAllowUpdates,
