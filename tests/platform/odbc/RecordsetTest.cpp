@@ -550,6 +550,29 @@ QList<int> Rest(CValues& rs, bool bNumbers = false)
     return anValues;
 }
 
+// A text whose every 97th character is outside the BMP (two units, which a cut must not split).
+QString TextWithPairs(qsizetype nUnits)
+{
+    QString str;
+    str.reserve(nUnits);
+    while (str.size() < nUnits) {
+        if (str.size() % 97 == 96 && str.size() + 2 <= nUnits)
+            str += QStringLiteral("\U0001F600");
+        else
+            str += QChar(char16_t(u'a' + str.size() % 26));
+    }
+    return str;
+}
+
+// The text as a field of nMax characters reads it.
+QString Cut(const QString& str, qsizetype nMax)
+{
+    QString strCut = str.left(nMax);
+    if (str.size() > nMax && strCut.back().isHighSurrogate())
+        strCut.chop(1);
+    return strCut;
+}
+
 } // namespace
 
 TEST_P(CRecordsetTest, AReadThatIsClosedOrOnItsLastRowHoldsNothingBack)
@@ -672,6 +695,66 @@ TEST_P(CRecordsetTest, AStatementThatFailsPartWayNeverEndsAsIfItHadNoMoreRows)
     EXPECT_EQ(anKeys, QList<int>({1, 2}).mid(0, anKeys.size()));
     // The connection goes on.
     EXPECT_EQ(Count(Db()), 4);
+}
+
+TEST_P(CRecordsetTest, LongTextsAndNullsReadWholeOrCutWhateverCameBefore)
+{
+    // Lengths around the sizes a text is first read in, and far beyond; NULLs between them.
+    const qsizetype anLengths[] = {0,    100000, 1,     -1, 255,   256,   257,   8190, -1,
+                                   8191, 16384,  16385, 3,  65536, 65537, 70001, 0,    200000};
+    class CTexts : public CRecordset
+    {
+    public:
+        explicit CTexts(CDatabase* pDatabase) : CRecordset(pDatabase) { m_nFields = 4; }
+        int m_nKey = 0;
+        QString m_strWhole, m_strCut, m_strShort;
+
+    protected:
+        void DoFieldExchange(CFieldExchange* pFX) override
+        {
+            pFX->SetFieldType(CFieldExchange::outputColumn);
+            RFX_Long(pFX, QStringLiteral("[K]"), m_nKey);
+            RFX_Text(pFX, QStringLiteral("[L]"), m_strWhole, 300000);
+            RFX_Text(pFX, QStringLiteral("[L]"), m_strCut, 65536);
+            RFX_Text(pFX, QStringLiteral("[L]"), m_strShort, 300);
+        }
+    };
+    {
+        CValues rs(&Db());
+        rs.m_strFilter = "1=2";
+        rs.Open(CRecordset::dynaset);
+        for (size_t i = 0; i < std::size(anLengths); ++i) {
+            rs.AddNew();
+            rs.m_nKey = int(i);
+            if (anLengths[i] < 0)
+                rs.SetFieldNull(&rs.m_strLong);
+            else
+                rs.m_strLong = TextWithPairs(anLengths[i]);
+            ASSERT_TRUE(rs.Update());
+        }
+    }
+    CTexts rs(&Db());
+    rs.Open(CRecordset::forwardOnly, "SELECT [K], [L], [L], [L] FROM [T_VALUES] ORDER BY [K]",
+            CRecordset::readOnly);
+    for (size_t i = 0; i < std::size(anLengths); ++i, rs.MoveNext()) {
+        SCOPED_TRACE(anLengths[i]);
+        ASSERT_FALSE(rs.IsEOF());
+        ASSERT_EQ(rs.m_nKey, int(i));
+        if (anLengths[i] < 0) {
+            for (const QString* pText : {&rs.m_strWhole, &rs.m_strCut, &rs.m_strShort}) {
+                EXPECT_TRUE(rs.IsFieldNull(pText));
+                EXPECT_TRUE(pText->isEmpty());
+            }
+            continue;
+        }
+        const QString str = TextWithPairs(anLengths[i]);
+        EXPECT_FALSE(rs.IsFieldNull(&rs.m_strWhole));
+        EXPECT_EQ(rs.m_strWhole.size(), str.size());
+        EXPECT_TRUE(rs.m_strWhole == str);
+        EXPECT_TRUE(rs.m_strCut == Cut(str, 65536));
+        EXPECT_EQ(rs.m_strShort, Cut(str, 300));
+    }
+    EXPECT_TRUE(rs.IsEOF());
 }
 
 TARVEX_INSTANTIATE_ODBC_TEST(CRecordsetTest);
