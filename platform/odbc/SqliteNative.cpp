@@ -983,18 +983,26 @@ void CSqliteStatement::AddParameter(const FieldValue& value)
     m_aParameters.push_back(parameter);
 }
 
-void CSqliteStatement::BindParameters(std::span<const FieldValue> aValues)
+void CSqliteStatement::ClearParameters()
 {
+    // SQLite reads the bound values where they lie, as long as it steps: a result still being read
+    // is read to its end first.
+    if (m_bStepping)
+        ReadRemainingRows();
     m_aParameters.clear();
     m_parameterBytes.clear();
+}
+
+void CSqliteStatement::BindParameters(std::span<const FieldValue> aValues)
+{
+    ClearParameters();
     for (const FieldValue& value : aValues)
         AddParameter(value);
 }
 
 void CSqliteStatement::BindParameters(std::span<const CNewRow> rows)
 {
-    m_aParameters.clear();
-    m_parameterBytes.clear();
+    ClearParameters();
     for (const CNewRow& row : rows) {
         for (const FieldValue& value : row)
             AddParameter(value);
@@ -1149,7 +1157,7 @@ bool CSqliteStatement::GetBinary(int nColumn, QByteArray& bytes, qsizetype nMaxL
 
 void CSqliteStatement::TypeInfo(short nSqlType)
 {
-    m_aParameters.clear();
+    ClearParameters();
     ExecDirect(SqliteDriverAnswers::TypeInfoStatement(nSqlType));
 }
 

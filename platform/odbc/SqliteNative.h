@@ -201,6 +201,7 @@ private:
     using VALUE = SqliteNative::VALUE;
 
     void ReleaseStatement();
+    void ClearParameters();
     void AddParameter(const Odbc::FieldValue& value);
     void BindAll();
     void RunMany();
