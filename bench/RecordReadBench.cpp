@@ -1,13 +1,14 @@
 // Reading Syslog rows through the database object (QuerySyslog, ReadSyslog into CLogRecordSyslog),
 // for SQLite on both paths (SQLite's API and the SQLite3 ODBC driver), against each engine's own fastest way
-// to hand out the same rows: the SQLite C API on the same file, and for PostgreSQL COPY TO through libpq in
-// this process with the same conversions (and psql's COPY TO, a process of its own, connection included).
-// Prints rows per second of each and the ratio.
+// to hand out the same rows: the SQLite C API on the same file, making the same QStrings and dates, and for
+// PostgreSQL COPY TO through libpq in this process with the same conversions (and psql's COPY TO, a
+// process of its own, connection included). Prints rows per second of each and the ratio.
 //
 // Run with the PostgreSQL test server: make bench (scripts/with-test-servers.sh
 // build/bin/bench_records). Without TARVEX_TEST_PG_PORT only SQLite is measured.
 #include "console/database/LogDatabase.h"
 #include "console/records/LogRecords.h"
+#include "platform/oledate/OleDateTime.h"
 #include "tests/support/LogTables.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/TestDataSources.h"
@@ -91,7 +92,31 @@ void ReadThroughOdbcDriver(benchmark::State& state, const QString& strDsn)
     ReadThroughDatabaseObjectOn(state, strDsn);
 }
 
-// The SQLite C API on the same file: every column of every row as SQLite hands it out.
+// A Syslog row as the C API fills it: what CLogRecordSyslog keeps, made the same way.
+struct SYSLOG_ROW
+{
+    int anNumbers[5] = {}; // key, flags, read mark, facility, severity
+    QString astrTexts[6];  // address, name, host, process, message, original line
+    COleDateTime times[2]; // time stamp, time written
+};
+
+// "YYYY-MM-DD HH:MM:SS" as SQLite's datetime() writes it, to the second.
+COleDateTime ParseSqliteTime(const char* p, int nLength)
+{
+    if (nLength < 19)
+        return COleDateTime();
+    const auto number = [p](int nAt, int nDigits) {
+        int n = 0;
+        for (int i = 0; i < nDigits; ++i)
+            n = n * 10 + (p[nAt + i] - '0');
+        return n;
+    };
+    return COleDateTime(number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2),
+                        number(17, 2));
+}
+
+// The SQLite C API on the same file, with the conversions that the database object makes: every
+// text column into a QString, every date column parsed into a date, the numbers as they are.
 void ReadWithSqliteApi(benchmark::State& state, const QString& strFile)
 {
     sqlite3* pDb = nullptr;
@@ -100,25 +125,31 @@ void ReadWithSqliteApi(benchmark::State& state, const QString& strFile)
         sqlite3_close(pDb);
         return;
     }
+    // Column kinds in the table's order: n number, t text, d date.
+    constexpr char KINDS[] = "nnnttddnntttt";
     for (auto _ : state) {
         sqlite3_stmt* pStatement = nullptr;
         sqlite3_prepare_v2(pDb, "SELECT * FROM TAB_SYSLOG_001", -1, &pStatement, nullptr);
-        const int nColumns = sqlite3_column_count(pStatement);
         long long nRows = 0;
-        long long nBytes = 0;
+        SYSLOG_ROW row;
         while (sqlite3_step(pStatement) == SQLITE_ROW) {
-            for (int i = 0; i < nColumns; ++i) {
-                if (sqlite3_column_type(pStatement, i) == SQLITE_INTEGER) {
-                    nBytes += sqlite3_column_int(pStatement, i);
-                } else {
-                    benchmark::DoNotOptimize(sqlite3_column_text(pStatement, i));
-                    nBytes += sqlite3_column_bytes(pStatement, i);
+            int nNumber = 0, nText = 0, nTime = 0;
+            for (int i = 0; i < int(sizeof(KINDS)) - 1; ++i) {
+                if (KINDS[i] == 'n') {
+                    row.anNumbers[nNumber++] = sqlite3_column_int(pStatement, i);
+                    continue;
                 }
+                const char* p = reinterpret_cast<const char*>(sqlite3_column_text(pStatement, i));
+                const int nBytes = sqlite3_column_bytes(pStatement, i);
+                if (KINDS[i] == 't')
+                    row.astrTexts[nText++] = QString::fromUtf8(p, nBytes);
+                else
+                    row.times[nTime++] = ParseSqliteTime(p, nBytes);
             }
+            benchmark::DoNotOptimize(row.astrTexts[4].size());
             ++nRows;
         }
         sqlite3_finalize(pStatement);
-        benchmark::DoNotOptimize(nBytes);
         if (nRows != ROWS) {
             state.SkipWithError("the statement did not give every row");
             break;
@@ -378,7 +409,7 @@ int main(int argc, char** argv)
     CRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%d Syslog rows per pass; the best of %d repetitions of each\n", ROWS, REPETITIONS);
-    PrintRatio(reporter, "SQLite", "ReadSyslog/SQLite/database object", "ReadSyslog/SQLite/C API", 0.6);
+    PrintRatio(reporter, "SQLite", "ReadSyslog/SQLite/database object", "ReadSyslog/SQLite/C API", 0.8);
     PrintRatio(reporter, "SQLite ODBC", "ReadSyslog/SQLite/database object, ODBC driver",
                "ReadSyslog/SQLite/C API", 0.3);
     PrintRatio(reporter, "PostgreSQL", "ReadSyslog/PostgreSQL/database object",

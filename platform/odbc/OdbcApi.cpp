@@ -238,6 +238,7 @@ SQLRETURN CallWithText(const CSqlDialect& dialect, const QString& strSQL, Narrow
 
 void COdbcStatement::ExecDirect(const QString& strSQL)
 {
+    ForgetColumns();
     const SQLRETURN rc = CallWithText(
         Dialect(), strSQL, [this](SQLCHAR* p, SQLINTEGER n) { return SQLExecDirect(m_hStmt, p, n); },
         [this](SQLWCHAR* p, SQLINTEGER n) { return SQLExecDirectW(m_hStmt, p, n); });
@@ -255,6 +256,7 @@ void COdbcStatement::Prepare(const QString& strSQL)
 
 void COdbcStatement::Execute()
 {
+    ForgetColumns();
     const SQLRETURN rc = SQLExecute(m_hStmt);
     if (rc != SQL_NO_DATA)
         Check(rc);
@@ -355,6 +357,7 @@ void COdbcStatement::BindParameter(size_t nIndex, const Odbc::FieldValue& value)
 void COdbcStatement::CloseCursor()
 {
     SQLFreeStmt(m_hStmt, SQL_CLOSE);
+    ForgetColumns();
 }
 
 bool COdbcStatement::Fetch()
@@ -419,22 +422,83 @@ bool COdbcStatement::GetText(int nColumn, QString& strValue, qsizetype nMaxLengt
     return GetTextUtf16(SQLUSMALLINT(nColumn), strValue, nMaxLength);
 }
 
+namespace {
+
+// Text columns whose size the driver does not tell are read first into this many units.
+constexpr qsizetype UNKNOWN_TEXT_UNITS = 256;
+// A column that says it may be larger still starts with this many: few values come near such a size.
+constexpr qsizetype MAX_FIRST_TEXT_UNITS = 16384;
+
+} // namespace
+
+qsizetype COdbcStatement::ColumnTextUnits(SQLUSMALLINT nColumn)
+{
+    if (m_anColumnUnits.size() < nColumn)
+        m_anColumnUnits.resize(nColumn, 0);
+    qsizetype& nUnits = m_anColumnUnits[nColumn - 1];
+    if (nUnits == 0) {
+        SQLLEN nLength = 0;
+        const SQLRETURN rc =
+            SQLColAttributeW(m_hStmt, nColumn, SQL_DESC_LENGTH, nullptr, 0, nullptr, &nLength);
+        nUnits = SQL_SUCCEEDED(rc) && nLength > 0 ? std::min<qsizetype>(nLength, MAX_FIRST_TEXT_UNITS)
+                                                  : UNKNOWN_TEXT_UNITS;
+    }
+    return nUnits;
+}
+
+void COdbcStatement::ForgetColumns()
+{
+    m_anColumnUnits.clear();
+}
+
+// Read into one buffer per statement, sized from the columns, that only grows: a longer value is
+// read on in further pieces into the grown buffer.
 bool COdbcStatement::GetTextUtf16(SQLUSMALLINT nColumn, QString& strValue, qsizetype nMaxLength)
 {
     const qsizetype nMax = std::max<qsizetype>(1, nMaxLength);
-    m_textBuffer.resize(size_t(nMax) + 1);
-    SQLLEN nIndicator = 0;
-    const SQLRETURN rc = SQLGetData(m_hStmt, nColumn, SQL_C_WCHAR, m_textBuffer.data(),
-                                    SQLLEN(m_textBuffer.size() * sizeof(SQLWCHAR)), &nIndicator);
-    if (rc == SQL_NO_DATA) {
-        strValue.clear();
-        return true;
+    const auto grow = [this](qsizetype nUnits) {
+        if (m_textBuffer.size() < size_t(nUnits))
+            m_textBuffer.resize(size_t(nUnits));
+    };
+    // Units wanted in the buffer so far; each piece ends with a terminating zero after them.
+    qsizetype nWant = std::min(nMax, ColumnTextUnits(nColumn));
+    grow(nWant + 1);
+    qsizetype nRead = 0;
+    bool bCut = false;
+    for (;;) {
+        const qsizetype nRoom = nWant - nRead;
+        SQLLEN nIndicator = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, nColumn, SQL_C_WCHAR, m_textBuffer.data() + nRead,
+                                        SQLLEN((nRoom + 1) * qsizetype(sizeof(SQLWCHAR))), &nIndicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        Check(rc);
+        if (nIndicator == SQL_NULL_DATA)
+            return false;
+        // Units that were left before this piece.
+        const qsizetype nLeft =
+            nIndicator == SQL_NO_TOTAL ? -1 : qsizetype(nIndicator / SQLLEN(sizeof(SQLWCHAR)));
+        if (nLeft >= 0 && nLeft <= nRoom) {
+            nRead += nLeft;
+            break;
+        }
+        if (rc == SQL_SUCCESS) {
+            // The whole rest, of a length not told: up to its terminating zero.
+            const SQLWCHAR* pPiece = m_textBuffer.data() + nRead;
+            nRead += std::find(pPiece, pPiece + nRoom, SQLWCHAR(0)) - pPiece;
+            break;
+        }
+        // The piece filled its room: the rest follows, up to the field's length.
+        const qsizetype nTotal = nLeft >= 0 ? nRead + nLeft : 2 * nWant;
+        nRead = nWant;
+        if (nRead >= nMax) {
+            bCut = true;
+            break;
+        }
+        nWant = std::min(nMax, nTotal);
+        grow(nWant + 1);
     }
-    Check(rc);
-    if (nIndicator == SQL_NULL_DATA)
-        return false;
-    const bool bCut = nIndicator == SQL_NO_TOTAL || nIndicator / SQLLEN(sizeof(SQLWCHAR)) > nMax;
-    qsizetype nLength = bCut ? nMax : qsizetype(nIndicator / SQLLEN(sizeof(SQLWCHAR)));
+    qsizetype nLength = nRead;
     // Never keep half of a surrogate pair.
     if (bCut && QChar::isHighSurrogate(m_textBuffer[size_t(nLength) - 1]))
         --nLength;
@@ -523,6 +587,7 @@ bool COdbcStatement::GetBinary(int nColumn, QByteArray& bytes, qsizetype nMaxLen
 
 template <typename Call> void COdbcStatement::RunCatalogCall(Call call)
 {
+    ForgetColumns();
     SQLRETURN rc = SQL_STILL_EXECUTING;
     do {
         rc = call(m_hStmt);

@@ -121,14 +121,20 @@ public:
 private:
     const CSqlDialect& Dialect() const;
     bool GetTextUtf16(SQLUSMALLINT nColumn, QString& strValue, qsizetype nMaxLength);
+    // The units that the first piece of a text column is read in: the column's size as the driver
+    // describes it, asked once per result.
+    qsizetype ColumnTextUnits(SQLUSMALLINT nColumn);
+    // A new result: its columns are asked again.
+    void ForgetColumns();
     bool GetTextUtf8(SQLUSMALLINT nColumn, QString& strValue, qsizetype nMaxLength);
     // Runs a catalog call until the driver has finished it, then raises its failure.
     template <typename Call> void RunCatalogCall(Call call);
 
     COdbcConnection& m_connection;
     SQLHSTMT m_hStmt = SQL_NULL_HSTMT;
-    // The read buffers of texts, kept between rows.
+    // The read buffers of texts, kept between rows and results.
     std::vector<SQLWCHAR> m_textBuffer;
+    std::vector<qsizetype> m_anColumnUnits; // 0 while not asked
     QByteArray m_utf8Buffer;
     struct PARAMETER_TYPE
     {

@@ -240,6 +240,119 @@ CDBException Error(int nNative, const QString& strMessage)
                         QStringLiteral("HY000"));
 }
 
+namespace {
+
+// Blocks small enough for the allocator to keep their pages from one statement to the next.
+constexpr size_t BYTES_PER_BLOCK = 64000;
+// What a store keeps when it goes back to its connection: its first blocks, and room for the values
+// of this many rows of a wide table.
+constexpr size_t KEPT_BLOCKS = 16;
+constexpr size_t KEPT_VALUES = 64 * 1024;
+
+class CMutexLock
+{
+public:
+    explicit CMutexLock(sqlite3_mutex* pMutex) : m_pMutex(pMutex) { sqlite3_mutex_enter(m_pMutex); }
+    ~CMutexLock() { sqlite3_mutex_leave(m_pMutex); }
+    CMutexLock(const CMutexLock&) = delete;
+    CMutexLock& operator=(const CMutexLock&) = delete;
+
+private:
+    sqlite3_mutex* m_pMutex;
+};
+
+} // namespace
+
+void CRowStore::Clear()
+{
+    m_nValues = 0;
+    m_nBlock = 0;
+    m_nFill = 0;
+}
+
+void CRowStore::Trim()
+{
+    Clear();
+    if (m_blocks.size() > KEPT_BLOCKS)
+        m_blocks.resize(KEPT_BLOCKS);
+    if (m_aValues.size() > KEPT_VALUES)
+        std::vector<VALUE>().swap(m_aValues);
+}
+
+char* CRowStore::Reserve(size_t nBytes)
+{
+    while (m_nBlock < m_blocks.size() && m_nFill + nBytes > m_blocks[m_nBlock].nSize) {
+        ++m_nBlock;
+        m_nFill = 0;
+    }
+    if (m_nBlock == m_blocks.size()) {
+        BYTE_BLOCK block;
+        block.nSize = std::max(BYTES_PER_BLOCK, nBytes);
+        // Never filled with zeros first: every byte handed out is written.
+        block.p = std::make_unique_for_overwrite<char[]>(block.nSize);
+        m_blocks.push_back(std::move(block));
+        m_nFill = 0;
+    }
+    char* p = m_blocks[m_nBlock].p.get() + m_nFill;
+    m_nFill += nBytes;
+    return p;
+}
+
+void CRowStore::AppendRow(sqlite3_stmt* pStmt, int nColumns)
+{
+    // The values' room grows, and is never given back between rows: each value is written whole.
+    if (m_nValues + size_t(nColumns) > m_aValues.size())
+        m_aValues.resize(std::max(2 * m_aValues.size(), m_nValues + size_t(nColumns)));
+    VALUE* pRow = m_aValues.data() + m_nValues;
+    m_nValues += size_t(nColumns);
+    // The connection's mutex once for the row: each column is then taken as the value it holds,
+    // read without locking again for its type, its bytes and its length. The connection runs in
+    // serialized mode, where every sqlite3_column_ call would lock it for itself.
+    const CMutexLock lock(sqlite3_db_mutex(sqlite3_db_handle(pStmt)));
+    // First where SQLite holds the texts and bytes, then copies of them side by side.
+    size_t nBytes = 0;
+    for (int i = 0; i < nColumns; ++i) {
+        VALUE& value = pRow[i];
+        sqlite3_value* pValue = sqlite3_column_value(pStmt, i);
+        value.nType = sqlite3_value_type(pValue);
+        value.nLength = 0;
+        switch (value.nType) {
+        case SQLITE_INTEGER:
+            value.n = sqlite3_value_int64(pValue);
+            break;
+        case SQLITE_FLOAT:
+            value.d = sqlite3_value_double(pValue);
+            break;
+        case SQLITE_TEXT:
+            value.p = reinterpret_cast<const char*>(sqlite3_value_text(pValue));
+            value.nLength = sqlite3_value_bytes(pValue);
+            nBytes += size_t(value.nLength) + 1;
+            break;
+        case SQLITE_BLOB:
+            value.p = static_cast<const char*>(sqlite3_value_blob(pValue));
+            value.nLength = sqlite3_value_bytes(pValue);
+            nBytes += size_t(value.nLength) + 1;
+            break;
+        default:
+            value.n = 0;
+            break;
+        }
+    }
+    if (nBytes == 0)
+        return;
+    char* pOut = Reserve(nBytes);
+    for (int i = 0; i < nColumns; ++i) {
+        VALUE& value = pRow[i];
+        if (value.nType != SQLITE_TEXT && value.nType != SQLITE_BLOB)
+            continue;
+        if (value.nLength > 0)
+            std::memcpy(pOut, value.p, size_t(value.nLength));
+        pOut[value.nLength] = '\0';
+        value.p = pOut;
+        pOut += value.nLength + 1;
+    }
+}
+
 } // namespace SqliteNative
 
 namespace {
@@ -368,9 +481,34 @@ bool Number(const char*& p, const char* pEnd, int& nValue)
     return p > pStart;
 }
 
-// A stored time stamp as the driver reads one: "YYYY-MM-DD", with " hh:mm[:ss[.fff...]]" or
-// "Thh:mm..." after it, or a time alone on today's date. Anything else is no date.
-bool ParseTimestamp(const char* p, int nLength, TIMESTAMP_STRUCT& ts)
+// The forms that SQLite's datetime() and the driver write, "YYYY-MM-DD hh:mm:ss" and the same with
+// ".fff"; false for any other text. Most dates read are one of them, and this costs a fraction of
+// the general reading below.
+bool ParseCommonTimestamp(const char* p, int nLength, TIMESTAMP_STRUCT& ts)
+{
+    if ((nLength != 19 && nLength != 23) || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' ||
+        p[16] != ':' || (nLength == 23 && p[19] != '.'))
+        return false;
+    const auto digit = [p](int i) { return unsigned(static_cast<unsigned char>(p[i])) - unsigned('0'); };
+    // Where the digits are.
+    constexpr int DIGITS[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22};
+    for (int i = 0; i < (nLength == 23 ? 17 : 14); ++i) {
+        if (digit(DIGITS[i]) > 9)
+            return false;
+    }
+    ts.year = std::int16_t(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3));
+    ts.month = std::uint16_t(digit(5) * 10 + digit(6));
+    ts.day = std::uint16_t(digit(8) * 10 + digit(9));
+    ts.hour = std::uint16_t(digit(11) * 10 + digit(12));
+    ts.minute = std::uint16_t(digit(14) * 10 + digit(15));
+    ts.second = std::uint16_t(digit(17) * 10 + digit(18));
+    ts.fraction = nLength == 23 ? (digit(20) * 100 + digit(21) * 10 + digit(22)) * 1000000u : 0;
+    return true;
+}
+
+// Any other form (ParseTimestamp below). Kept out of line, so that the reading of the common forms
+// stays small in the processor's instruction cache.
+Q_NEVER_INLINE bool ParseOtherTimestamp(const char* p, int nLength, TIMESTAMP_STRUCT& ts)
 {
     const char* pEnd = p + nLength;
     while (p < pEnd && *p == ' ')
@@ -426,6 +564,13 @@ bool ParseTimestamp(const char* p, int nLength, TIMESTAMP_STRUCT& ts)
             return time(nHour);
     }
     return true;
+}
+
+// A stored time stamp as the driver reads one: "YYYY-MM-DD", with " hh:mm[:ss[.fff...]]" or
+// "Thh:mm..." after it, or a time alone on today's date. Anything else is no date.
+bool ParseTimestamp(const char* p, int nLength, TIMESTAMP_STRUCT& ts)
+{
+    return ParseCommonTimestamp(p, nLength, ts) || ParseOtherTimestamp(p, nLength, ts);
 }
 
 } // namespace
@@ -507,6 +652,7 @@ bool CSqliteConnection::SetAutoCommit(bool bOn)
 {
     // Switching autocommit on commits the open transaction, as the driver does.
     if (bOn && !m_bAutoCommit && !sqlite3_get_autocommit(m_pDb)) {
+        FinishReads();
         if (sqlite3_exec(m_pDb, "COMMIT TRANSACTION", nullptr, nullptr, nullptr) != SQLITE_OK)
             return false;
     }
@@ -518,6 +664,7 @@ bool CSqliteConnection::EndTransaction(bool bCommit)
 {
     if (sqlite3_get_autocommit(m_pDb))
         return true;
+    FinishReads();
     return sqlite3_exec(m_pDb, bCommit ? "COMMIT TRANSACTION" : "ROLLBACK TRANSACTION", nullptr, nullptr,
                         nullptr) == SQLITE_OK;
 }
@@ -525,6 +672,42 @@ bool CSqliteConnection::EndTransaction(bool bCommit)
 int CSqliteConnection::RowsPerInsert(int nColumns) const
 {
     return CSqlDialect::Get(CSqlDialect::Dbms::Sqlite).RowsPerInsert(nColumns);
+}
+
+void CSqliteConnection::AddReader(CSqliteStatement* pStatement)
+{
+    m_apReaders.push_back(pStatement);
+}
+
+void CSqliteConnection::RemoveReader(CSqliteStatement* pStatement)
+{
+    std::erase(m_apReaders, pStatement);
+}
+
+void CSqliteConnection::FinishReads()
+{
+    // Each one takes itself off the list as its rows end.
+    while (!m_apReaders.empty())
+        m_apReaders.back()->ReadRemainingRows();
+}
+
+std::unique_ptr<SqliteNative::CRowStore> CSqliteConnection::TakeRowStore()
+{
+    if (m_apSpareStores.empty())
+        return std::make_unique<SqliteNative::CRowStore>();
+    std::unique_ptr<SqliteNative::CRowStore> pStore = std::move(m_apSpareStores.back());
+    m_apSpareStores.pop_back();
+    return pStore;
+}
+
+void CSqliteConnection::ReturnRowStore(std::unique_ptr<SqliteNative::CRowStore> pStore)
+{
+    // As many as statements usually stand open together on a connection.
+    constexpr size_t KEPT_STORES = 8;
+    if (m_apSpareStores.size() >= KEPT_STORES)
+        return;
+    pStore->Trim();
+    m_apSpareStores.push_back(std::move(pStore));
 }
 
 void CSqliteConnection::Fail(int nResult) const
@@ -589,10 +772,13 @@ void CSqliteConnection::Release(const QString& strSQL, sqlite3_stmt* pStmt, bool
 CSqliteStatement::~CSqliteStatement()
 {
     ReleaseStatement();
+    if (m_pRows)
+        m_connection.ReturnRowStore(std::move(m_pRows));
 }
 
 void CSqliteStatement::ReleaseStatement()
 {
+    CloseCursor();
     if (m_pStmt)
         m_connection.Release(m_strSQL, m_pStmt, !m_bMore);
     m_pStmt = nullptr;
@@ -625,8 +811,9 @@ void CSqliteStatement::RunMany()
 {
     if (sqlite3_column_count(m_pStmt) > 0)
         throw SqliteNative::Error(-1, QStringLiteral("only one SQL statement allowed"));
-    m_connection.BeforeStatement();
     CloseCursor();
+    m_connection.FinishReads();
+    m_connection.BeforeStatement();
     const QByteArray sql = SqliteNative::TranslateEscapes(m_strSQL).toUtf8();
     sqlite3* pDb = m_connection.Handle();
     const char* pNext = sql.constData();
@@ -653,104 +840,61 @@ void CSqliteStatement::Execute()
 {
     if (!m_pStmt)
         throw SqliteNative::Error(-1, QStringLiteral("no statement prepared"));
-    m_connection.BeforeStatement();
     CloseCursor();
+    if (!sqlite3_stmt_readonly(m_pStmt))
+        m_connection.FinishReads();
+    m_connection.BeforeStatement();
     BindAll();
-    sqlite3* pDb = m_connection.Handle();
     m_nColumns = sqlite3_column_count(m_pStmt);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(m_pStmt)) == SQLITE_ROW)
-        ReadRow();
+    m_nChanges = 0;
+    const int rc = sqlite3_step(m_pStmt);
+    if (rc == SQLITE_ROW) {
+        m_bStepping = true;
+        m_connection.AddReader(this);
+        return;
+    }
     if (rc != SQLITE_DONE) {
         // The message before the reset, which may change it.
-        const QString strMessage = QString::fromUtf8(sqlite3_errmsg(pDb));
+        const QString strMessage = QString::fromUtf8(sqlite3_errmsg(m_connection.Handle()));
         sqlite3_reset(m_pStmt);
-        CloseCursor();
         throw SqliteNative::Error(rc & 0xFF, QStringLiteral("%1 (%2)").arg(strMessage).arg(rc & 0xFF));
     }
-    m_nChanges = sqlite3_stmt_readonly(m_pStmt) ? 0 : sqlite3_changes64(pDb);
-    // Ended at once: the statement holds no lock while the caller walks the rows.
+    m_nChanges = sqlite3_stmt_readonly(m_pStmt) ? 0 : sqlite3_changes64(m_connection.Handle());
     sqlite3_reset(m_pStmt);
 }
 
-namespace {
-
-// Blocks small enough for the allocator to keep their pages between results.
-constexpr size_t VALUES_PER_BLOCK = 4000;
-constexpr size_t BYTES_PER_BLOCK = 64000;
-
-} // namespace
-
-const char* CSqliteStatement::StoreBytes(const char* p, int nLength)
+void CSqliteStatement::Step()
 {
-    const size_t nNeed = size_t(nLength) + 1;
-    while (m_nByteBlock < m_byteBlocks.size() && m_nByteFill + nNeed > m_byteBlocks[m_nByteBlock].nSize) {
-        ++m_nByteBlock;
-        m_nByteFill = 0;
+    const int rc = sqlite3_step(m_pStmt);
+    if (rc == SQLITE_ROW)
+        return;
+    if (rc != SQLITE_DONE) {
+        const QString strMessage = QString::fromUtf8(sqlite3_errmsg(m_connection.Handle()));
+        m_failure = SqliteNative::Error(rc & 0xFF, QStringLiteral("%1 (%2)").arg(strMessage).arg(rc & 0xFF));
     }
-    if (m_nByteBlock == m_byteBlocks.size()) {
-        BYTE_BLOCK block;
-        block.nSize = std::max(BYTES_PER_BLOCK, nNeed);
-        block.p = std::make_unique<char[]>(block.nSize);
-        m_byteBlocks.push_back(std::move(block));
-        m_nByteFill = 0;
-    }
-    char* pOut = m_byteBlocks[m_nByteBlock].p.get() + m_nByteFill;
-    if (nLength > 0)
-        std::memcpy(pOut, p, size_t(nLength));
-    pOut[nLength] = '\0';
-    m_nByteFill += nNeed;
-    return pOut;
+    StopStepping();
 }
 
-void CSqliteStatement::ReadRow()
+void CSqliteStatement::StopStepping()
 {
-    const size_t nColumns = size_t(m_nColumns);
-    while (m_nValueBlock < m_valueBlocks.size() &&
-           m_nValueFill + nColumns > m_valueBlocks[m_nValueBlock].size()) {
-        ++m_nValueBlock;
-        m_nValueFill = 0;
-    }
-    if (m_nValueBlock == m_valueBlocks.size()) {
-        m_valueBlocks.emplace_back(std::max(VALUES_PER_BLOCK, nColumns));
-        m_nValueFill = 0;
-    }
-    VALUE* pRow = m_valueBlocks[m_nValueBlock].data() + m_nValueFill;
-    m_nValueFill += nColumns;
-    for (int i = 0; i < m_nColumns; ++i) {
-        VALUE& value = pRow[i];
-        value.nType = sqlite3_column_type(m_pStmt, i);
-        value.nLength = 0;
-        switch (value.nType) {
-        case SQLITE_INTEGER:
-            value.n = sqlite3_column_int64(m_pStmt, i);
-            break;
-        case SQLITE_FLOAT:
-            value.d = sqlite3_column_double(m_pStmt, i);
-            break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const char* p = value.nType == SQLITE_TEXT
-                                ? reinterpret_cast<const char*>(sqlite3_column_text(m_pStmt, i))
-                                : static_cast<const char*>(sqlite3_column_blob(m_pStmt, i));
-            value.nLength = sqlite3_column_bytes(m_pStmt, i);
-            value.p = StoreBytes(p, value.nLength);
-            break;
-        }
-        default:
-            value.n = 0;
-            break;
-        }
-    }
-    ++m_nRows;
+    if (!m_bStepping)
+        return;
+    sqlite3_reset(m_pStmt);
+    m_bStepping = false;
+    m_connection.RemoveReader(this);
+}
+
+SqliteNative::CRowStore& CSqliteStatement::Rows()
+{
+    if (!m_pRows)
+        m_pRows = m_connection.TakeRowStore();
+    return *m_pRows;
 }
 
 void CSqliteStatement::CloseCursor()
 {
-    // The blocks stay for the next result.
-    m_nValueBlock = m_nValueFill = 0;
-    m_nByteBlock = m_nByteFill = 0;
-    m_nReadBlock = m_nReadOffset = 0;
+    StopStepping();
+    m_failure.reset();
     m_nRows = 0;
     m_nNext = 0;
     m_pRow = nullptr;
@@ -758,20 +902,39 @@ void CSqliteStatement::CloseCursor()
 
 bool CSqliteStatement::Fetch()
 {
-    if (m_nNext >= m_nRows) {
-        m_pRow = nullptr;
+    if (m_nNext < m_nRows) {
+        m_pRow = Rows().Row(m_nNext++, m_nColumns);
+        return true;
+    }
+    m_pRow = nullptr;
+    if (m_failure) {
+        const CDBException failure = *m_failure;
+        m_failure.reset();
+        throw failure;
+    }
+    if (!m_bStepping)
         return false;
-    }
-    // The rows lie as ReadRow put them: a row that did not fit its block starts the next one.
-    const size_t nColumns = size_t(m_nColumns);
-    while (m_nReadOffset + nColumns > m_valueBlocks[m_nReadBlock].size()) {
-        ++m_nReadBlock;
-        m_nReadOffset = 0;
-    }
-    m_pRow = m_valueBlocks[m_nReadBlock].data() + m_nReadOffset;
-    m_nReadOffset += nColumns;
-    ++m_nNext;
+    SqliteNative::CRowStore& rows = Rows();
+    rows.Clear();
+    rows.AppendRow(m_pStmt, m_nColumns);
+    m_nRows = m_nNext = 1;
+    m_pRow = rows.Row(0, m_nColumns);
+    Step();
     return true;
+}
+
+void CSqliteStatement::ReadRemainingRows()
+{
+    SqliteNative::CRowStore& rows = Rows();
+    const bool bOnRow = m_pRow != nullptr;
+    while (m_bStepping) {
+        rows.AppendRow(m_pStmt, m_nColumns);
+        ++m_nRows;
+        Step();
+    }
+    // The rows may have moved as the store grew.
+    if (bOnRow)
+        m_pRow = rows.Row(m_nNext - 1, m_nColumns);
 }
 
 void CSqliteStatement::AddParameter(const FieldValue& value)
@@ -820,18 +983,26 @@ void CSqliteStatement::AddParameter(const FieldValue& value)
     m_aParameters.push_back(parameter);
 }
 
-void CSqliteStatement::BindParameters(std::span<const FieldValue> aValues)
+void CSqliteStatement::ClearParameters()
 {
+    // SQLite reads the bound values where they lie, as long as it steps: a result still being read
+    // is read to its end first.
+    if (m_bStepping)
+        ReadRemainingRows();
     m_aParameters.clear();
     m_parameterBytes.clear();
+}
+
+void CSqliteStatement::BindParameters(std::span<const FieldValue> aValues)
+{
+    ClearParameters();
     for (const FieldValue& value : aValues)
         AddParameter(value);
 }
 
 void CSqliteStatement::BindParameters(std::span<const CNewRow> rows)
 {
-    m_aParameters.clear();
-    m_parameterBytes.clear();
+    ClearParameters();
     for (const CNewRow& row : rows) {
         for (const FieldValue& value : row)
             AddParameter(value);
@@ -875,12 +1046,19 @@ void CSqliteStatement::BindAll()
     }
 }
 
-const CSqliteStatement::VALUE& CSqliteStatement::Column(int nColumn) const
+namespace {
+
+[[noreturn]] void ThrowNoColumn(bool bRow)
 {
-    if (!m_pRow)
-        throw SqliteNative::Error(-1, QStringLiteral("no current row"));
-    if (nColumn < 1 || nColumn > m_nColumns)
-        throw SqliteNative::Error(-1, QStringLiteral("invalid column"));
+    throw SqliteNative::Error(-1, bRow ? QStringLiteral("invalid column") : QStringLiteral("no current row"));
+}
+
+} // namespace
+
+inline const CSqliteStatement::VALUE& CSqliteStatement::Column(int nColumn) const
+{
+    if (!m_pRow || nColumn < 1 || nColumn > m_nColumns)
+        ThrowNoColumn(m_pRow != nullptr);
     return m_pRow[nColumn - 1];
 }
 
@@ -979,7 +1157,7 @@ bool CSqliteStatement::GetBinary(int nColumn, QByteArray& bytes, qsizetype nMaxL
 
 void CSqliteStatement::TypeInfo(short nSqlType)
 {
-    m_aParameters.clear();
+    ClearParameters();
     ExecDirect(SqliteDriverAnswers::TypeInfoStatement(nSqlType));
 }
 

@@ -52,7 +52,55 @@ QString TranslateEscapes(const QString& strSQL);
 // origin "[SQLite]".
 CDBException Error(int nNative, const QString& strMessage);
 
+// A value as SQLite types it: a parameter to bind, or a column of a result row. Texts and bytes
+// lie in a byte store beside the values (texts in UTF-8 with a terminating zero): a parameter's
+// at an offset, a column's at an address.
+struct VALUE
+{
+    int nType = 0; // SQLITE_INTEGER ... SQLITE_NULL
+    int nLength = 0;
+    union {
+        long long n;
+        double d;
+        size_t nOffset;
+        const char* p;
+    };
+};
+
+// Rows copied out of a statement, one after another. Texts and bytes go into blocks that never
+// move, so a row stays where it is while more rows are added. Cleared, the store keeps its room:
+// a row costs a copy into memory already in use, never fresh pages.
+class CRowStore
+{
+public:
+    // Appends the statement's current row of nColumns values.
+    void AppendRow(sqlite3_stmt* pStmt, int nColumns);
+    const VALUE* Row(size_t nRow, int nColumns) const { return m_aValues.data() + nRow * size_t(nColumns); }
+    // Forgets the rows, keeping the room.
+    void Clear();
+    // Gives back room beyond what a statement usually needs.
+    void Trim();
+
+private:
+    struct BYTE_BLOCK
+    {
+        std::unique_ptr<char[]> p;
+        size_t nSize = 0;
+    };
+
+    // Room for nBytes in one block.
+    char* Reserve(size_t nBytes);
+
+    std::vector<VALUE> m_aValues;
+    size_t m_nValues = 0; // in use
+    std::vector<BYTE_BLOCK> m_blocks;
+    size_t m_nBlock = 0; // where the next bytes go
+    size_t m_nFill = 0;
+};
+
 } // namespace SqliteNative
+
+class CSqliteStatement;
 
 class CSqliteConnection : public CBackendConnection
 {
@@ -86,6 +134,19 @@ public:
     // The failure of the last call on the connection.
     [[noreturn]] void Fail(int nResult) const;
 
+    // Statements that stand inside their rows, still stepping: each holds the file's read lock.
+    void AddReader(CSqliteStatement* pStatement);
+    void RemoveReader(CSqliteStatement* pStatement);
+    // Before a statement that writes, and before a transaction ends: every statement still stepping
+    // reads the rest of its rows now. Its rows stay those of the moment it started, as they are
+    // through the driver, and the write is not held back until it ends (a write made while a read
+    // is open on the connection is committed only when the read ends).
+    void FinishReads();
+
+    // Room for a statement's rows, kept from statement to statement.
+    std::unique_ptr<SqliteNative::CRowStore> TakeRowStore();
+    void ReturnRowStore(std::unique_ptr<SqliteNative::CRowStore> pStore);
+
 private:
     explicit CSqliteConnection(const SqliteNative::TARGET& target) : m_target(target) {}
     static int BusyHandler(void* pConnection, int nCount);
@@ -96,8 +157,14 @@ private:
     std::chrono::steady_clock::time_point m_busySince;
     // Prepared statements by their text, while no statement object uses them.
     QHash<QString, sqlite3_stmt*> m_idle;
+    std::vector<CSqliteStatement*> m_apReaders;
+    std::vector<std::unique_ptr<SqliteNative::CRowStore>> m_apSpareStores;
 };
 
+// Rows come as SQLite steps to them: each row is copied into the statement's row store when it is
+// fetched, and the statement steps on at once, so that it knows when the rows end and then lets go
+// of the file's read lock. A statement whose rows are all read, or a single row, holds no lock
+// while the caller works on it.
 class CSqliteStatement : public CBackendStatement
 {
 public:
@@ -126,37 +193,25 @@ public:
     void TablePrivileges(const std::optional<QString>& strQualifier, const std::optional<QString>& strOwner,
                          const std::optional<QString>& strTable) override;
 
+    // Steps through the rest of the rows into the row store and ends the statement (for
+    // CSqliteConnection::FinishReads). The current row stays current.
+    void ReadRemainingRows();
+
 private:
-    // A value as SQLite types it: a parameter to bind, or a column of a result row. Texts and bytes
-    // lie in a byte store beside the values (texts in UTF-8 with a terminating zero): a parameter's
-    // at an offset, a column's at an address.
-    struct VALUE
-    {
-        int nType = 0; // SQLITE_INTEGER ... SQLITE_NULL
-        int nLength = 0;
-        union {
-            long long n;
-            double d;
-            size_t nOffset;
-            const char* p;
-        };
-    };
-    // The result is kept in blocks that are never moved and are used again by the next run: one
-    // large buffer would be copied as it grows, and fresh pages cost more than the copy.
-    struct BYTE_BLOCK
-    {
-        std::unique_ptr<char[]> p;
-        size_t nSize = 0;
-    };
+    using VALUE = SqliteNative::VALUE;
 
     void ReleaseStatement();
+    void ClearParameters();
     void AddParameter(const Odbc::FieldValue& value);
     void BindAll();
     void RunMany();
-    void ReadRow();
+    // Steps to the next row; at the end, or on a failure (kept for the next Fetch), resets.
+    void Step();
+    // Resets the statement while it still stands inside its rows.
+    void StopStepping();
+    SqliteNative::CRowStore& Rows();
     const VALUE& Column(int nColumn) const;
     static const char* Bytes(const VALUE& value) { return value.p; }
-    const char* StoreBytes(const char* p, int nLength);
     // A number's text as SQLite writes it (what the driver reads from a number column).
     static std::string NumberText(const VALUE& value);
 
@@ -168,19 +223,15 @@ private:
     std::vector<VALUE> m_aParameters;
     std::string m_parameterBytes;
 
-    // The whole result, read at Execute as the driver reads it: the statement ends at once and
-    // holds no lock while the rows are walked.
-    std::vector<std::vector<VALUE>> m_valueBlocks;
-    std::vector<BYTE_BLOCK> m_byteBlocks;
-    size_t m_nValueBlock = 0; // where the next row goes
-    size_t m_nValueFill = 0;
-    size_t m_nByteBlock = 0;
-    size_t m_nByteFill = 0;
-    size_t m_nReadBlock = 0; // where the next row to fetch lies
-    size_t m_nReadOffset = 0;
     int m_nColumns = 0;
-    size_t m_nRows = 0;
-    size_t m_nNext = 0;
+    // The statement stands on a row that is not in the store yet.
+    bool m_bStepping = false;
+    // A failure of a step after the first: it ends the rows at the next Fetch.
+    std::optional<CDBException> m_failure;
+    // The fetched row, and (once ReadRemainingRows ran) the rows after it.
+    std::unique_ptr<SqliteNative::CRowStore> m_pRows;
+    size_t m_nRows = 0; // in the store
+    size_t m_nNext = 0; // the next row of the store to fetch
     const VALUE* m_pRow = nullptr;
     long long m_nChanges = 0;
 };

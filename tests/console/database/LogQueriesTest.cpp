@@ -1,6 +1,7 @@
 #include "console/database/LogDatabase.h"
 #include "console/database/ValueNames.h"
 
+#include "Common/Format.h"
 #include "console/records/LogRecords.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
@@ -480,6 +481,55 @@ TEST_P(CLogDatabaseQueriesTest, CachedReadsByKeyKeepTheirConnectionForOneDataSou
     EXPECT_TRUE(db.EmbeddedOpen());
     EXPECT_TRUE(db.CloseSysAuditCache());
     EXPECT_FALSE(db.EmbeddedOpen());
+    EXPECT_TRUE(db.GetMessageLog().isEmpty()) << db.GetMessageLog().join('\n').toStdString();
+}
+
+TEST_P(CLogDatabaseQueriesTest, KindsQueriedTogetherReadInTurnWhileAReadMarkIsStoredAtOnce)
+{
+    for (int i = 1; i <= 4; ++i)
+        LogRows::Add<CODBCOmbrixRecordSyslog>(Db(), [&](auto& rs) {
+            rs.m_FLD_PRIME_KEY = i;
+            rs.m_FLD_HOSTNAME = QStringLiteral("s%1").arg(i);
+            rs.m_FLD_READ = 0;
+        });
+    for (int i = 1; i <= 3; ++i)
+        LogRows::Add<CODBCOmbrixRecordALL>(Db(), [&](auto& rs) {
+            rs.m_FLD_PRIME_KEY = i;
+            rs.m_FLD_RECEIVED_NAME = QStringLiteral("a%1").arg(i);
+        });
+    const auto marked = [this] {
+        CODBCOmbrixRecordSyslogCount count(&Db());
+        count.m_strFilter = "FLD_READ = 1";
+        count.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+        return count.m_dValue;
+    };
+
+    // Two table recordsets of the object open at once on its one connection.
+    CLogDatabase db;
+    ASSERT_TRUE(db.QuerySyslog(m_strDsn, "FLD_PRIME_KEY ASC", {}, 0));
+    ASSERT_TRUE(db.QueryALL(m_strDsn, "FLD_PRIME_KEY DESC", {}, 0));
+    CLogRecordSyslog syslog;
+    CLogRecordALL all;
+    QStringList astrRead;
+    bool bSyslog = true, bAll = true;
+    while (bSyslog || bAll) {
+        if (bSyslog && (bSyslog = db.ReadSyslog(syslog)))
+            astrRead.append(Format("%s:%d", syslog.GetHostname(), syslog.GetRead()));
+        if (bAll && (bAll = db.ReadALL(all)))
+            astrRead.append(all.GetReceivedName());
+        if (astrRead.size() == 2) {
+            // A read mark set through the same object meanwhile: stored when committed, seen by
+            // every other connection at once.
+            ASSERT_TRUE(db.OpenModifySyslog(m_strDsn));
+            db.BeginTransModifySyslog();
+            db.ModifySyslog(4, CLogDatabase::MARK_READ);
+            ASSERT_TRUE(db.CommitTransModifySyslog());
+            EXPECT_EQ(marked(), 1.0);
+        }
+    }
+    // The reads gave their rows as they were when they began.
+    EXPECT_EQ(astrRead, QStringList({"s1:0", "a3", "s2:0", "a2", "s3:0", "a1", "s4:0"}));
+    db.CloseSyslog();
     EXPECT_TRUE(db.GetMessageLog().isEmpty()) << db.GetMessageLog().join('\n').toStdString();
 }
 

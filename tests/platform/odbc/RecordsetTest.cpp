@@ -508,4 +508,253 @@ TEST_P(CRecordsetTest, DialectTextsWorkOnTheDriver)
     EXPECT_EQ(keys("1=1", "[K] DESC " + dialect.RowLimit(2)), QList<int>({3, 2}));
 }
 
+// ---- Reading while the rows come from the database --------------------------------------------------
+
+namespace {
+
+// Numbers of a statement, one or two per row.
+class CNumbers : public CRecordset
+{
+public:
+    CNumbers(CDatabase* pDatabase, int nColumns) : CRecordset(pDatabase), m_anValues(size_t(nColumns))
+    {
+        m_nFields = nColumns;
+    }
+    std::vector<int> m_anValues;
+
+protected:
+    void DoFieldExchange(CFieldExchange* pFX) override
+    {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        for (int& nValue : m_anValues)
+            RFX_Long(pFX, QStringLiteral("n"), nValue);
+    }
+};
+
+int Count(CDatabase& db)
+{
+    CNumbers count(&db, 1);
+    count.Open(CRecordset::snapshot, "SELECT COUNT(*) FROM [T_VALUES]", CRecordset::readOnly);
+    return count.m_anValues[0];
+}
+
+// Keys, or keys and numbers, of the rows from the current one to the end.
+QList<int> Rest(CValues& rs, bool bNumbers = false)
+{
+    QList<int> anValues;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        anValues.append(rs.m_nKey);
+        if (bNumbers)
+            anValues.append(rs.m_nNumber);
+    }
+    return anValues;
+}
+
+// A text whose every 97th character is outside the BMP (two units, which a cut must not split).
+QString TextWithPairs(qsizetype nUnits)
+{
+    QString str;
+    str.reserve(nUnits);
+    while (str.size() < nUnits) {
+        if (str.size() % 97 == 96 && str.size() + 2 <= nUnits)
+            str += QStringLiteral("\U0001F600");
+        else
+            str += QChar(char16_t(u'a' + str.size() % 26));
+    }
+    return str;
+}
+
+// The text as a field of nMax characters reads it.
+QString Cut(const QString& str, qsizetype nMax)
+{
+    QString strCut = str.left(nMax);
+    if (str.size() > nMax && strCut.back().isHighSurrogate())
+        strCut.chop(1);
+    return strCut;
+}
+
+} // namespace
+
+TEST_P(CRecordsetTest, AReadThatIsClosedOrOnItsLastRowHoldsNothingBack)
+{
+    for (int nKey = 1; nKey <= 5; ++nKey)
+        Add(nKey, nKey * 10);
+    // Another connection that gives up on a lock at once rather than waiting for it.
+    CDatabase other;
+    ASSERT_TRUE(other.OpenEx(Connect() + (IsPg() ? QString() : QStringLiteral("Timeout=100;")),
+                             CDatabase::noOdbcDialog));
+
+    CValues rs(&Db());
+    rs.m_strSort = "[K]";
+    rs.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    rs.MoveNext();
+    ASSERT_EQ(rs.m_nKey, 2);
+    rs.Close();
+    other.ExecuteSQL("DELETE FROM [T_VALUES] WHERE [K] = 5");
+    // The same statement again starts at the first row.
+    rs.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    EXPECT_EQ(Rest(rs), QList<int>({1, 2, 3, 4}));
+
+    // Standing on its only row, as a read by key or a read mark leaves it.
+    rs.m_strFilter = "[K] = 3";
+    rs.Requery();
+    ASSERT_FALSE(rs.IsEOF());
+    other.ExecuteSQL("UPDATE [T_VALUES] SET [N] = 0 WHERE [K] = 3");
+    EXPECT_EQ(rs.m_nNumber, 30);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+
+    // Read in part and closed, nothing on the connection uses the table any more.
+    rs.m_strFilter.clear();
+    rs.Requery();
+    rs.MoveNext();
+    rs.Close();
+    Db().ExecuteSQL("DROP TABLE [T_VALUES]");
+}
+
+TEST_P(CRecordsetTest, RecordsetsOpenTogetherOnOneConnectionEachReadTheirOwnRows)
+{
+    for (int nKey = 1; nKey <= 6; ++nKey)
+        Add(nKey, nKey * 10);
+    CValues up(&Db()), down(&Db()), again(&Db());
+    up.m_strSort = again.m_strSort = "[K]";
+    down.m_strSort = "[K] DESC";
+    up.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    down.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    // The same statement as the first one, while that one is open.
+    again.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    QList<int> anUp, anDown, anAgain;
+    while (!up.IsEOF() || !down.IsEOF() || !again.IsEOF()) {
+        // Each at its own pace: two rows of one for every row of the others.
+        for (int i = 0; i < 2 && !up.IsEOF(); ++i, up.MoveNext())
+            anUp.append(up.m_nKey);
+        if (!down.IsEOF()) {
+            anDown.append(down.m_nKey);
+            down.MoveNext();
+        }
+        if (!again.IsEOF()) {
+            anAgain.append(again.m_nKey);
+            again.MoveNext();
+        }
+    }
+    EXPECT_EQ(anUp, QList<int>({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(anDown, QList<int>({6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(anAgain, anUp);
+}
+
+TEST_P(CRecordsetTest, WritesDuringAReadAreStoredAtOnceAndTheReadKeepsTheRowsItBeganWith)
+{
+    for (int nKey = 1; nKey <= 5; ++nKey)
+        Add(nKey, nKey * 10);
+    CDatabase other;
+    ASSERT_TRUE(other.OpenEx(Connect(), CDatabase::noOdbcDialog));
+    CValues rs(&Db());
+    rs.m_strSort = "[K]";
+    rs.Open(CRecordset::dynaset);
+    QList<int> anRead;
+    int nDeleted = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        anRead << rs.m_nKey << rs.m_nNumber;
+        if (rs.m_nKey == 2) {
+            Db().ExecuteSQL("UPDATE [T_VALUES] SET [N] = 0");
+            Db().ExecuteSQL("INSERT INTO [T_VALUES] ([K], [N]) VALUES (9, 90)");
+            EXPECT_EQ(Count(other), 5);
+        }
+        // Every other row deleted as it is read, as a purge deletes: each delete is stored at once.
+        if (rs.m_nKey % 2 == 1) {
+            rs.Delete();
+            ++nDeleted;
+            EXPECT_EQ(Count(other), (rs.m_nKey < 2 ? 5 : 6) - nDeleted) << rs.m_nKey;
+        }
+    }
+    EXPECT_EQ(anRead, QList<int>({1, 10, 2, 20, 3, 30, 4, 40, 5, 50}));
+    CValues check(&other);
+    check.m_strSort = "[K]";
+    check.Open(CRecordset::snapshot, {}, CRecordset::readOnly);
+    EXPECT_EQ(Rest(check, true), QList<int>({2, 0, 4, 0, 9, 90}));
+}
+
+TEST_P(CRecordsetTest, AStatementThatFailsPartWayNeverEndsAsIfItHadNoMoreRows)
+{
+    for (int nKey = 1; nKey <= 4; ++nKey)
+        Add(nKey, nKey);
+    // The absolute value of the smallest 64-bit integer fails on both systems, at the third row.
+    CNumbers rs(&Db(), 2);
+    QList<int> anKeys;
+    try {
+        rs.Open(CRecordset::forwardOnly,
+                "SELECT [K], ABS(-9223372036854775805 - [K]) FROM [T_VALUES] ORDER BY [K]",
+                CRecordset::readOnly);
+        for (; !rs.IsEOF(); rs.MoveNext())
+            anKeys.append(rs.m_anValues[0]);
+        ADD_FAILURE() << "every row read";
+    } catch (const CDBException&) {
+    }
+    // The rows before the failure may have come (SQLite hands them out as it steps), never more.
+    EXPECT_LE(anKeys.size(), 2);
+    EXPECT_EQ(anKeys, QList<int>({1, 2}).mid(0, anKeys.size()));
+    // The connection goes on.
+    EXPECT_EQ(Count(Db()), 4);
+}
+
+TEST_P(CRecordsetTest, LongTextsAndNullsReadWholeOrCutWhateverCameBefore)
+{
+    // Lengths around the sizes a text is first read in, and far beyond; NULLs between them.
+    const qsizetype anLengths[] = {0,    100000, 1,     -1, 255,   256,   257,   8190, -1,
+                                   8191, 16384,  16385, 3,  65536, 65537, 70001, 0,    200000};
+    class CTexts : public CRecordset
+    {
+    public:
+        explicit CTexts(CDatabase* pDatabase) : CRecordset(pDatabase) { m_nFields = 4; }
+        int m_nKey = 0;
+        QString m_strWhole, m_strCut, m_strShort;
+
+    protected:
+        void DoFieldExchange(CFieldExchange* pFX) override
+        {
+            pFX->SetFieldType(CFieldExchange::outputColumn);
+            RFX_Long(pFX, QStringLiteral("[K]"), m_nKey);
+            RFX_Text(pFX, QStringLiteral("[L]"), m_strWhole, 300000);
+            RFX_Text(pFX, QStringLiteral("[L]"), m_strCut, 65536);
+            RFX_Text(pFX, QStringLiteral("[L]"), m_strShort, 300);
+        }
+    };
+    {
+        CValues rs(&Db());
+        rs.m_strFilter = "1=2";
+        rs.Open(CRecordset::dynaset);
+        for (size_t i = 0; i < std::size(anLengths); ++i) {
+            rs.AddNew();
+            rs.m_nKey = int(i);
+            if (anLengths[i] < 0)
+                rs.SetFieldNull(&rs.m_strLong);
+            else
+                rs.m_strLong = TextWithPairs(anLengths[i]);
+            ASSERT_TRUE(rs.Update());
+        }
+    }
+    CTexts rs(&Db());
+    rs.Open(CRecordset::forwardOnly, "SELECT [K], [L], [L], [L] FROM [T_VALUES] ORDER BY [K]",
+            CRecordset::readOnly);
+    for (size_t i = 0; i < std::size(anLengths); ++i, rs.MoveNext()) {
+        SCOPED_TRACE(anLengths[i]);
+        ASSERT_FALSE(rs.IsEOF());
+        ASSERT_EQ(rs.m_nKey, int(i));
+        if (anLengths[i] < 0) {
+            for (const QString* pText : {&rs.m_strWhole, &rs.m_strCut, &rs.m_strShort}) {
+                EXPECT_TRUE(rs.IsFieldNull(pText));
+                EXPECT_TRUE(pText->isEmpty());
+            }
+            continue;
+        }
+        const QString str = TextWithPairs(anLengths[i]);
+        EXPECT_FALSE(rs.IsFieldNull(&rs.m_strWhole));
+        EXPECT_EQ(rs.m_strWhole.size(), str.size());
+        EXPECT_TRUE(rs.m_strWhole == str);
+        EXPECT_TRUE(rs.m_strCut == Cut(str, 65536));
+        EXPECT_EQ(rs.m_strShort, Cut(str, 300));
+    }
+    EXPECT_TRUE(rs.IsEOF());
+}
+
 TARVEX_INSTANTIATE_ODBC_TEST(CRecordsetTest);
