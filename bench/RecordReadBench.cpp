@@ -199,7 +199,8 @@ constexpr ColumnKind SYSLOG_COLUMNS[] = {
     ColumnKind::Text,   ColumnKind::Text,   ColumnKind::Text,
 };
 
-struct SYSLOG_ROW
+// A row of COPY's text output, each column kept as its kind reads it.
+struct COPY_ROW
 {
     int anNumbers[13];
     QString astrTexts[13];
@@ -215,7 +216,7 @@ int Digits(const char* p, int nCount)
 }
 
 // One line "v1<TAB>v2...": numbers and times parsed, texts made QStrings (escapes undone).
-void ConvertCopyLine(const char* p, const char* pEnd, SYSLOG_ROW& row)
+void ConvertCopyLine(const char* p, const char* pEnd, COPY_ROW& row)
 {
     for (size_t nColumn = 0; nColumn < std::size(SYSLOG_COLUMNS) && p <= pEnd; ++nColumn) {
         const char* pStop = static_cast<const char*>(std::memchr(p, '\t', size_t(pEnd - p)));
@@ -273,7 +274,7 @@ void ReadWithLibpqCopy(benchmark::State& state, const QString& strDatabase)
         PQfinish(pConn);
         return;
     }
-    SYSLOG_ROW row;
+    COPY_ROW row;
     for (auto _ : state) {
         PGresult* pResult = PQexec(pConn, "COPY (SELECT * FROM TAB_SYSLOG_001) TO STDOUT");
         const bool bStarted = PQresultStatus(pResult) == PGRES_COPY_OUT;
