@@ -3,8 +3,10 @@
 // A batch: begin for each kind on one data source, begin transaction, add each row under the
 // keys begin + 1, begin + 2 ..., commit, end. Keys are the table's largest key plus one, with no
 // lock; every row stored is handed to the row forwarder (the console passes them to the alarms
-// service), and the last key stored of each kind is written to "<data source>::<kind>::PrimeKey"
-// in the product key: when the batch ends, and for a row stored outside a transaction at once.
+// service) as part of a batch that ends with the transaction's commit, the end of adding, or a
+// row stored outside a transaction. The last key stored of each kind is written to
+// "<data source>::<kind>::PrimeKey" in the product key: when the batch ends, and for a row stored
+// outside a transaction at once.
 #pragma once
 
 #include "console/database/LogConnection.h"
@@ -166,10 +168,15 @@ private:
     // Stores one new row (its first value is the key), under a fresh key when the key is taken.
     // Returns the key it was stored under; a failure throws CDBException.
     int StoreNewRow(CRecordset& recordset, const DATA_KIND& kind, CNewRow& row);
-    // Stores the rows that wait, then writes their last-key values and forwards them. Returns the
-    // key the last row added was stored under, 0 when it was not stored (or none waited).
-    int FlushPendingRows();
+    // Stores the rows that wait, then writes their last-key values and forwards them; with
+    // bEndBatch, the forwarder's batch ends (it waits until they are delivered). Returns the key
+    // the last row added was stored under, 0 when it was not stored (or none waited).
+    int FlushPendingRows(bool bEndBatch = true);
+    // Ends the forwarder's batch, if rows were forwarded since it began.
+    void EndForwarderBatch();
 
     CLastKeyValues m_lastKeys;
     std::unique_ptr<CPendingRows> m_pPendingRows;
+    // The forwarder that rows have gone to since its batch began.
+    CRowForwarder* m_pBatchForwarder = nullptr;
 };
