@@ -120,7 +120,11 @@ QString CShortDateTimeTexts::Format(int nYear, int nMonth, int nDay, int nHour, 
             m_dates.clear();
         it = m_dates.insert(date.toJulianDay(), LocaleFormat::FormatDate(date, DATE_SHORTDATE));
     }
-    m_strLast = JoinDateAndTime(*it, m_times.Format(QTime(nHour, nMinute, nSecond)));
+    // The date, a blank and the time, as FormatShort joins them, in one piece of memory.
+    m_strLast.clear();
+    m_strLast.reserve(it->size() + 32);
+    m_strLast.append(*it).append(QChar(u' '));
+    m_times.AppendTo(m_strLast, QTime(nHour, nMinute, nSecond));
     m_last = parts;
     return m_strLast;
 }

@@ -113,28 +113,36 @@ void CTimeTexts::Prepare(const QLocale& locale)
 
 QString CTimeTexts::Format(const QTime& time)
 {
+    QString strText;
+    AppendTo(strText, time);
+    return strText;
+}
+
+void CTimeTexts::AppendTo(QString& strText, const QTime& time)
+{
     if (!time.isValid())
-        return {};
+        return;
     const QLocale locale;
     if (!m_locale || *m_locale != locale)
         Prepare(locale);
-    if (m_strMarkedPattern.isEmpty() || time.msec() != 0)
-        return FormatTime(time, 0);
+    if (m_strMarkedPattern.isEmpty() || time.msec() != 0) {
+        strText += FormatTime(time, 0);
+        return;
+    }
     const int nMinute = time.hour() * 60 + time.minute();
     auto it = m_minutes.constFind(nMinute);
     if (it == m_minutes.constEnd())
         it =
             m_minutes.insert(nMinute, locale.toString(QTime(time.hour(), time.minute()), m_strMarkedPattern));
-    const qsizetype nMarker = it->indexOf(QChar(SECONDS_MARKER));
-    if (nMarker < 0)
-        return FormatTime(time, 0);
+    const QStringView strMinute(*it);
+    const qsizetype nMarker = strMinute.indexOf(QChar(SECONDS_MARKER));
+    if (nMarker < 0) {
+        strText += FormatTime(time, 0);
+        return;
+    }
     const QString& strSeconds = m_astrSeconds[time.second()];
-    QString strText;
-    strText.reserve(it->size() - 1 + strSeconds.size());
-    strText.append(QStringView(*it).first(nMarker))
-        .append(strSeconds)
-        .append(QStringView(*it).sliced(nMarker + 1));
-    return strText;
+    strText.reserve(strText.size() + strMinute.size() - 1 + strSeconds.size());
+    strText.append(strMinute.first(nMarker)).append(strSeconds).append(strMinute.sliced(nMarker + 1));
 }
 
 } // namespace LocaleFormat

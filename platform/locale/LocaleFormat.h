@@ -48,6 +48,8 @@ class CTimeTexts
 {
 public:
     QString Format(const QTime& time);
+    // Appends the text; nothing for an invalid time.
+    void AppendTo(QString& strText, const QTime& time);
 
 private:
     void Prepare(const QLocale& locale);
