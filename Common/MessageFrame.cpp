@@ -2,6 +2,10 @@
 
 #include <QtEndian>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,10 +23,24 @@ void WriteUInt32(QByteArray& bytes, std::size_t nOffset, std::uint32_t nValue)
 
 std::uint32_t Checksum(QByteArrayView frame)
 {
-    std::uint32_t nSum = 0;
-    for (const char c : frame)
-        nSum += static_cast<std::uint8_t>(c);
-    return nSum;
+    const auto* pData = reinterpret_cast<const std::uint8_t*>(frame.data());
+    const qsizetype nSize = frame.size();
+    std::uint64_t nSum = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Sixteen bytes at a time, each half's eight added into a 64-bit lane by one instruction: the
+    // alarm sender sums every record it sends.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    for (; nSize - i >= 16; i += 16)
+        lanes = _mm_add_epi64(
+            lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i)), zero));
+    nSum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+#endif
+    for (; i < nSize; ++i)
+        nSum += pData[i];
+    return static_cast<std::uint32_t>(nSum); // the sum wraps at 2^32
 }
 
 void Seal(QByteArray& frame, std::uint32_t nType)

@@ -2,7 +2,8 @@
 // transaction), with alarm forwarding off and on (forwarding off on both paths: the engine's own
 // library, SQLite's API or libpq, and the ODBC driver), against the engine's own fastest way to insert
 // the same rows in the same run: a prepared INSERT in one transaction through SQLite's C API, and
-// COPY on PostgreSQL. Prints rows per second and the ratio of each add to its engine.
+// COPY on PostgreSQL. Prints rows per second, the ratio of each add to its engine, and the add with
+// forwarding on against the same add with forwarding off.
 //
 //     scripts/with-test-servers.sh build/bin/bench_add_records [rows]      (default 100000)
 //
@@ -95,11 +96,20 @@ QString NewDataSource(TestDataSources::Backend backend)
     return strDsn;
 }
 
+enum class Forwarding
+{
+    Off,
+    On,
+    // Every row with a time of its own, as the rows of an event log have: the alarm records'
+    // date texts cannot be shared between rows.
+    OnTimePerRow,
+};
+
 // The add operations, as the console uses them for a batch.
-double AddThroughDatabase(const QString& strDsn, int nRows, bool bForward)
+double AddThroughDatabase(const QString& strDsn, int nRows, Forwarding forwarding)
 {
     CBenchDatabase db;
-    db.SetForwarding(bForward ? TRUE : FALSE);
+    db.SetForwarding(forwarding != Forwarding::Off ? TRUE : FALSE);
     CAlarmRowForwarder forwarder;
     CLogDatabase::SetRowForwarder(&forwarder);
     int nFailed = 0;
@@ -119,6 +129,10 @@ double AddThroughDatabase(const QString& strDsn, int nRows, bool bForward)
             record.GetReceivedAddress() = row.strAddress;
             record.GetFacility() = row.nFacility;
             record.GetSeverity() = row.nSeverity;
+            if (forwarding == Forwarding::OnTimePerRow) {
+                record.GetTimestamp() = WHEN + COleDateTimeSpan(0, 0, 0, i);
+                record.GetTimeWritten() = record.GetTimestamp();
+            }
             if (db.AddSyslog(record, ++nKey) == 0)
                 ++nFailed;
         }
@@ -369,8 +383,8 @@ double Fastest(TestDataSources::Backend backend, int nRows,
 void Run(TestDataSources::Backend backend, const char* pszEngine, int nRows,
          const std::function<double(const QString&, int)>& engine, CFakeAlarmListener& listener)
 {
-    std::printf("%s, %d rows in one batch (fastest of %d runs; forwarding on: one run):\n",
-                TestDataSources::BackendName(backend), nRows, RUNS);
+    std::printf("%s, %d rows in one batch (fastest of %d runs):\n", TestDataSources::BackendName(backend),
+                nRows, RUNS);
     const double dEngine = Fastest(backend, nRows, engine);
     Report(pszEngine, nRows, dEngine, std::nullopt);
     const CSqlDialect::Dbms dbms =
@@ -379,25 +393,30 @@ void Run(TestDataSources::Backend backend, const char* pszEngine, int nRows,
            Fastest(backend, nRows,
                    [dbms](const QString& strDsn, int n) { return InsertThroughOdbc(strDsn, n, dbms); }),
            dEngine);
+    const auto add = [](Forwarding forwarding) {
+        return
+            [forwarding](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, forwarding); };
+    };
     const bool bSqlite = backend == TestDataSources::Backend::Sqlite;
+    const double dOff = Fastest(backend, nRows, add(Forwarding::Off));
     Report(bSqlite ? "AddSyslog, forwarding off (SQLite API)" : "AddSyslog, forwarding off (libpq, COPY)",
-           nRows,
-           Fastest(backend, nRows,
-                   [](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, false); }),
-           dEngine);
+           nRows, dOff, dEngine);
     // The same through the ODBC driver, the other path for the engine's data sources.
     const char* pPathVariable = bSqlite ? "TARVEX_SQLITE_PATH" : "TARVEX_PG_PATH";
     qputenv(pPathVariable, "odbc");
-    Report("AddSyslog, forwarding off (ODBC driver)", nRows,
-           Fastest(backend, nRows,
-                   [](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, false); }),
+    Report("AddSyslog, forwarding off (ODBC driver)", nRows, Fastest(backend, nRows, add(Forwarding::Off)),
            dEngine);
     qputenv(pPathVariable, "native");
     const int nFramesBefore = listener.FrameCount();
-    Report("AddSyslog, forwarding on", nRows, AddThroughDatabase(NewDataSource(backend), nRows, true),
-           dEngine);
-    if (listener.FrameCount() - nFramesBefore != nRows)
+    const double dOn = Fastest(backend, nRows, add(Forwarding::On));
+    Report("AddSyslog, forwarding on", nRows, dOn, dEngine);
+    const double dOnTimePerRow = Fastest(backend, nRows, add(Forwarding::OnTimePerRow));
+    Report("AddSyslog, forwarding on, a time per row", nRows, dOnTimePerRow, dEngine);
+    if (listener.FrameCount() - nFramesBefore != 2 * RUNS * nRows)
         throw std::runtime_error("not every row reached the alarm listener");
+    std::printf("  %-42s %10s          ratio %.3f\n", "forwarding on / forwarding off", "", dOff / dOn);
+    std::printf("  %-42s %10s          ratio %.3f\n", "the same, a time per row", "", dOff / dOnTimePerRow);
+    std::fflush(stdout);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,50 +30,60 @@ ALARM_PAIR MakePair(const ALARM_FIELD& field, int nValue)
 {
     switch (field.text) {
     case AlarmText::FacilityName:
-        return {field.strColumn.toString(), SyslogFacilityNameOrNumber(nValue)};
+        return {field.strColumn, SyslogFacilityNameOrNumber(nValue)};
     case AlarmText::SeverityName:
-        return {field.strColumn.toString(), SyslogSeverityNameOrNumber(nValue)};
+        return {field.strColumn, SyslogSeverityNameOrNumber(nValue)};
     case AlarmText::EventTypeName:
-        return {field.strColumn.toString(), WindowsEventTypeName(nValue)};
+        return {field.strColumn, WindowsEventTypeName(nValue)};
     case AlarmText::Value:
         break;
     }
-    return {field.strColumn.toString(), static_cast<DWORD>(nValue)};
+    return {field.strColumn, static_cast<DWORD>(nValue)};
 }
 
-// The pairs of the new row, taken before its texts are cut for storing.
+// The pairs of the new row, taken before its texts are cut for storing. The fields of a kind are
+// always the same: their columns are looked up once.
 template <typename Recordset>
 std::vector<ALARM_PAIR> CollectAlarm(const Recordset& row, std::span<const ALARM_FIELD> fields)
 {
-    std::vector<ALARM_PAIR> pairs;
-    pairs.reserve(fields.size());
-    for (const ALARM_FIELD& field : fields) {
-        for (const COLUMN_FIELD<Recordset>& column : Recordset::Columns()) {
-            if (column.strColumn != field.strColumn)
-                continue;
-            if (column.pLong)
-                pairs.push_back(MakePair(field, row.*column.pLong));
-            else if (column.pText)
-                pairs.push_back({field.strColumn.toString(), row.*column.pText});
-            else if (column.pDate)
-                pairs.push_back({field.strColumn.toString(), row.*column.pDate});
-            break;
+    struct FIELD_COLUMN
+    {
+        const ALARM_FIELD* pField;
+        const COLUMN_FIELD<Recordset>* pColumn;
+    };
+    static const std::vector<FIELD_COLUMN> aFieldColumns = [fields] {
+        std::vector<FIELD_COLUMN> aFound;
+        for (const ALARM_FIELD& field : fields) {
+            for (const COLUMN_FIELD<Recordset>& column : Recordset::Columns()) {
+                if (column.strColumn == field.strColumn) {
+                    aFound.push_back({&field, &column});
+                    break;
+                }
+            }
         }
+        return aFound;
+    }();
+    std::vector<ALARM_PAIR> pairs;
+    pairs.reserve(aFieldColumns.size());
+    for (const auto& [pField, pColumn] : aFieldColumns) {
+        if (pColumn->pLong)
+            pairs.push_back(MakePair(*pField, row.*pColumn->pLong));
+        else if (pColumn->pText)
+            pairs.push_back({pField->strColumn, row.*pColumn->pText});
+        else if (pColumn->pDate)
+            pairs.push_back({pField->strColumn, row.*pColumn->pDate});
     }
     return pairs;
 }
 
 // The row goes on under the key it was stored with.
-void ForwardRow(int nClass, std::vector<ALARM_PAIR>& pairs, int nKey)
+void ForwardRow(CRowForwarder& forwarder, int nClass, std::vector<ALARM_PAIR>& pairs, int nKey)
 {
-    CRowForwarder* pForwarder = g_pForwarder.load();
-    if (!pForwarder)
-        return;
     for (ALARM_PAIR& pair : pairs) {
         if (pair.strField == FLD_PRIME_KEY)
             pair.value = static_cast<DWORD>(nKey);
     }
-    pForwarder->Forward(nClass, pairs);
+    forwarder.Forward(nClass, pairs);
 }
 
 // The table's largest key, 0 for a table without rows. A failure throws CDBException.
@@ -135,6 +146,15 @@ CLogAdding::~CLogAdding()
     m_pPendingRows.reset();
     m_pStartedSavepoint.reset();
     m_pStartedRows.reset();
+    EndForwarderBatch();
+}
+
+void CLogAdding::EndForwarderBatch()
+{
+    CRowForwarder* pForwarder = std::exchange(m_pBatchForwarder, nullptr);
+    // A forwarder that has been taken out since may be gone.
+    if (pForwarder && pForwarder == g_pForwarder.load())
+        pForwarder->EndBatch();
 }
 
 void CLogAdding::SetRowForwarder(CRowForwarder* pForwarder)
@@ -250,17 +270,23 @@ int CLogAdding::StoreNewRow(CRecordset& recordset, const DATA_KIND& kind, CNewRo
     }
 }
 
-int CLogAdding::FlushPendingRows(bool bStart)
+int CLogAdding::FlushPendingRows(bool bTransactionGoesOn)
 {
     int nStored = FinishStartedRows();
-    if (!m_pPendingRows)
+    if (!m_pPendingRows) {
+        if (!bTransactionGoesOn)
+            EndForwarderBatch();
         return nStored;
+    }
     // Taken first: a failure below must not leave rows behind to be stored twice.
     std::unique_ptr<CPendingRows> pPending = std::move(m_pPendingRows);
-    if (bStart && StartRows(pPending))
+    if (bTransactionGoesOn && StartRows(pPending))
         return nStored;
     StoreRows(*pPending);
-    return ReportRows(*pPending);
+    nStored = ReportRows(*pPending);
+    if (!bTransactionGoesOn)
+        EndForwarderBatch();
+    return nStored;
 }
 
 bool CLogAdding::StartRows(std::unique_ptr<CPendingRows>& pPending)
@@ -367,14 +393,19 @@ int CLogAdding::ReportRows(CPendingRows& pending)
     for (const CPendingRows::GROUP& group : pending.aGroups)
         astrLastKeyNames.append(m_strDataSource + group.pKind->strLastKeySuffix.toString());
     int nStored = 0;
+    CRowForwarder* pForwarder = g_pForwarder.load();
     for (CPendingRows::ADDED& added : pending.aAdded) {
         const CPendingRows::GROUP& group = pending.aGroups[added.nGroup];
         nStored = group.anStored[added.nRow];
         if (nStored == 0)
             continue;
         m_lastKeys.Set(astrLastKeyNames[qsizetype(added.nGroup)], static_cast<DWORD>(nStored));
-        if (added.bForward)
-            ForwardRow(group.pKind->nAlarmClass, added.alarm, nStored);
+        if (added.bForward && pForwarder) {
+            if (m_pBatchForwarder != pForwarder)
+                EndForwarderBatch();
+            m_pBatchForwarder = pForwarder;
+            ForwardRow(*pForwarder, group.pKind->nAlarmClass, added.alarm, nStored);
+        }
     }
     return nStored;
 }
@@ -413,6 +444,7 @@ template <DataKind K> int CLogAdding::Add(const typename DataKindTypes<K>::Recor
             m_lastKeys.Write();
             return nStored;
         }
+        // The transaction goes on: so does the forwarder's batch.
         if (m_pPendingRows->Count() >= PENDING_ROWS_MAX)
             FlushPendingRows(true);
         return nKey;

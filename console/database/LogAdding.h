@@ -3,8 +3,10 @@
 // A batch: begin for each kind on one data source, begin transaction, add each row under the
 // keys begin + 1, begin + 2 ..., commit, end. Keys are the table's largest key plus one, with no
 // lock; every row stored is handed to the row forwarder (the console passes them to the alarms
-// service), and the last key stored of each kind is written to "<data source>::<kind>::PrimeKey"
-// in the product key: when the batch ends, and for a row stored outside a transaction at once.
+// service) as part of a batch that ends with the transaction's commit, the end of adding, or a
+// row stored outside a transaction. The last key stored of each kind is written to
+// "<data source>::<kind>::PrimeKey" in the product key: when the batch ends, and for a row stored
+// outside a transaction at once.
 #pragma once
 
 #include "console/database/LogConnection.h"
@@ -172,10 +174,11 @@ private:
     int StoreNewRow(CRecordset& recordset, const DATA_KIND& kind, CNewRow& row);
     // Stores the rows that wait, then writes their last-key values and forwards them. Returns the
     // key the last row added was stored under, 0 when it was not stored (or none waited). With
-    // bStart the rows of one table may go to the server without waiting for it to store them
-    // (where the connection can do that): the next flush takes the outcome and reports them, and
-    // meanwhile the program adds the next rows. Returns then what the earlier rows gave.
-    int FlushPendingRows(bool bStart = false);
+    // bTransactionGoesOn the rows of one table may go to the server without waiting for it to store
+    // them (where the connection can do that): the next flush takes the outcome and reports them,
+    // and meanwhile the program adds the next rows; it returns then what the earlier rows gave. The
+    // forwarder's batch goes on too; otherwise it ends here (it waits until the rows are delivered).
+    int FlushPendingRows(bool bTransactionGoesOn = false);
     // The rows of one table handed to the server without waiting; FALSE, nothing done, where that
     // cannot be.
     bool StartRows(std::unique_ptr<CPendingRows>& pPending);
@@ -186,10 +189,14 @@ private:
     void StoreRows(CPendingRows& pending);
     // The last-key values and the alarms of the stored rows; the key of the last row.
     int ReportRows(CPendingRows& pending);
+    // Ends the forwarder's batch, if rows were forwarded since it began.
+    void EndForwarderBatch();
 
     CLastKeyValues m_lastKeys;
     std::unique_ptr<CPendingRows> m_pPendingRows;
     // The rows under way, with the savepoint that undoes them.
     std::unique_ptr<CPendingRows> m_pStartedRows;
     std::unique_ptr<CRowSavepoint> m_pStartedSavepoint;
+    // The forwarder that rows have gone to since its batch began.
+    CRowForwarder* m_pBatchForwarder = nullptr;
 };

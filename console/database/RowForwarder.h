@@ -7,14 +7,16 @@
 #include "platform/win32/Win32Types.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <span>
 #include <variant>
 
-// One FIELD/VALUE pair of an added row: a number, a text or a date.
+// One FIELD/VALUE pair of an added row: a number, a text or a date. The field is a column name
+// of the data kind tables, which live as long as the program.
 struct ALARM_PAIR
 {
-    QString strField;
+    QStringView strField;
     std::variant<DWORD, QString, TIMESTAMP_STRUCT> value;
 };
 
@@ -23,5 +25,9 @@ class CRowForwarder
 public:
     virtual ~CRowForwarder() = default;
     // One stored row of the data kind whose alarm class is given, as its pairs in their order.
+    // The rows of a batch may be passed on ahead of their delivery.
     virtual void Forward(int nAlarmClass, std::span<const ALARM_PAIR> pairs) = 0;
+    // The batch's rows are all forwarded: each is delivered, or reported as not delivered, before
+    // this returns.
+    virtual void EndBatch() {}
 };

@@ -65,16 +65,20 @@ QString SyslogSeverityNameOrInvalid(int nSeverity)
     return FindSyslogSeverityName(nSeverity).value_or(QStringLiteral("Invalid"));
 }
 
+// The text for a number without a name is made only when needed: every forwarded Syslog row
+// asks for both names.
 QString SyslogFacilityNameOrNumber(int nFacility)
 {
-    return FindSyslogFacilityName(nFacility).value_or(
-        Format("Unknown (%u)", static_cast<unsigned>(nFacility)));
+    if (std::optional<QString> strName = FindSyslogFacilityName(nFacility))
+        return *std::move(strName);
+    return Format("Unknown (%u)", static_cast<unsigned>(nFacility));
 }
 
 QString SyslogSeverityNameOrNumber(int nSeverity)
 {
-    return FindSyslogSeverityName(nSeverity).value_or(
-        Format("Unknown (%u)", static_cast<unsigned>(nSeverity)));
+    if (std::optional<QString> strName = FindSyslogSeverityName(nSeverity))
+        return *std::move(strName);
+    return Format("Unknown (%u)", static_cast<unsigned>(nSeverity));
 }
 
 QString WindowsEventTypeName(int nEventType)

@@ -80,4 +80,69 @@ QString FormatTime(const QTime& time, DWORD dwFlags)
     return QLocale().toString(time, TimePattern((dwFlags & TIME_NOSECONDS) == 0));
 }
 
+// Stands for the seconds in the texts of a minute: a noncharacter, which no locale's text holds.
+constexpr char16_t SECONDS_MARKER = u'\xFFFF';
+
+void CTimeTexts::Prepare(const QLocale& locale)
+{
+    m_locale = locale;
+    m_minutes.clear();
+    QString strSecondsField;
+    bool bReplaceable = true;
+    const QString strPattern =
+        RewritePattern(TimePattern(true), [&](QString& strOut, const QString& strField) {
+            // "s" and "ss" are the seconds; more letters would be read as several fields.
+            if (strField.front() != u's') {
+                strOut += strField;
+            } else if (strSecondsField.isEmpty() && strField.size() <= 2) {
+                strSecondsField = strField;
+                strOut += u'\'';
+                strOut += QChar(SECONDS_MARKER);
+                strOut += u'\'';
+            } else {
+                bReplaceable = false;
+            }
+        });
+    m_strMarkedPattern.clear();
+    if (!bReplaceable || strSecondsField.isEmpty())
+        return;
+    m_strMarkedPattern = strPattern;
+    for (int nSecond = 0; nSecond < 60; ++nSecond)
+        m_astrSeconds[nSecond] = locale.toString(QTime(0, 0, nSecond), strSecondsField);
+}
+
+QString CTimeTexts::Format(const QTime& time)
+{
+    QString strText;
+    AppendTo(strText, time);
+    return strText;
+}
+
+void CTimeTexts::AppendTo(QString& strText, const QTime& time)
+{
+    if (!time.isValid())
+        return;
+    const QLocale locale;
+    if (!m_locale || *m_locale != locale)
+        Prepare(locale);
+    if (m_strMarkedPattern.isEmpty() || time.msec() != 0) {
+        strText += FormatTime(time, 0);
+        return;
+    }
+    const int nMinute = time.hour() * 60 + time.minute();
+    auto it = m_minutes.constFind(nMinute);
+    if (it == m_minutes.constEnd())
+        it =
+            m_minutes.insert(nMinute, locale.toString(QTime(time.hour(), time.minute()), m_strMarkedPattern));
+    const QStringView strMinute(*it);
+    const qsizetype nMarker = strMinute.indexOf(QChar(SECONDS_MARKER));
+    if (nMarker < 0) {
+        strText += FormatTime(time, 0);
+        return;
+    }
+    const QString& strSeconds = m_astrSeconds[time.second()];
+    strText.reserve(strText.size() + strMinute.size() - 1 + strSeconds.size());
+    strText.append(strMinute.first(nMarker)).append(strSeconds).append(strMinute.sliced(nMarker + 1));
+}
+
 } // namespace LocaleFormat

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -37,8 +38,17 @@ int NativeOption(SocketOption option)
         return SO_REUSEADDR;
     case SocketOption::Error:
         return SO_ERROR;
+    case SocketOption::NoDelay:
+        return TCP_NODELAY;
+    case SocketOption::QuickAck:
+        return TCP_QUICKACK;
     }
     return -1;
+}
+
+int NativeLevel(SocketOption option)
+{
+    return option == SocketOption::NoDelay || option == SocketOption::QuickAck ? IPPROTO_TCP : SOL_SOCKET;
 }
 
 bool IsTimeout(SocketOption option)
@@ -94,7 +104,7 @@ int GetSocketOption(SOCKET socket, SocketOption option, void* pValue, int* pLeng
     } else {
         int nNative = 0;
         socklen_t nSize = sizeof(nNative);
-        if (::getsockopt(socket, SOL_SOCKET, NativeOption(option), &nNative, &nSize) != 0)
+        if (::getsockopt(socket, NativeLevel(option), NativeOption(option), &nNative, &nSize) != 0)
             return Fail();
         nValue = nNative;
     }
@@ -120,7 +130,7 @@ int SetSocketOption(SOCKET socket, SocketOption option, const void* pValue, int 
         return 0;
     }
     const int nNative = nValue;
-    if (::setsockopt(socket, SOL_SOCKET, NativeOption(option), &nNative, sizeof(nNative)) != 0)
+    if (::setsockopt(socket, NativeLevel(option), NativeOption(option), &nNative, sizeof(nNative)) != 0)
         return Fail();
     return 0;
 }
@@ -451,6 +461,24 @@ int ReceiveSocket(SOCKET socket, void* pBuffer, int nLength)
     } while (nReceived < 0 && errno == EINTR);
     if (nReceived < 0)
         return FailTransfer(socket);
+    return static_cast<int>(nReceived);
+}
+
+int ReceiveSocketNow(SOCKET socket, void* pBuffer, int nLength)
+{
+    if (nLength < 0) {
+        t_nLastSocketError = 10022;
+        return SOCKET_ERROR;
+    }
+    ssize_t nReceived;
+    do {
+        nReceived = ::recv(socket, pBuffer, static_cast<size_t>(nLength), MSG_DONTWAIT);
+    } while (nReceived < 0 && errno == EINTR);
+    if (nReceived < 0) {
+        // Not the time-out of a blocking socket: nothing had come yet.
+        t_nLastSocketError = errno == EAGAIN || errno == EWOULDBLOCK ? 10035 : WsaErrorFromErrno(errno);
+        return SOCKET_ERROR;
+    }
     return static_cast<int>(nReceived);
 }
 

@@ -16,7 +16,8 @@ using SOCKET = int;
 inline constexpr SOCKET INVALID_SOCKET = -1;
 inline constexpr int SOCKET_ERROR = -1;
 
-// Socket-level options. Our own names: the C library defines the SO_ names as macros.
+// Socket-level options (and one of the TCP level). Our own names: the C library defines the SO_
+// names as macros.
 enum class SocketOption
 {
     ReceiveTimeout,
@@ -28,6 +29,13 @@ enum class SocketOption
     KeepAlive,
     ReuseAddress,
     Error,
+    // TCP_NODELAY, at the TCP level: small writes go out at once instead of waiting for the
+    // peer's acknowledgement of what went before.
+    NoDelay,
+    // TCP_QUICKACK, at the TCP level: what arrives next is acknowledged at once rather than after
+    // the delay that waits for an answer to carry the acknowledgement. The system drops back to
+    // delaying on its own, so it is set again before each wait that depends on it.
+    QuickAck,
 };
 
 // getsockopt and setsockopt at the socket level. Time-outs are milliseconds in a 4-byte value,
@@ -80,6 +88,9 @@ std::optional<std::uint16_t> GetLocalPort(SOCKET socket);
 // a non-blocking socket without data gives 10035 (WSAEWOULDBLOCK).
 int SendSocket(SOCKET socket, const void* pData, int nLength);
 int ReceiveSocket(SOCKET socket, void* pBuffer, int nLength);
+// The bytes that have arrived already, without waiting for more, on a blocking socket too: with
+// none there yet, SOCKET_ERROR and 10035 (WSAEWOULDBLOCK).
+int ReceiveSocketNow(SOCKET socket, void* pBuffer, int nLength);
 
 enum class SocketShutdown
 {

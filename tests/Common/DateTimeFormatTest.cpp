@@ -55,3 +55,40 @@ TEST(DateTimeFormat, AnInvalidDateTimeGivesNoText)
     EXPECT_EQ(CDateTimeFormat::FormatShort(invalid), "");
     EXPECT_EQ(CDateTimeFormat::FormatLong(invalid), "");
 }
+
+TEST(DateTimeFormat, ShortTextsOfManyDateTimesAreThoseOfFormatShortInEveryLocale)
+{
+    // Times of one minute and of one day follow each other, as the rows of a batch do, between
+    // the ends of the day and of the hours; then a day and a minute that were seen before.
+    const COleDateTime dateTimes[] = {
+        {2024, 5, 5, 18, 7, 9},   {2024, 5, 5, 18, 7, 10},  {2024, 5, 5, 18, 8, 0},
+        {2024, 5, 5, 0, 0, 0},    {2024, 5, 5, 0, 0, 59},   {2024, 5, 5, 12, 0, 1},
+        {2024, 5, 5, 12, 59, 30}, {2024, 5, 5, 23, 59, 59}, {1999, 12, 31, 23, 59, 58},
+        {2000, 2, 29, 9, 5, 7},   {2024, 5, 5, 18, 7, 11},
+    };
+    CShortDateTimeTexts texts;
+    int nLocales = 0;
+    for (const QLocale& locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        const CLocaleScope scope(locale);
+        ++nLocales;
+        for (const COleDateTime& dateTime : dateTimes) {
+            const QString strExpected = CDateTimeFormat::FormatShort(dateTime);
+            const std::string strWhere = locale.bcp47Name().toStdString() + " " +
+                                         dateTime.Format(QStringLiteral("%Y-%m-%d %H:%M:%S")).toStdString();
+            ASSERT_EQ(texts.Format(dateTime), strExpected) << strWhere;
+            int nYear, nMonth, nDay, nHour, nMinute, nSecond;
+            dateTime.GetParts(nYear, nMonth, nDay, nHour, nMinute, nSecond);
+            ASSERT_EQ(texts.Format(nYear, nMonth, nDay, nHour, nMinute, nSecond), strExpected) << strWhere;
+        }
+    }
+    EXPECT_GT(nLocales, 100);
+
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    EXPECT_EQ(texts.Format(invalid), "");
+    // A column without a date (all parts 0), a year the date-times do not reach, no such day.
+    EXPECT_EQ(texts.Format(0, 0, 0, 0, 0, 0), "");
+    EXPECT_EQ(texts.Format(99, 12, 31, 0, 0, 0), "");
+    EXPECT_EQ(texts.Format(2023, 2, 29, 0, 0, 0), "");
+}

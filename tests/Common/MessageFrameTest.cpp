@@ -38,6 +38,24 @@ TEST(MessageFrame, TextFrameLayoutAndChecksumOverTheWholeFrame)
     EXPECT_EQ(FromUtf16LE(frame.mid(28, 4)), QString::fromUtf16(u"A\u00E9"));
 }
 
+TEST(MessageFrame, ChecksumIsTheByteSumWhateverTheLengthAndTheBytes)
+{
+    // Lengths around the blocks that are summed together, runs of 0xFF bytes that overflow a
+    // narrow partial sum, and starts that are not aligned.
+    QByteArray bytes(70000, '\xFF');
+    for (qsizetype i = 0; i < bytes.size(); i += 3)
+        bytes[i] = static_cast<char>(i * 7);
+    for (const qsizetype nStart : {0, 1, 5}) {
+        for (const qsizetype nLength : {0, 1, 7, 8, 9, 1023, 1024, 1025, 1031, 2048, 65536, 69990}) {
+            const QByteArrayView part = QByteArrayView(bytes).sliced(nStart, nLength);
+            std::uint32_t nExpected = 0;
+            for (const char c : part)
+                nExpected += static_cast<std::uint8_t>(c);
+            EXPECT_EQ(Checksum(part), nExpected) << nStart << " " << nLength;
+        }
+    }
+}
+
 TEST(MessageFrame, EncryptedFlagAndLengthBounds)
 {
     QByteArray reply = Build(MSG_AGENT_STATUS | MSG_ENCRYPTED, QByteArray(8, 'x'));

@@ -64,14 +64,22 @@ TEST_F(LoopbackSockets, DataTravelsBothWaysAndShutdownEndsTheStream)
 {
     Connect();
     EXPECT_EQ(WaitForSocket(m_server, false, 0), 0);
+    char buffer[16] = {};
+    // Nothing there yet: the blocking socket does not wait.
+    EXPECT_EQ(ReceiveSocketNow(m_server, buffer, sizeof(buffer)), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), 10035);
     EXPECT_EQ(SendSocket(m_client, "hello", 5), 5);
     EXPECT_EQ(WaitForSocket(m_server, false, -1), 1);
-    char buffer[16] = {};
     EXPECT_EQ(ReceiveSocket(m_server, buffer, sizeof(buffer)), 5);
     EXPECT_EQ(std::memcmp(buffer, "hello", 5), 0);
+    EXPECT_EQ(SendSocket(m_client, "again", 5), 5);
+    EXPECT_EQ(WaitForSocket(m_server, false, -1), 1);
+    EXPECT_EQ(ReceiveSocketNow(m_server, buffer, sizeof(buffer)), 5);
+    EXPECT_EQ(std::memcmp(buffer, "again", 5), 0);
 
     EXPECT_EQ(ShutdownSocket(m_client, SocketShutdown::Send), 0);
     EXPECT_EQ(ReceiveSocket(m_server, buffer, sizeof(buffer)), 0);
+    EXPECT_EQ(ReceiveSocketNow(m_server, buffer, sizeof(buffer)), 0);
 }
 
 TEST_F(LoopbackSockets, FailuresCarryWinsockCodes)

@@ -3,35 +3,13 @@
 #include "Common/MessageFrame.h"
 #include "platform/net/Socket.h"
 
-#include <algorithm>
 #include <chrono>
-#include <optional>
 
 namespace {
 
 // Reads wait this long at a time, so that the listener notices when it is stopped.
 constexpr int POLL_MS = 50;
 constexpr int READ_CHUNK = 32768;
-
-// Exactly nLength bytes; none when the peer has gone or the listener stops.
-std::optional<QByteArray> ReadExactly(SOCKET socket, qsizetype nLength, const std::atomic<bool>& bStop)
-{
-    QByteArray data;
-    data.reserve(nLength);
-    char buffer[READ_CHUNK];
-    while (data.size() < nLength) {
-        if (bStop)
-            return std::nullopt;
-        const int nAsk = static_cast<int>(std::min<qsizetype>(nLength - data.size(), READ_CHUNK));
-        const int nRead = ReceiveSocket(socket, buffer, nAsk);
-        if (nRead == SOCKET_ERROR && WSAGetLastError() == 10060)
-            continue;
-        if (nRead <= 0)
-            return std::nullopt;
-        data.append(buffer, nRead);
-    }
-    return data;
-}
 
 bool WriteAll(SOCKET socket, QByteArrayView data)
 {
@@ -88,58 +66,116 @@ void CFakeAlarmListener::Run()
             std::lock_guard lock(m_mutex);
             ++m_nConnections;
         }
-        Serve(socket);
+        const bool bGoOn = Serve(socket);
         CloseSocket(socket);
+        if (!bGoOn)
+            return;
     }
 }
 
-void CFakeAlarmListener::Serve(int nSocket)
+bool CFakeAlarmListener::Serve(int nSocket)
 {
     const int nTimeoutMs = POLL_MS;
     SetSocketOption(nSocket, SocketOption::ReceiveTimeout, &nTimeoutMs, sizeof(nTimeoutMs));
+    // Acknowledgements go out at once, so that none is still held back when the connection is
+    // closed with records unread (the system then drops what it holds).
+    const int nNoDelay = 1;
+    SetSocketOption(nSocket, SocketOption::NoDelay, &nNoDelay, sizeof(nNoDelay));
+    const QByteArray ack = MessageFrame::BuildAck();
+    // Bytes read that do not make a whole frame yet, acknowledgements ready to go and
+    // acknowledgements held back.
+    QByteArray pending;
+    QByteArray acks;
+    int nHeld = 0;
+    char buffer[READ_CHUNK];
     while (!m_bStop) {
+        qsizetype nStart = 0;
+        while (pending.size() - nStart >= qsizetype(MESSAGE_HEADER::SIZE)) {
+            const std::uint32_t nLength = MessageFrame::ReadUInt32(QByteArrayView(pending).sliced(nStart), 8);
+            if (!MessageFrame::IsAcceptableLength(nLength))
+                return true;
+            if (pending.size() - nStart < qsizetype(nLength))
+                break;
+            int nFrame = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                nFrame = ++m_nFrames;
+                if (m_bKeepFrames)
+                    m_frames.append(pending.sliced(nStart, nLength));
+            }
+            m_frameRead.notify_all();
+            nStart += nLength;
+
+            const Answer answer = AnswerFor(nFrame);
+            if (answer == Answer::Hold) {
+                ++nHeld;
+                continue;
+            }
+            if (answer == Answer::Ack) {
+                for (; nHeld > 0; --nHeld)
+                    acks += ack;
+                acks += ack;
+                continue;
+            }
+            // The frames before have their acknowledgements first.
+            if (!WriteAll(nSocket, acks))
+                return true;
+            acks.clear();
+            switch (answer) {
+            case Answer::SplitAck:
+                if (!WriteAll(nSocket, ack.first(10)))
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (!WriteAll(nSocket, ack.sliced(10)))
+                    return true;
+                break;
+            case Answer::ShortAck:
+                WriteAll(nSocket, ack.first(12));
+                return true;
+            case Answer::Gone:
+                // Listening ends first, so that the sender finds nobody when it notices the
+                // connection's end.
+                CloseSocket(m_nListener);
+                m_nListener = -1;
+                return false;
+            case Answer::Ack:
+            case Answer::Hold:
+            case Answer::Close:
+            case Answer::ResetOnArrival:
+                return true;
+            }
+        }
+        pending.remove(0, nStart);
+        if (!acks.isEmpty()) {
+            if (!WriteAll(nSocket, acks))
+                return true;
+            acks.clear();
+        }
+
         if (WaitForSocket(nSocket, false, POLL_MS) != 1)
             continue;
-        if (m_answer == Answer::ResetOnArrival)
-            return; // closing with unread bytes resets the connection
-        const std::optional<QByteArray> header = ReadExactly(nSocket, MESSAGE_HEADER::SIZE, m_bStop);
-        if (!header)
-            return;
-        const std::uint32_t nLength = MessageFrame::ReadUInt32(*header, 8);
-        if (!MessageFrame::IsAcceptableLength(nLength))
-            return;
-        const std::optional<QByteArray> rest = ReadExactly(nSocket, nLength - MESSAGE_HEADER::SIZE, m_bStop);
-        if (!rest)
-            return;
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_nFrames;
-            if (m_bKeepFrames)
-                m_frames.append(*header + *rest);
-        }
-        m_frameRead.notify_all();
-
-        const QByteArray ack = MessageFrame::BuildAck();
-        switch (m_answer.load()) {
-        case Answer::Ack:
-            if (!WriteAll(nSocket, ack))
-                return;
-            break;
-        case Answer::SplitAck:
-            if (!WriteAll(nSocket, ack.first(10)))
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (!WriteAll(nSocket, ack.sliced(10)))
-                return;
-            break;
-        case Answer::ShortAck:
-            WriteAll(nSocket, ack.first(12));
-            return;
-        case Answer::Close:
-        case Answer::ResetOnArrival:
-            return;
-        }
+        if (pending.isEmpty() && AnswerFor(FrameCount() + 1) == Answer::ResetOnArrival)
+            return true; // closing with unread bytes resets the connection
+        const int nRead = ReceiveSocket(nSocket, buffer, READ_CHUNK);
+        if (nRead == SOCKET_ERROR && WSAGetLastError() == 10060)
+            continue;
+        if (nRead <= 0)
+            return true;
+        pending.append(buffer, nRead);
     }
+    return true;
+}
+
+void CFakeAlarmListener::SetAnswerFor(int nFrame, Answer answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_answersFor.insert(nFrame, answer);
+}
+
+CFakeAlarmListener::Answer CFakeAlarmListener::AnswerFor(int nFrame) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_answersFor.value(nFrame, m_answer.load());
 }
 
 QList<QByteArray> CFakeAlarmListener::Frames() const

@@ -1,10 +1,12 @@
 // An alarms-service stand-in on a loopback port for tests. It accepts one connection after the
 // other, reads framed messages by the length in their header (in chunks of at most 32,768 bytes,
 // as the service does), records every frame and answers each one as the test says: with the
-// acknowledgement, or not. Runs on its own thread.
+// acknowledgement, or not. Frames that arrive together are read together, and their
+// acknowledgements go out together. Runs on its own thread.
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -24,6 +26,8 @@ public:
         ShortAck,       // 12 bytes of it, then the connection is closed
         Close,          // the frame is read, then the connection is closed without a word
         ResetOnArrival, // closed as soon as a frame begins to arrive, unread (the peer sees a reset)
+        Gone,           // as Close, and the listening ends too: the service has gone away
+        Hold,           // acknowledged only together with a later frame that is answered Ack
     };
 
     CFakeAlarmListener() = default;
@@ -43,6 +47,9 @@ public:
 
     // How the frames from now on are answered; Ack until set.
     void SetAnswer(Answer answer) { m_answer = answer; }
+    // How one frame is answered, whatever SetAnswer says: the one with that number, counted from 1
+    // over every connection (FrameCount() + 1 is the next).
+    void SetAnswerFor(int nFrame, Answer answer);
     // Whether frames are kept for Frames() and Records() (true until set) or only counted, as a
     // benchmark that sends many wants.
     void SetKeepFrames(bool bKeep) { m_bKeepFrames = bKeep; }
@@ -65,7 +72,10 @@ public:
 
 private:
     void Run();
-    void Serve(int nSocket);
+    // False when the listening is to end (Gone).
+    bool Serve(int nSocket);
+    // The answer to the frame with that number.
+    Answer AnswerFor(int nFrame) const;
 
     int m_nReceiveBuffer = 0;
     int m_nListener = -1;
@@ -78,6 +88,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_frameRead;
     QList<QByteArray> m_frames;
+    QHash<int, Answer> m_answersFor;
     int m_nConnections = 0;
     int m_nFrames = 0;
 };

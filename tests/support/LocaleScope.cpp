@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <ctime>
 
-CLocaleScope::CLocaleScope(const QString& strName)
+CLocaleScope::CLocaleScope(const QString& strName) : CLocaleScope(QLocale(strName)) {}
+
+CLocaleScope::CLocaleScope(const QLocale& locale)
 {
-    QLocale::setDefault(QLocale(strName));
+    QLocale::setDefault(locale);
 }
 
 CLocaleScope::~CLocaleScope()

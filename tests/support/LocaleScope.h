@@ -12,6 +12,7 @@ class CLocaleScope
 {
 public:
     explicit CLocaleScope(const QString& strName);
+    explicit CLocaleScope(const QLocale& locale);
     ~CLocaleScope();
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;

@@ -7,5 +7,10 @@ void CAlarmRowForwarder::Forward(int nAlarmClass, std::span<const ALARM_PAIR> pa
     CAlarmSender sender(nAlarmClass);
     for (const ALARM_PAIR& pair : pairs)
         std::visit([&](const auto& value) { sender.AddField(pair.strField, value); }, pair.value);
-    sender.Send();
+    sender.SendAhead();
+}
+
+void CAlarmRowForwarder::EndBatch()
+{
+    CAlarmSender::Drain();
 }

@@ -1,7 +1,6 @@
 #include "console/admin/alarms/AlarmSender.h"
 
 #include "Common/ActivityLog.h"
-#include "Common/AnsiCodePage.h"
 #include "Common/Clock.h"
 #include "Common/DateTimeFormat.h"
 #include "Common/Format.h"
@@ -15,9 +14,15 @@
 #include "platform/oledate/OleDateTime.h"
 #include "platform/registry/RegKey.h"
 
+#include <QHash>
+#include <QSysInfo>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <deque>
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -25,6 +30,28 @@ namespace {
 // What follows the record's text in the frame: the marker and the zero bytes after it.
 constexpr char END_OF_RECORD[] = "End Of Record";
 constexpr int END_OF_RECORD_PADDING = 19;
+constexpr int WSAEWOULDBLOCK_CODE = 10035;
+
+// The current time in seconds since 1970, for the records' "TIME=" lines. The clock's local time
+// costs a time-zone conversion; within a batch the tick count carries it on from the start.
+class CBatchClock
+{
+public:
+    void Start()
+    {
+        m_nStartMs = CClock::Get().Now().toMSecsSinceEpoch();
+        m_nStartTick = CClock::Get().TickCount();
+    }
+    std::uint32_t Seconds() const
+    {
+        const std::int64_t nElapsed = static_cast<std::int64_t>(CClock::Get().TickCount() - m_nStartTick);
+        return static_cast<std::uint32_t>((m_nStartMs + nElapsed) / 1000);
+    }
+
+private:
+    std::int64_t m_nStartMs = 0;
+    std::uint64_t m_nStartTick = 0;
+};
 
 // The connection and what belongs to it: one set per process, shared by every sender.
 struct CConnection
@@ -33,16 +60,31 @@ struct CConnection
     // The tick count of the last failed attempt; none once a connection was made.
     std::optional<std::uint64_t> nFailedAttemptTick;
     QString strLastError;
+    // The alarms key's values, read at the first record of a batch.
     QString strAddress;
     QString strPort;
-    // Records sent on the current connection.
+    bool bInBatch = false;
+    CBatchClock clock;
+    // Records acknowledged on the current connection.
     unsigned nRecords = 0;
-    // Connections made so far, to tell a record that opened one.
-    unsigned nConnections = 0;
     // Records dropped for want of a connection since the last failed attempt.
     unsigned nDropped = 0;
     bool bRegistryOpen = false;
     CRegistry registry;
+
+    // Frames handed over and not yet acknowledged, oldest first. The first nWrittenFrames have
+    // gone to the socket whole (nWrittenBytes in all); of the next one nFrontBytes have gone, in
+    // nFrontCalls send calls.
+    std::deque<QByteArray> aFrames;
+    size_t nWrittenFrames = 0;
+    qsizetype nWrittenBytes = 0;
+    qsizetype nFrontBytes = 0;
+    int nFrontCalls = 0;
+    qsizetype nUnwrittenBytes = 0;
+    // Bytes of the next acknowledgement read so far.
+    int nAckBytes = 0;
+    // Where small frames are put together for one send call.
+    QByteArray staging;
 };
 
 CConnection& Connection()
@@ -75,35 +117,391 @@ int PortNumber(const QString& strPort)
     return static_cast<int>(bNegative ? -nValue : nValue);
 }
 
+void Report(std::initializer_list<QString> astrLines)
+{
+    for (const QString& strLine : astrLines)
+        CActivityLog::AddLine(LOG_ALARM, strLine);
+}
+
+// ---- The record ---------------------------------------------------------------------------------------
+
+// Appends the pieces' bytes as the frame carries them, UTF-16LE, with one change of length.
+void AppendUtf16LE(QByteArray& bytes, std::initializer_list<QStringView> pieces)
+{
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        const qsizetype nOld = bytes.size();
+        qsizetype nAdded = 0;
+        for (const QStringView piece : pieces)
+            nAdded += 2 * piece.size();
+        bytes.resize(nOld + nAdded);
+        char* pOut = bytes.data() + nOld;
+        for (const QStringView piece : pieces) {
+            std::memcpy(pOut, piece.utf16(), size_t(piece.size()) * 2);
+            pOut += 2 * piece.size();
+        }
+    } else {
+        for (const QStringView piece : pieces)
+            bytes.append(MessageFrame::ToUtf16LE(piece));
+    }
+}
+
+// Appends the pieces with one change of length: a record is made of many short pieces.
+void Append(QString& strText, std::initializer_list<QStringView> pieces)
+{
+    const qsizetype nOld = strText.size();
+    qsizetype nAdded = 0;
+    for (const QStringView piece : pieces)
+        nAdded += piece.size();
+    strText.resize(nOld + nAdded);
+    char16_t* pOut = reinterpret_cast<char16_t*>(strText.data()) + nOld;
+    for (const QStringView piece : pieces) {
+        std::memcpy(pOut, piece.utf16(), size_t(piece.size()) * sizeof(char16_t));
+        pOut += piece.size();
+    }
+}
+
+// The decimal digits of a number, as "%u" gives them, in the caller's buffer.
+QStringView Digits(std::uint32_t nValue, char16_t (&buffer)[10])
+{
+    char16_t* pStart = std::end(buffer);
+    do {
+        *--pStart = static_cast<char16_t>(u'0' + nValue % 10);
+        nValue /= 10;
+    } while (nValue != 0);
+    return QStringView(pStart, std::end(buffer));
+}
+
+// The record's lines up to "FROM=", the same for every record of a class, as the frame carries
+// them.
+const QByteArray& RecordHead(int nClass)
+{
+    static QHash<int, QByteArray> heads;
+    auto it = heads.constFind(nClass);
+    if (it != heads.constEnd())
+        return *it;
+    const QStringList astrLines{
+        QStringLiteral("#++"),
+        QStringLiteral("#"),
+        QStringLiteral("#   Following data will be sent to the alarms service"),
+        // "futher" is the record's exact text, spelled so on purpose: do not correct it.
+        QStringLiteral("#   for futher processing."),
+        QStringLiteral("#"),
+        Format("#   Alarms class = '%s'", CAlarmSender::GetAlarmClassName(nClass)),
+        QStringLiteral("#"),
+        QStringLiteral("#--"),
+        Format("CLASS=%d", nClass),
+        Format("FROM=%s", CVersionInfo().GetFullText()),
+    };
+    QByteArray bytes;
+    for (const QString& strLine : astrLines)
+        AppendUtf16LE(bytes, {strLine, QStringView(u"\0", 1)});
+    return *heads.insert(nClass, bytes);
+}
+
+// The records' date texts: the rows of a batch mostly share their days and minutes, and the
+// locale's formatting of a whole date-time costs more than all the rest of a record.
+QString DateText(const TIMESTAMP_STRUCT& value)
+{
+    static CShortDateTimeTexts texts;
+    return texts.Format(value.year, value.month, value.day, value.hour, value.minute, value.second);
+}
+
+// ---- The connection -----------------------------------------------------------------------------------
+
+void ReadAlarmsKey(CConnection& c)
+{
+    if (!c.bRegistryOpen) {
+        c.bRegistryOpen = true;
+        // Nobody collects this store's lines, so its failures go to the log at once.
+        c.registry.SetLogErrors(TRUE);
+        c.registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
+                        QString::fromUtf16(ALARMS_VOLATILE_KEY));
+    }
+    c.strAddress = c.registry.GetString(QStringLiteral("AlarmAddress"),
+                                        QString::fromUtf16(CAlarmSender::DEFAULT_ADDRESS));
+    c.strPort = c.registry.GetString(QStringLiteral("AlarmPort"), QString::fromUtf16(DEFAULT_ALARM_PORT));
+}
+
+// Opens the connection when it is closed. A failure (or the hold-off) leaves no line: the caller
+// drops its records and counts them.
+bool EnsureConnected(CConnection& c)
+{
+    if (c.socket != INVALID_SOCKET)
+        return true;
+    // The records dropped in a hold-off that is over now are reported once, before the next try.
+    if (c.nDropped > 0 && !HoldOffRunning(c)) {
+        Report(
+            {Format("%u alarm records were dropped: the alarms service could not be reached -", c.nDropped),
+             c.strLastError, QStringLiteral("---")});
+        c.nDropped = 0;
+    }
+    QString strError;
+    if (!CAlarmSender::Connect(c.strAddress, PortNumber(c.strPort), strError))
+        return false;
+    Report({Format("Alarms service connection with %s:%s established", c.strAddress, c.strPort),
+            QStringLiteral("---")});
+    return true;
+}
+
+// Takes nBytes of acknowledgements: every whole one acknowledges the oldest frame written. Their
+// content is not looked at, only that all of each came.
+void Acknowledge(CConnection& c, int nBytes)
+{
+    c.nAckBytes += nBytes;
+    for (; c.nAckBytes >= CAlarmSender::ACK_LENGTH; c.nAckBytes -= CAlarmSender::ACK_LENGTH) {
+        c.nWrittenBytes -= c.aFrames.front().size();
+        c.aFrames.pop_front();
+        --c.nWrittenFrames;
+        ++c.nRecords;
+    }
+}
+
+// Reads the acknowledgements that have come; with bWait, waits (at most the socket's time-out)
+// until some come. Never reads beyond the acknowledgements of the frames written.
+bool ReadAcks(CConnection& c, bool bWait, QString& strError)
+{
+    char buffer[4096];
+    for (;;) {
+        const qsizetype nExpected = qsizetype(c.nWrittenFrames) * CAlarmSender::ACK_LENGTH - c.nAckBytes;
+        if (nExpected <= 0)
+            return true;
+        const int nAsk = static_cast<int>(std::min<qsizetype>(nExpected, sizeof(buffer)));
+        if (bWait) {
+            const int nQuick = 1;
+            SetSocketOption(c.socket, SocketOption::QuickAck, &nQuick, sizeof(nQuick));
+        }
+        const int nDone =
+            bWait ? ReceiveSocket(c.socket, buffer, nAsk) : ReceiveSocketNow(c.socket, buffer, nAsk);
+        if (nDone == SOCKET_ERROR) {
+            const int nError = WSAGetLastError();
+            if (!bWait && nError == WSAEWOULDBLOCK_CODE)
+                return true;
+            strError = Format("Error reading ACK from alarms service - %s", CSocketError(nError).GetText());
+            return false;
+        }
+        if (nDone == 0) {
+            // The peer closed, or sent less than a whole acknowledgement and closed.
+            strError = QStringLiteral("Error reading ACK from alarms service");
+            return false;
+        }
+        Acknowledge(c, nDone);
+        if (bWait || nDone < nAsk)
+            return true;
+    }
+}
+
+// Moves the written position on by the nBytes that one send call took.
+void Advance(CConnection& c, int nBytes)
+{
+    ++c.nFrontCalls;
+    c.nUnwrittenBytes -= nBytes;
+    qsizetype nLeft = nBytes;
+    while (nLeft > 0) {
+        const qsizetype nFrame = c.aFrames[c.nWrittenFrames].size();
+        const qsizetype nRest = nFrame - c.nFrontBytes;
+        if (nLeft < nRest) {
+            c.nFrontBytes += nLeft;
+            return;
+        }
+        nLeft -= nRest;
+        c.nWrittenBytes += nFrame;
+        ++c.nWrittenFrames;
+        c.nFrontBytes = 0;
+        // The call also carried the start of the next frame.
+        c.nFrontCalls = nLeft > 0 ? 1 : 0;
+    }
+}
+
+// One send call with the next bytes to write. Small frames share calls; a frame larger than one
+// call goes in calls of its own, at most MAX_SEND_CALLS of them.
+bool WriteCall(CConnection& c, QString& strError)
+{
+    const QByteArray& front = c.aFrames[c.nWrittenFrames];
+    const char* pData = front.constData() + c.nFrontBytes;
+    qsizetype nAsk = std::min<qsizetype>(front.size() - c.nFrontBytes, CAlarmSender::MAX_SEND_CHUNK);
+    if (front.size() <= CAlarmSender::MAX_SEND_CHUNK && nAsk < c.nUnwrittenBytes) {
+        c.staging.resize(CAlarmSender::MAX_SEND_CHUNK);
+        char* pStaging = c.staging.data();
+        std::copy_n(pData, nAsk, pStaging);
+        for (size_t i = c.nWrittenFrames + 1; i < c.aFrames.size() && nAsk < CAlarmSender::MAX_SEND_CHUNK;
+             ++i) {
+            const QByteArray& next = c.aFrames[i];
+            if (next.size() > CAlarmSender::MAX_SEND_CHUNK)
+                break;
+            const qsizetype nTake = std::min<qsizetype>(next.size(), CAlarmSender::MAX_SEND_CHUNK - nAsk);
+            std::copy_n(next.constData(), nTake, pStaging + nAsk);
+            nAsk += nTake;
+        }
+        pData = pStaging;
+    }
+    const int nDone = SendSocket(c.socket, pData, static_cast<int>(nAsk));
+    if (nDone == SOCKET_ERROR) {
+        strError = Format("Error sending %u bytes - %s", static_cast<unsigned>(nAsk),
+                          CSocketError(WSAGetLastError()).GetText());
+        return false;
+    }
+    Advance(c, nDone);
+    if (c.nFrontBytes > 0 && c.nFrontCalls >= CAlarmSender::MAX_SEND_CALLS) {
+        strError = Format("Failed to send %u bytes to socket %u: %s",
+                          static_cast<unsigned>(c.aFrames[c.nWrittenFrames].size()),
+                          static_cast<unsigned>(c.socket), CSocketError(WSAGetLastError()).GetText());
+        return false;
+    }
+    return true;
+}
+
+// The connection failed with records outstanding. The oldest record not acknowledged is the one
+// that failed, as a record waited for one by one would have: it is reported and dropped. The
+// service reads nothing after a record that it does not acknowledge, so the records behind it go
+// again, in their order, over a new connection; when none can be made they are dropped and
+// counted like any record in that case.
+void ConnectionFailed(CConnection& c, const QString& strError)
+{
+    if (c.aFrames.empty())
+        return;
+    c.aFrames.pop_front();
+    Report({Format("Error sending alarm to %s:%d -", c.strAddress, PortNumber(c.strPort)), strError,
+            QStringLiteral("---")});
+    // A failed send has closed the connection already; a failed acknowledgement leaves it open.
+    if (c.socket != INVALID_SOCKET) {
+        CAlarmSender::Disconnect();
+        Report({Format("Alarms service connection with %s:%s closed -", c.strAddress, c.strPort),
+                Format("%u records were sent.", c.nRecords), QStringLiteral("---")});
+    }
+    c.nWrittenFrames = 0;
+    c.nWrittenBytes = 0;
+    c.nFrontBytes = 0;
+    c.nFrontCalls = 0;
+    c.nAckBytes = 0;
+    c.nUnwrittenBytes = 0;
+    for (const QByteArray& frame : c.aFrames)
+        c.nUnwrittenBytes += frame.size();
+    if (!c.aFrames.empty() && !EnsureConnected(c)) {
+        c.nDropped += static_cast<unsigned>(c.aFrames.size());
+        c.aFrames.clear();
+        c.nUnwrittenBytes = 0;
+    }
+}
+
+// Writes the frames handed over and reads the acknowledgements that have come; while MAX_AHEAD
+// records (or MAX_AHEAD_BYTES) are written and not acknowledged, waits for some. Without bAll, writes only
+// once WRITE_BURST bytes wait, and then as many whole send calls as they fill: the service's side wakes once
+// for the burst rather than for every call. With bAll, writes everything and waits for every acknowledgement.
+void Pump(CConnection& c, bool bAll)
+{
+    if (!bAll && c.nUnwrittenBytes < CAlarmSender::WRITE_BURST)
+        return;
+    QString strError;
+    if (!ReadAcks(c, false, strError))
+        ConnectionFailed(c, strError);
+    while (!c.aFrames.empty()) {
+        if (c.nUnwrittenBytes >= CAlarmSender::MAX_SEND_CHUNK || (bAll && c.nUnwrittenBytes > 0)) {
+            // A record larger than one send call goes alone, after the acknowledgements of those
+            // before it, as records waited for one by one do: a failure is then its own.
+            const bool bLargeNext = c.aFrames[c.nWrittenFrames].size() > CAlarmSender::MAX_SEND_CHUNK &&
+                                    c.nFrontBytes == 0 && c.nWrittenFrames > 0;
+            const bool bFull = c.nWrittenFrames >= size_t(CAlarmSender::MAX_AHEAD) ||
+                               c.nWrittenBytes >= CAlarmSender::MAX_AHEAD_BYTES || bLargeNext;
+            if (bFull) {
+                if (!ReadAcks(c, true, strError))
+                    ConnectionFailed(c, strError);
+            } else if (!WriteCall(c, strError)) {
+                // The acknowledgements that came before the failure still count; then the
+                // connection is closed, as after any failed send.
+                QString strIgnored;
+                ReadAcks(c, false, strIgnored);
+                CAlarmSender::Disconnect();
+                ConnectionFailed(c, strError);
+            }
+            continue;
+        }
+        if (!bAll)
+            return;
+        if (!ReadAcks(c, true, strError))
+            ConnectionFailed(c, strError);
+    }
+}
+
 } // namespace
 
-CAlarmSender::CAlarmSender(int nClass) : m_nClass(nClass) {}
+CAlarmSender::CAlarmSender(int nClass) : m_nClass(nClass)
+{
+    // Room for the pairs of a typical row, so that adding them seldom moves the text.
+    m_strFields.reserve(1024);
+}
 
 CAlarmSender::~CAlarmSender() = default;
 
-void CAlarmSender::AddField(const QString& strName, const QString& strValue)
+void CAlarmSender::AddField(QStringView strName, QStringView strValue)
 {
-    m_astrNames.append(strName);
-    m_astrValues.append(strValue);
+    static constexpr QStringView FIELD = u"FIELD=";
+    static constexpr QStringView VALUE = u"VALUE=";
+    static constexpr QStringView NUL(u"\0", 1);
+    Append(m_strFields, {FIELD, strName, NUL, VALUE, strValue, NUL});
 }
 
-void CAlarmSender::AddField(const QString& strName, DWORD nValue)
+void CAlarmSender::AddField(QStringView strName, DWORD nValue)
 {
-    AddField(strName, Format("%u", nValue));
+    char16_t digits[10];
+    AddField(strName, Digits(nValue, digits));
 }
 
-void CAlarmSender::AddField(const QString& strName, const TIMESTAMP_STRUCT& value)
+void CAlarmSender::AddField(QStringView strName, const TIMESTAMP_STRUCT& value)
 {
-    const COleDateTime dateTime(value.year, value.month, value.day, value.hour, value.minute, value.second);
-    AddField(strName, CDateTimeFormat::FormatShort(dateTime));
+    AddField(strName, DateText(value));
+}
+
+QByteArray CAlarmSender::BuildFrame(std::uint32_t nTime) const
+{
+    const QByteArray& head = RecordHead(m_nClass);
+    char16_t digits[10];
+    const QStringView strTime = Digits(nTime, digits);
+    const QStringView nul(u"\0", 1);
+    const QStringView strEnd(u"EOR\0\0", 5); // the last line, then the multi-string's end
+
+    QByteArray frame;
+    frame.reserve(qsizetype(MessageFrame::TEXT_OFFSET) + head.size() +
+                  2 * (5 + strTime.size() + 1 + m_strFields.size() + strEnd.size()) +
+                  qsizetype(sizeof(END_OF_RECORD)) - 1 + END_OF_RECORD_PADDING);
+    frame.append(qsizetype(MessageFrame::TEXT_OFFSET), '\0');
+    MessageFrame::WriteUInt32(frame, MessageFrame::TEXT_FORM_OFFSET, TEXT_FORM_UTF16);
+    frame.append(head);
+    AppendUtf16LE(frame, {u"TIME=", strTime, nul, m_strFields, strEnd});
+    frame.append(END_OF_RECORD, sizeof(END_OF_RECORD) - 1);
+    frame.append(END_OF_RECORD_PADDING, '\0');
+    MessageFrame::Seal(frame, MSG_ALARM_RECORD);
+    return frame;
 }
 
 void CAlarmSender::Send()
 {
-    const QStringList astrReport = SendRecord(m_nClass, m_astrNames, m_astrValues);
-    for (const QString& strLine : astrReport)
-        CActivityLog::AddLine(LOG_ALARM, strLine);
-    ++Connection().nRecords;
+    SendAhead();
+    Drain();
+}
+
+void CAlarmSender::SendAhead()
+{
+    CConnection& c = Connection();
+    if (!c.bInBatch) {
+        c.bInBatch = true;
+        ReadAlarmsKey(c);
+        c.clock.Start();
+    }
+    if (!EnsureConnected(c)) {
+        ++c.nDropped; // no connection could be made, or the hold-off is running
+        return;
+    }
+    QByteArray frame = BuildFrame(c.clock.Seconds());
+    c.nUnwrittenBytes += frame.size();
+    c.aFrames.push_back(std::move(frame));
+    Pump(c, false);
+}
+
+void CAlarmSender::Drain()
+{
+    CConnection& c = Connection();
+    Pump(c, true);
+    c.bInBatch = false;
 }
 
 QString CAlarmSender::GetAlarmClassName(int nClass)
@@ -122,106 +520,6 @@ QString CAlarmSender::GetAlarmClassName(int nClass)
     }
 }
 
-QStringList CAlarmSender::BuildRecordLines(int nClass, const QStringList& astrNames,
-                                           const QStringList& astrValues)
-{
-    QStringList astrLines{
-        QStringLiteral("#++"),
-        QStringLiteral("#"),
-        QStringLiteral("#   Following data will be sent to the alarms service"),
-        // "futher" is the record's exact text, spelled so on purpose: do not correct it.
-        QStringLiteral("#   for futher processing."),
-        QStringLiteral("#"),
-        Format("#   Alarms class = '%s'", GetAlarmClassName(nClass)),
-        QStringLiteral("#"),
-        QStringLiteral("#--"),
-        Format("CLASS=%d", nClass),
-        Format("FROM=%s", CVersionInfo().GetFullText()),
-        Format("TIME=%u", static_cast<unsigned>(CClock::Get().Now().toSecsSinceEpoch())),
-    };
-    for (qsizetype i = 0; i < astrNames.size(); ++i) {
-        astrLines.append(Format("FIELD=%s", astrNames[i]));
-        astrLines.append(Format("VALUE=%s", astrValues.value(i)));
-    }
-    astrLines.append(QStringLiteral("EOR"));
-    return astrLines;
-}
-
-QString CAlarmSender::ToMultiString(const QStringList& astrLines)
-{
-    QString strText;
-    for (const QString& strLine : astrLines) {
-        strText += strLine;
-        strText += QChar(u'\0');
-    }
-    strText += QChar(u'\0');
-    return strText;
-}
-
-QByteArray CAlarmSender::BuildFrame(QStringView multiString)
-{
-    QByteArray payload = MessageFrame::ToUtf16LE(multiString);
-    payload.append(END_OF_RECORD, sizeof(END_OF_RECORD) - 1);
-    payload.append(END_OF_RECORD_PADDING, '\0');
-    return MessageFrame::BuildText(MSG_ALARM_RECORD, TEXT_FORM_UTF16, payload);
-}
-
-QStringList CAlarmSender::SendRecord(int nClass, const QStringList& astrNames, const QStringList& astrValues)
-{
-    CConnection& c = Connection();
-    if (!c.bRegistryOpen) {
-        c.bRegistryOpen = true;
-        // Nobody collects this store's lines, so its failures go to the log at once.
-        c.registry.SetLogErrors(TRUE);
-        c.registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
-                        QString::fromUtf16(ALARMS_VOLATILE_KEY));
-    }
-    const QString strText = ToMultiString(BuildRecordLines(nClass, astrNames, astrValues));
-
-    c.strAddress = c.registry.GetString(QStringLiteral("AlarmAddress"), QString::fromUtf16(DEFAULT_ADDRESS));
-    c.strPort = c.registry.GetString(QStringLiteral("AlarmPort"), QString::fromUtf16(DEFAULT_ALARM_PORT));
-    const QString strAddress = c.strAddress;
-    const QString strPort = c.strPort;
-    const int nPort = PortNumber(strPort);
-
-    QStringList astrReport;
-    // The records dropped in a hold-off that is over now are reported once, before the next try.
-    if (!IsConnected() && c.nDropped > 0 && !HoldOffRunning(c)) {
-        astrReport.append(
-            Format("%u alarm records were dropped: the alarms service could not be reached -", c.nDropped));
-        astrReport.append(c.strLastError);
-        astrReport.append(QStringLiteral("---"));
-        c.nDropped = 0;
-    }
-
-    const bool bWasOpen = IsConnected();
-    const unsigned nConnectionsBefore = c.nConnections;
-    QString strResult;
-    const BOOL bOk = TransmitMessage(strAddress, nPort, strText, strResult);
-    const bool bConnectedNow = c.nConnections != nConnectionsBefore;
-
-    if (bConnectedNow) {
-        astrReport.append(Format("Alarms service connection with %s:%s established", strAddress, strPort));
-        astrReport.append(QStringLiteral("---"));
-    }
-    if (bOk)
-        return astrReport;
-    if (bWasOpen || bConnectedNow) {
-        astrReport.append(Format("Error sending alarm to %s:%d -", strAddress, nPort));
-        astrReport.append(strResult);
-        astrReport.append(QStringLiteral("---"));
-    } else {
-        ++c.nDropped; // no connection could be made, or the hold-off is running
-    }
-    if (IsConnected()) {
-        Disconnect();
-        astrReport.append(Format("Alarms service connection with %s:%s closed -", strAddress, strPort));
-        astrReport.append(Format("%u records were sent.", c.nRecords));
-        astrReport.append(QStringLiteral("---"));
-    }
-    return astrReport;
-}
-
 BOOL CAlarmSender::Connect(const QString& strAddress, int nPort, QString& strError)
 {
     CConnection& c = Connection();
@@ -233,23 +531,22 @@ BOOL CAlarmSender::Connect(const QString& strAddress, int nPort, QString& strErr
     }
     c.nFailedAttemptTick = CClock::Get().TickCount();
 
-    auto fail = [&](const QString& strText) {
-        c.strLastError = strText;
-        strError = strText;
-        return FALSE;
-    };
-
     QString strConnectError;
     const SOCKET socket = ConnectTcpClient(strAddress, nPort, TRANSFER_TIMEOUT_SECONDS,
                                            CONNECT_TIMEOUT_SECONDS, strConnectError);
-    if (socket == INVALID_SOCKET)
-        return fail(strConnectError);
-
+    if (socket == INVALID_SOCKET) {
+        c.strLastError = strConnectError;
+        strError = strConnectError;
+        return FALSE;
+    }
+    // Records are put together into large writes here; the last of a batch must not wait for
+    // the service's acknowledgement of the ones before.
+    const int nNoDelay = 1;
+    SetSocketOption(socket, SocketOption::NoDelay, &nNoDelay, sizeof(nNoDelay));
     c.socket = socket;
     c.nRecords = 0;
     c.nFailedAttemptTick.reset();
     c.strLastError.clear();
-    ++c.nConnections;
     return TRUE;
 }
 
@@ -267,60 +564,18 @@ BOOL CAlarmSender::IsConnected()
     return Connection().socket != INVALID_SOCKET ? TRUE : FALSE;
 }
 
-BOOL CAlarmSender::TransmitMessage(const QString& strAddress, int nPort, QStringView multiString,
-                                   QString& strResult)
-{
-    strResult.clear();
-    if (!Connect(strAddress, nPort, strResult))
-        return FALSE;
-    CConnection& c = Connection();
-
-    const QByteArray frame = BuildFrame(multiString);
-    const int nLength = static_cast<int>(frame.size());
-    int nSent = 0;
-    for (int nCall = 0; nCall < MAX_SEND_CALLS && nSent < nLength; ++nCall) {
-        const int nAsk = std::min(nLength - nSent, MAX_SEND_CHUNK);
-        const int nDone = SendSocket(c.socket, frame.constData() + nSent, nAsk);
-        if (nDone == SOCKET_ERROR) {
-            strResult = Format("Error sending %u bytes - %s", static_cast<unsigned>(nAsk),
-                               CSocketError(WSAGetLastError()).GetText());
-            // The connection is closed: there is no acknowledgement to read.
-            Disconnect();
-            return FALSE;
-        }
-        nSent += nDone;
-    }
-    if (nSent < nLength) {
-        strResult = Format("Failed to send %u bytes to socket %u: %s", static_cast<unsigned>(nLength),
-                           static_cast<unsigned>(c.socket), CSocketError(WSAGetLastError()).GetText());
-        Disconnect();
-        return FALSE;
-    }
-    strResult = Format("Sent %d bytes to %s:%d", nLength, strAddress, nPort);
-
-    // The acknowledgement's content is not looked at, only that all of it came.
-    char ack[ACK_LENGTH];
-    int nReceived = 0;
-    for (int nCall = 0; nCall < 2 && nReceived < ACK_LENGTH; ++nCall) {
-        const int nDone = ReceiveSocket(c.socket, ack + nReceived, ACK_LENGTH - nReceived);
-        if (nDone == SOCKET_ERROR) {
-            strResult = Format("Error reading ACK from alarms service - %s",
-                               CSocketError(WSAGetLastError()).GetText());
-            return FALSE;
-        }
-        nReceived += nDone;
-    }
-    if (nReceived < ACK_LENGTH) {
-        strResult = QStringLiteral("Error reading ACK from alarms service");
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void CAlarmSender::ResetConnection()
 {
     Disconnect();
     CConnection& c = Connection();
+    c.aFrames.clear();
+    c.nWrittenFrames = 0;
+    c.nWrittenBytes = 0;
+    c.nFrontBytes = 0;
+    c.nFrontCalls = 0;
+    c.nUnwrittenBytes = 0;
+    c.nAckBytes = 0;
+    c.bInBatch = false;
     c.nFailedAttemptTick.reset();
     c.strLastError.clear();
     c.nRecords = 0;

@@ -1,14 +1,23 @@
 // The console's side of the alarm message. The row forwarder (AlarmRowForwarder.h) builds one
 // CAlarmSender for every row that the database layer adds with forwarding on, adds the row's
-// columns as FIELD/VALUE pairs and calls Send,
-// which frames the record (MSG_ALARM_RECORD) and passes it to the alarms service over the one TCP
-// connection that the process keeps open, then waits for the 20-byte acknowledgement.
+// columns as FIELD/VALUE pairs and hands the record on. Each record is framed (MSG_ALARM_RECORD)
+// and goes to the alarms service over the one TCP connection that the process keeps; the service
+// answers every record with a 20-byte acknowledgement.
 //
-// The address and port come from the alarms key ("AlarmAddress", "AlarmPort"), read before every
-// record. After a failed connection attempt no new attempt is made for 120 seconds; records in
-// that time are dropped and counted, and the first record after the hold-off logs the count once.
-// Connection changes and delivery failures go to the activity log as LOG_ALARM lines; nothing
-// reaches the caller. Used from one thread (the console's GUI thread): no lock is taken.
+// Send waits for the record's acknowledgement. SendAhead does not: the records of a batch are
+// written ahead of their acknowledgements, several to a send call, and the acknowledgements are
+// read as they come; Drain, at the end of the batch, waits for the rest. The service reads no
+// further than a record that it does not acknowledge: when the connection fails, the oldest
+// record not acknowledged is the one reported and dropped, as if each record had been waited
+// for, and the records behind it go again, in their order, over a new connection.
+//
+// The address and port come from the alarms key ("AlarmAddress", "AlarmPort"), read at the first
+// record of each batch (with Send, before every record); a change takes effect when the
+// connection is next opened. After a failed connection attempt no new attempt is made for 120
+// seconds; records in that time are dropped and counted, and the first record after the hold-off
+// logs the count once. Connection changes and delivery failures go to the activity log as
+// LOG_ALARM lines; nothing reaches the caller. Used from one thread (the console's GUI thread):
+// no lock is taken, and no thread of its own is started.
 #pragma once
 
 #include "Common/AlarmClass.h"
@@ -17,8 +26,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
+
+#include <cstdint>
 
 class CAlarmSender
 {
@@ -27,37 +37,37 @@ public:
     explicit CAlarmSender(int nClass);
     virtual ~CAlarmSender();
 
-    void AddField(const QString& strName, const QString& strValue);
+    void AddField(QStringView strName, QStringView strValue);
     // The number as "%u".
-    void AddField(const QString& strName, DWORD nValue);
+    void AddField(QStringView strName, DWORD nValue);
     // The user's short date and the time with seconds, joined by a blank; empty for no date.
-    void AddField(const QString& strName, const TIMESTAMP_STRUCT& value);
+    void AddField(QStringView strName, const TIMESTAMP_STRUCT& value);
     // The recordset's column count; not needed, the pairs are counted as they are added.
     void SetFieldCount(int /*nCount*/) {}
 
-    // Sends the record and writes the report lines to the activity log. Never fails.
+    // Sends the record, waits for its acknowledgement (and for those of the records sent ahead
+    // before it) and writes the report lines to the activity log. Never fails.
     void Send();
+    // Hands the record to the connection without waiting for its acknowledgement; report lines
+    // are written when what they report happens, at the latest in Drain. Never fails.
+    void SendAhead();
+    // Waits until every record sent ahead is acknowledged, or reported as not delivered. The
+    // end of a batch: the next record reads the alarms key again.
+    static void Drain();
 
-    // Builds the record, reads the alarms key and transmits; gives the report lines.
-    static QStringList SendRecord(int nClass, const QStringList& astrNames, const QStringList& astrValues);
-    // Connects when needed, sends the frame of the multi-string and reads the acknowledgement.
-    // strResult: the error text, or "Sent %d bytes to %s:%d".
-    static BOOL TransmitMessage(const QString& strAddress, int nPort, QStringView multiString,
-                                QString& strResult);
+    // The record's frame: the record's lines as a UTF-16 multi-string (each line NUL-terminated,
+    // one more NUL at the end), "End Of Record" and 19 zero bytes. nTime: the "TIME=" value, the
+    // current time in seconds since 1970.
+    QByteArray BuildFrame(std::uint32_t nTime) const;
+
     static BOOL Connect(const QString& strAddress, int nPort, QString& strError);
     static void Disconnect();
     static BOOL IsConnected();
     // The class name of the record's comment block; empty for a number without one.
     static QString GetAlarmClassName(int nClass);
 
-    // The record's lines, the multi-string that carries them (each line NUL-terminated, one more
-    // NUL at the end) and the frame around it.
-    static QStringList BuildRecordLines(int nClass, const QStringList& astrNames,
-                                        const QStringList& astrValues);
-    static QString ToMultiString(const QStringList& astrLines);
-    static QByteArray BuildFrame(QStringView multiString);
-
-    // Closes the connection and forgets a failed attempt and the dropped records, as at start-up.
+    // Closes the connection and forgets the records outstanding, a failed attempt and the dropped
+    // records, as at start-up.
     static void ResetConnection();
 
     static constexpr const char16_t* DEFAULT_ADDRESS = u"localhost";
@@ -66,11 +76,20 @@ public:
     static constexpr int CONNECT_TIMEOUT_SECONDS = 10;
     static constexpr int TRANSFER_TIMEOUT_SECONDS = 10;
     static constexpr int MAX_SEND_CHUNK = 32768;
+    // Send calls that may carry one frame.
     static constexpr int MAX_SEND_CALLS = 64;
     static constexpr int ACK_LENGTH = 20;
+    // Records written and not yet acknowledged, at most, and their bytes (one larger record may go
+    // alone). Enough to keep the service reading while the console builds the next records; few
+    // enough that their acknowledgements always fit into the socket's receive buffer, so that the
+    // service never waits to send one while the console waits to send to it.
+    static constexpr int MAX_AHEAD = 1024;
+    static constexpr int MAX_AHEAD_BYTES = 4 * 1024 * 1024;
+    // Bytes of records sent ahead that are written together, in several calls.
+    static constexpr int WRITE_BURST = 8 * MAX_SEND_CHUNK;
 
 private:
     int m_nClass;
-    QStringList m_astrNames;
-    QStringList m_astrValues;
+    // The "FIELD=" and "VALUE=" lines, each ended by a NUL.
+    QString m_strFields;
 };

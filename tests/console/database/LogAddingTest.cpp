@@ -316,6 +316,60 @@ TEST_P(CLogDatabaseAddTest, BatchesBeyondTheRowsThatWaitKeepEveryGoodRowAndTheOr
     EXPECT_EQ(LastKeyValue(QStringLiteral("::ALL::PrimeKey")), static_cast<DWORD>(ROWS));
 }
 
+TEST_P(CLogDatabaseAddTest, RecordRefusedInAStreamIsReportedAndTheRowsBehindItGoOnInOrder)
+{
+    // The rows of a batch go to the service ahead of their acknowledgements, and it reads none
+    // after one that it refuses: the refused record is reported as one waited for would be, and
+    // the rows behind it go over a new connection.
+    constexpr int ROWS = 3000;
+    constexpr int REFUSED = 1234;
+    m_listener.SetAnswerFor(REFUSED, CFakeAlarmListener::Answer::Close);
+
+    CLogDatabase db;
+    ASSERT_EQ(db.BeginAddSyslog(m_strDsn, 0), 0);
+    db.BeginTransSyslog();
+    CLogRecordSyslog record;
+    record.GetMessage() = QStringLiteral("Failed password for root from 10.1.2.3 port 22 ssh2");
+    for (int i = 1; i <= ROWS; ++i)
+        db.AddSyslog(record, i);
+    EXPECT_TRUE(db.CommitTransSyslog());
+    EXPECT_EQ(Keys(TAB_SYSLOG_001).size(), ROWS);
+
+    // The batch ended with the commit: every record has been answered or reported by now. Each
+    // came once, the refused one too, in the order of the rows.
+    QList<int> anSent, anExpected;
+    for (const QStringList& astrRecord : m_listener.Records())
+        anSent.append(Value(astrRecord, QStringLiteral("FLD_PRIME_KEY")).toInt());
+    for (int i = 1; i <= ROWS; ++i)
+        anExpected.append(i);
+    EXPECT_EQ(anSent, anExpected);
+    EXPECT_EQ(m_listener.Connections(), 2);
+
+    const QString strAt = Format("localhost:%u", m_listener.Port());
+    const QString strEstablished = Format("Alarms service connection with %s established", strAt);
+    QStringList astrLines;
+    for (const LoggedLine& line : m_log.Lines()) {
+        if (line.nType == LOG_ALARM)
+            astrLines.append(line.strText);
+    }
+    ASSERT_GE(astrLines.size(), 4) << astrLines.join(u'\n').toStdString();
+    EXPECT_EQ(astrLines.mid(0, 3),
+              (QStringList{strEstablished, "---", Format("Error sending alarm to %s -", strAt)}));
+    // Reading finds the connection closed or reset, or writing the next records finds it reset. A
+    // failed write closes the connection itself, and no line reports the closing.
+    const bool bFoundByReading =
+        astrLines[3].startsWith(QStringLiteral("Error reading ACK from alarms service"));
+    EXPECT_TRUE(bFoundByReading || astrLines[3].startsWith(QStringLiteral("Error sending 32768 bytes - ")))
+        << astrLines[3].toStdString();
+    QStringList astrRest{"---"};
+    if (bFoundByReading)
+        astrRest += {Format("Alarms service connection with %s closed -", strAt),
+                     Format("%d records were sent.", REFUSED - 1), "---"};
+    astrRest += {strEstablished, "---"};
+    EXPECT_EQ(astrLines.mid(4), astrRest);
+    db.EndAddSyslog();
+}
+
 TEST_P(CLogDatabaseAddTest, UnreadableLargestKeyStopsAddingInsteadOfGuessing)
 {
     Db().ExecuteSQL(QStringLiteral("DROP TABLE TAB_WINDOWS_001"));

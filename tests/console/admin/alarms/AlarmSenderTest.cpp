@@ -80,6 +80,20 @@ protected:
         sender.Send();
     }
 
+    // Records keyed 1 to nCount, sent ahead as the rows of a batch are, then the batch's end. The
+    // record keyed nLarge carries strLarge as its message.
+    static void SendBatch(int nCount, int nLarge = 0, const QString& strLarge = {})
+    {
+        for (int i = 1; i <= nCount; ++i) {
+            CAlarmSender sender(ALARM_CLASS_SYSLOG);
+            sender.AddField(QStringLiteral("FLD_PRIME_KEY"), static_cast<DWORD>(i));
+            sender.AddField(QStringLiteral("FLD_MESSAGE"),
+                            i == nLarge ? strLarge : QStringLiteral("Failed password for root"));
+            sender.SendAhead();
+        }
+        CAlarmSender::Drain();
+    }
+
     QStringList Established(std::uint16_t nPort,
                             const QString& strAddress = QStringLiteral("localhost")) const
     {
@@ -300,10 +314,10 @@ TEST_F(AlarmSenderTest, FrameThatSixtyFourSendsCannotCarryIsDropped)
     SetPort(listener.Port());
 
     const QString strValue(CAlarmSender::MAX_SEND_CHUNK * CAlarmSender::MAX_SEND_CALLS / 2, u'z');
+    CAlarmSender sender(ALARM_CLASS_SYSLOG);
+    sender.AddField(QStringLiteral("FLD_MESSAGE"), strValue);
     const qsizetype nLength =
-        CAlarmSender::BuildFrame(CAlarmSender::ToMultiString(CAlarmSender::BuildRecordLines(
-                                     ALARM_CLASS_SYSLOG, {"FLD_MESSAGE"}, {strValue})))
-            .size();
+        sender.BuildFrame(static_cast<std::uint32_t>(m_clock.Now().toSecsSinceEpoch())).size();
     SendOne(strValue);
     const QStringList astrLines = m_log.Texts();
     ASSERT_EQ(astrLines.size(), 5) << astrLines.join('\n').toStdString();
@@ -333,4 +347,93 @@ TEST_F(AlarmSenderTest, ChangedPortTakesEffectWhenTheConnectionIsNextOpened)
     EXPECT_EQ(first.Frames().size(), 3);
     EXPECT_EQ(second.Frames().size(), 1);
     EXPECT_EQ(m_log.Texts().mid(m_log.Texts().size() - 2), Established(second.Port()));
+}
+
+TEST_F(AlarmSenderTest, RecordsOfABatchGoAheadOfTheirAcknowledgements)
+{
+    // The service answers none of the first records before the last has come: a sender that
+    // waited for each acknowledgement would wait in vain.
+    constexpr int RECORDS = 300;
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    listener.SetAnswer(CFakeAlarmListener::Answer::Hold);
+    listener.SetAnswerFor(RECORDS, CFakeAlarmListener::Answer::Ack);
+    SetPort(listener.Port());
+
+    SendBatch(RECORDS);
+    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
+    ASSERT_EQ(listener.FrameCount(), RECORDS);
+    EXPECT_EQ(listener.Records()[RECORDS - 1].mid(11, 2),
+              (QStringList{"FIELD=FLD_PRIME_KEY", Format("VALUE=%d", RECORDS)}));
+    EXPECT_EQ(listener.Connections(), 1);
+    EXPECT_TRUE(CAlarmSender::IsConnected());
+}
+
+TEST_F(AlarmSenderTest, LargeRecordInABatchIsAcknowledgedAsOneMessageAndTheBatchGoesOn)
+{
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    listener.SetAnswer(CFakeAlarmListener::Answer::SplitAck);
+    SetPort(listener.Port());
+
+    const QString strBig = QString(100000, u'x') + QStringLiteral("Ω end");
+    SendBatch(60, 25, strBig);
+    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
+    const QList<QStringList> records = listener.Records();
+    ASSERT_EQ(records.size(), 60);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(records[i][12], Format("VALUE=%d", i + 1));
+    EXPECT_EQ(records[24][14], "VALUE=" + strBig);
+    EXPECT_EQ(listener.Frames()[24], ExpectedFrame(records[24]));
+    EXPECT_EQ(listener.Connections(), 1);
+}
+
+TEST_F(AlarmSenderTest, RecordsBehindOneRefusedByAServiceThatHasGoneAreDroppedAndCounted)
+{
+    constexpr int RECORDS = 3000;
+    constexpr int REFUSED = 1234;
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    listener.SetAnswerFor(REFUSED, CFakeAlarmListener::Answer::Gone);
+    const std::uint16_t nPort = listener.Port();
+    SetPort(nPort);
+
+    // The refused record is reported; the new connection for the records behind it is refused
+    // too, which is not reported, and starts the hold-off.
+    SendBatch(RECORDS);
+    QStringList astrLines = m_log.Texts();
+    ASSERT_GE(astrLines.size(), 5) << astrLines.join(u'\n').toStdString();
+    EXPECT_EQ(astrLines.mid(0, 3), Established(nPort)
+                                       << Format("Error sending alarm to localhost:%u -", nPort));
+    const bool bFoundByReading =
+        astrLines[3].startsWith(QStringLiteral("Error reading ACK from alarms service"));
+    EXPECT_TRUE(bFoundByReading || astrLines[3].startsWith(QStringLiteral("Error sending 32768 bytes - ")))
+        << astrLines[3].toStdString();
+    QStringList astrRest{"---"};
+    if (bFoundByReading)
+        astrRest += {Format("Alarms service connection with localhost:%u closed -", nPort),
+                     Format("%d records were sent.", REFUSED - 1), "---"};
+    EXPECT_EQ(astrLines.mid(4), astrRest);
+    EXPECT_EQ(listener.FrameCount(), REFUSED);
+    EXPECT_FALSE(CAlarmSender::IsConnected());
+
+    // The service is back, but the hold-off keeps the sender away for 120 seconds; then the
+    // records dropped since are reported once.
+    CFakeAlarmListener back;
+    ASSERT_TRUE(back.Start(nPort));
+    m_log.Clear();
+    m_clock.AdvanceSeconds(CAlarmSender::HOLD_OFF_SECONDS - 1);
+    SendOne();
+    EXPECT_EQ(back.Connections(), 0);
+    EXPECT_TRUE(m_log.Texts().isEmpty());
+    m_clock.AdvanceSeconds(1);
+    SendOne(QStringLiteral("after the hold-off"));
+    EXPECT_EQ(
+        m_log.Texts(),
+        QStringList({Format("%d alarm records were dropped: the alarms service could not be reached -",
+                            RECORDS - REFUSED + 1),
+                     Format("Error connecting to localhost port %u - Connection refused.", nPort), "---"}) +
+            Established(nPort));
+    ASSERT_EQ(back.FrameCount(), 1);
+    EXPECT_TRUE(back.Records()[0].contains("VALUE=after the hold-off"));
 }
