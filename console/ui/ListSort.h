@@ -8,6 +8,7 @@
 // for a given input is fixed.
 #pragma once
 
+#include "platform/oledate/OleDateTime.h"
 #include "platform/win32/Win32Types.h"
 
 #include <QString>
@@ -18,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-// What the number tests read from one text, once, so that sorting many rows parses each text once.
+// What the tests read from one text, each at most once, so that a sort of many rows parses each
+// text once however many comparisons it makes.
 class CCellSortKey
 {
 public:
@@ -32,14 +34,18 @@ public:
     // wcstoul's reading with base 16 up to the text's end, widened to 64 bits; a minus sign keeps
     // the value negative instead of wrapping it.
     std::optional<std::pair<bool, std::uint64_t>> m_hex; // (negative, magnitude)
-    std::optional<double> m_dDecimal;
+    // Read when the key is made for a text that fails the hexadecimal test, and on first use for
+    // one that passes it (which then needs it only against a decimal text).
+    const std::optional<double>& Decimal() const;
     // Parsed only when a comparison gets that far: the date test is the dear one.
-    const std::optional<double>& Date() const;
+    const std::optional<COleDateTime>& Date() const;
 
 private:
     QString m_strText;
+    mutable bool m_bDecimalRead = false;
+    mutable std::optional<double> m_dDecimal;
     mutable bool m_bDateRead = false;
-    mutable std::optional<double> m_dDate;
+    mutable std::optional<COleDateTime> m_date;
 };
 
 // Negative, 0 or positive, as the first test that both texts pass decides.

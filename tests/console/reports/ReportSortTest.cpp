@@ -40,10 +40,21 @@ TEST(ReportSort, EachColumnKindSortsByItsValue)
         {"key", {"0000000100", "0000000020", "0000000003"}, {"0000000003", "0000000020", "0000000100"}},
         // Flags ("%08X"): by their hexadecimal value.
         {"hexadecimal", {"000000FF", "00000100", "0000001A"}, {"0000001A", "000000FF", "00000100"}},
+        // Keys of 2^31 and more, which the 32-bit reading took for negative numbers.
+        {"key over 2^31",
+         {"4294967295", "2147483653", "0000000007", "2147483647"},
+         {"0000000007", "2147483647", "2147483653", "4294967295"}},
         // Date-times in their sortable form.
         {"sortable date",
          {"2026-12-14 10:00:00", "2026-01-02 23:59:59", "2025-12-31 00:00:00"},
          {"2025-12-31 00:00:00", "2026-01-02 23:59:59", "2026-12-14 10:00:00"}},
+        // Before day 0 the time of day still counts forwards; a date that could not be read and an
+        // empty one are texts, and an empty text comes first.
+        {"date before 1900, empty and invalid",
+         {"Invalid DateTime", "1899-12-29 18:00:00", "", "2026-01-02 23:59:59", "1899-12-29 06:00:00",
+          "1899-12-30 00:00:00"},
+         {"", "1899-12-29 06:00:00", "1899-12-29 18:00:00", "1899-12-30 00:00:00", "2026-01-02 23:59:59",
+          "Invalid DateTime"}},
         {"text", {"warning", "Error", "alert"}, {"Error", "alert", "warning"}},
     };
     for (const auto& c : CASES) {
