@@ -114,17 +114,63 @@ bool CReportListCtrl::SetColumnHeading(int nCol, const QString& strText)
     return true;
 }
 
-int CReportListCtrl::InsertWithRecord(int nItem, LIST_ROW row)
+REPORT_ROW_DATA CReportListCtrl::SystemColoursRecord() const
 {
-    FinishCellEdit(true);
-    ClearSortState();
     const qsizetype nColumns = GetColumnCount();
-    REPORT_ROW_DATA& record = row.record.emplace();
+    REPORT_ROW_DATA record;
     record.arrTextColours.resize(nColumns);
     std::fill(record.arrTextColours.begin(), record.arrTextColours.end(), SystemColour(true));
     record.arrBkColours.resize(nColumns);
     std::fill(record.arrBkColours.begin(), record.arrBkColours.end(), SystemColour(false));
+    return record;
+}
+
+int CReportListCtrl::InsertWithRecord(int nItem, LIST_ROW row)
+{
+    FinishCellEdit(true);
+    ClearSortState();
+    row.record = SystemColoursRecord();
     return m_pModel->InsertRow(nItem, std::move(row));
+}
+
+int CReportListCtrl::InsertItems(int nItem, std::span<const OWNER_ITEM> items)
+{
+    FinishCellEdit(true);
+    ClearSortState();
+    const REPORT_ROW_DATA record = SystemColoursRecord();
+    std::vector<LIST_ROW> rows(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        rows[i].bOwnerTexts = true;
+        rows[i].nData = items[i].dwData;
+        rows[i].nImage = items[i].nImage;
+        rows[i].record = record;
+    }
+    return m_pModel->InsertRows(nItem, std::move(rows));
+}
+
+void CReportListCtrl::SetItems(int nItem, std::span<const OWNER_ITEM> items)
+{
+    const int nLast = std::min(nItem + int(items.size()), GetItemCount()) - 1;
+    if (nItem < 0 || nItem > nLast)
+        return;
+    for (int i = nItem; i <= nLast; ++i) {
+        LIST_ROW& row = m_pModel->Row(i);
+        const OWNER_ITEM& item = items[size_t(i - nItem)];
+        if (row.record)
+            row.nData = item.dwData;
+        if (row.cells.empty())
+            row.nImage = item.nImage;
+        else
+            row.cells[0].nImage = item.nImage;
+    }
+    // The texts are the owner's, asked by the rows' new data.
+    m_pModel->RowsChanged(nItem, nLast, 0, GetColumnCount() - 1, {Qt::DisplayRole, Qt::DecorationRole});
+}
+
+void CReportListCtrl::TruncateItems(int nItems)
+{
+    FinishCellEdit(m_nEditRow < nItems);
+    m_pModel->RemoveRowsFrom(nItems);
 }
 
 int CReportListCtrl::InsertItem(int nItem, const QString& strText)

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <span>
 
 class COleDateTime;
 
@@ -29,6 +30,13 @@ enum : DWORD
     ITEM_STATE_UNCHECKED = 0x10,
     ITEM_STATE_FOCUSED = 0x20,
     ITEM_STATE_UNFOCUSED = 0x40,
+};
+
+// A row of owner texts as a fill gives it: the row's data and the image of its first column.
+struct OWNER_ITEM
+{
+    DWORD dwData = 0;
+    int nImage = -1;
 };
 
 // The system colour at the moment of a colour call.
@@ -63,6 +71,14 @@ public:
     int InsertItem(int nItem, TEXT_CALLBACK);
     int InsertItem(int nItem, const QString& strText, int nImage);
     int InsertRow(int nItem, const QString& strText, const QStringList& astrMore = {});
+    // Rows of owner texts at nItem, in one insertion: what InsertItem with LPSTR_TEXTCALLBACK,
+    // SetItemData and SetItemImage do for each, at the cost of one. The first row's index.
+    int InsertItems(int nItem, std::span<const OWNER_ITEM> items);
+    // The rows from nItem on take the items' data and images (rows that are not there are left
+    // out); one change is announced for them all.
+    void SetItems(int nItem, std::span<const OWNER_ITEM> items);
+    // Keeps the first nItems rows and removes the rest in one removal.
+    void TruncateItems(int nItems);
     // Announces the row count of a large fill.
     void SetItemCount(int nItems) { m_pModel->Reserve(nItems); }
     bool DeleteItem(int nItem, bool bSelectNext = false);
@@ -159,6 +175,8 @@ protected:
 
 private:
     int InsertWithRecord(int nItem, LIST_ROW row);
+    // A row's record with every colour the system's.
+    REPORT_ROW_DATA SystemColoursRecord() const;
     void ClearSortState();
     void OnClick(QMouseEvent* pEvent, bool bDoubleClick, bool bMayEdit);
     bool CheckClick(int nItem, bool bBefore, bool bAfter, Qt::MouseButton button, bool bDoubleClick);
