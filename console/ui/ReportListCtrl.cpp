@@ -16,6 +16,30 @@ CReportListCtrl::CReportListCtrl(QWidget* pParent) : COwnListCtrl(pParent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const auto layoutChanges = [this] {
+        m_bLayoutDirty = true;
+        m_bOnlyRowsBelowSight = false;
+    };
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                              &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(m_pModel, signal, this, layoutChanges);
+    connect(m_pModel, &QAbstractItemModel::rowsMoved, this, layoutChanges);
+    connect(m_pModel, &QAbstractItemModel::columnsMoved, this, layoutChanges);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, layoutChanges);
+    connect(m_pModel, &QAbstractItemModel::layoutChanged, this, layoutChanges);
+}
+
+void CReportListCtrl::doItemsLayout()
+{
+    const bool bOnlyRowsBelowSight = std::exchange(m_bOnlyRowsBelowSight, false);
+    m_bLayoutDirty = false;
+    if (!bOnlyRowsBelowSight) {
+        COwnListCtrl::doItemsLayout();
+        return;
+    }
+    // What the base does, without painting the rows in sight again: a large fill that adds its
+    // rows in blocks would otherwise paint the whole list for each block.
+    updateGeometries();
 }
 
 CReportListCtrl::~CReportListCtrl() = default;
@@ -137,6 +161,10 @@ int CReportListCtrl::InsertItems(int nItem, std::span<const OWNER_ITEM> items)
 {
     FinishCellEdit(true);
     ClearSortState();
+    // The list is full to its bottom and the rows go in after its last one.
+    const bool bBelowSight = !items.empty() && nItem >= GetItemCount() &&
+                             rowAt(viewport()->height() - 1) >= 0 &&
+                             (!m_bLayoutDirty || m_bOnlyRowsBelowSight);
     const REPORT_ROW_DATA record = SystemColoursRecord();
     std::vector<LIST_ROW> rows(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
@@ -145,7 +173,9 @@ int CReportListCtrl::InsertItems(int nItem, std::span<const OWNER_ITEM> items)
         rows[i].nImage = items[i].nImage;
         rows[i].record = record;
     }
-    return m_pModel->InsertRows(nItem, std::move(rows));
+    const int nFirst = m_pModel->InsertRows(nItem, std::move(rows));
+    m_bOnlyRowsBelowSight = bBelowSight;
+    return nFirst;
 }
 
 void CReportListCtrl::SetItems(int nItem, std::span<const OWNER_ITEM> items)

@@ -72,7 +72,9 @@ public:
     int InsertItem(int nItem, const QString& strText, int nImage);
     int InsertRow(int nItem, const QString& strText, const QStringList& astrMore = {});
     // Rows of owner texts at nItem, in one insertion: what InsertItem with LPSTR_TEXTCALLBACK,
-    // SetItemData and SetItemImage do for each, at the cost of one. The first row's index.
+    // SetItemData and SetItemImage do for each, at the cost of one. The first row's index. Rows
+    // added below a list that is full to its bottom change nothing in sight: the rows shown are
+    // not painted again for them, only the scroll bar follows.
     int InsertItems(int nItem, std::span<const OWNER_ITEM> items);
     // The rows from nItem on take the items' data and images (rows that are not there are left
     // out); one change is announced for them all.
@@ -161,6 +163,8 @@ public:
     // Where a click toggles the check box of a row (view coordinates); empty without check boxes.
     QRect CheckBoxRect(int nItem) const;
 
+    void doItemsLayout() override;
+
 signals:
     // A mouse click changed the row's check box (modes 1 and 2).
     void CheckClicked(int nItem, Qt::MouseButton button, bool bDoubleClick);
@@ -194,4 +198,8 @@ private:
     int m_nCheckMode = CHECK_MODE_MULTIPLE;
     int m_nSortColumn = -1;
     bool m_bSortAscending = true;
+    // Since the last layout the rows changed (m_bLayoutDirty), and only by rows that InsertItems
+    // put below the rows in sight.
+    bool m_bLayoutDirty = false;
+    bool m_bOnlyRowsBelowSight = false;
 };
