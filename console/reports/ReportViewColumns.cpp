@@ -112,6 +112,9 @@ void CReportView::OnUpdateGridLines(CCmdUI& cmdUI) const
 
 void CReportView::OnColumnClick(int nColumn)
 {
+    // Half a result would be sorted, and the rows still coming would not follow the sort.
+    if (IsLoading())
+        return;
     m_bSortFormat = TRUE;
     SortByColumn(nColumn);
     m_bSortFormat = FALSE;
