@@ -16,17 +16,21 @@ public:
     {
         if (nSortColumn < 0 || nSortColumn >= nColumns)
             return;
-        m_sortKeys.reserve(size_t(nRows));
+        std::vector<CCellSortKey> keys;
+        keys.reserve(size_t(nRows));
         for (int nRow = 0; nRow < nRows; ++nRow)
-            m_sortKeys.emplace_back(text(nRow, nSortColumn));
+            keys.emplace_back(text(nRow, nSortColumn));
+        m_sortKeys.emplace(std::move(keys));
     }
 
     int Columns() const { return m_nColumns; }
+    // The rows by the clicked column.
+    int CompareBySortColumn(int nRow1, int nRow2) const { return m_sortKeys->Compare(nRow1, nRow2); }
 
     const CCellSortKey& Key(int nRow, int nColumn)
     {
         if (nColumn == m_nSortColumn)
-            return m_sortKeys[size_t(nRow)];
+            return m_sortKeys->Key(nRow);
         const size_t nCell = size_t(nRow) * size_t(m_nColumns) + size_t(nColumn);
         auto it = m_otherKeys.find(nCell);
         if (it == m_otherKeys.end())
@@ -38,7 +42,7 @@ private:
     int m_nColumns;
     int m_nSortColumn;
     const SortCellText& m_text;
-    std::vector<CCellSortKey> m_sortKeys;
+    std::optional<CColumnSortKeys> m_sortKeys;
     std::unordered_map<size_t, CCellSortKey> m_otherKeys;
 };
 
@@ -51,7 +55,7 @@ int CompareSortRows(CSortKeys& keys, const std::vector<REPORT_SORT_ROW>& rows, i
     if (bCheckBoxes && nColumn == 0 && row1.bChecked != row2.bChecked)
         return row1.bChecked ? -1 : 1;
     if (nColumn >= 0 && nColumn < keys.Columns()) {
-        if (const int c = CompareSortKeys(keys.Key(a, nColumn), keys.Key(b, nColumn)); c != 0)
+        if (const int c = keys.CompareBySortColumn(a, b); c != 0)
             return c;
     }
     for (int n = 0; n < keys.Columns(); ++n) {

@@ -230,6 +230,42 @@ int CompareSortKeys(const CCellSortKey& key1, const CCellSortKey& key2)
     return Sign(QStringView(key1.Text()).compare(key2.Text(), Qt::CaseSensitive), 0);
 }
 
+CColumnSortKeys::CColumnSortKeys(std::vector<CCellSortKey> keys) : m_keys(std::move(keys))
+{
+    if (m_keys.empty())
+        return;
+    if (std::all_of(m_keys.begin(), m_keys.end(),
+                    [](const CCellSortKey& key) { return key.m_signed.has_value(); })) {
+        m_signed.reserve(m_keys.size());
+        for (const CCellSortKey& key : m_keys)
+            m_signed.push_back(*key.m_signed);
+        return;
+    }
+    // A date column: no text is a number of any kind, and every one is a date (the first text
+    // tells cheaply whether to read the others as dates).
+    const auto isDate = [](const CCellSortKey& key) {
+        return !key.m_signed && !key.m_hex && !key.Decimal() && !key.Text().isEmpty() && key.Date();
+    };
+    if (!isDate(m_keys.front()) || !std::all_of(m_keys.begin(), m_keys.end(), isDate))
+        return;
+    m_dates.reserve(m_keys.size());
+    for (const CCellSortKey& key : m_keys)
+        m_dates.push_back(*key.Date());
+}
+
+int CColumnSortKeys::Compare(int nRow1, int nRow2) const
+{
+    const auto n1 = static_cast<size_t>(nRow1);
+    const auto n2 = static_cast<size_t>(nRow2);
+    if (!m_signed.empty())
+        return CompareSigned(m_signed[n1], m_signed[n2]);
+    if (!m_dates.empty()) {
+        const auto c = m_dates[n1] <=> m_dates[n2];
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return CompareSortKeys(m_keys[n1], m_keys[n2]);
+}
+
 int CompareCellTexts(const QString& str1, const QString& str2)
 {
     return CompareSortKeys(CCellSortKey(str1), CCellSortKey(str2));

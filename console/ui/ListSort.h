@@ -52,6 +52,24 @@ private:
 int CompareSortKeys(const CCellSortKey& key1, const CCellSortKey& key2);
 int CompareCellTexts(const QString& str1, const QString& str2);
 
+// The keys of one column's rows, made once for a sort, and the comparison of two rows by them: that
+// of CompareSortKeys. When every text passes the same first test (every one a signed digit run, or
+// every one a date-time and nothing before), that test alone decides, on values kept side by side:
+// a large sort spends its time fetching the values it compares.
+class CColumnSortKeys
+{
+public:
+    explicit CColumnSortKeys(std::vector<CCellSortKey> keys);
+
+    int Compare(int nRow1, int nRow2) const;
+    const CCellSortKey& Key(int nRow) const { return m_keys[static_cast<size_t>(nRow)]; }
+
+private:
+    std::vector<CCellSortKey> m_keys;
+    std::vector<std::pair<bool, std::uint64_t>> m_signed;
+    std::vector<COleDateTime> m_dates;
+};
+
 // Sorts the row indexes in positions[nLow..nHigh] with the comparison of two rows: the pivot is the
 // middle one, equal rows keep no particular order. compare(a, b) is negative, 0 or positive.
 template <class TCompare>

@@ -570,17 +570,17 @@ bool CReportListCtrl::SortRowRange(int nFirst, int nLast)
     if (nFirst >= nLast || !IsValidItem(nFirst) || !IsValidItem(nLast))
         return false;
     // Each row's text in the sort column is read once, and parsed once, whatever the comparisons.
-    std::vector<CCellSortKey> keys;
-    keys.reserve(static_cast<size_t>(nLast - nFirst + 1));
+    std::vector<CCellSortKey> texts;
+    texts.reserve(static_cast<size_t>(nLast - nFirst + 1));
     for (int i = nFirst; i <= nLast; ++i)
-        keys.emplace_back(GetItemText(i, m_nSortColumn));
+        texts.emplace_back(GetItemText(i, m_nSortColumn));
+    const CColumnSortKeys keys(std::move(texts));
     std::vector<int> positions;
-    positions.reserve(keys.size());
+    positions.reserve(static_cast<size_t>(nLast - nFirst + 1));
     for (int i = nFirst; i <= nLast; ++i)
         positions.push_back(i);
-    QuickSortRows(positions, 0, nLast - nFirst, m_bSortAscending, [&](int a, int b) {
-        return CompareSortKeys(keys[static_cast<size_t>(a - nFirst)], keys[static_cast<size_t>(b - nFirst)]);
-    });
+    QuickSortRows(positions, 0, nLast - nFirst, m_bSortAscending,
+                  [&](int a, int b) { return keys.Compare(a - nFirst, b - nFirst); });
     m_pModel->PermuteRows(nFirst, positions);
     return true;
 }

@@ -101,6 +101,34 @@ TEST(CCellSortKey, DatesAreThoseOfTheGeneralParser)
     }
 }
 
+// A column whose texts all pass the same first test is compared by that test's values alone; the
+// result must be the typed comparison's for every pair, in such columns and in mixed ones.
+TEST(CColumnSortKeys, ComparesAsTheTypedComparisonDoes)
+{
+    CLocaleScope locale(QStringLiteral("en_US"));
+    const QStringList COLUMNS[] = {
+        {"12", "-5", "0000000007", "4294967295", "2147483653", "+3", "12"},
+        {"2026-01-15 12:00:00", "1899-12-29 18:00:00", "1899-12-29 06:00:00", "2024-03-01 10:00:00",
+         "3/1/2024 10:00:00 AM", "2026-01-15 12:00:00"},
+        // one text short of a date column or a number column: the comparison walks every test
+        {"2026-01-15 12:00:00", "", "2024-03-01 10:00:00", "Invalid DateTime"},
+        {"12", "1A", "-5", "1.5", "7%"},
+        {"host-1", "host-10", "Host-2", "2026-01-15 12:00:00", "10"},
+    };
+    for (const QStringList& astrTexts : COLUMNS) {
+        SCOPED_TRACE(astrTexts.join(u'|').toStdString());
+        std::vector<CCellSortKey> keys;
+        for (const QString& str : astrTexts)
+            keys.emplace_back(str);
+        const CColumnSortKeys column(keys);
+        for (int a = 0; a < astrTexts.size(); ++a) {
+            for (int b = 0; b < astrTexts.size(); ++b)
+                EXPECT_EQ(Sign(column.Compare(a, b)), Sign(CompareSortKeys(keys[size_t(a)], keys[size_t(b)])))
+                    << a << " " << b;
+        }
+    }
+}
+
 std::vector<QString> QuickSorted(const QStringList& astrTexts, bool bAscending)
 {
     std::vector<CCellSortKey> keys;
