@@ -104,12 +104,17 @@ public:
     std::optional<double> Seconds() const { return m_dSeconds; }
 
 protected:
-    bool eventFilter(QObject*, QEvent* pEvent) override
+    // The time is taken once the paint is done: the event is passed on from here, without this
+    // filter.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
     {
-        if (pEvent->type() == QEvent::Paint && !m_dSeconds && m_view.GetPlatform() == PLATFORM_SYSLOG &&
-            m_view.GetList()->GetItemCount() > 0)
-            m_dSeconds = SecondsSince(m_start);
-        return false;
+        if (pEvent->type() != QEvent::Paint || m_dSeconds || m_view.GetPlatform() != PLATFORM_SYSLOG ||
+            m_view.GetList()->GetItemCount() == 0)
+            return false;
+        pWatched->removeEventFilter(this);
+        QCoreApplication::sendEvent(pWatched, pEvent);
+        m_dSeconds = SecondsSince(m_start);
+        return true;
     }
 
 private:
