@@ -125,7 +125,7 @@ public:
     static constexpr unsigned ONE_GO_ROWS = 2000;
     // The rows that the first query of a larger load reads, at least, for the first screen.
     static constexpr int FIRST_SCREEN_ROWS = 100;
-    // While a load runs (it has let the event loop run and has not ended).
+    // While a load runs; a large one lets the event loop run between blocks of rows.
     bool IsLoading() const { return m_pLoad != nullptr; }
     // The highlight box changed (or the view starts): keeps its state in the profile.
     void OnHighlightNew();
