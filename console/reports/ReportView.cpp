@@ -816,6 +816,7 @@ CReportView::LoadStep CReportView::YieldToEvents(REPORT_LOAD& load, bool bUserIn
         // The list can be worked from now on, while the rows keep coming.
         load.bListInput = true;
         QApplication::changeOverrideCursor(Qt::BusyCursor);
+        m_ctlProgress->setToolTip(QStringLiteral("Esc stops the load"));
         m_lstRecords->setFocus();
     }
     load.bYielded = true;
@@ -962,6 +963,7 @@ void CReportView::FinishLoad(REPORT_LOAD& load, bool bStopped)
     // A stopped load leaves the bar at the share of the rows that it read.
     if (!bStopped)
         m_ctlProgress->setValue(1000);
+    m_ctlProgress->setToolTip(QString());
 
     if (m_bSQLTrace) {
         CActivityLog::Log(LOG_INFO, "  SQL ..........: %s", m_database.GetLastSQL());
