@@ -1,14 +1,19 @@
-// A report window opened on 100,000 Syslog rows (row limit 100,000), offscreen, on SQLite and on
-// PostgreSQL: the time until its first screen is painted, the time of the full load, and the heap
-// it keeps per loaded row beyond the records themselves. In the same run the database object's own
-// read of the same rows with the same SELECT (QuerySyslog/ReadSyslog into a vector of records),
-// which is the floor of the load and the measure of what a record costs.
+// A report window opened on 100,000 Syslog rows, offscreen, on SQLite and on PostgreSQL: the time
+// until its list first shows rows on the screen, at three row limits, the time of the full load,
+// and the heap it keeps per loaded row beyond the records themselves. In the same run the database
+// object's own read of the same rows with the same SELECT (QuerySyslog/ReadSyslog into a vector of
+// records), which is the floor of the load and the measure of what a record costs. Last, the
+// window's sort of its rows by their time, as a click on the heading sorts them.
 //
-// Run: make bench, or scripts/with-test-servers.sh build/bin/bench_report_load [rows]. Without
-// TARVEX_TEST_PG_PORT only SQLite is measured.
+// The table carries the indexes that the console's own database creation gives it. With
+// --no-indexes it has none, and the database must sort the whole table before it hands out any row.
+//
+// Run: make bench, or scripts/with-test-servers.sh build/bin/bench_report_load [rows] [--no-indexes].
+// Without TARVEX_TEST_PG_PORT only SQLite is measured.
 #include "bench/SyslogBenchRows.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
+#include "console/database/LogSchema.h"
 #include "console/reports/ReportView.h"
 #include "console/ui/ReportListCtrl.h"
 #include "tests/support/LogTables.h"
@@ -19,6 +24,7 @@
 #include "Common/Registry.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPixmap>
 
 #include <malloc.h>
@@ -27,7 +33,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -79,36 +87,79 @@ READ_RESULT ReadThroughDatabaseObject(const QString& strDsn, int nRows)
 
 struct WINDOW_RESULT
 {
-    double dFirstPaint = 0;
+    double dFirstScreen = 0;
     double dLoad = 0;
     long long nRows = 0;
     long long nHeapBytes = 0;
 };
 
-// A new report view on the Syslog kind whose query asks for every row up to the limit: made,
-// loaded as a new window loads, then painted once.
-WINDOW_RESULT OpenReportWindow(int nRows)
+// The moment the list first paints rows of the view's kind.
+class CFirstScreen : public QObject
 {
-    WINDOW_RESULT result;
+public:
+    CFirstScreen(CReportView& view, Clock::time_point start) : m_view(view), m_start(start)
+    {
+        view.GetList()->viewport()->installEventFilter(this);
+    }
+    std::optional<double> Seconds() const { return m_dSeconds; }
+
+protected:
+    // The time is taken once the paint is done: the event is passed on from here, without this
+    // filter.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() != QEvent::Paint || m_dSeconds || m_view.GetPlatform() != PLATFORM_SYSLOG ||
+            m_view.GetList()->GetItemCount() == 0)
+            return false;
+        pWatched->removeEventFilter(this);
+        QCoreApplication::sendEvent(pWatched, pEvent);
+        m_dSeconds = SecondsSince(m_start);
+        return true;
+    }
+
+private:
+    CReportView& m_view;
+    Clock::time_point m_start;
+    std::optional<double> m_dSeconds;
+};
+
+// A new report view on the Syslog kind whose query asks for every row up to the limit: made,
+// loaded as a new window loads, then painted once (a load that shows nothing before its end is
+// painted then).
+std::unique_ptr<CReportView> OpenReportWindow(unsigned nRowLimit, WINDOW_RESULT& result)
+{
     const long long nHeapBefore = HeapInUse();
     const auto start = Clock::now();
     auto pView = std::make_unique<CReportView>();
+    const CFirstScreen firstScreen(*pView, start);
     pView->resize(1000, 700);
     pView->show();
     CLogQueryCore& query = pView->QueryOf(PLATFORM_SYSLOG);
     query.GetRange() = 0;
-    query.GetMaxRecords() = unsigned(nRows);
+    query.GetMaxRecords() = nRowLimit;
     query.BuildSQL();
     pView->OnInitialUpdate();
     result.dLoad = SecondsSince(start);
     const QPixmap picture = pView->GetList()->viewport()->grab();
-    result.dFirstPaint = SecondsSince(start);
+    result.dFirstScreen = firstScreen.Seconds().value_or(SecondsSince(start));
     result.nRows = pView->GetList()->GetItemCount();
     result.nHeapBytes = HeapInUse() - nHeapBefore;
-    return result;
+    return pView;
 }
 
-void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows)
+// The list position of the view's column of the row time.
+int TimeColumn(const CReportView& view)
+{
+    const QStringList astrTitles = view.GetColumnTitles();
+    for (int i = 0; i < astrTitles.size(); ++i) {
+        if (astrTitles[i].contains(QStringLiteral("Time"), Qt::CaseInsensitive) ||
+            astrTitles[i].contains(QStringLiteral("Date"), Qt::CaseInsensitive))
+            return i;
+    }
+    return 0;
+}
+
+void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, bool bIndexes)
 {
     const QString strDsn = TestDataSources::Add(backend);
     {
@@ -116,6 +167,12 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows)
         db.OpenEx("DSN=" + strDsn + ";", CDatabase::noOdbcDialog);
         LogTables::Create(db);
         db.ExecuteSQL(SyslogBenchRows::Fill(backend, nRows));
+        // The indexes that the console's database creation puts on the table.
+        const QString strDbms = db.GetInfoText(SQL_DBMS_NAME).trimmed().toLower();
+        for (const SchemaRow& row : LOG_SCHEMA) {
+            if (bIndexes && row.bIndex && row.strTable == u"TAB_SYSLOG_001" && row.AppliesTo(strDbms))
+                db.ExecuteSQL(LogSchema::CreateIndexStatement(row.strTable, row.nIndexNumber, row.strColumn));
+        }
     }
     CDatabaseSettings::Get()->SetPrimaryUpdate(TRUE);
     CDatabaseSettings::Get()->SetPrimaryDsn(strDsn);
@@ -124,10 +181,12 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows)
     // best pass of each is the closest to what the code costs.
     READ_RESULT bestRead;
     WINDOW_RESULT bestWindow;
-    bestRead.dSeconds = bestWindow.dLoad = bestWindow.dFirstPaint = 1e9;
+    bestRead.dSeconds = bestWindow.dLoad = bestWindow.dFirstScreen = 1e9;
+    double dBestSortMs = 1e9;
     for (int i = 0; i < PASSES; ++i) {
         const READ_RESULT read = ReadThroughDatabaseObject(strDsn, nRows);
-        const WINDOW_RESULT window = OpenReportWindow(nRows);
+        WINDOW_RESULT window;
+        std::unique_ptr<CReportView> pView = OpenReportWindow(unsigned(nRows), window);
         if (read.nRows != nRows || window.nRows != nRows) {
             std::printf("%-10s not every row was read (%lld by the database object, %lld in the window)\n",
                         pEngine, read.nRows, window.nRows);
@@ -136,8 +195,11 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows)
         if (read.dSeconds < bestRead.dSeconds)
             bestRead = read;
         bestWindow.dLoad = std::min(bestWindow.dLoad, window.dLoad);
-        bestWindow.dFirstPaint = std::min(bestWindow.dFirstPaint, window.dFirstPaint);
+        bestWindow.dFirstScreen = std::min(bestWindow.dFirstScreen, window.dFirstScreen);
         bestWindow.nHeapBytes = window.nHeapBytes;
+        const auto sortStart = Clock::now();
+        pView->OnColumnClick(TimeColumn(*pView));
+        dBestSortMs = std::min(dBestSortMs, SecondsSince(sortStart) * 1000);
     }
     const double dReadRate = nRows / bestRead.dSeconds;
     const double dLoadRate = nRows / bestWindow.dLoad;
@@ -145,16 +207,30 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows)
     const double dRecordBytes = double(bestRead.nHeapBytes) / nRows;
     const double dExtraBytes = double(bestWindow.nHeapBytes - bestRead.nHeapBytes) / nRows;
     std::printf("%-10s database object %9.0f rows/s (%.3f s); window load %9.0f rows/s (%.3f s), ratio %.2f "
-                "(goal 0.7: %s)\n",
+                "(goal 0.85: %s)\n",
                 pEngine, dReadRate, bestRead.dSeconds, dLoadRate, bestWindow.dLoad, dRatio,
-                dRatio >= 0.7 ? "met" : "NOT met");
-    std::printf("%-10s first screen painted after %.3f s%s\n", pEngine, bestWindow.dFirstPaint,
-                backend == TestDataSources::Backend::Sqlite
-                    ? (bestWindow.dFirstPaint <= 1.0 ? " (goal 1 s: met)" : " (goal 1 s: NOT met)")
-                    : "");
+                dRatio >= 0.85 ? "met" : "NOT met");
+    // The first screen at smaller row limits too: it should not grow with the limit.
+    std::printf("%-10s first screen painted after", pEngine);
+    bool bMet = bestWindow.dFirstScreen <= 0.2;
+    for (const unsigned nLimit : {1000u, 10000u}) {
+        double dBest = 1e9;
+        for (int i = 0; i < PASSES && int(nLimit) < nRows; ++i) {
+            WINDOW_RESULT window;
+            OpenReportWindow(nLimit, window);
+            dBest = std::min(dBest, window.dFirstScreen);
+        }
+        if (int(nLimit) < nRows) {
+            std::printf(" %.3f s (limit %u),", dBest, nLimit);
+            bMet = bMet && dBest <= 0.2;
+        }
+    }
+    std::printf(" %.3f s (limit %d)   goal 0.2 s: %s\n", bestWindow.dFirstScreen, nRows,
+                bMet ? "met" : "NOT met");
     std::printf(
         "%-10s heap per row: record %.0f bytes, window beyond the record %.0f bytes (goal 1024: %s)\n",
         pEngine, dRecordBytes, dExtraBytes, dExtraBytes < 1024 ? "met" : "NOT met");
+    std::printf("%-10s the window's sort of its rows by their time: %.1f ms\n", pEngine, dBestSortMs);
 }
 
 } // namespace
@@ -164,7 +240,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int nRows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    int nRows = 100000;
+    bool bIndexes = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-indexes") == 0)
+            bIndexes = false;
+        else
+            nRows = std::max(1, std::atoi(argv[i]));
+    }
     CTempRoot root;
     TestDataSources::Install(root.FilePath(QStringLiteral("odbc")));
     CLogDatabase::SetOpenSettings({30, 3600, 0});
@@ -172,11 +255,12 @@ int main(int argc, char** argv)
                                    QStringLiteral("Volatile"));
     CReportView::SetDefaultLayoutSource([] { return int(PLATFORM_SYSLOG); });
 
-    std::printf("%d Syslog rows, row limit %d; the best of %d passes of each\n", nRows, nRows, PASSES);
+    std::printf("%d Syslog rows, row limit %d, %s; the best of %d passes of each\n", nRows, nRows,
+                bIndexes ? "the console's indexes on the table" : "no index on the table", PASSES);
     try {
-        Measure("SQLite", TestDataSources::Backend::Sqlite, nRows);
+        Measure("SQLite", TestDataSources::Backend::Sqlite, nRows, bIndexes);
         if (TestDataSources::PgServerConfigured())
-            Measure("PostgreSQL", TestDataSources::Backend::Pg, nRows);
+            Measure("PostgreSQL", TestDataSources::Backend::Pg, nRows, bIndexes);
         else
             std::printf("No PostgreSQL test server (TARVEX_TEST_PG_PORT): run through "
                         "scripts/with-test-servers.sh to measure PostgreSQL too.\n");

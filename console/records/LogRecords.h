@@ -353,7 +353,7 @@ QString FoldRecordText(QStringView strRecordType, const QString& strText);
 #define TARVEX_RECORD_ENTRY_NAME TARVEX_RECORD_ENTRY_TEXT
 #define TARVEX_RECORD_ENTRY(kind, Name, column) TARVEX_RECORD_ENTRY_##kind(Name)
 
-// The body of a record class: constructor, copies, Clear (which runs the class's AfterClear, if
+// The body of a record class: constructor, copies and moves, Clear (which runs the class's AfterClear, if
 // any), the accessors and the members. VIRTUAL is "virtual" for the classes with a virtual
 // destructor, empty for the plain structures.
 #define TARVEX_LOG_RECORD_BODY(CLASS, FIELDS, VIRTUAL)                                                       \
@@ -366,6 +366,8 @@ public:                                                                         
     }                                                                                                        \
     CLASS(const CLASS&) = default;                                                                           \
     CLASS& operator=(const CLASS&) = default;                                                                \
+    CLASS(CLASS&&) noexcept = default;                                                                       \
+    CLASS& operator=(CLASS&&) noexcept = default;                                                            \
     VIRTUAL ~CLASS() = default;                                                                              \
     void Clear()                                                                                             \
     {                                                                                                        \

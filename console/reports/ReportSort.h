@@ -8,22 +8,22 @@
 #include "console/ui/ListSort.h"
 #include "platform/win32/Win32Types.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
-// One row as the sort sees it.
+// One row as the sort sees it, besides its cell texts.
 struct REPORT_SORT_ROW
 {
-    // The cell texts, in their sortable forms, one per column.
-    std::vector<CCellSortKey> keys;
     // The row's check box, in check-box mode: ticked rows come first in column 0.
     bool bChecked = false;
     // The record's prime key; none for a kind without one in its cache.
     std::optional<DWORD> dwPrimeKey;
 };
 
-// Negative, 0 or positive.
-int CompareSortRows(const REPORT_SORT_ROW& row1, const REPORT_SORT_ROW& row2, int nColumn, bool bCheckBoxes);
+// The text of a row's cell in its sortable form. The sort asks for every row's text of the clicked
+// column once, and for another column's text only where rows tie before it, once per cell.
+using SortCellText = std::function<QString(int nRow, int nColumn)>;
 
 struct REPORT_SORT_ORDER
 {
@@ -32,4 +32,5 @@ struct REPORT_SORT_ORDER
     bool bDescending = false;
 };
 
-REPORT_SORT_ORDER SortReportRows(const std::vector<REPORT_SORT_ROW>& rows, int nColumn, bool bCheckBoxes);
+REPORT_SORT_ORDER SortReportRows(const std::vector<REPORT_SORT_ROW>& rows, int nColumns,
+                                 const SortCellText& text, int nColumn, bool bCheckBoxes);

@@ -23,8 +23,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -33,6 +38,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
+#include <type_traits>
 
 namespace {
 
@@ -107,31 +117,60 @@ constexpr unsigned short INFO_SERVER_NAME = 13;
 class CRowTimes
 {
 public:
-    // Invalid for a date-time that is not valid.
+    // Invalid for a date-time that is not valid. The time is the same instant in UTC: highlighting
+    // compares instants, and a UTC value keeps no block of its own on the heap, as one with an
+    // offset does.
     QDateTime ToDateTime(const COleDateTime& dt)
     {
-        if (dt.GetStatus() != COleDateTime::valid)
+        const std::optional<qint64> nWall = WallSeconds(dt);
+        if (!nWall)
             return {};
-        const QDate date(dt.GetYear(), dt.GetMonth(), dt.GetDay());
-        const QTime time(dt.GetHour(), dt.GetMinute(), dt.GetSecond());
-        if (!date.isValid() || !time.isValid())
-            return {};
-        if (date != m_date || time.hour() != m_nHour) {
-            m_date = date;
-            m_nHour = time.hour();
-            const QDateTime hour(date, QTime(m_nHour, 0));
+        const qint64 nHour = FloorDiv(*nWall, 3600);
+        if (nHour != m_nHour) {
+            m_nHour = nHour;
+            const QDateTime hour(UNIX_EPOCH.addDays(FloorDiv(*nWall, 86400)),
+                                 QTime(int(nHour - FloorDiv(*nWall, 86400) * 24), 0));
             m_bOffset = hour.isValid();
             m_nOffset = hour.offsetFromUtc();
         }
         // An hour that the zone skips has no offset of its own: the slow way decides.
         if (!m_bOffset)
             return dt.ToQDateTime();
-        return QDateTime(date, time, Qt::OffsetFromUTC, m_nOffset);
+        return QDateTime::fromSecsSinceEpoch(*nWall - m_nOffset, Qt::UTC);
     }
 
 private:
-    QDate m_date;
-    int m_nHour = -1;
+    static qint64 FloorDiv(qint64 n, qint64 d) { return n / d - (n % d < 0 ? 1 : 0); }
+
+    // The wall-clock time as seconds from 1 January 1970, rounded to the second as the date's own
+    // parts are. From day 0 on the day count is read directly: splitting it into a calendar date
+    // for every row costs more than the rest of the conversion.
+    static std::optional<qint64> WallSeconds(const COleDateTime& dt)
+    {
+        if (dt.GetStatus() != COleDateTime::valid)
+            return std::nullopt;
+        constexpr qint64 SECONDS_PER_DAY = 86400;
+        constexpr qint64 DAY_OF_UNIX_EPOCH = 25569;
+        // Up to 31 December 9999, the last valid day.
+        if (dt.m_dt >= 0 && dt.m_dt < 2958466.0) {
+            qint64 nDays = qint64(dt.m_dt);
+            qint64 nSeconds = std::llround((dt.m_dt - double(nDays)) * SECONDS_PER_DAY);
+            if (nSeconds >= SECONDS_PER_DAY) {
+                nSeconds -= SECONDS_PER_DAY;
+                ++nDays;
+            }
+            return (nDays - DAY_OF_UNIX_EPOCH) * SECONDS_PER_DAY + nSeconds;
+        }
+        int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0;
+        dt.GetParts(nYear, nMonth, nDay, nHour, nMinute, nSecond);
+        const QDate date(nYear, nMonth, nDay);
+        if (!date.isValid() || !QTime::isValid(nHour, nMinute, nSecond))
+            return std::nullopt;
+        return UNIX_EPOCH.daysTo(date) * SECONDS_PER_DAY + nHour * 3600 + nMinute * 60 + nSecond;
+    }
+
+    static constexpr QDate UNIX_EPOCH = QDate::fromJulianDay(2440588);
+    qint64 m_nHour = std::numeric_limits<qint64>::min();
     int m_nOffset = 0;
     bool m_bOffset = false;
 };
@@ -139,11 +178,115 @@ private:
 // The most rows a load makes room for before it reads them.
 constexpr unsigned ROWS_RESERVED_MAX = 100000;
 
-// How a selected row is remembered across a reload.
-QString SelectionName(const QString& strDataSource, DWORD dwKey)
+// How long a load reads before it lets the event loop run again, and how many rows it reads
+// between two looks at the clock.
+constexpr qint64 YIELD_INTERVAL_MS = 100;
+constexpr unsigned ROWS_PER_CLOCK_LOOK = 64;
+
+// What the user does to the list while a load lets the event loop run.
+struct LOAD_INPUT
 {
-    return Format("%s-%08X", strDataSource, unsigned(dwKey));
-}
+    // Clicked in the list or pressed a key there: his selection, not the one remembered.
+    bool bSelected = false;
+    // Any input that reached the list (scrolling too): the list stays where he put it.
+    bool bTouched = false;
+    bool bCancelled = false;
+};
+
+// While a load lets the event loop run, mouse and keys reach the list of its view alone (with
+// bListInput), and Esc anywhere stops the load. What else the user does is dropped: a command,
+// a menu, another window or a column heading (which would sort half a result) would start work
+// on the view that the load in progress does not expect, and closing the window would take the
+// view from under it.
+class CLoadInputGate : public QObject
+{
+public:
+    CLoadInputGate(CReportListCtrl* pList, QWidget* pView, bool bListInput, LOAD_INPUT& input)
+        : m_pList(pList), m_pView(pView), m_bListInput(bListInput), m_input(input)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~CLoadInputGate() override { QCoreApplication::instance()->removeEventFilter(this); }
+    CLoadInputGate(const CLoadInputGate&) = delete;
+    CLoadInputGate& operator=(const CLoadInputGate&) = delete;
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        switch (pEvent->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Escape) {
+                m_input.bCancelled = true;
+                pEvent->accept();
+                return true;
+            }
+            // The shortcut that may follow is dropped below.
+            if (pEvent->type() == QEvent::ShortcutOverride)
+                return false;
+            if (!TakesInput(pWatched))
+                return true;
+            m_input.bSelected = m_input.bTouched = true;
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            if (!TakesInput(pWatched))
+                return true;
+            m_input.bTouched = true;
+            if (pEvent->type() == QEvent::MouseButtonPress && pWatched == m_pList->viewport())
+                m_input.bSelected = true;
+            return false;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            return !TakesInput(pWatched);
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::Shortcut:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        case QEvent::Close:
+            if (pWatched->isWidgetType()) {
+                auto* pWidget = static_cast<QWidget*>(pWatched);
+                if (pWidget == m_pView || pWidget->isAncestorOf(m_pView)) {
+                    pEvent->ignore();
+                    return true;
+                }
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The list's rows and scroll bars, not its headings.
+    bool TakesInput(QObject* pWatched) const
+    {
+        if (!m_bListInput || !pWatched->isWidgetType())
+            return false;
+        auto* pWidget = static_cast<QWidget*>(pWatched);
+        for (const QWidget* pHeader : {static_cast<QWidget*>(m_pList->horizontalHeader()),
+                                       static_cast<QWidget*>(m_pList->verticalHeader())}) {
+            if (pWidget == pHeader || pHeader->isAncestorOf(pWidget))
+                return false;
+        }
+        return pWidget == m_pList || m_pList->isAncestorOf(pWidget);
+    }
+
+    CReportListCtrl* m_pList;
+    QWidget* m_pView;
+    bool m_bListInput;
+    LOAD_INPUT& m_input;
+};
 
 } // namespace
 
@@ -461,55 +604,232 @@ int CReportView::GetProgress() const
     return m_ctlProgress->value();
 }
 
-void CReportView::ShowRecordCount()
+QString CReportView::GroupedRowCount() const
 {
     CStringEx strCount(Format("%u", unsigned(m_lstRecords->GetItemCount())));
     strCount.FormatNumber();
-    SetStatusText(Format("Loaded %s records", QString(strCount)));
+    return strCount;
 }
 
-template <DataKind K, typename RowType, typename RowTime, typename ExcludedText>
-void CReportView::ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapRecords,
-                           std::vector<DWORD>& anKeys, unsigned nMaxRecords, RowType rowType, RowTime rowTime,
-                           ExcludedText excludedText)
+void CReportView::ShowRecordCount()
 {
+    SetStatusText(Format("Loaded %s records", GroupedRowCount()));
+}
+
+// ---- Loading -------------------------------------------------------------------------------------
+
+struct CReportView::REPORT_LOAD
+{
+    unsigned nSerial = 0;
+    unsigned nMaxRecords = 0;
+    // The rows of the load in the database's order, each key once, with their row images. The list
+    // shows the first nShown of them; until it has shown any (bListTaken), it holds the rows of
+    // the load before, which the new ones replace from the top.
+    std::vector<OWNER_ITEM> aRows;
+    size_t nShown = 0;
+    bool bListTaken = false;
+    // The rows that the query being read has given (nDatabaseRows) and taken (nCount: excluded rows
+    // do not count), and the progress position.
+    unsigned nDatabaseRows = 0;
+    unsigned nCount = 0;
+    int nProgress = 0;
+    // The keys selected after the load before, when it showed the same kind from the same data
+    // source: a row that comes with one of them is selected.
+    QSet<DWORD> setSelected;
+    // Where the list stood, for the end of a load that has let the event loop run.
+    int nTopRow = -1;
+    int nCurrentRow = -1;
+    int nCurrentColumn = 0;
+    bool bYielded = false;
+    bool bListInput = false;
+    LOAD_INPUT input;
+    QElapsedTimer sinceYield;
+};
+
+template <DataKind K> QHash<DWORD, typename DataKindTypes<K>::Record>& CReportView::RecordsOf()
+{
+    if constexpr (K == DataKind::Windows)
+        return m_mapRecordsWindows;
+    else if constexpr (K == DataKind::Syslog)
+        return m_mapRecordsSyslog;
+    else if constexpr (K == DataKind::SNMP)
+        return m_mapRecordsSNMP;
+    else if constexpr (K == DataKind::OpenVMS)
+        return m_mapRecordsOpenVMS;
+    else if constexpr (K == DataKind::Other)
+        return m_mapRecordsOther;
+    else
+        return m_mapRecordsALL;
+}
+
+template <typename Record> int CReportView::RowTypeOf(const Record& record) const
+{
+    if constexpr (std::is_same_v<Record, CLogRecordWindows>)
+        return int(record.GetEventType());
+    else if constexpr (std::is_same_v<Record, CLogRecordSyslog>)
+        return int(record.GetSeverity());
+    else if constexpr (std::is_same_v<Record, CLogRecordALL>)
+        return GetSeverityImage(record.GetSeverity());
+    else
+        return 0;
+}
+
+template <DataKind K> CReportView::LoadStep CReportView::ReadRows(REPORT_LOAD& load, bool bYield)
+{
+    using Record = typename DataKindTypes<K>::Record;
+    using Row = REPORT_ROW<Record>;
+    QHash<DWORD, Record>& mapRecords = RecordsOf<K>();
     REPORT_KIND_STATE& state = KindState(m_nPlatform);
     const CExclusionList* pExclusions = ActiveExclusionList();
     const bool bRepaintProgress = m_nPlatform == PLATFORM_WINDOWS || m_nPlatform == PLATFORM_OPENVMS;
-    typename DataKindTypes<K>::Record record;
     // Room for the rows that a large load is about to bring, so the maps do not grow step by step.
-    const qsizetype nExpected = qsizetype(std::min(nMaxRecords, ROWS_RESERVED_MAX));
+    const qsizetype nExpected = qsizetype(std::min(load.nMaxRecords, ROWS_RESERVED_MAX));
     mapRecords.reserve(nExpected);
     state.mapTime.reserve(nExpected);
     state.mapType.reserve(nExpected);
     state.mapRead.reserve(nExpected);
+    load.aRows.reserve(size_t(nExpected));
+
+    // The rows held already (the first screen's) wait for the same rows to come again; from the
+    // first row that differs (the collector has added rows in between, or the order leaves ties
+    // open), the rest of them make way for what this query gives.
+    size_t nHeld = load.aRows.size();
+    size_t nConfirmed = 0;
+    const auto dropUnconfirmed = [&] {
+        for (size_t i = nConfirmed; i < load.aRows.size(); ++i) {
+            const DWORD dwKey = load.aRows[i].dwData;
+            mapRecords.remove(dwKey);
+            state.mapType.remove(dwKey);
+            state.mapRead.remove(dwKey);
+        }
+        load.aRows.resize(nConfirmed);
+        if (load.bListTaken && load.nShown > nConfirmed)
+            m_lstRecords->TruncateItems(int(nConfirmed));
+        load.nShown = std::min(load.nShown, nConfirmed);
+        nHeld = nConfirmed;
+    };
+
     CRowTimes times;
-    unsigned nCount = 0;
-    int nProgress = 0;
+    Record record;
+    load.nDatabaseRows = 0;
+    load.nCount = 0;
+    bool bListYielded = false;
     while (m_database.Read<K>(record)) {
-        if (nCount >= nMaxRecords)
+        ++load.nDatabaseRows;
+        if (load.nCount >= load.nMaxRecords)
             break;
-        if (pExclusions && pExclusions->IsExcluded(m_nPlatform, excludedText(record), TRUE))
+        if (pExclusions && pExclusions->IsExcluded(m_nPlatform, Row::ExclusionText(record), TRUE))
             continue;
-        ++nCount;
+        ++load.nCount;
         // The column is a signed 32-bit integer: keys from 2^31 up arrive negative and are the
         // collector's unsigned keys again as DWORD.
         const DWORD dwKey = DWORD(record.GetPrimeKey());
-        state.mapTime.insert(dwKey, times.ToDateTime(rowTime(record)));
-        mapRecords.insert(dwKey, record);
-        state.mapType.insert(dwKey, rowType(record));
+        if (nConfirmed < nHeld && load.aRows[nConfirmed].dwData != dwKey)
+            dropUnconfirmed();
+        const int nType = RowTypeOf(record);
+        const int nImage = CReportCellDisplay::GetRowImage(m_nPlatform, nType);
+        state.mapTime.insert(dwKey, times.ToDateTime(Row::Time(record)));
+        state.mapType.insert(dwKey, nType);
         state.mapRead.insert(dwKey, record.GetRead());
         if (record.GetRead() == 0)
             m_bHasUnread = TRUE;
-        anKeys.push_back(dwKey);
-        const int nPosition = int(double(nCount) * 1000.0 / double(nMaxRecords));
-        if (nPosition != nProgress) {
-            nProgress = nPosition;
-            m_ctlProgress->setValue(nPosition);
-            if (bRepaintProgress && nPosition % 100 == 0)
-                m_ctlProgress->repaint();
+        const qsizetype nKeys = mapRecords.size();
+        mapRecords.emplace(dwKey, std::move(record));
+        if (nConfirmed < nHeld) {
+            if (load.aRows[nConfirmed].nImage != nImage && nConfirmed < load.nShown)
+                m_lstRecords->SetItemImage(int(nConfirmed), 0, nImage);
+            load.aRows[nConfirmed++].nImage = nImage;
+        } else if (mapRecords.size() > nKeys) {
+            // Two rows under one key (a database without a unique key) are kept once; the list
+            // shows the first, the maps hold the last.
+            load.aRows.push_back({dwKey, nImage});
+        }
+
+        // The bar paints itself at once when it moves far enough; while the list takes rows in
+        // between, that would paint the list with it, so a load that lets the event loop run
+        // moves the bar when it does.
+        const int nPosition = int(double(load.nCount) * 1000.0 / double(load.nMaxRecords));
+        if (nPosition != load.nProgress) {
+            load.nProgress = nPosition;
+            if (!bYield) {
+                m_ctlProgress->setValue(nPosition);
+                if (bRepaintProgress && nPosition % 100 == 0)
+                    m_ctlProgress->repaint();
+            }
+        }
+        // The list takes input as soon as the rows it shows are this query's own.
+        if (bYield && nConfirmed >= nHeld &&
+            (!bListYielded ||
+             (load.nCount % ROWS_PER_CLOCK_LOOK == 0 && load.sinceYield.hasExpired(YIELD_INTERVAL_MS)))) {
+            bListYielded = true;
+            if (const LoadStep step = YieldToEvents(load, true); step != LoadStep::Go)
+                return step;
         }
     }
+    // Fewer rows than were held: the rest of them are gone.
+    if (nConfirmed < nHeld)
+        dropUnconfirmed();
+    return LoadStep::Go;
+}
+
+void CReportView::ShowLoadedRows(REPORT_LOAD& load)
+{
+    const std::span<const OWNER_ITEM> rows(load.aRows);
+    size_t nFrom = load.nShown;
+    if (!load.bListTaken) {
+        // The rows of the load before give way to the new ones in place, so that a list that ends
+        // as long as it was stays where it stood.
+        m_lstRecords->clearSelection();
+        m_lstRecords->SetItems(0, rows);
+        m_lstRecords->TruncateItems(int(rows.size()));
+        load.nShown = size_t(m_lstRecords->GetItemCount());
+        load.bListTaken = true;
+        nFrom = 0;
+    }
+    m_lstRecords->InsertItems(int(load.nShown), rows.subspan(load.nShown));
+    load.nShown = rows.size();
+    // The remembered selection, as its rows come; once the user has chosen rows himself, his
+    // choice stands.
+    if (load.setSelected.isEmpty() || load.input.bSelected)
+        return;
+    QItemSelection selection;
+    CListModel* pModel = m_lstRecords->Model();
+    const int nLastColumn = std::max(m_lstRecords->GetColumnCount() - 1, 0);
+    for (size_t i = nFrom; i < rows.size(); ++i) {
+        if (load.setSelected.contains(rows[i].dwData))
+            selection.select(pModel->index(int(i), 0), pModel->index(int(i), nLastColumn));
+    }
+    if (!selection.isEmpty())
+        m_lstRecords->selectionModel()->select(selection,
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+CReportView::LoadStep CReportView::YieldToEvents(REPORT_LOAD& load, bool bUserInput)
+{
+    // The bar would paint itself (and what else waits to be painted) at once; it waits for the
+    // event loop like the list.
+    m_ctlProgress->setUpdatesEnabled(false);
+    m_ctlProgress->setValue(load.nProgress);
+    m_ctlProgress->setUpdatesEnabled(true);
+    ShowLoadedRows(load);
+    if (bUserInput && !load.bListInput) {
+        // The list can be worked from now on, while the rows keep coming.
+        load.bListInput = true;
+        QApplication::changeOverrideCursor(Qt::BusyCursor);
+        m_ctlProgress->setToolTip(QStringLiteral("Esc stops the load"));
+        m_lstRecords->setFocus();
+    }
+    load.bYielded = true;
+    const QPointer<CReportView> pAlive(this);
+    {
+        const CLoadInputGate gate(m_lstRecords, this, bUserInput, load.input);
+        QCoreApplication::processEvents(bUserInput ? QEventLoop::AllEvents
+                                                   : QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!pAlive || m_nLoadSerial != load.nSerial)
+        return LoadStep::Abandon;
+    load.sinceYield.restart();
+    return load.input.bCancelled ? LoadStep::Stop : LoadStep::Go;
 }
 
 void CReportView::LoadRecords(const CLogQueryCore& query)
@@ -532,23 +852,13 @@ void CReportView::Load(const QString& strOrderBy, const QString& strWhere, unsig
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 
+    // A load that has let the event loop run and waits there gives way to this one.
+    REPORT_LOAD load;
+    load.nSerial = ++m_nLoadSerial;
+    load.nMaxRecords = nMaxRecords;
+    m_pLoad = &load;
+
     const DataKind kind = CRecordCommands::KindOf(m_nPlatform).value_or(DataKind::ALL);
-    const auto visitRecords = [this](auto visit) {
-        switch (m_nPlatform) {
-        case PLATFORM_WINDOWS:
-            return visit(m_mapRecordsWindows);
-        case PLATFORM_SYSLOG:
-            return visit(m_mapRecordsSyslog);
-        case PLATFORM_SNMP:
-            return visit(m_mapRecordsSNMP);
-        case PLATFORM_OPENVMS:
-            return visit(m_mapRecordsOpenVMS);
-        case PLATFORM_OTHER:
-            return visit(m_mapRecordsOther);
-        default:
-            return visit(m_mapRecordsALL);
-        }
-    };
     const DATA_KIND& info = KindInfo(kind);
     REPORT_KIND_STATE& state = KindState(m_nPlatform);
     m_nMaxRecords = int(std::min(nMaxRecords, unsigned(INT_MAX)));
@@ -574,75 +884,86 @@ void CReportView::Load(const QString& strOrderBy, const QString& strWhere, unsig
     m_bSelectionHasRead = FALSE;
     m_bSelectionHasUnread = FALSE;
 
-    // The selection is remembered by data source and key, so that a reload from another
-    // database, whose keys name other rows, selects nothing.
-    QSet<QString> setSelected;
+    // The selection is remembered by data source and key: a reload from another database, whose
+    // keys name other rows, selects nothing.
+    const QString strLastDataSource = m_strDataSource;
+    QSet<DWORD> setSelected;
     if (m_nLoadedPlatform == m_nPlatform) {
         const QModelIndexList selected = m_lstRecords->selectionModel()->selectedRows();
         for (const QModelIndex& index : selected)
-            setSelected.insert(SelectionName(m_strDataSource, m_lstRecords->GetItemData(index.row())));
+            setSelected.insert(m_lstRecords->GetItemData(index.row()));
     }
+    load.nTopRow = m_lstRecords->rowAt(0);
+    load.nCurrentRow = m_lstRecords->currentIndex().row();
+    load.nCurrentColumn = std::max(m_lstRecords->currentIndex().column(), 0);
 
     SetStatusText(QStringLiteral("Loading..."));
     m_ctlProgress->setRange(0, 1000);
     m_ctlProgress->setValue(0);
 
     m_strDataSource = GetDataSource();
+    if (m_strDataSource == strLastDataSource)
+        load.setSelected = std::move(setSelected);
     state.mapRead.clear();
     state.mapType.clear();
-    visitRecords([](auto& mapRecords) { mapRecords.clear(); });
+    VisitDataKind(kind, [&]<DataKind K>() { RecordsOf<K>().clear(); });
 
     SetStatusText(Format("Opening %s...", m_strDataSource));
     m_nLastPrimeKey = GetLastPrimeKeyWritten();
 
-    std::vector<DWORD> anKeys;
-    // A data source that could not be connected has said why once; a query would try again.
-    BOOL bOpen = FALSE;
-    if (bConnected) {
-        bOpen = VisitDataKind(kind, [&]<DataKind K>() {
-            return m_database.Query<K>(m_strDataSource, strOrderBy, strWhere, nMaxRecords);
+    const auto query = [&](unsigned nRows) {
+        return VisitDataKind(kind, [&]<DataKind K>() {
+            return m_database.Query<K>(m_strDataSource, strOrderBy, strWhere, nRows);
         });
-    }
-    if (bOpen) {
-        SetStatusText(QStringLiteral("Reading..."));
-        anKeys.reserve(std::min(nMaxRecords, ROWS_RESERVED_MAX));
-        switch (m_nPlatform) {
-        case PLATFORM_WINDOWS:
-            ReadRows<DataKind::Windows>(
-                m_mapRecordsWindows, anKeys, nMaxRecords, [](const auto& r) { return int(r.GetEventType()); },
-                &REPORT_ROW<CLogRecordWindows>::Time, &REPORT_ROW<CLogRecordWindows>::ExclusionText);
-            break;
-        case PLATFORM_SYSLOG:
-            ReadRows<DataKind::Syslog>(
-                m_mapRecordsSyslog, anKeys, nMaxRecords, [](const auto& r) { return int(r.GetSeverity()); },
-                &REPORT_ROW<CLogRecordSyslog>::Time, &REPORT_ROW<CLogRecordSyslog>::ExclusionText);
-            break;
-        case PLATFORM_SNMP:
-            ReadRows<DataKind::SNMP>(
-                m_mapRecordsSNMP, anKeys, nMaxRecords, [](const auto&) { return 0; },
-                &REPORT_ROW<CLogRecordSNMP>::Time, &REPORT_ROW<CLogRecordSNMP>::ExclusionText);
-            break;
-        case PLATFORM_OPENVMS:
-            ReadRows<DataKind::OpenVMS>(
-                m_mapRecordsOpenVMS, anKeys, nMaxRecords, [](const auto&) { return 0; },
-                &REPORT_ROW<CLogRecordOpenVMS>::Time, &REPORT_ROW<CLogRecordOpenVMS>::ExclusionText);
-            break;
-        case PLATFORM_OTHER:
-            ReadRows<DataKind::Other>(
-                m_mapRecordsOther, anKeys, nMaxRecords, [](const auto&) { return 0; },
-                &REPORT_ROW<CLogRecordOther>::Time, &REPORT_ROW<CLogRecordOther>::ExclusionText);
-            break;
-        default:
-            ReadRows<DataKind::ALL>(
-                m_mapRecordsALL, anKeys, nMaxRecords,
-                [this](const auto& r) { return GetSeverityImage(r.GetSeverity()); },
-                &REPORT_ROW<CLogRecordALL>::Time, &REPORT_ROW<CLogRecordALL>::ExclusionText);
-            break;
+    };
+    const auto read = [&](bool bYield) {
+        return VisitDataKind(kind, [&]<DataKind K>() { return ReadRows<K>(load, bYield); });
+    };
+    // The database hands out the first row of a result only once it has the whole result, which
+    // takes a while for many rows: a large load first reads a screenful with a query of its own,
+    // and shows it while the database makes the whole result.
+    const bool bFirstScreen = nMaxRecords > ONE_GO_ROWS;
+    // A data source that could not be connected has said why once; a query would try again.
+    bool bComplete = !bConnected;
+    LoadStep step = LoadStep::Go;
+    if (!bComplete && bFirstScreen) {
+        const int nRowHeight = std::max(m_lstRecords->verticalHeader()->defaultSectionSize(), 1);
+        const unsigned nFirstRows =
+            unsigned(std::max(FIRST_SCREEN_ROWS, m_lstRecords->viewport()->height() / nRowHeight + 2));
+        if (query(nFirstRows)) {
+            SetStatusText(QStringLiteral("Reading..."));
+            step = read(false);
+            m_database.CloseRecordsets();
+            // Fewer rows than asked for: that was the whole result.
+            bComplete = load.nDatabaseRows < nFirstRows;
+        } else {
+            bComplete = true;
         }
+        if (!bComplete)
+            step = YieldToEvents(load, false);
+    }
+    if (step == LoadStep::Abandon)
+        return;
+    if (!bComplete && step == LoadStep::Go) {
+        // A query that finds nothing, or fails (the database layer logs why), leaves no row.
+        if (query(nMaxRecords))
+            SetStatusText(QStringLiteral("Reading..."));
+        m_bHasUnread = FALSE;
+        step = read(bFirstScreen);
+        if (step == LoadStep::Abandon)
+            return;
     }
     m_database.CloseRecordsets();
-    m_ctlProgress->setValue(1000);
-    const int nNewCount = visitRecords([](auto& mapRecords) { return int(mapRecords.size()); });
+    FinishLoad(load, step == LoadStep::Stop);
+    m_pLoad = nullptr;
+}
+
+void CReportView::FinishLoad(REPORT_LOAD& load, bool bStopped)
+{
+    // A stopped load leaves the bar at the share of the rows that it read.
+    if (!bStopped)
+        m_ctlProgress->setValue(1000);
+    m_ctlProgress->setToolTip(QString());
 
     if (m_bSQLTrace) {
         CActivityLog::Log(LOG_INFO, "  SQL ..........: %s", m_database.GetLastSQL());
@@ -651,46 +972,29 @@ void CReportView::Load(const QString& strOrderBy, const QString& strWhere, unsig
 
     SetStatusText(QStringLiteral("Building display..."));
     m_lstRecords->setUpdatesEnabled(false);
-    m_lstRecords->clearSelection();
-    // Two rows under one key (a database without a unique key) are kept once in the maps; the
-    // list shows what the maps hold.
-    if (int(anKeys.size()) != nNewCount) {
-        QSet<DWORD> setSeen;
-        std::erase_if(anKeys, [&](DWORD dwKey) {
-            if (setSeen.contains(dwKey))
-                return true;
-            setSeen.insert(dwKey);
-            return false;
-        });
-    }
-    while (m_lstRecords->GetItemCount() > nNewCount)
-        m_lstRecords->DeleteItem(m_lstRecords->GetItemCount() - 1);
-    m_lstRecords->SetItemCount(nNewCount);
-    while (m_lstRecords->GetItemCount() < nNewCount) {
-        const int nItem = m_lstRecords->InsertItem(m_lstRecords->GetItemCount(), LPSTR_TEXTCALLBACK);
-        m_lstRecords->SetItemData(nItem, DWORD(-1));
-    }
-    for (int i = 0; i < nNewCount; ++i) {
-        const DWORD dwKey = anKeys[size_t(i)];
-        m_lstRecords->SetItemData(i, dwKey);
-        m_lstRecords->SetItemImage(i, 0,
-                                   CReportCellDisplay::GetRowImage(m_nPlatform, state.mapType.value(dwKey)));
-    }
-
-    if (!setSelected.isEmpty()) {
-        for (int i = 0; i < nNewCount; ++i) {
-            if (setSelected.contains(SelectionName(m_strDataSource, anKeys[size_t(i)])))
-                m_lstRecords->SelectItem(i, true);
-        }
+    ShowLoadedRows(load);
+    // The list grew from its first screen: it goes back to where it stood, unless the user moved it.
+    if (load.bYielded && !load.input.bTouched) {
+        // The scroll range takes in the last rows first.
+        m_lstRecords->doItemsLayout();
+        CListModel* pModel = m_lstRecords->Model();
+        if (load.nTopRow > 0 && load.nTopRow < m_lstRecords->GetItemCount())
+            m_lstRecords->scrollTo(pModel->index(load.nTopRow, 0), QAbstractItemView::PositionAtTop);
+        if (load.nCurrentRow >= 0 && load.nCurrentRow < m_lstRecords->GetItemCount())
+            m_lstRecords->selectionModel()->setCurrentIndex(
+                pModel->index(load.nCurrentRow, load.nCurrentColumn), QItemSelectionModel::NoUpdate);
     }
     m_lstRecords->setUpdatesEnabled(true);
     m_lstRecords->viewport()->update();
     m_lstRecords->setFocus();
 
-    ShowRecordCount();
+    if (bStopped)
+        SetStatusText(Format("Stopped after %s records", GroupedRowCount()));
+    else
+        ShowRecordCount();
     m_nLoadedPlatform = m_nPlatform;
     UpdateTitle();
-    ApplyHighlighting(state.mapTime, m_lstRecords);
+    ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords);
 }
 
 QString CReportView::GetDataSource() const
@@ -734,60 +1038,55 @@ QStringList CReportView::GetColumnTitles() const
 
 // ---- Records and cells -----------------------------------------------------------------------------
 
-template <typename Record>
-void CReportView::CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nPlatform, const Record& record,
-                              int nType, const COleDateTime& rowTime)
+template <typename Record> void CReportView::CacheRecord(int nRow, const Record& record)
 {
+    using Row = REPORT_ROW<Record>;
     const DWORD dwKey = DWORD(record.GetPrimeKey());
-    REPORT_KIND_STATE& state = KindState(nPlatform);
+    const int nType = RowTypeOf(record);
+    REPORT_KIND_STATE& state = KindState(Row::nPlatform);
     // A date that cannot be converted gives an invalid time, which is never new or old.
-    state.mapTime.insert(dwKey, rowTime.ToQDateTime());
-    mapRecords.insert(dwKey, record);
+    state.mapTime.insert(dwKey, Row::Time(record).ToQDateTime());
+    RecordsOf<Row::kind>().insert(dwKey, record);
     state.mapRead.insert(dwKey, record.GetRead());
     state.mapType.insert(dwKey, nType);
     if (!record.GetRead())
         m_bHasUnread = TRUE;
-    if (nPlatform != m_nPlatform)
+    if (Row::nPlatform != m_nPlatform)
         return;
     const int nItem =
         m_lstRecords->InsertItem(nRow < 0 ? m_lstRecords->GetItemCount() : nRow, LPSTR_TEXTCALLBACK);
     m_lstRecords->SetItemData(nItem, dwKey);
-    m_lstRecords->SetItemImage(nItem, 0, CReportCellDisplay::GetRowImage(ReportPlatform(nPlatform), nType));
+    m_lstRecords->SetItemImage(nItem, 0, CReportCellDisplay::GetRowImage(Row::nPlatform, nType));
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordWindows& record)
 {
-    CacheRecord(nRow, m_mapRecordsWindows, PLATFORM_WINDOWS, record, record.GetEventType(),
-                REPORT_ROW<CLogRecordWindows>::Time(record));
+    CacheRecord(nRow, record);
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordSyslog& record)
 {
-    CacheRecord(nRow, m_mapRecordsSyslog, PLATFORM_SYSLOG, record, record.GetSeverity(),
-                REPORT_ROW<CLogRecordSyslog>::Time(record));
+    CacheRecord(nRow, record);
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordSNMP& record)
 {
-    CacheRecord(nRow, m_mapRecordsSNMP, PLATFORM_SNMP, record, 0, REPORT_ROW<CLogRecordSNMP>::Time(record));
+    CacheRecord(nRow, record);
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordOpenVMS& record)
 {
-    CacheRecord(nRow, m_mapRecordsOpenVMS, PLATFORM_OPENVMS, record, 0,
-                REPORT_ROW<CLogRecordOpenVMS>::Time(record));
+    CacheRecord(nRow, record);
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordOther& record)
 {
-    CacheRecord(nRow, m_mapRecordsOther, PLATFORM_OTHER, record, 0,
-                REPORT_ROW<CLogRecordOther>::Time(record));
+    CacheRecord(nRow, record);
 }
 
 void CReportView::InsertRecord(int nRow, const CLogRecordALL& record)
 {
-    CacheRecord(nRow, m_mapRecordsALL, PLATFORM_ALL, record, GetSeverityImage(record.GetSeverity()),
-                REPORT_ROW<CLogRecordALL>::Time(record));
+    CacheRecord(nRow, record);
 }
 
 QString CReportView::CellText(int nItem, int nSubItem)

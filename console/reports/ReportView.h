@@ -112,9 +112,21 @@ public:
     // source stay the same. At most the query's maximum of rows is kept. Every load of a query
     // runs its texts composed for the database of the view's data source (ComposeForDataSource),
     // never the query's stored texts, which are written for another system.
+    //
+    // A load of more than ONE_GO_ROWS rows first reads a screenful with a query of its own and
+    // shows it, then reads the whole result, which replaces those rows, and lets the event loop
+    // run between blocks of rows: the list grows as they come, and it can be scrolled and its rows
+    // selected meanwhile; Esc stops the load with the rows read so far. Whatever else the user
+    // does waits for the end of the load. It returns when the load has ended either way.
     void LoadRecords(const CLogQueryCore& query);
     // The same with texts that are already written for that database; either may be empty.
     void LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords);
+    // A load of up to this many rows reads its rows in one go, without showing any before the end.
+    static constexpr unsigned ONE_GO_ROWS = 2000;
+    // The rows that the first query of a larger load reads, at least, for the first screen.
+    static constexpr int FIRST_SCREEN_ROWS = 100;
+    // While a load runs; a large one lets the event loop run between blocks of rows.
+    bool IsLoading() const { return m_pLoad != nullptr; }
     // The highlight box changed (or the view starts): keeps its state in the profile.
     void OnHighlightNew();
     // Reloads the view's kind with its current query (the Refresh command).
@@ -287,20 +299,39 @@ private:
     QString CellText(int nItem, int nSubItem);
     // The texts of a column code for the record of a key of the view's kind; empty without one.
     void RecordCellText(DWORD dwKey, ColumnCode nCode, QString& strText, QString& strFullText) const;
-    template <typename Record>
-    void CacheRecord(int nRow, QHash<DWORD, Record>& mapRecords, int nPlatform, const Record& record,
-                     int nType, const COleDateTime& rowTime);
+    // Puts the record into its kind's maps and, for the view's kind, into list row nRow.
+    template <typename Record> void CacheRecord(int nRow, const Record& record);
     // The status text shows at once, also while a long load holds the GUI thread.
     void SetStatusText(const QString& strText);
     // "Loaded %s records" with the list's row count grouped by thousands.
     void ShowRecordCount();
+    QString GroupedRowCount() const;
+    // The row type that a record of the kind gives its row (event type, severity, image).
+    template <typename Record> int RowTypeOf(const Record& record) const;
     // The load of both LoadRecords; bConnected false: the data source could not be connected, so
     // nothing is read and the list ends up empty.
     void Load(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords, bool bConnected);
-    // The rows of one kind from the open query: the read loop of Load.
-    template <DataKind K, typename RowType, typename RowTime, typename ExcludedText>
-    void ReadRows(QHash<DWORD, typename DataKindTypes<K>::Record>& mapRecords, std::vector<DWORD>& anKeys,
-                  unsigned nMaxRecords, RowType rowType, RowTime rowTime, ExcludedText excludedText);
+    // One load on its way (ReportView.cpp).
+    struct REPORT_LOAD;
+    // What a load does after a block of rows: goes on, stops where it is (Esc), or is given up
+    // without a further step because another load took its place or the view has gone.
+    enum class LoadStep
+    {
+        Go,
+        Stop,
+        Abandon,
+    };
+    // One query's rows of the view's kind: the read loop of Load. The rows that the load holds
+    // already (the first screen's) are confirmed by the same rows coming again and dropped from
+    // the first that does not. bYield: the event loop runs between blocks of rows.
+    template <DataKind K> LoadStep ReadRows(REPORT_LOAD& load, bool bYield);
+    // The read rows that the list does not show yet go into it, in one insertion.
+    void ShowLoadedRows(REPORT_LOAD& load);
+    // Shows the rows read so far and lets the event loop run; with bUserInput the list takes
+    // mouse and keys meanwhile, other windows and commands none.
+    LoadStep YieldToEvents(REPORT_LOAD& load, bool bUserInput);
+    // The end of a load that was not given up: what the list and the status show.
+    void FinishLoad(REPORT_LOAD& load, bool bStopped);
     // The commands' share of construction: the highlight buttons, the heading clicks and the
     // notice of changes of the shared exclusion list.
     void InitCommandControls();
@@ -314,6 +345,12 @@ private:
     void OnLivePoll();
     void OnFetchTimer();
     template <typename Record> void FetchNew(QHash<DWORD, Record>& mapRecords);
+    // The kind's record cache.
+    template <DataKind K> QHash<DWORD, typename DataKindTypes<K>::Record>& RecordsOf();
+    // The load that is running, and the number of the last load started, by which a load that
+    // has let the event loop run sees that another one has taken its place.
+    REPORT_LOAD* m_pLoad = nullptr;
+    unsigned m_nLoadSerial = 0;
     // The console's exclusion list while exclusion is on; null otherwise.
     const CExclusionList* ActiveExclusionList() const;
     QTimer* m_pTimerFetch = nullptr;

@@ -112,6 +112,9 @@ void CReportView::OnUpdateGridLines(CCmdUI& cmdUI) const
 
 void CReportView::OnColumnClick(int nColumn)
 {
+    // Half a result would be sorted, and the rows still coming would not follow the sort.
+    if (IsLoading())
+        return;
     m_bSortFormat = TRUE;
     SortByColumn(nColumn);
     m_bSortFormat = FALSE;
@@ -127,48 +130,42 @@ void CReportView::SortByColumn(int nColumn)
     const bool bCheckBoxes = m_lstRecords->Model()->HasCheckBoxes();
 
     // What moves with a record; the row colours stay with the positions until the next colouring.
-    struct ROW_STATE
-    {
-        DWORD dwData;
-        int nImage;
-        bool bSelected;
-    };
     std::vector<REPORT_SORT_ROW> rows(static_cast<size_t>(nRows));
-    std::vector<ROW_STATE> states(static_cast<size_t>(nRows));
+    std::vector<OWNER_ITEM> items(static_cast<size_t>(nRows));
+    std::vector<bool> abSelected(static_cast<size_t>(nRows));
+    for (const QModelIndex& index : m_lstRecords->selectionModel()->selectedRows())
+        abSelected[size_t(index.row())] = true;
     const int nFocused = m_lstRecords->currentIndex().isValid() ? m_lstRecords->currentIndex().row() : -1;
     for (int nRow = 0; nRow < nRows; ++nRow) {
         REPORT_SORT_ROW& row = rows[size_t(nRow)];
-        row.keys.reserve(size_t(nColumns));
-        for (int nCol = 0; nCol < nColumns; ++nCol)
-            row.keys.emplace_back(m_lstRecords->GetItemText(nRow, nCol));
         row.bChecked = bCheckBoxes && m_lstRecords->GetCheck(nRow);
         const DWORD dwData = m_lstRecords->GetItemData(nRow);
         // The Other kind keeps no keys to sort by.
         if (m_nPlatform != PLATFORM_OTHER)
             row.dwPrimeKey = dwData;
-        states[size_t(nRow)] = {dwData, m_lstRecords->GetItemImage(nRow, 0),
-                                m_lstRecords->IsItemSelected(nRow)};
+        items[size_t(nRow)] = {dwData, m_lstRecords->GetItemImage(nRow, 0)};
     }
 
-    const REPORT_SORT_ORDER order = SortReportRows(rows, nColumn, bCheckBoxes);
+    const REPORT_SORT_ORDER order = SortReportRows(
+        rows, nColumns, [this](int nRow, int nCol) { return m_lstRecords->GetItemText(nRow, nCol); }, nColumn,
+        bCheckBoxes);
 
     QItemSelection selection;
     int nNewFocus = -1;
     CListModel* pModel = m_lstRecords->Model();
+    std::vector<OWNER_ITEM> sorted(static_cast<size_t>(nRows));
     for (int nRow = 0; nRow < nRows; ++nRow) {
         const int nOld = order.anOldRows[size_t(nRow)];
-        const ROW_STATE& state = states[size_t(nOld)];
-        m_lstRecords->SetItemData(nRow, state.dwData);
-        m_lstRecords->SetItemImage(nRow, 0, state.nImage);
+        sorted[size_t(nRow)] = items[size_t(nOld)];
         if (bCheckBoxes)
             m_lstRecords->SetCheck(nRow, rows[size_t(nOld)].bChecked);
-        if (state.bSelected)
+        if (abSelected[size_t(nOld)])
             selection.select(pModel->index(nRow, 0), pModel->index(nRow, nColumns - 1));
         if (nOld == nFocused)
             nNewFocus = nRow;
     }
     // The texts come from the records the rows now name.
-    pModel->RowsChanged(0, nRows - 1, 0, nColumns - 1, {Qt::DisplayRole, Qt::DecorationRole});
+    m_lstRecords->SetItems(0, sorted);
     QItemSelectionModel* pSelection = m_lstRecords->selectionModel();
     pSelection->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (nNewFocus >= 0)

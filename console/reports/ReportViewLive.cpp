@@ -158,7 +158,8 @@ void CReportView::OnLivePoll()
 void CReportView::OnFetchTimer()
 {
     const UserActivitySource& isActive = UserActivitySlot();
-    if (!m_pTimerFetch || !m_bAllowUpdates || (isActive && isActive(IDLE_SECONDS)))
+    // A load in progress reads the new rows too; the timer tries again after it.
+    if (!m_pTimerFetch || !m_bAllowUpdates || IsLoading() || (isActive && isActive(IDLE_SECONDS)))
         return;
     m_pTimerFetch->stop();
     FetchNewALL();

@@ -2,6 +2,9 @@
 
 #include <QColor>
 
+#include <iterator>
+#include <utility>
+
 QColor ColorFromColorref(COLORREF cr)
 {
     return QColor(int(cr & 0xFF), int((cr >> 8) & 0xFF), int((cr >> 16) & 0xFF));
@@ -136,6 +139,11 @@ int CListModel::InsertColumn(int nCol, const QString& strHeading, int nFormat, C
     beginInsertColumns({}, nCol, nCol);
     m_columns.insert(m_columns.begin() + nCol, COLUMN{strHeading, nFormat, -1});
     for (LIST_ROW& row : m_rows) {
+        // The image moves with its column: the row takes cells of its own first.
+        if (nCol == 0 && row.cells.empty() && row.nImage >= 0) {
+            row.cells.resize(m_columns.size() - 1, LIST_CELL{QString(), -1, row.bOwnerTexts});
+            row.cells[0].nImage = std::exchange(row.nImage, -1);
+        }
         if (!row.cells.empty() && row.cells.size() >= static_cast<size_t>(nCol))
             row.cells.insert(row.cells.begin() + nCol, LIST_CELL{QString(), -1, row.bOwnerTexts});
         if (row.record) {
@@ -154,6 +162,8 @@ bool CListModel::DeleteColumn(int nCol)
     beginRemoveColumns({}, nCol, nCol);
     m_columns.erase(m_columns.begin() + nCol);
     for (LIST_ROW& row : m_rows) {
+        if (nCol == 0)
+            row.nImage = -1;
         if (row.cells.size() > static_cast<size_t>(nCol))
             row.cells.erase(row.cells.begin() + nCol);
         if (row.record && nCol < row.record->arrTextColours.size()) {
@@ -209,6 +219,24 @@ int CListModel::InsertRow(int nRow, LIST_ROW row)
     return nRow;
 }
 
+int CListModel::InsertRows(int nRow, std::vector<LIST_ROW> rows)
+{
+    if (nRow < 0)
+        return -1;
+    nRow = std::min(nRow, rowCount());
+    if (rows.empty())
+        return nRow;
+    for (LIST_ROW& row : rows) {
+        if (!row.cells.empty())
+            row.cells.resize(m_columns.size(), LIST_CELL{QString(), -1, row.bOwnerTexts});
+    }
+    beginInsertRows({}, nRow, nRow + int(rows.size()) - 1);
+    m_rows.insert(m_rows.begin() + nRow, std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
+    endInsertRows();
+    return nRow;
+}
+
 void CListModel::Reserve(int nRows)
 {
     m_rows.reserve(static_cast<size_t>(std::max(nRows, 0)));
@@ -222,6 +250,16 @@ bool CListModel::RemoveRow(int nRow)
     m_rows.erase(m_rows.begin() + nRow);
     endRemoveRows();
     return true;
+}
+
+void CListModel::RemoveRowsFrom(int nRow)
+{
+    nRow = std::max(nRow, 0);
+    if (nRow >= rowCount())
+        return;
+    beginRemoveRows({}, nRow, rowCount() - 1);
+    m_rows.erase(m_rows.begin() + nRow, m_rows.end());
+    endRemoveRows();
 }
 
 void CListModel::RemoveAllRows()
@@ -291,8 +329,10 @@ bool CListModel::SetCellText(int nRow, int nCol, const QString& strText, bool bC
 LIST_CELL& CListModel::MutableCell(int nRow, int nCol)
 {
     LIST_ROW& row = Row(nRow);
-    if (row.cells.empty())
+    if (row.cells.empty()) {
         row.cells.resize(m_columns.size(), LIST_CELL{QString(), -1, row.bOwnerTexts});
+        row.cells[0].nImage = std::exchange(row.nImage, -1);
+    }
     return row.cells[static_cast<size_t>(nCol)];
 }
 
@@ -301,14 +341,19 @@ int CListModel::CellImage(int nRow, int nCol) const
     if (!IsValidRow(nRow) || nCol < 0 || nCol >= columnCount())
         return -1;
     const LIST_ROW& row = Row(nRow);
-    return row.cells.empty() ? -1 : row.cells[static_cast<size_t>(nCol)].nImage;
+    if (row.cells.empty())
+        return nCol == 0 ? row.nImage : -1;
+    return row.cells[static_cast<size_t>(nCol)].nImage;
 }
 
 bool CListModel::SetCellImage(int nRow, int nCol, int nImage)
 {
     if (!IsValidRow(nRow) || nCol < 0 || nCol >= columnCount())
         return false;
-    MutableCell(nRow, nCol).nImage = nImage;
+    if (LIST_ROW& row = Row(nRow); nCol == 0 && row.cells.empty())
+        row.nImage = nImage;
+    else
+        MutableCell(nRow, nCol).nImage = nImage;
     const QModelIndex at = index(nRow, nCol);
     emit dataChanged(at, at, {Qt::DecorationRole});
     return true;

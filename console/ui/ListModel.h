@@ -60,6 +60,8 @@ struct LIST_ROW
     // One per column, or none until a cell gets a text or an image of its own: then every cell is
     // the owner's when bOwnerTexts is set, else empty.
     std::vector<LIST_CELL> cells;
+    // The image of column 0 while the row has no cells: rows of owner texts keep nothing else.
+    int nImage = -1;
     bool bOwnerTexts = false;
     bool bChecked = false;
     quintptr nData = 0;
@@ -107,8 +109,12 @@ public:
 
     // Rows.
     int InsertRow(int nRow, LIST_ROW row);
+    // The rows at nRow in one insertion, which the views take in at once; the first row's index.
+    int InsertRows(int nRow, std::vector<LIST_ROW> rows);
     void Reserve(int nRows);
     bool RemoveRow(int nRow);
+    // Every row from nRow on, in one removal.
+    void RemoveRowsFrom(int nRow);
     void RemoveAllRows();
     LIST_ROW& Row(int nRow) { return m_rows[static_cast<size_t>(nRow)]; }
     const LIST_ROW& Row(int nRow) const { return m_rows[static_cast<size_t>(nRow)]; }

@@ -2,11 +2,12 @@
 
 #include "platform/oledate/OleDateTime.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <numeric>
-#include <string>
 
 namespace {
 
@@ -101,8 +102,8 @@ std::optional<double> ReadDecimal(const QString& str)
     while (i < nEnd && IsSpace(str[i]))
         ++i;
     // wcstod reads in the C locale whatever the user's locale: from_chars never looks at it.
-    std::string strAscii;
-    strAscii.reserve(static_cast<size_t>(nEnd - i));
+    QVarLengthArray<char, 64> strAscii;
+    strAscii.reserve(nEnd - i);
     for (; i < nEnd; ++i) {
         const char16_t c = str[i].unicode();
         if (c > 0x7F)
@@ -125,6 +126,33 @@ std::optional<double> ReadDecimal(const QString& str)
     return bNegative ? -dValue : dValue;
 }
 
+// The form the report views give a date column while they sort ("%Y-%m-%d %H:%M:%S"), read
+// digit by digit. Its value is the one ParseDateTime gives the text; any other text, and any
+// date or time out of range, takes ParseDateTime's own way, which looks at the locale's names
+// and orders and costs a hundred times as much.
+std::optional<COleDateTime> ReadSortableDate(const QString& str)
+{
+    constexpr QStringView SHAPE = u"0000-00-00 00:00:00";
+    if (str.size() != SHAPE.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < SHAPE.size(); ++i) {
+        const char16_t c = str[i].unicode();
+        if (SHAPE[i] == u'0' ? (c < u'0' || c > u'9') : c != SHAPE[i].unicode())
+            return std::nullopt;
+    }
+    const auto number = [&](qsizetype nFrom, qsizetype nDigits) {
+        int nValue = 0;
+        for (qsizetype i = nFrom; i < nFrom + nDigits; ++i)
+            nValue = nValue * 10 + (str[i].unicode() - u'0');
+        return nValue;
+    };
+    const COleDateTime dt(number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2),
+                          number(17, 2));
+    if (dt.GetStatus() != COleDateTime::valid)
+        return std::nullopt;
+    return dt;
+}
+
 int CompareSigned(const std::pair<bool, std::uint64_t>& a, const std::pair<bool, std::uint64_t>& b)
 {
     if (a.first != b.first)
@@ -140,19 +168,33 @@ CCellSortKey::CCellSortKey(QString strText) : m_strText(std::move(strText))
         return;
     m_signed = ReadSigned(m_strText);
     m_hex = ReadHex(m_strText);
-    if (!m_hex)
+    if (!m_hex) {
         m_dDecimal = ReadDecimal(m_strText);
+        m_bDecimalRead = true;
+    }
 }
 
-const std::optional<double>& CCellSortKey::Date() const
+const std::optional<double>& CCellSortKey::Decimal() const
+{
+    if (!m_bDecimalRead) {
+        m_bDecimalRead = true;
+        m_dDecimal = ReadDecimal(m_strText);
+    }
+    return m_dDecimal;
+}
+
+const std::optional<COleDateTime>& CCellSortKey::Date() const
 {
     if (!m_bDateRead) {
         m_bDateRead = true;
-        COleDateTime dt;
-        if (!m_strText.isEmpty() && dt.ParseDateTime(m_strText))
-            m_dDate = dt.m_dt;
+        if (!m_strText.isEmpty()) {
+            m_date = ReadSortableDate(m_strText);
+            COleDateTime dt;
+            if (!m_date && dt.ParseDateTime(m_strText))
+                m_date = dt;
+        }
     }
-    return m_dDate;
+    return m_date;
 }
 
 int CompareSortKeys(const CCellSortKey& key1, const CCellSortKey& key2)
@@ -163,33 +205,65 @@ int CompareSortKeys(const CCellSortKey& key1, const CCellSortKey& key2)
         return CompareSigned(*key1.m_signed, *key2.m_signed);
     if (key1.m_hex && key2.m_hex)
         return CompareSigned(*key1.m_hex, *key2.m_hex);
-    // A hexadecimal text is a decimal one too when it has no letters; the key reads it only for
-    // texts that fail the hexadecimal test, so read it here for the other.
-    const auto decimal = [](const CCellSortKey& key) -> std::optional<double> {
-        if (key.m_dDecimal)
-            return key.m_dDecimal;
-        if (key.m_hex)
-            return ReadDecimal(key.Text());
-        return std::nullopt;
-    };
-    if (key1.m_dDecimal || key2.m_dDecimal) {
-        const std::optional<double> d1 = decimal(key1);
-        const std::optional<double> d2 = decimal(key2);
+    // A hexadecimal text is a decimal one too when it has no letters; a text that failed the
+    // hexadecimal test has been read as a decimal already, so the decimal test is only asked for
+    // when one of the two passed it.
+    const bool bDecimal1 = !key1.m_hex && key1.Decimal();
+    const bool bDecimal2 = !key2.m_hex && key2.Decimal();
+    if (bDecimal1 || bDecimal2) {
+        const std::optional<double>& d1 = key1.Decimal();
+        const std::optional<double>& d2 = key2.Decimal();
         if (d1 && d2)
             return Sign(*d1, *d2);
     }
     if (!key1.Text().isEmpty() && !key2.Text().isEmpty()) {
-        const std::optional<double>& date1 = key1.Date();
+        const std::optional<COleDateTime>& date1 = key1.Date();
         if (date1) {
-            const std::optional<double>& date2 = key2.Date();
+            const std::optional<COleDateTime>& date2 = key2.Date();
             if (date2) {
-                // Before day 0 the fraction counts forwards, so compare the points in time.
-                const auto c = COleDateTime(*date1) <=> COleDateTime(*date2);
+                // Before day 0 the fraction counts forwards: the comparison takes the points in time.
+                const auto c = *date1 <=> *date2;
                 return c < 0 ? -1 : (c > 0 ? 1 : 0);
             }
         }
     }
     return Sign(QStringView(key1.Text()).compare(key2.Text(), Qt::CaseSensitive), 0);
+}
+
+CColumnSortKeys::CColumnSortKeys(std::vector<CCellSortKey> keys) : m_keys(std::move(keys))
+{
+    if (m_keys.empty())
+        return;
+    if (std::all_of(m_keys.begin(), m_keys.end(),
+                    [](const CCellSortKey& key) { return key.m_signed.has_value(); })) {
+        m_signed.reserve(m_keys.size());
+        for (const CCellSortKey& key : m_keys)
+            m_signed.push_back(*key.m_signed);
+        return;
+    }
+    // A date column: no text is a number of any kind, and every one is a date (the first text
+    // tells cheaply whether to read the others as dates).
+    const auto isDate = [](const CCellSortKey& key) {
+        return !key.m_signed && !key.m_hex && !key.Decimal() && !key.Text().isEmpty() && key.Date();
+    };
+    if (!isDate(m_keys.front()) || !std::all_of(m_keys.begin(), m_keys.end(), isDate))
+        return;
+    m_dates.reserve(m_keys.size());
+    for (const CCellSortKey& key : m_keys)
+        m_dates.push_back(*key.Date());
+}
+
+int CColumnSortKeys::Compare(int nRow1, int nRow2) const
+{
+    const auto n1 = static_cast<size_t>(nRow1);
+    const auto n2 = static_cast<size_t>(nRow2);
+    if (!m_signed.empty())
+        return CompareSigned(m_signed[n1], m_signed[n2]);
+    if (!m_dates.empty()) {
+        const auto c = m_dates[n1] <=> m_dates[n2];
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return CompareSortKeys(m_keys[n1], m_keys[n2]);
 }
 
 int CompareCellTexts(const QString& str1, const QString& str2)

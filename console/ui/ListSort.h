@@ -8,6 +8,7 @@
 // for a given input is fixed.
 #pragma once
 
+#include "platform/oledate/OleDateTime.h"
 #include "platform/win32/Win32Types.h"
 
 #include <QString>
@@ -18,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-// What the number tests read from one text, once, so that sorting many rows parses each text once.
+// What the tests read from one text, each at most once, so that a sort of many rows parses each
+// text once however many comparisons it makes.
 class CCellSortKey
 {
 public:
@@ -32,19 +34,41 @@ public:
     // wcstoul's reading with base 16 up to the text's end, widened to 64 bits; a minus sign keeps
     // the value negative instead of wrapping it.
     std::optional<std::pair<bool, std::uint64_t>> m_hex; // (negative, magnitude)
-    std::optional<double> m_dDecimal;
+    // Read when the key is made for a text that fails the hexadecimal test, and on first use for
+    // one that passes it (which then needs it only against a decimal text).
+    const std::optional<double>& Decimal() const;
     // Parsed only when a comparison gets that far: the date test is the dear one.
-    const std::optional<double>& Date() const;
+    const std::optional<COleDateTime>& Date() const;
 
 private:
     QString m_strText;
+    mutable bool m_bDecimalRead = false;
+    mutable std::optional<double> m_dDecimal;
     mutable bool m_bDateRead = false;
-    mutable std::optional<double> m_dDate;
+    mutable std::optional<COleDateTime> m_date;
 };
 
 // Negative, 0 or positive, as the first test that both texts pass decides.
 int CompareSortKeys(const CCellSortKey& key1, const CCellSortKey& key2);
 int CompareCellTexts(const QString& str1, const QString& str2);
+
+// The keys of one column's rows, made once for a sort, and the comparison of two rows by them: that
+// of CompareSortKeys. When every text passes the same first test (every one a signed digit run, or
+// every one a date-time and nothing before), that test alone decides, on values kept side by side:
+// a large sort spends its time fetching the values it compares.
+class CColumnSortKeys
+{
+public:
+    explicit CColumnSortKeys(std::vector<CCellSortKey> keys);
+
+    int Compare(int nRow1, int nRow2) const;
+    const CCellSortKey& Key(int nRow) const { return m_keys[static_cast<size_t>(nRow)]; }
+
+private:
+    std::vector<CCellSortKey> m_keys;
+    std::vector<std::pair<bool, std::uint64_t>> m_signed;
+    std::vector<COleDateTime> m_dates;
+};
 
 // Sorts the row indexes in positions[nLow..nHigh] with the comparison of two rows: the pivot is the
 // middle one, equal rows keep no particular order. compare(a, b) is negative, 0 or positive.

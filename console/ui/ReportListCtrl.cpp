@@ -16,6 +16,30 @@ CReportListCtrl::CReportListCtrl(QWidget* pParent) : COwnListCtrl(pParent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const auto layoutChanges = [this] {
+        m_bLayoutDirty = true;
+        m_bOnlyRowsBelowSight = false;
+    };
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                              &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(m_pModel, signal, this, layoutChanges);
+    connect(m_pModel, &QAbstractItemModel::rowsMoved, this, layoutChanges);
+    connect(m_pModel, &QAbstractItemModel::columnsMoved, this, layoutChanges);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, layoutChanges);
+    connect(m_pModel, &QAbstractItemModel::layoutChanged, this, layoutChanges);
+}
+
+void CReportListCtrl::doItemsLayout()
+{
+    const bool bOnlyRowsBelowSight = std::exchange(m_bOnlyRowsBelowSight, false);
+    m_bLayoutDirty = false;
+    if (!bOnlyRowsBelowSight) {
+        COwnListCtrl::doItemsLayout();
+        return;
+    }
+    // What the base does, without painting the rows in sight again: a large fill that adds its
+    // rows in blocks would otherwise paint the whole list for each block.
+    updateGeometries();
 }
 
 CReportListCtrl::~CReportListCtrl() = default;
@@ -114,17 +138,69 @@ bool CReportListCtrl::SetColumnHeading(int nCol, const QString& strText)
     return true;
 }
 
-int CReportListCtrl::InsertWithRecord(int nItem, LIST_ROW row)
+REPORT_ROW_DATA CReportListCtrl::SystemColoursRecord() const
 {
-    FinishCellEdit(true);
-    ClearSortState();
     const qsizetype nColumns = GetColumnCount();
-    REPORT_ROW_DATA& record = row.record.emplace();
+    REPORT_ROW_DATA record;
     record.arrTextColours.resize(nColumns);
     std::fill(record.arrTextColours.begin(), record.arrTextColours.end(), SystemColour(true));
     record.arrBkColours.resize(nColumns);
     std::fill(record.arrBkColours.begin(), record.arrBkColours.end(), SystemColour(false));
+    return record;
+}
+
+int CReportListCtrl::InsertWithRecord(int nItem, LIST_ROW row)
+{
+    FinishCellEdit(true);
+    ClearSortState();
+    row.record = SystemColoursRecord();
     return m_pModel->InsertRow(nItem, std::move(row));
+}
+
+int CReportListCtrl::InsertItems(int nItem, std::span<const OWNER_ITEM> items)
+{
+    FinishCellEdit(true);
+    ClearSortState();
+    // The list is full to its bottom and the rows go in after its last one.
+    const bool bBelowSight = !items.empty() && nItem >= GetItemCount() &&
+                             rowAt(viewport()->height() - 1) >= 0 &&
+                             (!m_bLayoutDirty || m_bOnlyRowsBelowSight);
+    const REPORT_ROW_DATA record = SystemColoursRecord();
+    std::vector<LIST_ROW> rows(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        rows[i].bOwnerTexts = true;
+        rows[i].nData = items[i].dwData;
+        rows[i].nImage = items[i].nImage;
+        rows[i].record = record;
+    }
+    const int nFirst = m_pModel->InsertRows(nItem, std::move(rows));
+    m_bOnlyRowsBelowSight = bBelowSight;
+    return nFirst;
+}
+
+void CReportListCtrl::SetItems(int nItem, std::span<const OWNER_ITEM> items)
+{
+    const int nLast = std::min(nItem + int(items.size()), GetItemCount()) - 1;
+    if (nItem < 0 || nItem > nLast)
+        return;
+    for (int i = nItem; i <= nLast; ++i) {
+        LIST_ROW& row = m_pModel->Row(i);
+        const OWNER_ITEM& item = items[size_t(i - nItem)];
+        if (row.record)
+            row.nData = item.dwData;
+        if (row.cells.empty())
+            row.nImage = item.nImage;
+        else
+            row.cells[0].nImage = item.nImage;
+    }
+    // The texts are the owner's, asked by the rows' new data.
+    m_pModel->RowsChanged(nItem, nLast, 0, GetColumnCount() - 1, {Qt::DisplayRole, Qt::DecorationRole});
+}
+
+void CReportListCtrl::TruncateItems(int nItems)
+{
+    FinishCellEdit(m_nEditRow < nItems);
+    m_pModel->RemoveRowsFrom(nItems);
 }
 
 int CReportListCtrl::InsertItem(int nItem, const QString& strText)
@@ -494,17 +570,17 @@ bool CReportListCtrl::SortRowRange(int nFirst, int nLast)
     if (nFirst >= nLast || !IsValidItem(nFirst) || !IsValidItem(nLast))
         return false;
     // Each row's text in the sort column is read once, and parsed once, whatever the comparisons.
-    std::vector<CCellSortKey> keys;
-    keys.reserve(static_cast<size_t>(nLast - nFirst + 1));
+    std::vector<CCellSortKey> texts;
+    texts.reserve(static_cast<size_t>(nLast - nFirst + 1));
     for (int i = nFirst; i <= nLast; ++i)
-        keys.emplace_back(GetItemText(i, m_nSortColumn));
+        texts.emplace_back(GetItemText(i, m_nSortColumn));
+    const CColumnSortKeys keys(std::move(texts));
     std::vector<int> positions;
-    positions.reserve(keys.size());
+    positions.reserve(static_cast<size_t>(nLast - nFirst + 1));
     for (int i = nFirst; i <= nLast; ++i)
         positions.push_back(i);
-    QuickSortRows(positions, 0, nLast - nFirst, m_bSortAscending, [&](int a, int b) {
-        return CompareSortKeys(keys[static_cast<size_t>(a - nFirst)], keys[static_cast<size_t>(b - nFirst)]);
-    });
+    QuickSortRows(positions, 0, nLast - nFirst, m_bSortAscending,
+                  [&](int a, int b) { return keys.Compare(a - nFirst, b - nFirst); });
     m_pModel->PermuteRows(nFirst, positions);
     return true;
 }

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <span>
 
 class COleDateTime;
 
@@ -29,6 +30,13 @@ enum : DWORD
     ITEM_STATE_UNCHECKED = 0x10,
     ITEM_STATE_FOCUSED = 0x20,
     ITEM_STATE_UNFOCUSED = 0x40,
+};
+
+// A row of owner texts as a fill gives it: the row's data and the image of its first column.
+struct OWNER_ITEM
+{
+    DWORD dwData = 0;
+    int nImage = -1;
 };
 
 // The system colour at the moment of a colour call.
@@ -65,6 +73,16 @@ public:
     int InsertItem(int nItem, TEXT_CALLBACK);
     int InsertItem(int nItem, const QString& strText, int nImage);
     int InsertRow(int nItem, const QString& strText, const QStringList& astrMore = {});
+    // Rows of owner texts at nItem, in one insertion: what InsertItem with LPSTR_TEXTCALLBACK,
+    // SetItemData and SetItemImage do for each, at the cost of one. The first row's index. Rows
+    // added below a list that is full to its bottom change nothing in sight: the rows shown are
+    // not painted again for them, only the scroll bar follows.
+    int InsertItems(int nItem, std::span<const OWNER_ITEM> items);
+    // The rows from nItem on take the items' data and images (rows that are not there are left
+    // out); one change is announced for them all.
+    void SetItems(int nItem, std::span<const OWNER_ITEM> items);
+    // Keeps the first nItems rows and removes the rest in one removal.
+    void TruncateItems(int nItems);
     // Announces the row count of a large fill.
     void SetItemCount(int nItems) { m_pModel->Reserve(nItems); }
     bool DeleteItem(int nItem, bool bSelectNext = false);
@@ -144,6 +162,8 @@ public:
     int GetEditRow() const { return m_nEditRow; }
     int GetEditColumn() const { return m_nEditColumn; }
 
+    void doItemsLayout() override;
+
 signals:
     // A mouse click changed the row's check box (modes 1 and 2).
     void CheckClicked(int nItem, Qt::MouseButton button, bool bDoubleClick);
@@ -160,6 +180,8 @@ protected:
 
 private:
     int InsertWithRecord(int nItem, LIST_ROW row);
+    // A row's record with every colour the system's.
+    REPORT_ROW_DATA SystemColoursRecord() const;
     void ClearSortState();
     void OnClick(QMouseEvent* pEvent, bool bDoubleClick, bool bMayEdit);
     bool CheckClick(int nItem, bool bBefore, bool bAfter, Qt::MouseButton button, bool bDoubleClick);
@@ -177,4 +199,8 @@ private:
     int m_nCheckMode = CHECK_MODE_MULTIPLE;
     int m_nSortColumn = -1;
     bool m_bSortAscending = true;
+    // Since the last layout the rows changed (m_bLayoutDirty), and only by rows that InsertItems
+    // put below the rows in sight.
+    bool m_bLayoutDirty = false;
+    bool m_bOnlyRowsBelowSight = false;
 };

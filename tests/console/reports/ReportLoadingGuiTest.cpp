@@ -1,6 +1,8 @@
 // Loading a report view from a real database on both drivers: the row limit, the newest-first order
 // of the default query, exclusion inside the limit, the selection across reloads, keys from 2^31
-// up, rows whose date-time cannot be converted, the SQL trace and the status texts.
+// up, rows whose date-time cannot be converted, the SQL trace and the status texts; a large load
+// that shows its first screen at once and takes the user's scrolling, clicks and Esc while the
+// rest of its rows come.
 #include "console/reports/ReportView.h"
 
 #include "Common/ClientSettings.h"
@@ -21,13 +23,19 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -98,6 +106,62 @@ protected:
             rs.m_FLD_SEVERITY = QStringLiteral("Warning");
             rs.m_FLD_RECORD_TEXT = QStringLiteral("row %1").arg(anKeys[size_t(i)]);
         });
+    }
+
+    // Syslog rows under the keys 1 to nRows, the newest the highest key, added from key nFirst on.
+    void AddSyslogRows(int nRows, int nFirst = 1)
+    {
+        LogRows::AddMany<CODBCOmbrixRecordSyslog>(m_db, nRows, [&](auto& rs, int i) {
+            rs.m_FLD_PRIME_KEY = nFirst + i;
+            rs.m_FLD_TIMESTAMP = MinutesBeforeNow(20000 - nFirst - i);
+            rs.m_FLD_READ = 1;
+            rs.m_FLD_SEVERITY = 6;
+            rs.m_FLD_MESSAGE = QStringLiteral("event %1").arg(nFirst + i);
+        });
+    }
+
+    // A Syslog view whose next load is a large one: more rows than a load reads in one go.
+    static void OpenSyslog(CReportView& view)
+    {
+        view.resize(700, 400);
+        view.show();
+        view.OnInitialUpdate();
+        view.SetPlatform(PLATFORM_SYSLOG);
+    }
+    static void LoadLarge(CReportView& view)
+    {
+        static_assert(LARGE_LIMIT > CReportView::ONE_GO_ROWS);
+        view.LoadRecords(QStringLiteral("FLD_TIMESTAMP DESC, FLD_PRIME_KEY DESC"), QString(), LARGE_LIMIT);
+    }
+    static constexpr unsigned LARGE_LIMIT = 5000;
+
+    // Runs the action once, at the first turn of the event loop at which the condition holds: in
+    // the middle of a load, at one of the moments it lets the user work.
+    static void AtTurnOfTheEventLoop(QTimer& timer, std::function<bool()> condition,
+                                     std::function<void()> action)
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&timer, condition, action] {
+            if (!condition())
+                return;
+            timer.stop();
+            action();
+        });
+        timer.start();
+    }
+    // The list takes mouse and keys: the wait cursor has become the busy one.
+    static bool ListTakesInput()
+    {
+        const QCursor* pCursor = QApplication::overrideCursor();
+        return pCursor && pCursor->shape() == Qt::BusyCursor;
+    }
+
+    static std::vector<DWORD> Descending(DWORD dwFrom, DWORD dwTo = 1)
+    {
+        std::vector<DWORD> anKeys;
+        for (DWORD dwKey = dwFrom; dwKey >= dwTo; --dwKey)
+            anKeys.push_back(dwKey);
+        return anKeys;
     }
 
     static std::vector<DWORD> Keys(const CReportView& view)
@@ -346,6 +410,130 @@ TEST_P(CReportLoadingGuiTest, RowTimesKeepTheirOwnOffsetFromUtc)
     EXPECT_EQ(winter.toUTC().time(), QTime(7, 30, 15));
     EXPECT_EQ(summer, QDateTime(QDate(2025, 7, 10), QTime(8, 30, 15)));
     EXPECT_EQ(summer.toUTC().time(), QTime(6, 30, 15));
+}
+
+// The list shows its first rows while the rest come, and takes the wheel and a click meanwhile:
+// at the end the rows are in the order of the whole result, the clicked row is the one selected,
+// and the rows that came later have not moved the list from where the wheel put it.
+TEST_P(CReportLoadingGuiTest, RowsKeepComingWhileTheUserScrollsAndSelects)
+{
+    constexpr int ROWS = 3000;
+    AddSyslogRows(ROWS);
+    CReportView view;
+    OpenSyslog(view);
+
+    int nRowsThen = -1;
+    int nTopRowThen = -1;
+    DWORD dwClicked = 0;
+    QTimer user;
+    AtTurnOfTheEventLoop(user, ListTakesInput, [&] {
+        CReportListCtrl* pList = view.GetList();
+        nRowsThen = pList->GetItemCount();
+        const QPoint centre = pList->viewport()->rect().center();
+        QWheelEvent wheel(centre, pList->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pList->viewport(), &wheel);
+        nTopRowThen = pList->rowAt(0);
+        const int nRow = nTopRowThen + 2;
+        dwClicked = pList->GetItemData(nRow);
+        QTest::mouseClick(pList->viewport(), Qt::LeftButton, {},
+                          pList->visualRect(pList->Model()->index(nRow, 0)).center());
+    });
+    LoadLarge(view);
+
+    ASSERT_GT(nRowsThen, 0) << "the load never let the user work the list";
+    EXPECT_LT(nRowsThen, ROWS);
+    EXPECT_GT(nTopRowThen, 0);
+    EXPECT_EQ(Keys(view), Descending(ROWS));
+    EXPECT_EQ(SelectedKeys(view), std::vector<DWORD>({dwClicked}));
+    EXPECT_EQ(view.GetList()->rowAt(0), nTopRowThen);
+    EXPECT_EQ(view.GetStatusText(), "Loaded 3,000 records");
+    EXPECT_EQ(view.GetProgress(), 1000);
+    EXPECT_FALSE(view.IsLoading());
+}
+
+// A reload that nobody touches ends as a load in one go ends: the rows selected before are
+// selected again, and the list stands where it stood.
+TEST_P(CReportLoadingGuiTest, AnUntouchedLargeReloadKeepsTheSelectionAndThePlace)
+{
+    constexpr int ROWS = 3000;
+    AddSyslogRows(ROWS);
+    CReportView view;
+    OpenSyslog(view);
+    LoadLarge(view);
+    // The user looks at the list and moves down it.
+    QApplication::processEvents();
+    CReportListCtrl* pList = view.GetList();
+    pList->scrollTo(pList->Model()->index(1500, 0), QAbstractItemView::PositionAtTop);
+    pList->SelectItem(1502, true);
+    pList->SelectItem(20, true);
+    const int nTopRow = pList->rowAt(0);
+    ASSERT_GT(nTopRow, 1000);
+
+    LoadLarge(view);
+    EXPECT_EQ(Keys(view), Descending(ROWS));
+    EXPECT_EQ(SelectedKeys(view), std::vector<DWORD>({DWORD(ROWS - 20), DWORD(ROWS - 1502)}));
+    EXPECT_EQ(pList->rowAt(0), nTopRow);
+}
+
+// Esc stops a load where it is: the list keeps the rows read so far, in their order, the status
+// says that it stopped, and the next load is whole again.
+TEST_P(CReportLoadingGuiTest, EscStopsALoadWithTheRowsReadSoFar)
+{
+    constexpr int ROWS = 3000;
+    AddSyslogRows(ROWS);
+    CReportView view;
+    OpenSyslog(view);
+
+    int nRowsThen = -1;
+    QTimer user;
+    AtTurnOfTheEventLoop(user, ListTakesInput, [&] {
+        nRowsThen = view.GetList()->GetItemCount();
+        QTest::keyClick(view.GetList(), Qt::Key_Escape);
+    });
+    LoadLarge(view);
+
+    ASSERT_GT(nRowsThen, 0) << "the load never let the user work the list";
+    ASSERT_LT(nRowsThen, ROWS);
+    EXPECT_EQ(Keys(view), Descending(ROWS, DWORD(ROWS - nRowsThen + 1)));
+    EXPECT_EQ(view.GetKindState(PLATFORM_SYSLOG).mapRead.size(), nRowsThen);
+    EXPECT_EQ(view.GetStatusText(), QStringLiteral("Stopped after %1 records").arg(nRowsThen));
+    EXPECT_LT(view.GetProgress(), 1000);
+    EXPECT_FALSE(view.IsLoading());
+    Screenshot(&view);
+
+    LoadLarge(view);
+    EXPECT_EQ(Keys(view), Descending(ROWS));
+    EXPECT_EQ(view.GetKindState(PLATFORM_SYSLOG).mapRead.size(), ROWS);
+    EXPECT_EQ(view.GetStatusText(), "Loaded 3,000 records");
+}
+
+// The collector adds rows after the first screen was read: the whole result decides, so they come
+// first, and every row is there once.
+TEST_P(CReportLoadingGuiTest, RowsAddedAfterTheFirstScreenComeFirst)
+{
+    constexpr int ROWS = 3000;
+    AddSyslogRows(ROWS);
+    CReportView view;
+    OpenSyslog(view);
+
+    std::vector<DWORD> anFirstScreen;
+    QTimer collector;
+    AtTurnOfTheEventLoop(
+        collector, [] { return true; },
+        [&] {
+            anFirstScreen = Keys(view);
+            AddSyslogRows(5, ROWS + 1);
+        });
+    LoadLarge(view);
+
+    ASSERT_FALSE(anFirstScreen.empty());
+    EXPECT_EQ(anFirstScreen.front(), DWORD(ROWS));
+    EXPECT_EQ(Keys(view), Descending(ROWS + 5));
+    const REPORT_KIND_STATE& state = view.GetKindState(PLATFORM_SYSLOG);
+    EXPECT_EQ(state.mapRead.size(), ROWS + 5);
+    EXPECT_EQ(state.mapType.size(), ROWS + 5);
+    EXPECT_EQ(view.GetStatusText(), "Loaded 3,005 records");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CReportLoadingGuiTest, ::testing::Values(TestDataSources::Backend::Sqlite),

@@ -73,6 +73,62 @@ TEST(CompareCellTexts, FirstTestBothTextsPassDecides)
     }
 }
 
+// A date that the sort reads by its own fast way must be the date that the general parser gives,
+// and a text that way refuses must still get the general parser's answer.
+TEST(CCellSortKey, DatesAreThoseOfTheGeneralParser)
+{
+    CLocaleScope locale(QStringLiteral("en_US"));
+    const char16_t* const TEXTS[] = {
+        // the sortable form, before and after day 0 and at the ends of the valid range
+        u"2026-01-15 12:00:00", u"1899-12-30 00:00:00", u"1899-12-29 06:00:00", u"0100-01-01 00:00:00",
+        u"9999-12-31 23:59:59",
+        // the same shape with a day, a month, an hour or a year that does not exist
+        u"2024-02-30 10:00:00", u"2024-13-01 10:00:00", u"2024-03-01 24:00:00", u"0099-12-31 00:00:00",
+        // other shapes, which only the general parser reads
+        u"2024-03-01", u"2024-03-01 9:00", u"3/1/2024 10:00:00 AM", u"2024-03-01  10:00:00",
+        u"\u0662\u0660\u0662\u0664-03-01 10:00:00", u"Invalid DateTime", u"", u"host-12"};
+    for (const char16_t* pszText : TEXTS) {
+        const QString strText = QString::fromUtf16(pszText);
+        SCOPED_TRACE(strText.toStdString());
+        COleDateTime expected;
+        const bool bParsed = !strText.isEmpty() && expected.ParseDateTime(strText);
+        const std::optional<COleDateTime>& date = CCellSortKey(strText).Date();
+        ASSERT_EQ(date.has_value(), bParsed);
+        if (bParsed) {
+            EXPECT_EQ(date->m_dt, expected.m_dt);
+            EXPECT_EQ(date->GetStatus(), COleDateTime::valid);
+        }
+    }
+}
+
+// A column whose texts all pass the same first test is compared by that test's values alone; the
+// result must be the typed comparison's for every pair, in such columns and in mixed ones.
+TEST(CColumnSortKeys, ComparesAsTheTypedComparisonDoes)
+{
+    CLocaleScope locale(QStringLiteral("en_US"));
+    const QStringList COLUMNS[] = {
+        {"12", "-5", "0000000007", "4294967295", "2147483653", "+3", "12"},
+        {"2026-01-15 12:00:00", "1899-12-29 18:00:00", "1899-12-29 06:00:00", "2024-03-01 10:00:00",
+         "3/1/2024 10:00:00 AM", "2026-01-15 12:00:00"},
+        // one text short of a date column or a number column: the comparison walks every test
+        {"2026-01-15 12:00:00", "", "2024-03-01 10:00:00", "Invalid DateTime"},
+        {"12", "1A", "-5", "1.5", "7%"},
+        {"host-1", "host-10", "Host-2", "2026-01-15 12:00:00", "10"},
+    };
+    for (const QStringList& astrTexts : COLUMNS) {
+        SCOPED_TRACE(astrTexts.join(u'|').toStdString());
+        std::vector<CCellSortKey> keys;
+        for (const QString& str : astrTexts)
+            keys.emplace_back(str);
+        const CColumnSortKeys column(keys);
+        for (int a = 0; a < astrTexts.size(); ++a) {
+            for (int b = 0; b < astrTexts.size(); ++b)
+                EXPECT_EQ(Sign(column.Compare(a, b)), Sign(CompareSortKeys(keys[size_t(a)], keys[size_t(b)])))
+                    << a << " " << b;
+        }
+    }
+}
+
 std::vector<QString> QuickSorted(const QStringList& astrTexts, bool bAscending)
 {
     std::vector<CCellSortKey> keys;

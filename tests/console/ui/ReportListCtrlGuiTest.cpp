@@ -3,12 +3,19 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -326,6 +333,106 @@ TEST_F(CReportListCtrlGuiTest, ImagesPerCellAndInTheHeader)
     ASSERT_TRUE(m_list.BeginCellEdit(1, 2));
     EXPECT_EQ(m_list.GetCellEditor()->geometry().left(), cell.left() + 16);
     Screenshot(&m_list);
+}
+
+// An image of column 0 set on a row of owner texts is kept without cells; it stays when the row
+// takes cells of its own, moves with its column and goes with it.
+TEST_F(CReportListCtrlGuiTest, AFirstColumnImageFollowsItsColumn)
+{
+    FillHosts({QStringLiteral("one"), QStringLiteral("two")});
+    m_list.SetItemImage(0, 0, 3);
+    m_list.SetItemImage(1, 0, 4);
+    EXPECT_EQ(m_list.GetItemImage(0, 0), 3);
+    EXPECT_EQ(m_list.GetItemImage(0, 1), -1);
+    ASSERT_TRUE(m_list.SetItemText(0, 2, QStringLiteral("own text")));
+    EXPECT_EQ(m_list.GetItemImage(0, 0), 3);
+    EXPECT_EQ(m_list.GetItemText(0, 2), QStringLiteral("own text"));
+
+    m_list.InsertColumn(0, QStringLiteral("New"));
+    for (const int nRow : {0, 1}) {
+        EXPECT_EQ(m_list.GetItemImage(nRow, 0), -1) << nRow;
+        EXPECT_EQ(m_list.GetItemImage(nRow, 1), 3 + nRow) << nRow;
+    }
+    m_list.DeleteColumn(0);
+    EXPECT_EQ(m_list.GetItemImage(1, 0), 4);
+    m_list.DeleteColumn(0);
+    EXPECT_EQ(m_list.GetItemImage(0, 0), -1);
+    EXPECT_EQ(m_list.GetItemImage(1, 0), -1);
+}
+
+// A block of owner rows is what InsertItem, SetItemData and SetItemImage make row by row; rows
+// added below a list full to its bottom are reached by scrolling, with their texts; new data for
+// existing rows and a cut at the end act on the rows named only.
+TEST_F(CReportListCtrlGuiTest, OwnerRowsGoInGetNewDataAndGoInBlocks)
+{
+    std::vector<RECORD> records;
+    for (int i = 0; i < 400; ++i)
+        records.push_back(
+            {QStringLiteral("host-%1").arg(i), QString::number(i), QStringLiteral("m%1").arg(i)});
+    m_records = records;
+    m_list.show();
+    const std::vector<OWNER_ITEM> first = {{0, 1}, {1, -1}, {2, 2}};
+    EXPECT_EQ(m_list.InsertItems(0, first), 0);
+    ASSERT_EQ(m_list.GetItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m_list.GetItemData(i), first[size_t(i)].dwData);
+        EXPECT_EQ(m_list.GetItemImage(i, 0), first[size_t(i)].nImage);
+        EXPECT_EQ(m_list.GetItemText(i, 0), records[size_t(i)].strHost);
+    }
+    // The colours of each cell are those a row inserted alone starts with.
+    const int nAlone = m_list.InsertItem(3, LPSTR_TEXTCALLBACK);
+    for (int nCol = 0; nCol < m_list.GetColumnCount(); ++nCol) {
+        EXPECT_EQ(m_list.GetItemTextColour(2, nCol), m_list.GetItemTextColour(nAlone, nCol));
+        EXPECT_EQ(m_list.GetItemBkColour(2, nCol), m_list.GetItemBkColour(nAlone, nCol));
+    }
+    m_list.DeleteItem(nAlone);
+
+    std::vector<OWNER_ITEM> rest;
+    for (DWORD dwKey = 3; dwKey < 400; ++dwKey)
+        rest.push_back({dwKey, -1});
+    m_list.InsertItems(m_list.GetItemCount(), std::span(rest).first(100));
+    QApplication::processEvents();
+    ASSERT_GE(m_list.rowAt(m_list.viewport()->height() - 1), 0) << "the list is full to its bottom";
+    m_list.InsertItems(m_list.GetItemCount(), std::span(rest).subspan(100));
+    QApplication::processEvents();
+    ASSERT_EQ(m_list.GetItemCount(), 400);
+    m_list.verticalScrollBar()->setValue(m_list.verticalScrollBar()->maximum());
+    EXPECT_EQ(m_list.rowAt(m_list.viewport()->height() - 1), 399)
+        << "the scroll range takes the last rows in";
+    EXPECT_EQ(m_list.GetItemText(399, 2), QStringLiteral("m399"));
+
+    m_list.SetItems(398, std::vector<OWNER_ITEM>{{7, 2}, {8, 1}, {9, 0}});
+    EXPECT_EQ(m_list.GetItemCount(), 400);
+    EXPECT_EQ(m_list.GetItemData(397), 397u);
+    EXPECT_EQ(m_list.GetItemData(399), 8u);
+    EXPECT_EQ(m_list.GetItemImage(399, 0), 1);
+    EXPECT_EQ(m_list.GetItemText(399, 0), QStringLiteral("host-8"));
+    m_list.TruncateItems(2);
+    EXPECT_EQ(m_list.GetItemCount(), 2);
+    EXPECT_EQ(m_list.GetItemData(1), 1u);
+}
+
+// Rows that go in where they are seen are painted: only rows below a full list are left out of the
+// next paint. What the screen shows is read back from the window's buffer, not drawn anew.
+TEST_F(CReportListCtrlGuiTest, RowsAddedInSightArePainted)
+{
+    m_records = {{QStringLiteral("alpha"), QStringLiteral("1"), QStringLiteral("first")},
+                 {QStringLiteral("beta"), QStringLiteral("2"), QStringLiteral("second")}};
+    m_list.show();
+    m_list.InsertItems(0, std::vector<OWNER_ITEM>{{0, -1}});
+    ASSERT_TRUE(WaitForEvents([&] { return m_list.visualRect(m_list.Model()->index(0, 0)).isValid(); }));
+    QApplication::processEvents();
+    const QRect firstRow = m_list.visualRect(m_list.Model()->index(0, 0));
+    const QRect secondRow = firstRow.translated(0, firstRow.height());
+    const auto onScreen = [&](const QRect& rect) {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(m_list.winId()).toImage();
+        return screen.copy(QRect(m_list.viewport()->mapTo(&m_list, rect.topLeft()), rect.size()));
+    };
+    const QImage before = onScreen(secondRow);
+    m_list.InsertItems(1, std::vector<OWNER_ITEM>{{1, -1}});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_NE(onScreen(secondRow), before) << "the new row in sight was not painted";
 }
 
 TEST_F(CReportListCtrlGuiTest, RowsMoveAndExchangeWithTheirRecords)
