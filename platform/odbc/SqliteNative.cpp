@@ -1,5 +1,6 @@
 #include "platform/odbc/SqliteNative.h"
 
+#include "platform/odbc/ConnectAttributes.h"
 #include "platform/odbc/OdbcApi.h"
 #include "platform/odbc/SqlDialect.h"
 #include "platform/odbc/SqliteDriverAnswers.h"
@@ -35,61 +36,6 @@ constexpr const char* ENV_PATH = "TARVEX_SQLITE_PATH";
 constexpr QStringView DRIVER_ONLY[] = {u"StepAPI", u"NoTXN",      u"BigInt",    u"JDConv", u"LoadExt",
                                        u"NoWCHAR", u"ShortNames", u"LongNames", u"OEMCP",  u"Tracefile"};
 
-struct ATTRIBUTE
-{
-    QString strKey;
-    QString strValue;
-};
-
-// The attributes of a connect string: "key=value" separated by ";", a value in braces may hold
-// ";" and a doubled "}".
-QList<ATTRIBUTE> ParseConnect(const QString& strConnect)
-{
-    QList<ATTRIBUTE> attributes;
-    qsizetype i = 0;
-    const qsizetype n = strConnect.size();
-    while (i < n) {
-        const qsizetype nEquals = strConnect.indexOf(u'=', i);
-        if (nEquals < 0)
-            break;
-        ATTRIBUTE attribute;
-        attribute.strKey = strConnect.mid(i, nEquals - i).trimmed();
-        i = nEquals + 1;
-        if (i < n && strConnect[i] == u'{') {
-            ++i;
-            while (i < n) {
-                if (strConnect[i] == u'}') {
-                    if (i + 1 < n && strConnect[i + 1] == u'}') {
-                        attribute.strValue += u'}';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                attribute.strValue += strConnect[i++];
-            }
-            const qsizetype nEnd = strConnect.indexOf(u';', i);
-            i = nEnd < 0 ? n : nEnd + 1;
-        } else {
-            const qsizetype nEnd = strConnect.indexOf(u';', i);
-            attribute.strValue = strConnect.mid(i, (nEnd < 0 ? n : nEnd) - i).trimmed();
-            i = nEnd < 0 ? n : nEnd + 1;
-        }
-        attributes.append(attribute);
-    }
-    return attributes;
-}
-
-QString ConnectValue(const QList<ATTRIBUTE>& attributes, QStringView strKey)
-{
-    for (const ATTRIBUTE& attribute : attributes) {
-        if (attribute.strKey.compare(strKey, Qt::CaseInsensitive) == 0)
-            return attribute.strValue;
-    }
-    return {};
-}
-
 QString Profile(const QString& strSection, QStringView strKey, const char* pFile)
 {
     char buffer[4096] = {};
@@ -117,7 +63,7 @@ bool IsSqliteDriver(const QString& strDriver)
 CHOICE Choose(const QString& strConnect)
 {
     CHOICE choice;
-    const QList<ATTRIBUTE> attributes = ParseConnect(strConnect);
+    const QList<ConnectAttributes::ATTRIBUTE> attributes = ConnectAttributes::Parse(strConnect);
     // Our keyword is not the driver's.
     QStringList astrOthers;
     bool bOurs = false;
@@ -129,10 +75,11 @@ CHOICE Choose(const QString& strConnect)
     }
     choice.strOdbcConnect = bOurs ? astrOthers.join(u';') : strConnect;
 
-    if (!ConnectValue(attributes, u"FILEDSN").isEmpty() || !ConnectValue(attributes, u"SAVEFILE").isEmpty())
+    if (!ConnectAttributes::Value(attributes, u"FILEDSN").isEmpty() ||
+        !ConnectAttributes::Value(attributes, u"SAVEFILE").isEmpty())
         return choice;
-    const QString strDsn = ConnectValue(attributes, u"DSN");
-    QString strDriver = ConnectValue(attributes, u"DRIVER");
+    const QString strDsn = ConnectAttributes::Value(attributes, u"DSN");
+    QString strDriver = ConnectAttributes::Value(attributes, u"DRIVER");
     if (strDriver.isEmpty() && !strDsn.isEmpty())
         strDriver = Profile(strDsn, u"Driver", "odbc.ini");
     if (strDriver.isEmpty() || !IsSqliteDriver(strDriver))
@@ -141,7 +88,7 @@ CHOICE Choose(const QString& strConnect)
     // A value in the connect string wins over the data source's, as with the driver; an empty one
     // does not.
     const auto value = [&](QStringView strKey) {
-        const QString strValue = ConnectValue(attributes, strKey);
+        const QString strValue = ConnectAttributes::Value(attributes, strKey);
         if (!strValue.isEmpty() || strDsn.isEmpty())
             return strValue;
         return Profile(strDsn, strKey, "odbc.ini");
