@@ -8,6 +8,7 @@
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "Common/VersionInfo.h"
+#include "console/admin/service/ui/ServiceSheet.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
 #include "console/reports/ReportViewQueries.h"
@@ -23,6 +24,7 @@
 #include "platform/hosts/HostModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -124,6 +126,7 @@ bool CMainFrame::OnCreate()
     CreateCommands();
     CreateMenus();
     CreateReportQueryCommands();
+    CreateToolsCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();
@@ -234,6 +237,65 @@ void CMainFrame::CreateMenus()
     for (QMenu* pMenu : {pFile, pView, pWindow, pHelp})
         m_commands.AttachMenu(pMenu);
     CreateReportViewMenus(pView);
+}
+
+QAction* CMainFrame::AddCommandKeepingCaption(quint32 nID, const QString& strText,
+                                              const QString& strPromptTip)
+{
+    const QAction* pPresent = m_commands.Action(nID);
+    const QString strCaption = pPresent ? pPresent->iconText() : QString();
+    QAction* pAction = m_commands.Add(nID, strText, strPromptTip);
+    if (!strCaption.isEmpty())
+        pAction->setIconText(strCaption);
+    return pAction;
+}
+
+QMenu* CMainFrame::GetToolsMenu()
+{
+    const QString strTitle = QStringLiteral("&Tools");
+    QAction* pWindow = nullptr;
+    for (QAction* pMenu : menuBar()->actions()) {
+        if (pMenu->text() == strTitle && pMenu->menu())
+            return pMenu->menu();
+        if (pMenu->text() == QStringLiteral("&Window"))
+            pWindow = pMenu;
+    }
+    auto* pTools = new QMenu(strTitle, menuBar());
+    menuBar()->insertMenu(pWindow, pTools);
+    m_commands.AttachMenu(pTools);
+    return pTools;
+}
+
+void CMainFrame::CreateToolsCommands()
+{
+    QAction* pAction = AddCommandKeepingCaption(
+        ID_SERVICE_CONFIGURATION, QStringLiteral("Service &Configuration"),
+        QStringLiteral("Pellion service configurations\nPellion Service Configuration"));
+    m_commands.SetHandler(ID_SERVICE_CONFIGURATION, [this] { OnServiceConfiguration(); });
+    GetToolsMenu()->addAction(pAction);
+}
+
+CServiceSheet* CMainFrame::GetServiceSheet() const
+{
+    return m_pServiceSheet;
+}
+
+void CMainFrame::OnServiceConfiguration()
+{
+    if (!m_pServiceSheet) {
+        m_pServiceSheet = new CServiceSheet(this, *CRegistry::GetInstance(), [](const QString& strTarget) {
+            return GetTheApp()->ShellOpen(strTarget);
+        });
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_pServiceSheet->isVisible()) {
+        m_pServiceSheet->hide();
+    } else {
+        m_pServiceSheet->showNormal();
+        m_pServiceSheet->raise();
+        m_pServiceSheet->activateWindow();
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 void CMainFrame::CreateToolBars()

@@ -23,6 +23,7 @@ class CMDIChildFrame;
 class CMyXTPTabClientWnd;
 class CReportFrame;
 class CReportView;
+class CServiceSheet;
 class CVantrelConsoleApp;
 class QDockWidget;
 class QLabel;
@@ -44,6 +45,7 @@ enum : quint32
     ID_START_HALVANE = 32846,
     ID_VIEW_COLUMN_LAYOUT = 32785,
     ID_HELP_USER_GUIDE = 32824,
+    ID_SERVICE_CONFIGURATION = 32798,
 };
 
 class CMainFrame : public QMainWindow
@@ -102,6 +104,11 @@ public:
     void ShowRegistryMessages();
     // Help > User Guide: opens the guide's PDF of the program folder; a box says when it is missing.
     void OnUserGuide();
+    // Tools > Service Configuration and the Main bar's "Service": the first use makes the
+    // collector-service sheet, every use shows it when hidden and hides it when shown.
+    void OnServiceConfiguration();
+    // Null until the first use of the command; then it lives as long as the frame.
+    CServiceSheet* GetServiceSheet() const;
 
     QMdiArea* GetMdiArea() const;
     QDockWidget* GetDatabasesBar() const { return m_pDatabasesBar; }
@@ -144,6 +151,11 @@ private:
     void CreateMenus();
     // The Query menu and the kind and database buttons: each runs on the active report window.
     void CreateReportQueryCommands();
+    // The Tools menu, made when missing, left of Window.
+    QMenu* GetToolsMenu();
+    void CreateToolsCommands();
+    // Adds a command whose toolbar button keeps its short caption while menus show its text.
+    QAction* AddCommandKeepingCaption(quint32 nID, const QString& strText, const QString& strPromptTip);
     void CreateToolBars();
     void CreateDatabasesBar();
     void CreateMdiArea();
@@ -166,6 +178,7 @@ private:
     QPointer<CLogfileForm> m_pLogfileForm;
     QList<QToolBar*> m_apToolBars;
     QPointer<QSplashScreen> m_pSplash;
+    QPointer<CServiceSheet> m_pServiceSheet;
     ServiceManagerOpener m_openServiceManager;
 
     BOOL m_bFullScreen = FALSE;

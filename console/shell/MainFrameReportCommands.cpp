@@ -79,15 +79,9 @@ CReportView* CMainFrame::GetActiveReportView() const
 
 void CMainFrame::CreateReportViewCommands()
 {
-    // A toolbar button shows its own short caption; the menus show the command's text.
     const auto addKeepingCaption = [this](quint32 nID, const char16_t* pszText,
                                           const char16_t* pszPromptTip) {
-        const QAction* pPresent = m_commands.Action(nID);
-        const QString strCaption = pPresent ? pPresent->iconText() : QString();
-        QAction* pAction = m_commands.Add(nID, QString::fromUtf16(pszText), QString::fromUtf16(pszPromptTip));
-        if (!strCaption.isEmpty())
-            pAction->setIconText(strCaption);
-        return pAction;
+        return AddCommandKeepingCaption(nID, QString::fromUtf16(pszText), QString::fromUtf16(pszPromptTip));
     };
     for (const VIEW_COMMAND& command : VIEW_COMMANDS) {
         addKeepingCaption(command.nID, command.pszText, command.pszPromptTip);

@@ -4,23 +4,23 @@
 
 namespace {
 
+// Whether start and stop make sense in a state; the texts are the collector's own.
 struct STATE_ROW
 {
     DWORD nState;
-    const char16_t* pszText;
     bool bStartAllowed;
     bool bStopAllowed;
 };
 
 // clang-format off
 const STATE_ROW STATES[] = {
-    {SERVICE_STOPPED,          u"Stopped",          true,  false},
-    {SERVICE_START_PENDING,    u"Start pending",    false, true},
-    {SERVICE_STOP_PENDING,     u"Stop pending",     true,  true},
-    {SERVICE_RUNNING,          u"Running",          false, true},
-    {SERVICE_CONTINUE_PENDING, u"Continue pending", true,  true},
-    {SERVICE_PAUSE_PENDING,    u"Pending",          true,  true},
-    {SERVICE_PAUSED,           u"Paused",           true,  true},
+    {SERVICE_STOPPED,          true,  false},
+    {SERVICE_START_PENDING,    false, true},
+    {SERVICE_STOP_PENDING,     true,  true},
+    {SERVICE_RUNNING,          false, true},
+    {SERVICE_CONTINUE_PENDING, true,  true},
+    {SERVICE_PAUSE_PENDING,    true,  true},
+    {SERVICE_PAUSED,           true,  true},
 };
 // clang-format on
 
@@ -30,7 +30,7 @@ SERVICE_STATE_INFO CServiceStatus::FromState(DWORD nState)
 {
     for (const STATE_ROW& row : STATES) {
         if (row.nState == nState)
-            return {QString::fromUtf16(row.pszText), row.bStartAllowed, row.bStopAllowed};
+            return {CollectorStateText(nState), row.bStartAllowed, row.bStopAllowed};
     }
     return {QString(), true, true};
 }

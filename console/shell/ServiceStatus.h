@@ -3,15 +3,13 @@
 // of it the console knows only its service name and the states the service table reports.
 #pragma once
 
+#include "console/admin/service/CollectorService.h"
 #include "platform/services/ServiceControl.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-// The collector service's name in the service table.
-inline constexpr const char16_t* COLLECTOR_SERVICE_NAME = u"TarvexVantrelService";
 
 struct SERVICE_STATE_INFO
 {

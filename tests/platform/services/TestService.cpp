@@ -1,10 +1,12 @@
 // A small service program for the service-control tests. It reports its states through the
 // dispatcher and records what reached it in <TARVEX_ROOT>/test-service/: "args.txt" (the
 // service's arguments, one a line), "pid.txt", "controls.txt" (every control code, one a line)
-// and "dispatcher.txt" (the dispatcher's result). With the start argument "hold-stop" it stays
-// Stop Pending after a stop until a file "release" appears there.
+// and "dispatcher.txt" (the dispatcher's result). With "hold-stop" among its start arguments or on
+// its registered command line it stays Stop Pending after a stop until a file "release" appears
+// there (a controller that passes arguments of its own registers it so).
 #include "platform/services/ServiceDispatcher.h"
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 
@@ -20,6 +22,7 @@ namespace {
 std::mutex g_mutex;
 std::condition_variable g_stopped;
 bool g_bStop = false;
+bool g_bHoldStop = false;
 SERVICE_STATUS_HANDLE g_hStatus = 0;
 
 QString Folder()
@@ -68,7 +71,7 @@ void ServiceMain(const QStringList& astrArgs)
         std::unique_lock lock(g_mutex);
         g_stopped.wait(lock, [] { return g_bStop; });
     }
-    if (astrArgs.contains(QStringLiteral("hold-stop"))) {
+    if (g_bHoldStop || astrArgs.contains(QStringLiteral("hold-stop"))) {
         Report(SERVICE_STOP_PENDING);
         while (!QFile::exists(Folder() + QStringLiteral("/release")))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -78,8 +81,10 @@ void ServiceMain(const QStringList& astrArgs)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        g_bHoldStop = g_bHoldStop || QByteArrayView(argv[i]) == "hold-stop";
     QDir().mkpath(Folder());
     const DWORD nResult = StartServiceCtrlDispatcher({QStringLiteral("TestService"), ServiceMain});
     Append(QStringLiteral("dispatcher.txt"), QString::number(nResult));
