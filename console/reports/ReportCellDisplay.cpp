@@ -39,11 +39,6 @@ constexpr ColumnCode CODE_OTHER_FLAGS = 0x4C;
 constexpr ColumnCode CODE_OTHER_READ = 0x4D;
 constexpr ColumnCode CODE_OTHER_RECORD_TEXT = 0x53;
 
-COLORREF ReadColour(const CClientSettings* pSettings, const char16_t* pszName, COLORREF crDefault)
-{
-    return COLORREF(pSettings->GetInt(QString::fromUtf16(pszName), int(crDefault)));
-}
-
 } // namespace
 
 // ---- Cell texts ------------------------------------------------------------------------------------
@@ -158,20 +153,55 @@ int CReportCellDisplay::GetRowImage(ReportPlatform nPlatform, int nRowType)
 
 // ---- Highlighting ----------------------------------------------------------------------------------
 
+namespace {
+
+// The profile's names of the highlighting values, for the view that reads them and the settings
+// page that writes them.
+const QString HIGHLIGHT_OPTION = QStringLiteral("Highlight::Option");
+const QString HIGHLIGHT_NEW = QStringLiteral("Highlight::New");
+const QString HIGHLIGHT_OLD = QStringLiteral("Highlight::Old");
+const QString HIGHLIGHT_NEW_MINUTES = QStringLiteral("Highlight::NewMinutes");
+const QString HIGHLIGHT_OLD_MINUTES = QStringLiteral("Highlight::OldMinutes");
+const QString HIGHLIGHT_NEW_COLOUR = QStringLiteral("Highlight::NewColour");
+const QString HIGHLIGHT_OLD_COLOUR = QStringLiteral("Highlight::OldColour");
+const QString HIGHLIGHT_NEW_TEXT = QStringLiteral("Highlight::NewText");
+const QString HIGHLIGHT_OLD_TEXT = QStringLiteral("Highlight::OldText");
+
+COLORREF ReadColour(const CClientSettings* pSettings, const QString& strName, COLORREF crDefault)
+{
+    return COLORREF(pSettings->GetInt(strName, int(crDefault)));
+}
+
+} // namespace
+
 HIGHLIGHT_SETTINGS HIGHLIGHT_SETTINGS::Read()
 {
     const CClientSettings* pSettings = CClientSettings::GetInstance();
     HIGHLIGHT_SETTINGS settings;
-    settings.nOption = pSettings->GetInt(QStringLiteral("Highlight::Option"), settings.nOption);
-    settings.bNew = pSettings->GetBool(QStringLiteral("Highlight::New"), settings.bNew);
-    settings.bOld = pSettings->GetBool(QStringLiteral("Highlight::Old"), settings.bOld);
-    settings.nNewMinutes = pSettings->GetInt(QStringLiteral("Highlight::NewMinutes"), settings.nNewMinutes);
-    settings.nOldMinutes = pSettings->GetInt(QStringLiteral("Highlight::OldMinutes"), settings.nOldMinutes);
-    settings.crNew = ReadColour(pSettings, u"Highlight::NewColour", settings.crNew);
-    settings.crOld = ReadColour(pSettings, u"Highlight::OldColour", settings.crOld);
-    settings.crNewText = ReadColour(pSettings, u"Highlight::NewText", settings.crNewText);
-    settings.crOldText = ReadColour(pSettings, u"Highlight::OldText", settings.crOldText);
+    settings.nOption = pSettings->GetInt(HIGHLIGHT_OPTION, settings.nOption);
+    settings.bNew = pSettings->GetBool(HIGHLIGHT_NEW, settings.bNew);
+    settings.bOld = pSettings->GetBool(HIGHLIGHT_OLD, settings.bOld);
+    settings.nNewMinutes = pSettings->GetInt(HIGHLIGHT_NEW_MINUTES, settings.nNewMinutes);
+    settings.nOldMinutes = pSettings->GetInt(HIGHLIGHT_OLD_MINUTES, settings.nOldMinutes);
+    settings.crNew = ReadColour(pSettings, HIGHLIGHT_NEW_COLOUR, settings.crNew);
+    settings.crOld = ReadColour(pSettings, HIGHLIGHT_OLD_COLOUR, settings.crOld);
+    settings.crNewText = ReadColour(pSettings, HIGHLIGHT_NEW_TEXT, settings.crNewText);
+    settings.crOldText = ReadColour(pSettings, HIGHLIGHT_OLD_TEXT, settings.crOldText);
     return settings;
+}
+
+void HIGHLIGHT_SETTINGS::Write() const
+{
+    CClientSettings* pSettings = CClientSettings::GetInstance();
+    pSettings->SetInt(HIGHLIGHT_OPTION, nOption);
+    pSettings->SetBool(HIGHLIGHT_NEW, bNew ? TRUE : FALSE);
+    pSettings->SetBool(HIGHLIGHT_OLD, bOld ? TRUE : FALSE);
+    pSettings->SetInt(HIGHLIGHT_NEW_MINUTES, nNewMinutes);
+    pSettings->SetInt(HIGHLIGHT_OLD_MINUTES, nOldMinutes);
+    pSettings->SetInt(HIGHLIGHT_NEW_COLOUR, int(crNew));
+    pSettings->SetInt(HIGHLIGHT_OLD_COLOUR, int(crOld));
+    pSettings->SetInt(HIGHLIGHT_NEW_TEXT, int(crNewText));
+    pSettings->SetInt(HIGHLIGHT_OLD_TEXT, int(crOldText));
 }
 
 CRowHighlighter::CRowHighlighter(const HIGHLIGHT_SETTINGS& settings, bool bBoxTicked, const QDateTime& now,

@@ -20,7 +20,8 @@ inline constexpr COLORREF REPORT_DEFAULT_COLOUR = 0xFFFFFFFF;
 inline constexpr COLORREF REPORT_BAND_BACKGROUND = 0xEFEFEF;
 inline constexpr COLORREF REPORT_BAND_TEXT = 0x000000;
 
-// The highlighting values of the profile, read anew at every colouring.
+// The highlighting values of the profile, read anew at every colouring, with the defaults that
+// hold while nothing is stored. The collector-service sheet's highlighting page writes them.
 struct HIGHLIGHT_SETTINGS
 {
     // 1: colour rows by age; any other value: bands only.
@@ -36,6 +37,9 @@ struct HIGHLIGHT_SETTINGS
     COLORREF crOldText = 0x000000;
 
     static HIGHLIGHT_SETTINGS Read();
+    void Write() const;
+
+    bool operator==(const HIGHLIGHT_SETTINGS&) const = default;
 };
 
 struct ROW_COLOURS

@@ -89,10 +89,14 @@ TEST_F(CMainFrameServiceGuiTest, ToolsMenuAndServiceButtonToggleOneSheet)
                                      "Alarms", "Store / Forward"}));
     EXPECT_EQ(pSheet->GetTabs()->currentWidget(), pSheet->GetStatusPage());
     EXPECT_EQ(pSheet->GetStatusPage()->GetField(CServicePageStatus::IDC_STATUS)->text(), "Stopped");
-    // Each page writes its own values: the sheet has no OK, Cancel or Apply.
+    // Each page writes its own values: the sheet has no OK, Cancel or Apply of its own (the
+    // Highlighting page's "Apply" is the page's).
     EXPECT_TRUE(pSheet->findChildren<QDialogButtonBox*>().isEmpty());
-    for (const QPushButton* pPush : pSheet->findChildren<QPushButton*>())
-        EXPECT_FALSE(QStringList({"OK", "Cancel", "Apply", "&Apply"}).contains(pPush->text()));
+    for (const QPushButton* pPush : pSheet->findChildren<QPushButton*>()) {
+        if (QStringList({"OK", "Cancel", "Apply", "&Apply"}).contains(pPush->text()))
+            EXPECT_EQ(pSheet->GetTabs()->indexOf(pPush->parentWidget()), CServiceSheet::PAGE_HIGHLIGHTING)
+                << pPush->text().toStdString();
+    }
     Screenshot(pSheet);
 
     // The next use hides it, the one after shows the same sheet as it was left.

@@ -1,7 +1,12 @@
 #include "console/admin/service/ui/ServiceSheet.h"
 
+#include "console/admin/service/ui/ServicePageAlarms.h"
+#include "console/admin/service/ui/ServicePageFiltering.h"
+#include "console/admin/service/ui/ServicePageHighlightings.h"
+#include "console/admin/service/ui/ServicePageMembers.h"
+#include "console/admin/service/ui/ServicePageStoreForward.h"
+
 #include <QCloseEvent>
-#include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -28,22 +33,14 @@ CServiceSheet::CServiceSheet(QWidget* pParent, CRegistry& registry, CServicePage
     m_pTabs->setCurrentIndex(PAGE_STATUS);
 }
 
-// ---- Placeholders until the configuration pages are built ---------------------------------
 void CServiceSheet::AddConfigurationPages()
 {
-    const char16_t* const CAPTIONS[] = {
-        u"Domain Members to Poll", u"Filtering", u"Highlighting", u"Alarms", u"Store / Forward",
-    };
-    for (const char16_t* pszCaption : CAPTIONS) {
-        auto* pPage = new QWidget(m_pTabs);
-        auto* pLayout = new QVBoxLayout(pPage);
-        auto* pNote = new QLabel(QStringLiteral("This page is not available yet."), pPage);
-        pNote->setEnabled(false);
-        pLayout->addWidget(pNote, 0, Qt::AlignCenter);
-        m_pTabs->addTab(pPage, QString::fromUtf16(pszCaption));
-    }
+    m_pTabs->addTab(new CServicePageMembers(m_pTabs, &m_registry), QStringLiteral("Domain Members to Poll"));
+    m_pTabs->addTab(new CServicePageFiltering(m_pTabs, &m_registry), QStringLiteral("Filtering"));
+    m_pTabs->addTab(new CServicePageHighlightings(m_pTabs), QStringLiteral("Highlighting"));
+    m_pTabs->addTab(new CServicePageAlarms(m_pTabs, &m_registry), QStringLiteral("Alarms"));
+    m_pTabs->addTab(new CServicePageStoreForward(m_pTabs, &m_registry), QStringLiteral("Store / Forward"));
 }
-// ---- End of the placeholders ----------------------------------------------------------------
 
 void CServiceSheet::closeEvent(QCloseEvent* pEvent)
 {

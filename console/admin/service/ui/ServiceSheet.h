@@ -40,8 +40,7 @@ protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
 private:
-    // The five configuration pages after "Service Status". For now each is an empty page under its
-    // caption; their classes take the parent and the registry store.
+    // The five configuration pages after "Service Status", on the sheet's registry store.
     void AddConfigurationPages();
 
     CRegistry& m_registry;
