@@ -5,19 +5,21 @@
 // acknowledgement.
 //
 // What the listener takes: connections from the peers of ALLOWED_PEERS only (this computer by
-// default), at most MAX_LINKS at once and MAX_LINKS_PER_PEER from one address, and frames of at
+// default), at most MAX_LINKS at once and MAX_LINKS_PER_PEER from one peer, and frames of at
 // least the header (an alarm record at least the header and its text-form and result words) and
 // at most MessageFrame::MAX_FRAME_LENGTH bytes. A frame outside that closes its link and nothing
 // else. A link reads until its whole frame has arrived, however the network splits it; a
 // connection without traffic stays open, but a frame that stops arriving for the receive time-out
 // (60 seconds) ends its link.
 //
-// A console's sender keeps its connection between records and loses the record it is sending
-// when that connection is closed under it, so links that have delivered a message are kept. A
-// connection that never sends only holds a place: when the links are full, in all or for the
-// address, a new connection closes the oldest link of the full scope that has delivered nothing,
-// and is refused only when every link of that scope has delivered. Refusals are logged once per
-// peer and then as a count at most once a minute, so that a flood of them cannot fill the disk.
+// Every loopback address is one peer, this computer: a local user who binds to many of them gets
+// no more links than one who binds to one. When the links are full, in all or for the peer, a new
+// connection closes the link of the full scope that has waited longest for its next message, so
+// that nobody can hold every place by delivering a record and staying; a link in the middle of a
+// message is never closed, and the new connection is refused only when every link of the scope is.
+// A console whose idle connection was closed loses the record it sends next and connects again.
+// Refusals are logged once per peer and then as a count at most once a minute, so that a flood of
+// them cannot fill the disk.
 //
 // Threads: the listener thread accepts; each link thread reads its connection. The lists of links
 // are guarded by the link lock of CGlobalLocks. Closing shuts the listening socket and every
@@ -108,19 +110,26 @@ public:
 
     const QString& GetAddressText() const { return m_strAddress; }
     std::uint32_t GetAddress() const { return m_nAddress; }
-    // Closes a link that has delivered no message yet, to make room for a new connection; false
-    // (and the link goes on) once it has delivered one.
+    // Waiting for its next message, with nothing of it come yet.
+    bool IsIdle();
+    // When the link last became idle, as a number that grows with every link that does: the
+    // smallest has waited longest.
+    std::uint64_t GetIdleSince() const { return m_nIdleSince.load(); }
+    // Closes the link to make room for a new connection when it is idle; false (and the link goes
+    // on) while it is reading or answering a message.
     bool CloseForNewConnection();
 
 private:
-    enum class Delivery
+    enum class LinkState
     {
-        None,      // no whole message read yet
-        Delivered, // at least one message read whole: the link is kept
-        Closed,    // closed by the listener for a new connection
+        Idle,    // waiting for a message, nothing of it read
+        Reading, // from the first byte of a message until its acknowledgement has gone
+        Closed,  // closed by the listener for a new connection
     };
 
     static void LinkThreadProc(CAlarmLink* pLink);
+    // The link waits for its next message from now on.
+    void BecomeIdle();
     // Reads exactly the size of the buffer; FALSE (the reason logged where the rules want it) when
     // the link must end.
     bool ReadHeader(char* pBuffer);
@@ -132,8 +141,10 @@ private:
     std::mutex m_socketMutex;
     SOCKET m_socket = INVALID_SOCKET;
     std::atomic<bool> m_bStarted{false};
-    // A link and the listener may decide at the same moment; whoever changes it from None wins.
-    std::atomic<Delivery> m_delivery{Delivery::None};
+    // The link thread and the listener may change it at the same moment; whoever changes it from
+    // Idle wins.
+    std::atomic<LinkState> m_state{LinkState::Idle};
+    std::atomic<std::uint64_t> m_nIdleSince{0};
     std::uint32_t m_nAddress = 0;
     QString m_strAddress;
     std::thread m_thread;
@@ -164,6 +175,8 @@ public:
     CAlarmQueue& GetQueue() { return m_queue; }
     // The links being served now.
     int GetActiveLinks() const;
+    // The links among them that wait for their next message.
+    int GetIdleLinks() const;
 
     bool IsAllowedPeer(std::uint32_t nAddress) const;
 
@@ -187,9 +200,11 @@ private:
     void ListenLoop();
     // Takes the link into the active list and starts its thread.
     void Serve(std::unique_ptr<CAlarmLink> pLink);
-    // Makes room for one more link from the address when the links are full, in all or for the
-    // address, by closing the oldest link of that scope that has delivered nothing; the reason
-    // for refusing the connection when every link of the scope has delivered.
+    // A number for a link that becomes idle now: later ones get larger numbers.
+    std::uint64_t NextIdleSince() { return ++m_nIdleCount; }
+    // Makes room for one more link from the address when the links are full, in all or for its
+    // peer, by closing the link of that scope that has waited longest for its next message; the
+    // reason for refusing the connection when every link of the scope is busy with a message.
     std::optional<QString> MakeRoomFor(std::uint32_t nAddress, const QString& strAddress);
     // The first refusal of a peer is logged; later ones are counted and logged as one line once
     // the interval has passed. The counts of other peers that are due are logged as well, all
@@ -214,6 +229,7 @@ private:
     std::atomic<DWORD> m_nThreadId{0};
     std::list<std::unique_ptr<CAlarmLink>> m_activeLinks;
     std::list<std::unique_ptr<CAlarmLink>> m_finishedLinks;
+    std::atomic<std::uint64_t> m_nIdleCount{0};
     std::unordered_map<std::uint32_t, PEER_REFUSALS> m_refusals;
     std::uint64_t m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
 };
