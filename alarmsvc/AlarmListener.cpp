@@ -266,6 +266,21 @@ bool CAlarmLink::CloseForNewConnection()
     return true;
 }
 
+int CAlarmLink::ReceiveMessageBytes(char* pBuffer, int nLength)
+{
+    // The socket's time-out counts from each receive call, so a peer could keep a link reading a
+    // message, and out of reach of new connections, by sending a byte now and then.
+    const auto nLeftMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             m_messageDeadline - std::chrono::steady_clock::now())
+                             .count();
+    // Bytes that are there already are read even when the time is up.
+    if (WaitForSocket(m_socket, false, static_cast<int>(std::clamp<long long>(nLeftMs, 0, INT_MAX))) == 0) {
+        WSASetLastError(WSAETIMEDOUT_CODE);
+        return SOCKET_ERROR;
+    }
+    return ReceiveSocket(m_socket, pBuffer, nLength);
+}
+
 void CAlarmLink::BecomeIdle()
 {
     m_nIdleSince.store(m_listener.NextIdleSince());
@@ -278,7 +293,8 @@ bool CAlarmLink::ReadHeader(char* pBuffer)
     int nHave = 0;
     int nFailures = 0;
     while (nHave < nSize) {
-        const int nRead = ReceiveSocket(m_socket, pBuffer + nHave, nSize - nHave);
+        const int nRead = nHave == 0 ? ReceiveSocket(m_socket, pBuffer, nSize)
+                                     : ReceiveMessageBytes(pBuffer + nHave, nSize - nHave);
         if (nRead > 0) {
             if (nHave == 0) {
                 // The first bytes of a message: from now on the listener leaves the link alone,
@@ -286,6 +302,8 @@ bool CAlarmLink::ReadHeader(char* pBuffer)
                 LinkState expected = LinkState::Idle;
                 if (!m_state.compare_exchange_strong(expected, LinkState::Reading))
                     return false;
+                m_messageDeadline = std::chrono::steady_clock::now() +
+                                    std::chrono::seconds(m_listener.GetSettings().nTimeoutSeconds);
             }
             nHave += nRead;
             continue;
@@ -321,7 +339,7 @@ bool CAlarmLink::ReadBody(char* pBuffer, int nLength)
 {
     int nHave = 0;
     while (nHave < nLength) {
-        const int nRead = ReceiveSocket(m_socket, pBuffer + nHave, std::min(nLength - nHave, READ_CHUNK));
+        const int nRead = ReceiveMessageBytes(pBuffer + nHave, std::min(nLength - nHave, READ_CHUNK));
         if (nRead > 0) {
             nHave += nRead;
             continue;

@@ -9,8 +9,8 @@
 // least the header (an alarm record at least the header and its text-form and result words) and
 // at most MessageFrame::MAX_FRAME_LENGTH bytes. A frame outside that closes its link and nothing
 // else. A link reads until its whole frame has arrived, however the network splits it; a
-// connection without traffic stays open, but a frame that stops arriving for the receive time-out
-// (60 seconds) ends its link.
+// connection without traffic stays open, but a frame that has not arrived whole within the
+// receive time-out (60 seconds) from its first byte ends its link.
 //
 // Every loopback address is one peer, this computer: a local user who binds to many of them gets
 // no more links than one who binds to one. When the links are full, in all or for the peer, a new
@@ -37,6 +37,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <list>
@@ -130,6 +131,8 @@ private:
     static void LinkThreadProc(CAlarmLink* pLink);
     // The link waits for its next message from now on.
     void BecomeIdle();
+    // As ReceiveSocket, but fails with WSAETIMEDOUT once the message's time is up.
+    int ReceiveMessageBytes(char* pBuffer, int nLength);
     // Reads exactly the size of the buffer; FALSE (the reason logged where the rules want it) when
     // the link must end.
     bool ReadHeader(char* pBuffer);
@@ -145,6 +148,8 @@ private:
     // Idle wins.
     std::atomic<LinkState> m_state{LinkState::Idle};
     std::atomic<std::uint64_t> m_nIdleSince{0};
+    // When the message being read must have arrived whole (link thread only).
+    std::chrono::steady_clock::time_point m_messageDeadline;
     std::uint32_t m_nAddress = 0;
     QString m_strAddress;
     std::thread m_thread;

@@ -342,7 +342,7 @@ TEST_F(AlarmListenerTest, AnAcceptThatFailsForWantOfDescriptorsDoesNotEndListeni
     EXPECT_TRUE(m_pListener->IsListening());
 }
 
-TEST_F(AlarmListenerTest, AnIdleConnectionStaysButAFrameThatStopsArrivingEndsItsLink)
+TEST_F(AlarmListenerTest, AnIdleConnectionStaysButAFrameThatStopsArrivingOrCreepsEndsItsLink)
 {
     m_settings.nTimeoutSeconds = 2;
     Start();
@@ -361,6 +361,16 @@ TEST_F(AlarmListenerTest, AnIdleConnectionStaysButAFrameThatStopsArrivingEndsIts
     EXPECT_TRUE(WaitFor([&] {
         return LogHasStart(QStringLiteral("Error peaking incoming message - Connection timed out"));
     }));
+
+    // A frame must arrive whole within the time-out from its first byte: one that creeps in a
+    // byte at a time would hold its link without end, as no link reading a frame is closed for a
+    // new connection.
+    CAlarmTestClient creeping;
+    ASSERT_TRUE(Connect(creeping));
+    ASSERT_GT(record.size() / 4, 2 * static_cast<int>(m_settings.nTimeoutSeconds));
+    EXPECT_FALSE(creeping.SendInPieces(record, 1, 250ms) && creeping.ReadAck());
+    EXPECT_TRUE(idle.Send(record));
+    EXPECT_TRUE(idle.ReadAck());
 }
 
 TEST_F(AlarmListenerTest, AFrameCutOffByItsPeerEndsTheLinkWithTheReadError)
