@@ -665,20 +665,31 @@ void CAlarmListener::LogRefusal(std::uint32_t nAddress, const QString& strAddres
         ++it->second.nSince;
         it->second.strReason = strReason;
     } else {
-        if (it == m_refusals.end() || it->second.nSince == 0)
-            Log().Log("Connection from %s refused - %s", strAddress, strReason);
-        else
-            Log().Log("Connection from %s refused %u times since %s - %s", strAddress, it->second.nSince + 1,
-                      it->second.strLoggedAt, strReason);
-        m_refusals[nAddress] = PEER_REFUSALS{nNow, FormatNow(), 0, strReason};
-        m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, nNow + REFUSAL_LOG_INTERVAL_MS);
+        const unsigned nRefusals = (it == m_refusals.end() ? 0 : it->second.nSince) + 1;
+        if (!TakeRefusalLine(nNow)) {
+            // Counted in the interval's line; the peer is not remembered, so that the addresses
+            // of a flood take no memory either.
+            m_refusalMinute.nUnlogged += nRefusals;
+            if (it != m_refusals.end())
+                m_refusals.erase(it);
+            m_nNextRefusalCheck =
+                std::min(m_nNextRefusalCheck, m_refusalMinute.nStart + REFUSAL_LOG_INTERVAL_MS);
+        } else {
+            if (nRefusals == 1)
+                Log().Log("Connection from %s refused - %s", strAddress, strReason);
+            else
+                Log().Log("Connection from %s refused %u times since %s - %s", strAddress, nRefusals,
+                          it->second.strLoggedAt, strReason);
+            m_refusals[nAddress] = PEER_REFUSALS{nNow, FormatNow(), 0, strReason};
+            m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, nNow + REFUSAL_LOG_INTERVAL_MS);
+        }
     }
     LogRefusalCounts(false);
 }
 
 void CAlarmListener::LogRefusalCounts(bool bAll)
 {
-    if (m_refusals.empty())
+    if (m_refusals.empty() && m_refusalMinute.nUnlogged == 0)
         return;
     const std::uint64_t nNow = CClock::Get().TickCount();
     if (!bAll && nNow < m_nNextRefusalCheck)
@@ -688,6 +699,11 @@ void CAlarmListener::LogRefusalCounts(bool bAll)
         PEER_REFUSALS& refusals = it->second;
         const bool bDue = nNow - refusals.nLoggedAt >= REFUSAL_LOG_INTERVAL_MS;
         if (refusals.nSince > 0 && (bDue || bAll)) {
+            if (!TakeRefusalLine(nNow)) {
+                m_refusalMinute.nUnlogged += refusals.nSince;
+                it = m_refusals.erase(it);
+                continue;
+            }
             Log().Log("Connection from %s refused %u times since %s - %s", AddressText(it->first),
                       refusals.nSince, refusals.strLoggedAt, refusals.strReason);
             refusals = PEER_REFUSALS{nNow, FormatNow(), 0, refusals.strReason};
@@ -699,6 +715,32 @@ void CAlarmListener::LogRefusalCounts(bool bAll)
         m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, refusals.nLoggedAt + REFUSAL_LOG_INTERVAL_MS);
         ++it;
     }
+    if (m_refusalMinute.nUnlogged > 0) {
+        if (bAll || nNow - m_refusalMinute.nStart >= REFUSAL_LOG_INTERVAL_MS)
+            EndRefusalMinute(nNow);
+        else
+            m_nNextRefusalCheck =
+                std::min(m_nNextRefusalCheck, m_refusalMinute.nStart + REFUSAL_LOG_INTERVAL_MS);
+    }
+}
+
+bool CAlarmListener::TakeRefusalLine(std::uint64_t nNow)
+{
+    if (m_refusalMinute.nLines == 0 || nNow - m_refusalMinute.nStart >= REFUSAL_LOG_INTERVAL_MS)
+        EndRefusalMinute(nNow);
+    if (m_refusalMinute.nLines >= REFUSAL_LINES_PER_MINUTE)
+        return false;
+    ++m_refusalMinute.nLines;
+    return true;
+}
+
+void CAlarmListener::EndRefusalMinute(std::uint64_t nNow)
+{
+    if (m_refusalMinute.nUnlogged > 0)
+        Log().Log(
+            "Connections refused %u more times since %s - more than %d refusal lines a minute are not logged",
+            m_refusalMinute.nUnlogged, m_refusalMinute.strStart, REFUSAL_LINES_PER_MINUTE);
+    m_refusalMinute = REFUSAL_MINUTE{nNow, FormatNow(), 0, 0};
 }
 
 void CAlarmListener::MoveToFinished(CAlarmLink* pLink)

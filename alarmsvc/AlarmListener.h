@@ -18,8 +18,9 @@
 // that nobody can hold every place by delivering a record and staying; a link in the middle of a
 // message is never closed, and the new connection is refused only when every link of the scope is.
 // A console whose idle connection was closed loses the record it sends next and connects again.
-// Refusals are logged once per peer and then as a count at most once a minute, so that a flood of
-// them cannot fill the disk.
+// Refusals are logged once per peer and then as a count at most once a minute, and in all at most
+// REFUSAL_LINES_PER_MINUTE lines a minute and one line counting the rest, so that a flood of them
+// from any number of addresses cannot fill the disk.
 //
 // Threads: the listener thread accepts; each link thread reads its connection. The lists of links
 // are guarded by the link lock of CGlobalLocks. Closing shuts the listening socket and every
@@ -187,6 +188,9 @@ public:
 
     // How often refusals of one peer are logged at most.
     static constexpr std::uint64_t REFUSAL_LOG_INTERVAL_MS = 60000;
+    // Refusal lines of all peers together in one such interval; the refusals beyond them are
+    // counted in one line when it ends.
+    static constexpr int REFUSAL_LINES_PER_MINUTE = 20;
 
 private:
     friend class CAlarmLink;
@@ -198,6 +202,14 @@ private:
         QString strLoggedAt;         // its time as FormatNow gives it
         unsigned nSince = 0;         // refusals not logged since
         QString strReason;           // of the latest refusal
+    };
+    // The refusal lines of all peers in the current interval (listener thread only).
+    struct REFUSAL_MINUTE
+    {
+        std::uint64_t nStart = 0; // tick count of its first line
+        QString strStart;         // its time as FormatNow gives it
+        int nLines = 0;
+        unsigned nUnlogged = 0; // refusals beyond its lines
     };
 
     static void ListenerThreadProc(CAlarmListener* pListener);
@@ -218,6 +230,11 @@ private:
     // Logs the counts whose interval has passed (all of them with bAll) and forgets peers that
     // have not been refused for a whole interval.
     void LogRefusalCounts(bool bAll);
+    // Whether one more refusal line may be written in the current interval, counting it if so.
+    // An interval that has ended is closed first with its count line.
+    bool TakeRefusalLine(std::uint64_t nNow);
+    // Logs the count of the refusals the interval did not log, if any, and starts a new one.
+    void EndRefusalMinute(std::uint64_t nNow);
     // Called by a link thread as it ends.
     void MoveToFinished(CAlarmLink* pLink);
     void DeleteFinishedLinks();
@@ -236,5 +253,6 @@ private:
     std::list<std::unique_ptr<CAlarmLink>> m_finishedLinks;
     std::atomic<std::uint64_t> m_nIdleCount{0};
     std::unordered_map<std::uint32_t, PEER_REFUSALS> m_refusals;
+    REFUSAL_MINUTE m_refusalMinute;
     std::uint64_t m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
 };

@@ -666,3 +666,47 @@ TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAM
                         strReason;
     EXPECT_EQ(refusalLines(), astrExpected);
 }
+
+TEST_F(AlarmListenerTest, RefusalsFromManyAddressesAreLoggedInAFewLinesAMinuteAndTheRestCounted)
+{
+    CFakeClock clock;
+    m_settings.allowedPeers = {*IPV4_RANGE::Parse(QStringLiteral("10.0.0.0/8"))};
+    Start();
+    std::uint32_t nNextAddress = 0x7F010000u;
+    const auto refuseFromNewAddresses = [&](int nAddresses) {
+        for (int i = 0; i < nAddresses; ++i) {
+            CAlarmTestClient client;
+            ASSERT_TRUE(Connect(client, nNextAddress++));
+            ASSERT_TRUE(client.WaitForClose());
+        }
+    };
+    const auto refusalLines = [&] {
+        return m_log.Texts().filter(QRegularExpression(QStringLiteral("^Connections? ")));
+    };
+    const int nLines = CAlarmListener::REFUSAL_LINES_PER_MINUTE;
+    const QString strCounted = QStringLiteral(
+        "Connections refused %1 more times since %2 - more than %3 refusal lines a minute are not logged");
+
+    refuseFromNewAddresses(10 * nLines);
+    QStringList astrLines = refusalLines();
+    ASSERT_EQ(astrLines.size(), nLines);
+    EXPECT_EQ(astrLines.front(),
+              QStringLiteral("Connection from 127.1.0.0 refused - not an allowed peer (ALLOWED_PEERS)"));
+
+    // The minute over, its line counts the rest, before the next refusal's own line.
+    clock.AdvanceSeconds(60);
+    refuseFromNewAddresses(1);
+    astrLines = refusalLines();
+    ASSERT_EQ(astrLines.size(), nLines + 2);
+    EXPECT_EQ(astrLines[nLines],
+              strCounted.arg(9 * nLines).arg(QStringLiteral("Thu Jan 15 12:00:00 2026")).arg(nLines));
+    EXPECT_TRUE(astrLines[nLines + 1].startsWith(QStringLiteral("Connection from ")));
+
+    // Refusals left to count when the listener stops are counted then.
+    refuseFromNewAddresses(nLines);
+    m_pListener->Close();
+    astrLines = refusalLines();
+    ASSERT_EQ(astrLines.size(), 2 * nLines + 2);
+    EXPECT_EQ(astrLines.back(),
+              strCounted.arg(1).arg(QStringLiteral("Thu Jan 15 12:01:00 2026")).arg(nLines));
+}
