@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,19 @@ std::optional<std::uint32_t> ParseDottedAddress(const QString& strText)
 QString AddressText(std::uint32_t nAddress)
 {
     return QString::fromStdString(IPv4ToText(nAddress));
+}
+
+// The peer an address belongs to for MAX_LINKS_PER_PEER. Every loopback address is this computer,
+// and a local user may bind to any of them, so they are one peer. (The listener takes IPv4 only:
+// ::1 and the IPv4-mapped forms cannot reach it.)
+std::uint32_t PeerOf(std::uint32_t nAddress)
+{
+    return (nAddress >> 24) == 127 ? IPV4_LOOPBACK : nAddress;
+}
+
+QString PeerText(std::uint32_t nPeer)
+{
+    return nPeer == IPV4_LOOPBACK ? QStringLiteral("this computer") : AddressText(nPeer);
 }
 
 } // namespace
@@ -171,6 +185,7 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
     options.SetReceiveTimeout(settings.nTimeoutSeconds);
     options.SetSendTimeout(settings.nTimeoutSeconds);
 
+    m_nIdleSince.store(m_listener.NextIdleSince());
     Log().Log("Connection");
     Log().Log("----------");
     Log().Log("Address ..: %s", m_strAddress);
@@ -230,13 +245,46 @@ void CAlarmLink::Interrupt()
         ShutdownSocket(m_socket, SocketShutdown::Both);
 }
 
+bool CAlarmLink::IsIdle()
+{
+    if (m_state.load() != LinkState::Idle)
+        return false;
+    std::lock_guard lock(m_socketMutex);
+    // Bytes that have come but are not read yet are the start of a message (or the peer's close,
+    // which ends the link by itself).
+    return m_socket != INVALID_SOCKET && WaitForSocket(m_socket, false, 0) == 0;
+}
+
 bool CAlarmLink::CloseForNewConnection()
 {
-    Delivery expected = Delivery::None;
-    if (!m_delivery.compare_exchange_strong(expected, Delivery::Closed))
+    if (!IsIdle())
+        return false;
+    LinkState expected = LinkState::Idle;
+    if (!m_state.compare_exchange_strong(expected, LinkState::Closed))
         return false;
     Interrupt();
     return true;
+}
+
+int CAlarmLink::ReceiveMessageBytes(char* pBuffer, int nLength)
+{
+    // The socket's time-out counts from each receive call, so a peer could keep a link reading a
+    // message, and out of reach of new connections, by sending a byte now and then.
+    const auto nLeftMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             m_messageDeadline - std::chrono::steady_clock::now())
+                             .count();
+    // Bytes that are there already are read even when the time is up.
+    if (WaitForSocket(m_socket, false, static_cast<int>(std::clamp<long long>(nLeftMs, 0, INT_MAX))) == 0) {
+        WSASetLastError(WSAETIMEDOUT_CODE);
+        return SOCKET_ERROR;
+    }
+    return ReceiveSocket(m_socket, pBuffer, nLength);
+}
+
+void CAlarmLink::BecomeIdle()
+{
+    m_nIdleSince.store(m_listener.NextIdleSince());
+    m_state.store(LinkState::Idle);
 }
 
 bool CAlarmLink::ReadHeader(char* pBuffer)
@@ -245,13 +293,23 @@ bool CAlarmLink::ReadHeader(char* pBuffer)
     int nHave = 0;
     int nFailures = 0;
     while (nHave < nSize) {
-        const int nRead = ReceiveSocket(m_socket, pBuffer + nHave, nSize - nHave);
+        const int nRead = nHave == 0 ? ReceiveSocket(m_socket, pBuffer, nSize)
+                                     : ReceiveMessageBytes(pBuffer + nHave, nSize - nHave);
         if (nRead > 0) {
+            if (nHave == 0) {
+                // The first bytes of a message: from now on the listener leaves the link alone,
+                // unless it has just closed it, and then the message is not taken.
+                LinkState expected = LinkState::Idle;
+                if (!m_state.compare_exchange_strong(expected, LinkState::Reading))
+                    return false;
+                m_messageDeadline = std::chrono::steady_clock::now() +
+                                    std::chrono::seconds(m_listener.GetSettings().nTimeoutSeconds);
+            }
             nHave += nRead;
             continue;
         }
         if (nRead == 0) {
-            if (m_delivery.load() == Delivery::Closed)
+            if (m_state.load() == LinkState::Closed)
                 return false;
             // "peaking" here and in the function's other two lines is the log's exact text,
             // spelled so on purpose: do not correct it.
@@ -281,13 +339,12 @@ bool CAlarmLink::ReadBody(char* pBuffer, int nLength)
 {
     int nHave = 0;
     while (nHave < nLength) {
-        const int nRead = ReceiveSocket(m_socket, pBuffer + nHave, std::min(nLength - nHave, READ_CHUNK));
+        const int nRead = ReceiveMessageBytes(pBuffer + nHave, std::min(nLength - nHave, READ_CHUNK));
         if (nRead > 0) {
             nHave += nRead;
             continue;
         }
-        if (m_delivery.load() != Delivery::Closed)
-            Log().Log("Error reading incoming message");
+        Log().Log("Error reading incoming message");
         return false;
     }
     return true;
@@ -353,12 +410,6 @@ void CAlarmLink::ReadMessages()
         std::memcpy(frame.data(), header, sizeof(header));
         if (!ReadBody(frame.data() + sizeof(header), static_cast<int>(nLength - sizeof(header))))
             return;
-        // A link that the listener has just closed for a new connection takes nothing more: its
-        // sender gets no acknowledgement and knows the message was not taken.
-        Delivery expected = Delivery::None;
-        if (!m_delivery.compare_exchange_strong(expected, Delivery::Delivered) &&
-            expected == Delivery::Closed)
-            return;
 
         if (nType == MSG_ALARM_RECORD) {
             // The queue takes the lines up to the empty one, never beyond the end of the frame.
@@ -378,6 +429,7 @@ void CAlarmLink::ReadMessages()
         }
         if (!SendAck())
             return;
+        BecomeIdle();
     }
 }
 
@@ -404,6 +456,14 @@ int CAlarmListener::GetActiveLinks() const
 {
     std::lock_guard lock(GetGlobalLocks().LinkLock());
     return static_cast<int>(m_activeLinks.size());
+}
+
+int CAlarmListener::GetIdleLinks() const
+{
+    std::lock_guard lock(GetGlobalLocks().LinkLock());
+    return static_cast<int>(
+        std::count_if(m_activeLinks.cbegin(), m_activeLinks.cend(),
+                      [](const std::unique_ptr<CAlarmLink>& pLink) { return pLink->IsIdle(); }));
 }
 
 BOOL CAlarmListener::Bind()
@@ -561,25 +621,34 @@ void CAlarmListener::Serve(std::unique_ptr<CAlarmLink> pLink)
 std::optional<QString> CAlarmListener::MakeRoomFor(std::uint32_t nAddress, const QString& strAddress)
 {
     std::lock_guard lock(GetGlobalLocks().LinkLock());
+    const std::uint32_t nPeer = PeerOf(nAddress);
+    const auto isFromPeer = [nPeer](const std::unique_ptr<CAlarmLink>& pLink) {
+        return PeerOf(pLink->GetAddress()) == nPeer;
+    };
     // Only this thread adds links, so the counts cannot grow before the new link is served.
-    const int nFromPeer = static_cast<int>(std::count_if(
-        m_activeLinks.cbegin(), m_activeLinks.cend(),
-        [nAddress](const std::unique_ptr<CAlarmLink>& pLink) { return pLink->GetAddress() == nAddress; }));
+    const int nFromPeer =
+        static_cast<int>(std::count_if(m_activeLinks.cbegin(), m_activeLinks.cend(), isFromPeer));
     const bool bPeerFull = nFromPeer >= m_settings.nMaxLinksPerPeer;
     if (!bPeerFull && static_cast<int>(m_activeLinks.size()) < m_settings.nMaxLinks)
         return std::nullopt;
-    // The address's own links first: closing one of them makes room in all as well.
-    const QString strScope = bPeerFull
-                                 ? Format("%d connections from the address are open (MAX_LINKS_PER_PEER)",
-                                          m_settings.nMaxLinksPerPeer)
-                                 : Format("%d connections are open (MAX_LINKS)", m_settings.nMaxLinks);
+    // The peer's own links first: closing one of them makes room in all as well.
+    const QString strScope = bPeerFull ? Format("%d connections from %s are open (MAX_LINKS_PER_PEER)",
+                                                m_settings.nMaxLinksPerPeer, PeerText(nPeer))
+                                       : Format("%d connections are open (MAX_LINKS)", m_settings.nMaxLinks);
+    std::vector<std::list<std::unique_ptr<CAlarmLink>>::iterator> candidates;
     for (auto it = m_activeLinks.begin(); it != m_activeLinks.end(); ++it) {
-        if (bPeerFull && (*it)->GetAddress() != nAddress)
-            continue;
+        if (!bPeerFull || isFromPeer(*it))
+            candidates.push_back(it);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return (*a)->GetIdleSince() < (*b)->GetIdleSince(); });
+    // A link that has begun a message since it was counted stays; the next one goes instead.
+    for (const auto& it : candidates) {
         if (!(*it)->CloseForNewConnection())
             continue;
-        Log().Log("Closing link from %s for a connection from %s - it has sent no message and %s",
-                  (*it)->GetAddressText(), strAddress, strScope);
+        Log().Log(
+            "Closing link from %s for a connection from %s - it has waited longest for a message and %s",
+            (*it)->GetAddressText(), strAddress, strScope);
         // Out of the count at once; its thread ends on the closed connection, and the link is
         // deleted with the finished ones.
         m_finishedLinks.splice(m_finishedLinks.end(), m_activeLinks, it);
@@ -596,20 +665,31 @@ void CAlarmListener::LogRefusal(std::uint32_t nAddress, const QString& strAddres
         ++it->second.nSince;
         it->second.strReason = strReason;
     } else {
-        if (it == m_refusals.end() || it->second.nSince == 0)
-            Log().Log("Connection from %s refused - %s", strAddress, strReason);
-        else
-            Log().Log("Connection from %s refused %u times since %s - %s", strAddress, it->second.nSince + 1,
-                      it->second.strLoggedAt, strReason);
-        m_refusals[nAddress] = PEER_REFUSALS{nNow, FormatNow(), 0, strReason};
-        m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, nNow + REFUSAL_LOG_INTERVAL_MS);
+        const unsigned nRefusals = (it == m_refusals.end() ? 0 : it->second.nSince) + 1;
+        if (!TakeRefusalLine(nNow)) {
+            // Counted in the interval's line; the peer is not remembered, so that the addresses
+            // of a flood take no memory either.
+            m_refusalMinute.nUnlogged += nRefusals;
+            if (it != m_refusals.end())
+                m_refusals.erase(it);
+            m_nNextRefusalCheck =
+                std::min(m_nNextRefusalCheck, m_refusalMinute.nStart + REFUSAL_LOG_INTERVAL_MS);
+        } else {
+            if (nRefusals == 1)
+                Log().Log("Connection from %s refused - %s", strAddress, strReason);
+            else
+                Log().Log("Connection from %s refused %u times since %s - %s", strAddress, nRefusals,
+                          it->second.strLoggedAt, strReason);
+            m_refusals[nAddress] = PEER_REFUSALS{nNow, FormatNow(), 0, strReason};
+            m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, nNow + REFUSAL_LOG_INTERVAL_MS);
+        }
     }
     LogRefusalCounts(false);
 }
 
 void CAlarmListener::LogRefusalCounts(bool bAll)
 {
-    if (m_refusals.empty())
+    if (m_refusals.empty() && m_refusalMinute.nUnlogged == 0)
         return;
     const std::uint64_t nNow = CClock::Get().TickCount();
     if (!bAll && nNow < m_nNextRefusalCheck)
@@ -619,6 +699,11 @@ void CAlarmListener::LogRefusalCounts(bool bAll)
         PEER_REFUSALS& refusals = it->second;
         const bool bDue = nNow - refusals.nLoggedAt >= REFUSAL_LOG_INTERVAL_MS;
         if (refusals.nSince > 0 && (bDue || bAll)) {
+            if (!TakeRefusalLine(nNow)) {
+                m_refusalMinute.nUnlogged += refusals.nSince;
+                it = m_refusals.erase(it);
+                continue;
+            }
             Log().Log("Connection from %s refused %u times since %s - %s", AddressText(it->first),
                       refusals.nSince, refusals.strLoggedAt, refusals.strReason);
             refusals = PEER_REFUSALS{nNow, FormatNow(), 0, refusals.strReason};
@@ -630,6 +715,32 @@ void CAlarmListener::LogRefusalCounts(bool bAll)
         m_nNextRefusalCheck = std::min(m_nNextRefusalCheck, refusals.nLoggedAt + REFUSAL_LOG_INTERVAL_MS);
         ++it;
     }
+    if (m_refusalMinute.nUnlogged > 0) {
+        if (bAll || nNow - m_refusalMinute.nStart >= REFUSAL_LOG_INTERVAL_MS)
+            EndRefusalMinute(nNow);
+        else
+            m_nNextRefusalCheck =
+                std::min(m_nNextRefusalCheck, m_refusalMinute.nStart + REFUSAL_LOG_INTERVAL_MS);
+    }
+}
+
+bool CAlarmListener::TakeRefusalLine(std::uint64_t nNow)
+{
+    if (m_refusalMinute.nLines == 0 || nNow - m_refusalMinute.nStart >= REFUSAL_LOG_INTERVAL_MS)
+        EndRefusalMinute(nNow);
+    if (m_refusalMinute.nLines >= REFUSAL_LINES_PER_MINUTE)
+        return false;
+    ++m_refusalMinute.nLines;
+    return true;
+}
+
+void CAlarmListener::EndRefusalMinute(std::uint64_t nNow)
+{
+    if (m_refusalMinute.nUnlogged > 0)
+        Log().Log(
+            "Connections refused %u more times since %s - more than %d refusal lines a minute are not logged",
+            m_refusalMinute.nUnlogged, m_refusalMinute.strStart, REFUSAL_LINES_PER_MINUTE);
+    m_refusalMinute = REFUSAL_MINUTE{nNow, FormatNow(), 0, 0};
 }
 
 void CAlarmListener::MoveToFinished(CAlarmLink* pLink)

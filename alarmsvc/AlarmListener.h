@@ -5,19 +5,22 @@
 // acknowledgement.
 //
 // What the listener takes: connections from the peers of ALLOWED_PEERS only (this computer by
-// default), at most MAX_LINKS at once and MAX_LINKS_PER_PEER from one address, and frames of at
+// default), at most MAX_LINKS at once and MAX_LINKS_PER_PEER from one peer, and frames of at
 // least the header (an alarm record at least the header and its text-form and result words) and
 // at most MessageFrame::MAX_FRAME_LENGTH bytes. A frame outside that closes its link and nothing
 // else. A link reads until its whole frame has arrived, however the network splits it; a
-// connection without traffic stays open, but a frame that stops arriving for the receive time-out
-// (60 seconds) ends its link.
+// connection without traffic stays open, but a frame that has not arrived whole within the
+// receive time-out (60 seconds) from its first byte ends its link.
 //
-// A console's sender keeps its connection between records and loses the record it is sending
-// when that connection is closed under it, so links that have delivered a message are kept. A
-// connection that never sends only holds a place: when the links are full, in all or for the
-// address, a new connection closes the oldest link of the full scope that has delivered nothing,
-// and is refused only when every link of that scope has delivered. Refusals are logged once per
-// peer and then as a count at most once a minute, so that a flood of them cannot fill the disk.
+// Every loopback address is one peer, this computer: a local user who binds to many of them gets
+// no more links than one who binds to one. When the links are full, in all or for the peer, a new
+// connection closes the link of the full scope that has waited longest for its next message, so
+// that nobody can hold every place by delivering a record and staying; a link in the middle of a
+// message is never closed, and the new connection is refused only when every link of the scope is.
+// A console whose idle connection was closed loses the record it sends next and connects again.
+// Refusals are logged once per peer and then as a count at most once a minute, and in all at most
+// REFUSAL_LINES_PER_MINUTE lines a minute and one line counting the rest, so that a flood of them
+// from any number of addresses cannot fill the disk.
 //
 // Threads: the listener thread accepts; each link thread reads its connection. The lists of links
 // are guarded by the link lock of CGlobalLocks. Closing shuts the listening socket and every
@@ -35,6 +38,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <list>
@@ -108,19 +112,28 @@ public:
 
     const QString& GetAddressText() const { return m_strAddress; }
     std::uint32_t GetAddress() const { return m_nAddress; }
-    // Closes a link that has delivered no message yet, to make room for a new connection; false
-    // (and the link goes on) once it has delivered one.
+    // Waiting for its next message, with nothing of it come yet.
+    bool IsIdle();
+    // When the link last became idle, as a number that grows with every link that does: the
+    // smallest has waited longest.
+    std::uint64_t GetIdleSince() const { return m_nIdleSince.load(); }
+    // Closes the link to make room for a new connection when it is idle; false (and the link goes
+    // on) while it is reading or answering a message.
     bool CloseForNewConnection();
 
 private:
-    enum class Delivery
+    enum class LinkState
     {
-        None,      // no whole message read yet
-        Delivered, // at least one message read whole: the link is kept
-        Closed,    // closed by the listener for a new connection
+        Idle,    // waiting for a message, nothing of it read
+        Reading, // from the first byte of a message until its acknowledgement has gone
+        Closed,  // closed by the listener for a new connection
     };
 
     static void LinkThreadProc(CAlarmLink* pLink);
+    // The link waits for its next message from now on.
+    void BecomeIdle();
+    // As ReceiveSocket, but fails with WSAETIMEDOUT once the message's time is up.
+    int ReceiveMessageBytes(char* pBuffer, int nLength);
     // Reads exactly the size of the buffer; FALSE (the reason logged where the rules want it) when
     // the link must end.
     bool ReadHeader(char* pBuffer);
@@ -132,8 +145,12 @@ private:
     std::mutex m_socketMutex;
     SOCKET m_socket = INVALID_SOCKET;
     std::atomic<bool> m_bStarted{false};
-    // A link and the listener may decide at the same moment; whoever changes it from None wins.
-    std::atomic<Delivery> m_delivery{Delivery::None};
+    // The link thread and the listener may change it at the same moment; whoever changes it from
+    // Idle wins.
+    std::atomic<LinkState> m_state{LinkState::Idle};
+    std::atomic<std::uint64_t> m_nIdleSince{0};
+    // When the message being read must have arrived whole (link thread only).
+    std::chrono::steady_clock::time_point m_messageDeadline;
     std::uint32_t m_nAddress = 0;
     QString m_strAddress;
     std::thread m_thread;
@@ -164,11 +181,16 @@ public:
     CAlarmQueue& GetQueue() { return m_queue; }
     // The links being served now.
     int GetActiveLinks() const;
+    // The links among them that wait for their next message.
+    int GetIdleLinks() const;
 
     bool IsAllowedPeer(std::uint32_t nAddress) const;
 
     // How often refusals of one peer are logged at most.
     static constexpr std::uint64_t REFUSAL_LOG_INTERVAL_MS = 60000;
+    // Refusal lines of all peers together in one such interval; the refusals beyond them are
+    // counted in one line when it ends.
+    static constexpr int REFUSAL_LINES_PER_MINUTE = 20;
 
 private:
     friend class CAlarmLink;
@@ -181,15 +203,25 @@ private:
         unsigned nSince = 0;         // refusals not logged since
         QString strReason;           // of the latest refusal
     };
+    // The refusal lines of all peers in the current interval (listener thread only).
+    struct REFUSAL_MINUTE
+    {
+        std::uint64_t nStart = 0; // tick count of its first line
+        QString strStart;         // its time as FormatNow gives it
+        int nLines = 0;
+        unsigned nUnlogged = 0; // refusals beyond its lines
+    };
 
     static void ListenerThreadProc(CAlarmListener* pListener);
     BOOL Bind();
     void ListenLoop();
     // Takes the link into the active list and starts its thread.
     void Serve(std::unique_ptr<CAlarmLink> pLink);
-    // Makes room for one more link from the address when the links are full, in all or for the
-    // address, by closing the oldest link of that scope that has delivered nothing; the reason
-    // for refusing the connection when every link of the scope has delivered.
+    // A number for a link that becomes idle now: later ones get larger numbers.
+    std::uint64_t NextIdleSince() { return ++m_nIdleCount; }
+    // Makes room for one more link from the address when the links are full, in all or for its
+    // peer, by closing the link of that scope that has waited longest for its next message; the
+    // reason for refusing the connection when every link of the scope is busy with a message.
     std::optional<QString> MakeRoomFor(std::uint32_t nAddress, const QString& strAddress);
     // The first refusal of a peer is logged; later ones are counted and logged as one line once
     // the interval has passed. The counts of other peers that are due are logged as well, all
@@ -198,6 +230,11 @@ private:
     // Logs the counts whose interval has passed (all of them with bAll) and forgets peers that
     // have not been refused for a whole interval.
     void LogRefusalCounts(bool bAll);
+    // Whether one more refusal line may be written in the current interval, counting it if so.
+    // An interval that has ended is closed first with its count line.
+    bool TakeRefusalLine(std::uint64_t nNow);
+    // Logs the count of the refusals the interval did not log, if any, and starts a new one.
+    void EndRefusalMinute(std::uint64_t nNow);
     // Called by a link thread as it ends.
     void MoveToFinished(CAlarmLink* pLink);
     void DeleteFinishedLinks();
@@ -214,6 +251,8 @@ private:
     std::atomic<DWORD> m_nThreadId{0};
     std::list<std::unique_ptr<CAlarmLink>> m_activeLinks;
     std::list<std::unique_ptr<CAlarmLink>> m_finishedLinks;
+    std::atomic<std::uint64_t> m_nIdleCount{0};
     std::unordered_map<std::uint32_t, PEER_REFUSALS> m_refusals;
+    REFUSAL_MINUTE m_refusalMinute;
     std::uint64_t m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
 };

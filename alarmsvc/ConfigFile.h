@@ -29,9 +29,9 @@ inline constexpr CONFIG_KEY CONFIG_LISTEN_ADDRESS{u"LISTEN_ADDRESS", u"0.0.0.0"}
 // separated by blanks, commas or semicolons. Only this computer by default; a console on another
 // computer needs its address here.
 inline constexpr CONFIG_KEY CONFIG_ALLOWED_PEERS{u"ALLOWED_PEERS", u"127.0.0.0/8"};
-// The connections served at one time, in all and from one peer address. When they are full, a new
-// connection closes the oldest connection of the full scope that has sent no message yet, or is
-// closed at once when every one of them has.
+// The connections served at one time, in all and from one peer (every loopback address is one).
+// When they are full, a new connection closes the connection of the full scope that has waited
+// longest for its next message, or is closed at once when every one of them is reading one.
 inline constexpr CONFIG_KEY CONFIG_MAX_LINKS{u"MAX_LINKS", u"64"};
 inline constexpr CONFIG_KEY CONFIG_MAX_LINKS_PER_PEER{u"MAX_LINKS_PER_PEER", u"8"};
 // The programs of the actions: a command and its arguments, split at blanks (double quotes keep

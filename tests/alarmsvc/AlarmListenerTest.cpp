@@ -30,8 +30,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A second peer: every 127.x.y.z address reaches this computer.
-constexpr std::uint32_t SECOND_PEER = 0x7F000002u;
+// Other addresses of this computer: every 127.x.y.z address reaches it.
+constexpr std::uint32_t SECOND_ADDRESS = 0x7F000002u;
+constexpr std::uint32_t THIRD_ADDRESS = 0x7F000003u;
 
 const QStringList RECORD{"#++",        "CLASS=0", "FROM=Console 1.0", "TIME=1768478400", "FIELD=FLD_EVENT_ID",
                          "VALUE=4625", "EOR"};
@@ -254,10 +255,11 @@ TEST_F(AlarmListenerTest, PeersOutsideTheAllowListAndBeyondTheLinkLimitAreRefuse
 {
     m_settings.nMaxLinks = 1;
     Start();
+    // The only link is in the middle of a message.
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
     CAlarmTestClient first;
     ASSERT_TRUE(Connect(first));
-    ASSERT_TRUE(first.Send(CAlarmTestClient::RecordFrame(RECORD)));
-    ASSERT_TRUE(first.ReadAck());
+    ASSERT_TRUE(first.Send(QByteArrayView(record).first(10)));
 
     CAlarmTestClient second;
     ASSERT_TRUE(Connect(second));
@@ -266,6 +268,8 @@ TEST_F(AlarmListenerTest, PeersOutsideTheAllowListAndBeyondTheLinkLimitAreRefuse
         return LogHas(
             QStringLiteral("Connection from 127.0.0.1 refused - 1 connections are open (MAX_LINKS)"));
     }));
+    ASSERT_TRUE(first.Send(QByteArrayView(record).sliced(10)));
+    EXPECT_TRUE(first.ReadAck());
 
     // Once the first has gone, a new connection is served.
     first.Close();
@@ -338,7 +342,7 @@ TEST_F(AlarmListenerTest, AnAcceptThatFailsForWantOfDescriptorsDoesNotEndListeni
     EXPECT_TRUE(m_pListener->IsListening());
 }
 
-TEST_F(AlarmListenerTest, AnIdleConnectionStaysButAFrameThatStopsArrivingEndsItsLink)
+TEST_F(AlarmListenerTest, AnIdleConnectionStaysButAFrameThatStopsArrivingOrCreepsEndsItsLink)
 {
     m_settings.nTimeoutSeconds = 2;
     Start();
@@ -357,6 +361,16 @@ TEST_F(AlarmListenerTest, AnIdleConnectionStaysButAFrameThatStopsArrivingEndsIts
     EXPECT_TRUE(WaitFor([&] {
         return LogHasStart(QStringLiteral("Error peaking incoming message - Connection timed out"));
     }));
+
+    // A frame must arrive whole within the time-out from its first byte: one that creeps in a
+    // byte at a time would hold its link without end, as no link reading a frame is closed for a
+    // new connection.
+    CAlarmTestClient creeping;
+    ASSERT_TRUE(Connect(creeping));
+    ASSERT_GT(record.size() / 4, 2 * static_cast<int>(m_settings.nTimeoutSeconds));
+    EXPECT_FALSE(creeping.SendInPieces(record, 1, 250ms) && creeping.ReadAck());
+    EXPECT_TRUE(idle.Send(record));
+    EXPECT_TRUE(idle.ReadAck());
 }
 
 TEST_F(AlarmListenerTest, AFrameCutOffByItsPeerEndsTheLinkWithTheReadError)
@@ -481,7 +495,7 @@ TEST_F(AlarmListenerTest, ClosingEndsEveryLinkAndStopsListening)
 
 namespace {
 
-// The links full in one scope: those from the address (MAX_LINKS_PER_PEER) or all (MAX_LINKS).
+// The links full in one scope: those from the peer (MAX_LINKS_PER_PEER) or all (MAX_LINKS).
 struct LINK_SCOPE
 {
     const char* pName;
@@ -503,7 +517,7 @@ protected:
     QString FullScope() const
     {
         return GetParam().bPerPeer
-                   ? QStringLiteral("%1 connections from the address are open (MAX_LINKS_PER_PEER)")
+                   ? QStringLiteral("%1 connections from this computer are open (MAX_LINKS_PER_PEER)")
                          .arg(m_settings.nMaxLinksPerPeer)
                    : QStringLiteral("%1 connections are open (MAX_LINKS)").arg(m_settings.nMaxLinks);
     }
@@ -545,54 +559,61 @@ TEST_P(AlarmListenerScopeTest, IdleLinksGiveWayOldestFirstToARecordFromANewConne
     EXPECT_EQ(m_pListener->GetActiveLinks(), nRoom);
     ASSERT_TRUE(WaitFor([&] { return LogCount(QStringLiteral("Disconnection")) == nClosed; }));
     EXPECT_EQ(LogCount(QStringLiteral("Closing link from 127.0.0.1 for a connection from 127.0.0.1 - it has "
-                                      "sent no message and ") +
+                                      "waited longest for a message and ") +
                        FullScope()),
               nClosed);
     // The service closed them: no line blames their peers.
     EXPECT_EQ(LogCount(QStringLiteral("Error peaking incoming message - Connection closed")), 0);
 }
 
-TEST_P(AlarmListenerScopeTest, ALinkThatHasSentARecordIsNeverClosedForANewConnection)
+TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayButNoneInTheMiddleOfAMessage)
 {
-    SetRoom(GetParam().bPerPeer ? 2 : 3);
+    // Three addresses of this computer are one peer, which fills a scope of three.
+    SetRoom(3);
     Start();
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
-    // The oldest link has delivered; the other two are idle, the older of them from another peer.
     CAlarmTestClient links[3];
     ASSERT_TRUE(Connect(links[0]));
-    ASSERT_TRUE(links[0].Send(record));
-    ASSERT_TRUE(links[0].ReadAck());
-    ASSERT_TRUE(Connect(links[1], SECOND_PEER));
+    ASSERT_TRUE(Connect(links[1], SECOND_ADDRESS));
     ASSERT_TRUE(Connect(links[2]));
-    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 3; }));
-
-    // From the address, its own idle link goes; in all, the oldest idle one, whoever's it is.
-    const int nClosed = GetParam().bPerPeer ? 2 : 1;
-    const int nKept = 3 - nClosed;
-    CAlarmTestClient newer;
-    ASSERT_TRUE(Connect(newer));
-    ASSERT_TRUE(newer.Send(record));
-    EXPECT_TRUE(newer.ReadAck());
-    EXPECT_TRUE(links[nClosed].WaitForClose());
-    EXPECT_TRUE(LogHas(
-        QStringLiteral("Closing link from %1 for a connection from 127.0.0.1 - it has sent no "
-                       "message and %2")
-            .arg(nClosed == 1 ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1"), FullScope())));
-    for (CAlarmTestClient* pLink : {&links[0], &links[nKept]}) {
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetIdleLinks() == 3; }));
+    // The oldest link is in the middle of a message; of the other two, the younger has been idle
+    // longer.
+    ASSERT_TRUE(links[0].Send(QByteArrayView(record).first(10)));
+    for (CAlarmTestClient* pLink : {&links[2], &links[1]}) {
         ASSERT_TRUE(pLink->Send(record));
-        EXPECT_TRUE(pLink->ReadAck());
+        ASSERT_TRUE(pLink->ReadAck());
+        ASSERT_TRUE(WaitFor([&] { return m_pListener->GetIdleLinks() == 2; }));
     }
 
-    // Every link of the scope has delivered now: a new connection is refused and they all stay.
+    CAlarmTestClient newer;
+    ASSERT_TRUE(Connect(newer, THIRD_ADDRESS));
+    ASSERT_TRUE(newer.Send(record));
+    EXPECT_TRUE(newer.ReadAck());
+    EXPECT_TRUE(links[2].WaitForClose());
+    EXPECT_TRUE(LogHas(QStringLiteral("Closing link from 127.0.0.1 for a connection from 127.0.0.3 - it has "
+                                      "waited longest for a message and ") +
+                       FullScope()));
+    ASSERT_TRUE(links[0].Send(QByteArrayView(record).sliced(10)));
+    EXPECT_TRUE(links[0].ReadAck());
+    ASSERT_TRUE(links[1].Send(record));
+    EXPECT_TRUE(links[1].ReadAck());
+
+    // Every link of the scope in the middle of a message: a new connection is refused and they
+    // all go on.
+    for (CAlarmTestClient* pLink : {&links[0], &links[1], &newer})
+        ASSERT_TRUE(pLink->Send(QByteArrayView(record).first(10)));
     CAlarmTestClient refused;
     ASSERT_TRUE(Connect(refused));
     EXPECT_TRUE(refused.WaitForClose());
     EXPECT_TRUE(LogHas(QStringLiteral("Connection from 127.0.0.1 refused - ") + FullScope()));
-    for (CAlarmTestClient* pLink : {&links[0], &links[nKept], &newer}) {
-        ASSERT_TRUE(pLink->Send(record));
+    for (CAlarmTestClient* pLink : {&links[0], &links[1], &newer}) {
+        ASSERT_TRUE(pLink->Send(QByteArrayView(record).sliced(10)));
         EXPECT_TRUE(pLink->ReadAck());
     }
-    EXPECT_EQ(m_pQueue->GetLength(), 7);
+    EXPECT_EQ(m_pQueue->GetLength(), 8);
+    // The service closed the link: no line blames its peer.
+    EXPECT_EQ(LogCount(QStringLiteral("Error peaking incoming message - Connection closed")), 0);
 }
 
 TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAMinute)
@@ -631,7 +652,7 @@ TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAM
     // minute has passed, whenever the listener wakes (here for another peer), and when it stops.
     refuse(5, IPV4_LOOPBACK);
     clock.AdvanceSeconds(60);
-    refuse(1, SECOND_PEER);
+    refuse(1, SECOND_ADDRESS);
     astrExpected << QStringLiteral("Connection from 127.0.0.2 refused") + strReason
                  << QStringLiteral(
                         "Connection from 127.0.0.1 refused 5 times since Thu Jan 15 12:01:00 2026") +
@@ -644,4 +665,48 @@ TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAM
                         "Connection from 127.0.0.1 refused 3 times since Thu Jan 15 12:02:00 2026") +
                         strReason;
     EXPECT_EQ(refusalLines(), astrExpected);
+}
+
+TEST_F(AlarmListenerTest, RefusalsFromManyAddressesAreLoggedInAFewLinesAMinuteAndTheRestCounted)
+{
+    CFakeClock clock;
+    m_settings.allowedPeers = {*IPV4_RANGE::Parse(QStringLiteral("10.0.0.0/8"))};
+    Start();
+    std::uint32_t nNextAddress = 0x7F010000u;
+    const auto refuseFromNewAddresses = [&](int nAddresses) {
+        for (int i = 0; i < nAddresses; ++i) {
+            CAlarmTestClient client;
+            ASSERT_TRUE(Connect(client, nNextAddress++));
+            ASSERT_TRUE(client.WaitForClose());
+        }
+    };
+    const auto refusalLines = [&] {
+        return m_log.Texts().filter(QRegularExpression(QStringLiteral("^Connections? ")));
+    };
+    const int nLines = CAlarmListener::REFUSAL_LINES_PER_MINUTE;
+    const QString strCounted = QStringLiteral(
+        "Connections refused %1 more times since %2 - more than %3 refusal lines a minute are not logged");
+
+    refuseFromNewAddresses(10 * nLines);
+    QStringList astrLines = refusalLines();
+    ASSERT_EQ(astrLines.size(), nLines);
+    EXPECT_EQ(astrLines.front(),
+              QStringLiteral("Connection from 127.1.0.0 refused - not an allowed peer (ALLOWED_PEERS)"));
+
+    // The minute over, its line counts the rest, before the next refusal's own line.
+    clock.AdvanceSeconds(60);
+    refuseFromNewAddresses(1);
+    astrLines = refusalLines();
+    ASSERT_EQ(astrLines.size(), nLines + 2);
+    EXPECT_EQ(astrLines[nLines],
+              strCounted.arg(9 * nLines).arg(QStringLiteral("Thu Jan 15 12:00:00 2026")).arg(nLines));
+    EXPECT_TRUE(astrLines[nLines + 1].startsWith(QStringLiteral("Connection from ")));
+
+    // Refusals left to count when the listener stops are counted then.
+    refuseFromNewAddresses(nLines);
+    m_pListener->Close();
+    astrLines = refusalLines();
+    ASSERT_EQ(astrLines.size(), 2 * nLines + 2);
+    EXPECT_EQ(astrLines.back(),
+              strCounted.arg(1).arg(QStringLiteral("Thu Jan 15 12:01:00 2026")).arg(nLines));
 }

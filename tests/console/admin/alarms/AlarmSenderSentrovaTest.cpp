@@ -1,5 +1,6 @@
 // The alarm sender against build/bin/Sentrova as users run it: a batch of records sent ahead of
-// their acknowledgements is taken whole by the service's listener.
+// their acknowledgements is taken whole by the service's listener, and connections that other
+// local users hold open do not shut the console out.
 #include "console/admin/alarms/AlarmSender.h"
 
 #include "Common/Format.h"
@@ -9,6 +10,7 @@
 #include "alarmsvc/AlarmDefinitions.h"
 #include "alarmsvc/ServiceFolders.h"
 #include "platform/registry/RegKey.h"
+#include "tests/support/AlarmTestClient.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SentrovaRun.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,17 @@ CRegistry& AlarmsKey()
     registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
                   QString::fromUtf16(ALARMS_VOLATILE_KEY));
     return registry;
+}
+
+// A record of the Windows kind with the given key, as the console's row forwarder builds it.
+void AddWindowsRecord(CAlarmSender& sender, DWORD nKey)
+{
+    sender.AddField(QStringLiteral("FLD_PRIME_KEY"), nKey);
+    sender.AddField(QStringLiteral("FLD_RECEIVED_NAME"), QStringLiteral("WEB01"));
+    sender.AddField(QStringLiteral("FLD_EVENT_ID"), DWORD{7036});
+    sender.AddField(QStringLiteral("FLD_TIME_GENERATED"), TIMESTAMP_STRUCT{2026, 1, 15, 12, 0, 0, 0});
+    sender.AddField(QStringLiteral("FLD_SOURCE_NAME"), QStringLiteral("Service Control Manager"));
+    sender.AddField(QStringLiteral("FLD_TEXT"), Format("The service %u entered the running state.", nKey));
 }
 
 // Sentrova.cfg with a free port, and one definition: without any, the service analyses nothing.
@@ -68,12 +82,7 @@ TEST(AlarmSenderSentrova, RecordsSentAheadOfTheirAcknowledgementsAreAllTaken)
     CCapturedLog log;
     for (int i = 1; i <= RECORDS; ++i) {
         CAlarmSender sender(ALARM_CLASS_WINDOWS);
-        sender.AddField(QStringLiteral("FLD_PRIME_KEY"), static_cast<DWORD>(i));
-        sender.AddField(QStringLiteral("FLD_RECEIVED_NAME"), QStringLiteral("WEB01"));
-        sender.AddField(QStringLiteral("FLD_EVENT_ID"), DWORD{7036});
-        sender.AddField(QStringLiteral("FLD_TIME_GENERATED"), TIMESTAMP_STRUCT{2026, 1, 15, 12, 0, 0, 0});
-        sender.AddField(QStringLiteral("FLD_SOURCE_NAME"), QStringLiteral("Service Control Manager"));
-        sender.AddField(QStringLiteral("FLD_TEXT"), Format("The service %d entered the running state.", i));
+        AddWindowsRecord(sender, static_cast<DWORD>(i));
         sender.SendAhead();
     }
     CAlarmSender::Drain();
@@ -90,4 +99,44 @@ TEST(AlarmSenderSentrova, RecordsSentAheadOfTheirAcknowledgementsAreAllTaken)
     CAlarmSender::ResetConnection();
     EXPECT_TRUE(service.Stop());
     EXPECT_EQ(AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0), static_cast<DWORD>(RECORDS));
+}
+
+TEST(AlarmSenderSentrova, ConnectionsHeldFromManyLoopbackAddressesDoNotShutTheConsoleOut)
+{
+    WriteServiceFiles();
+    if (HasFatalFailure())
+        return;
+    CSentrovaRun service;
+    const std::uint16_t nPort = service.Start();
+    ASSERT_NE(nPort, 0) << SentrovaLogTexts().join(u'\n').toStdString();
+    AlarmsKey().SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
+    AlarmsKey().SetString(QStringLiteral("AlarmPort"), Format("%u", nPort), TRUE);
+
+    // A local user's 64 connections, 8 from each of 127.0.0.1 to 127.0.0.8 (the service's default
+    // limits), each of which delivers a record and then holds its place.
+    CAlarmSender holderRecord(ALARM_CLASS_WINDOWS);
+    AddWindowsRecord(holderRecord, 1);
+    const QByteArray frame = holderRecord.BuildFrame(1768478400);
+    std::vector<std::unique_ptr<CAlarmTestClient>> holders;
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        holders.push_back(std::make_unique<CAlarmTestClient>());
+        ASSERT_TRUE(holders.back()->Connect(nPort, IPV4_LOOPBACK + i % 8));
+        ASSERT_TRUE(holders.back()->Send(frame));
+        ASSERT_TRUE(holders.back()->ReadAck()) << i;
+    }
+
+    // The console's record is taken and acknowledged.
+    CCapturedLog log;
+    CAlarmSender sender(ALARM_CLASS_WINDOWS);
+    AddWindowsRecord(sender, 2);
+    sender.Send();
+    EXPECT_EQ(log.Texts(),
+              (QStringList{Format("Alarms service connection with 127.0.0.1:%u established", nPort), "---"}));
+    EXPECT_TRUE(CAlarmSender::IsConnected());
+    EXPECT_TRUE(WaitFor([] {
+        return AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0) == 65;
+    })) << AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0);
+
+    CAlarmSender::ResetConnection();
+    EXPECT_TRUE(service.Stop());
 }
