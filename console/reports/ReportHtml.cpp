@@ -188,9 +188,10 @@ QStringList CReportHtmlWriter::BuildPage(const QString& strTitle,
     QStringList astrOut;
     astrOut.reserve(OUTPUT_STEP);
     // The style sheet goes into the head's style element, where the head template marks it.
-    QStringList astrHead = HtmlTemplate::Load(HtmlTemplate::HEAD);
-    HtmlTemplate::InsertAfter(astrHead, QStringLiteral("STYLE-SHEET"),
-                              HtmlTemplate::Load(HtmlTemplate::STYLE_SHEET));
+    const QStringList astrHead =
+        CHtmlTemplateFill()
+            .InsertAfter(QStringLiteral("STYLE-SHEET"), HtmlTemplate::Load(HtmlTemplate::STYLE_SHEET))
+            .Apply(HtmlTemplate::Load(HtmlTemplate::HEAD));
     for (const QString& strLine : astrHead)
         Append(astrOut, strLine);
     QString strHeading = strTitle;

@@ -310,6 +310,55 @@ TEST(SysAuditReportPage, EscapingKeepsRunsOfBlanks)
         EXPECT_EQ(CSysAuditReport::EscapeHtml(strIn), strOut) << strIn.toStdString();
 }
 
+// Every word that marks a place in the page templates, in one text.
+const QString MARKER_WORDS = QStringLiteral(
+    "STYLE-SHEET style-sheet OWN-META-DATA REPORT-TITLE comment-header comment-contents comment-main "
+    "comment-footer InsertContentsHere H1-HEADER-H1 H2-HEADER-H2 H2-DESCRIPTION-H2 H3-HEADER-H3 "
+    "TEXT-REMARK-TEXT ###DATE### ###YEAR### ###PRODUCT### ###COPYRIGHT###");
+
+// The seed with the text in every field a results file gives a page: titles, names, remark,
+// input, entries and values.
+RESULTS WithTextEverywhere(RESULTS seed, const QString& strText)
+{
+    seed.strComputer = strText;
+    seed.strCategory = strText;
+    seed.strTitle = strText;
+    seed.strRemark = strText;
+    seed.astrInput = {strText};
+    seed.aEntries = {{"k1", strText, {strText, strText}}, {"k2", "bob", {"flags", strText}}};
+    return seed;
+}
+
+// Marker words from a results file are text: the page is the page of a plain word of the same
+// length, with the words in its places. Nothing moves, nothing is left out.
+TEST(SysAuditReportPage, MarkerWordsInDataStayText)
+{
+    CFakeClock clock(At(2026, 3, 10, 12));
+    const QString strPlain(MARKER_WORDS.size(), u'x');
+    struct CASE
+    {
+        const char* pszName;
+        BOOL bDelta;
+        int nEntries;
+    };
+    for (const CASE& c :
+         {CASE{"standard", FALSE, 0}, CASE{"comparison", TRUE, 0}, CASE{"changed", TRUE, 2}}) {
+        SCOPED_TRACE(c.pszName);
+        const auto page = [&c](const QString& strText) {
+            const CSysAuditResults base = Parsed(WithTextEverywhere(BaseSet(), strText));
+            const CSysAuditResults newer = Parsed(WithTextEverywhere(NewSet(), strText));
+            return Build(base, c.bDelta ? newer : base, c.bDelta, c.nEntries, 2).astrLines.join(u'\n');
+        };
+        QString strMarked = page(MARKER_WORDS);
+        EXPECT_TRUE(strMarked.contains("<title>" + MARKER_WORDS + "</title>"));
+        EXPECT_TRUE(
+            strMarked.contains("<h1>" + MARKER_WORDS + ": " + MARKER_WORDS + ": " + MARKER_WORDS + "</h1>"));
+        // The host name is the computer's name in lower case.
+        strMarked.replace(MARKER_WORDS, strPlain).replace(MARKER_WORDS.toLower(), strPlain);
+        EXPECT_EQ(strMarked, page(strPlain));
+    }
+}
+
 // Renders a standard and a comparison page in headless Chromium, as a person would see them.
 TEST(SysAuditReportPage, BrowserRendersStandardAndComparisonPages)
 {
