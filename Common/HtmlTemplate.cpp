@@ -58,6 +58,12 @@ QString ContentsMarkerLine()
 QString Escape(const QString& str)
 {
     QString strOut = str;
+    // A browser drops NUL and keeps the other control characters unseen: show that one was there.
+    for (QChar& ch : strOut) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7f && c <= 0x9f))
+            ch = QChar(QChar::ReplacementCharacter);
+    }
     strOut.replace(u'&', QStringLiteral("&amp;"))
         .replace(u'<', QStringLiteral("&lt;"))
         .replace(u'>', QStringLiteral("&gt;"))

@@ -2,8 +2,9 @@
 // (resources/html/, our own), filling them, the footer's tokens and the escaping of texts for a
 // page.
 //
-// The pages are written in UTF-8 (the head template declares it), so escaping only turns markup
-// characters into entities; every other character stays as it is.
+// The pages are written in UTF-8 (the head template declares it), so escaping turns markup
+// characters into entities and control characters into the replacement mark; every other
+// character stays as it is.
 #pragma once
 
 #include <QString>
@@ -35,7 +36,8 @@ QString ContentsMarkerLine();
 
 // "&", "<", ">" and the double quote become entities and a line feed "<br />". When the text
 // holds two blanks in a row, runs of blanks keep their width ("&nbsp;" after a blank) and a TAB
-// becomes a blank and seven "&nbsp;"; otherwise blanks and TABs stay as they are.
+// becomes a blank and seven "&nbsp;"; otherwise blanks and TABs stay as they are. Control
+// characters other than TAB, line feed and carriage return become U+FFFD.
 QString Escape(const QString& str);
 
 } // namespace HtmlTemplate

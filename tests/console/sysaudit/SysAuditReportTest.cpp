@@ -383,6 +383,43 @@ TEST(SysAuditReportPage, BrowserRendersStandardAndComparisonPages)
     }
 }
 
+// Control characters from a results file reach the browser as visible marks, and the page around
+// them is whole.
+TEST(SysAuditReportPage, BrowserShowsControlCharactersAsMarks)
+{
+    if (HeadlessBrowser::Chromium().isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
+    const QChar MARK(0xFFFD);
+    const auto text = [](const char* pszBefore, char16_t chControl, const char* pszAfter) {
+        return QString::fromLatin1(pszBefore) + QChar(chControl) + QString::fromLatin1(pszAfter);
+    };
+    RESULTS seed = BaseSet();
+    seed.strTitle = text("Nul", 0, "Title");
+    seed.strRemark = text("Bell", 7, "Remark");
+    seed.astrInput = {text("Escape", 0x1b, "Input")};
+    seed.aEntries = {{"k1", text("Next", 0x85, "Line"), {"flags", text("Delete", 0x7f, "Value")}}};
+    const CSysAuditResults base = Parsed(seed);
+    QTemporaryDir dir;
+    const QString strHtml = dir.filePath("controls.html");
+    ASSERT_TRUE(CSysAuditReport::WritePageFile(strHtml, Build(base, base, FALSE, 0, 2).astrLines));
+    EXPECT_EQ(HeadlessBrowser::Screenshot(strHtml, "SysAuditControlCharacters"), QString());
+
+    const QString strDom = HeadlessBrowser::DumpDom(strHtml);
+    ASSERT_FALSE(strDom.isEmpty());
+    for (const QString& strShown :
+         {"<title>Nul" + QString(MARK) + "Title</title>",
+          "<h1>Accounts: Nul" + QString(MARK) + "Title: PC1</h1>", "<p>Bell" + QString(MARK) + "Remark</p>",
+          "Escape" + QString(MARK) + "Input", ">Next" + QString(MARK) + "Line</td>",
+          "flags (Delete" + QString(MARK) + "Value)"})
+        EXPECT_TRUE(strDom.contains(strShown)) << strShown.toStdString();
+    for (const char16_t chControl : {u'\0', u'\x07', u'\x1b', u'\x7f', u'\x85'})
+        EXPECT_FALSE(strDom.contains(QChar(chControl))) << int(chControl);
+    // Every section is there, closed as the page wrote it.
+    EXPECT_EQ(strDom.count("<h2>"), 3);
+    EXPECT_TRUE(strDom.contains("</table>"));
+    EXPECT_TRUE(strDom.trimmed().endsWith("</html>"));
+}
+
 // Stored entries of a few computers, read back through the database layer.
 class CSysAuditReportDbTest : public COdbcTest
 {
