@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace HtmlTemplate {
 
 QStringList Load(unsigned nResource)
@@ -32,33 +34,36 @@ void ReplaceFooterTokens(QStringList& astrLines)
 {
     const CVersionInfo version;
     const QString strProduct = Format("%s %s", version.GetProductName(), version.GetVersionText()).trimmed();
-    const QString strYear = QString::number(CClock::Get().Now().date().year());
-    for (QString& strLine : astrLines) {
-        // A build without a version block (the tests) names no product.
-        if (strProduct.isEmpty())
-            strLine.replace(QStringLiteral("by ###PRODUCT### "), QString());
-        strLine.replace(QStringLiteral("###DATE###"), CDateTimeFormat::GetNowNoSeconds())
-            .replace(QStringLiteral("###YEAR###"), strYear)
-            .replace(QStringLiteral("###PRODUCT###"), Escape(strProduct))
-            .replace(QStringLiteral("###COPYRIGHT###"), Escape(version.GetLegalCopyright()));
-    }
+    CHtmlTemplateFill fill;
+    // A build without a version block (the tests) names no product.
+    if (strProduct.isEmpty())
+        fill.Replace(QStringLiteral("by ###PRODUCT### "), QString());
+    fill.Replace(QStringLiteral("###DATE###"), CDateTimeFormat::GetNowNoSeconds())
+        .Replace(QStringLiteral("###YEAR###"), QString::number(CClock::Get().Now().date().year()))
+        .Replace(QStringLiteral("###PRODUCT###"), Escape(strProduct))
+        .Replace(QStringLiteral("###COPYRIGHT###"), Escape(version.GetLegalCopyright()));
+    astrLines = fill.Apply(astrLines);
 }
 
-void InsertAfter(QStringList& astrLines, const QString& strMarker, const QStringList& astrInsert,
-                 Qt::CaseSensitivity cs)
+QString MarkerLine(const char* pszName)
 {
-    for (qsizetype i = 0; i < astrLines.size(); ++i) {
-        if (astrLines[i].contains(strMarker, cs)) {
-            for (qsizetype j = 0; j < astrInsert.size(); ++j)
-                astrLines.insert(i + 1 + j, astrInsert[j]);
-            return;
-        }
-    }
+    return Format("<!--webbot bot=\"PurpleText\" PREVIEW=\"%s\" -->", QString::fromLatin1(pszName));
+}
+
+QString ContentsMarkerLine()
+{
+    return QStringLiteral("<!-- InsertContentsHere --> ");
 }
 
 QString Escape(const QString& str)
 {
     QString strOut = str;
+    // A browser drops NUL and keeps the other control characters unseen: show that one was there.
+    for (QChar& ch : strOut) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7f && c <= 0x9f))
+            ch = QChar(QChar::ReplacementCharacter);
+    }
     strOut.replace(u'&', QStringLiteral("&amp;"))
         .replace(u'<', QStringLiteral("&lt;"))
         .replace(u'>', QStringLiteral("&gt;"))
@@ -82,3 +87,69 @@ QString Escape(const QString& str)
 }
 
 } // namespace HtmlTemplate
+
+CHtmlTemplateFill& CHtmlTemplateFill::Replace(const QString& strToken, const QString& strText)
+{
+    if (!strToken.isEmpty())
+        m_aTokens.push_back({strToken, strText});
+    return *this;
+}
+
+CHtmlTemplateFill& CHtmlTemplateFill::InsertAfter(const QString& strMarker, const QStringList& astrLines,
+                                                  Qt::CaseSensitivity cs)
+{
+    m_aInserts.push_back({strMarker, astrLines, cs});
+    return *this;
+}
+
+CHtmlTemplateFill& CHtmlTemplateFill::RemoveLinesWith(const QString& strToken)
+{
+    m_astrRemoved.append(strToken);
+    return *this;
+}
+
+QStringList CHtmlTemplateFill::Apply(const QStringList& astrTemplate) const
+{
+    QStringList astrOut;
+    std::vector<bool> abInserted(m_aInserts.size(), false);
+    for (const QString& strLine : astrTemplate) {
+        if (std::any_of(m_astrRemoved.begin(), m_astrRemoved.end(),
+                        [&strLine](const QString& strToken) { return strLine.contains(strToken); }))
+            continue;
+        astrOut.append(ReplaceTokens(strLine));
+        for (std::size_t i = 0; i < m_aInserts.size(); ++i) {
+            if (!abInserted[i] && strLine.contains(m_aInserts[i].strMarker, m_aInserts[i].cs)) {
+                astrOut << m_aInserts[i].astrLines;
+                abInserted[i] = true;
+            }
+        }
+    }
+    return astrOut;
+}
+
+QString CHtmlTemplateFill::ReplaceTokens(const QString& strLine) const
+{
+    QString strOut;
+    qsizetype nFrom = 0;
+    for (;;) {
+        // The token that starts first; of two at one place, the one given first.
+        const TOKEN* pNext = nullptr;
+        qsizetype nAt = -1;
+        for (const TOKEN& token : m_aTokens) {
+            const qsizetype n = strLine.indexOf(token.strToken, nFrom);
+            if (n >= 0 && (nAt < 0 || n < nAt)) {
+                nAt = n;
+                pNext = &token;
+            }
+        }
+        if (!pNext)
+            break;
+        strOut += QStringView(strLine).mid(nFrom, nAt - nFrom);
+        strOut += pNext->strText;
+        nFrom = nAt + pNext->strToken.size();
+    }
+    if (nFrom == 0)
+        return strLine;
+    strOut += QStringView(strLine).mid(nFrom);
+    return strOut;
+}

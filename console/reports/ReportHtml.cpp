@@ -188,13 +188,16 @@ QStringList CReportHtmlWriter::BuildPage(const QString& strTitle,
     QStringList astrOut;
     astrOut.reserve(OUTPUT_STEP);
     // The style sheet goes into the head's style element, where the head template marks it.
-    QStringList astrHead = HtmlTemplate::Load(HtmlTemplate::HEAD);
-    HtmlTemplate::InsertAfter(astrHead, QStringLiteral("STYLE-SHEET"),
-                              HtmlTemplate::Load(HtmlTemplate::STYLE_SHEET));
+    QString strEscapedTitle = strTitle;
+    HtmlEscape(strEscapedTitle);
+    const QStringList astrHead =
+        CHtmlTemplateFill()
+            .Replace(QStringLiteral("REPORT-TITLE"), strEscapedTitle)
+            .InsertAfter(QStringLiteral("STYLE-SHEET"), HtmlTemplate::Load(HtmlTemplate::STYLE_SHEET))
+            .Apply(HtmlTemplate::Load(HtmlTemplate::HEAD));
     for (const QString& strLine : astrHead)
         Append(astrOut, strLine);
-    QString strHeading = strTitle;
-    Append(astrOut, Format("<h1>%s</h1>", HtmlEscape(strHeading)));
+    Append(astrOut, Format("<h1>%s</h1>", strEscapedTitle));
 
     std::vector<COLUMN> aShown;
     int nDataColumn = -1;

@@ -2,6 +2,7 @@
 
 #include "Common/DateTimeFormat.h"
 #include "Common/Format.h"
+#include "Common/HtmlTemplate.h"
 #include "console/sysaudit/SysAuditReport.h"
 
 #include <algorithm>
@@ -124,7 +125,7 @@ QStringList CSysAuditCompare::BuildComparison(const CSysAuditResults& resultsBas
 
     QStringList astrBody = {
         Format("<h1>%s: %s</h1>", Esc(resultsBase.GetCategory()), Esc(resultsBase.GetTitle())),
-        QStringLiteral("<!-- InsertContentsHere --> "),
+        HtmlTemplate::ContentsMarkerLine(),
     };
     if (!resultsBase.GetRemark().isEmpty())
         astrBody << Format("<p>%s</p>", Esc(resultsBase.GetRemark()));

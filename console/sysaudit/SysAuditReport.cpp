@@ -436,7 +436,7 @@ void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysA
     const QString strValueTitle = EscapeHtml(GetValueColumnTitle(base, nDetail));
     QStringList astrBody;
     QStringList astrIntro;
-    astrBody << QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-header\" -->")
+    astrBody << HtmlTemplate::MarkerLine("comment-header")
              << Format("<h1>%s: %s: %s</h1>", EscapeHtml(base.GetCategory()), EscapeHtml(base.GetTitle()),
                        EscapeHtml(base.GetSysName()));
     if (!strComment.isEmpty())
@@ -469,8 +469,7 @@ void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysA
     else
         astrIntro << Format("<p>%s</p>", strDetail);
     astrBody << astrIntro;
-    astrBody << QStringLiteral("<!-- InsertContentsHere --> ")
-             << QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-main\" -->");
+    astrBody << HtmlTemplate::ContentsMarkerLine() << HtmlTemplate::MarkerLine("comment-main");
 
     int nDiv = 1;
     const int nDataSetDiv = nDiv++;
@@ -606,11 +605,12 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
 {
     // Table of contents: an anchor around every heading after the marker, a link to each.
     QStringList astrBody = astrBodyIn;
-    QStringList astrContents = {
-        QStringLiteral("<!--webbot bot=\"PurpleText\" PREVIEW=\"comment-contents\" -->")};
+    // Markers are whole lines of our own: escaped data never equals one, so a text that holds a
+    // marker word stays where it is.
+    QStringList astrContents = {HtmlTemplate::MarkerLine("comment-contents")};
     qsizetype nMarker = -1;
     for (qsizetype i = 0; i < astrBody.size(); ++i) {
-        if (nMarker < 0 && astrBody[i].contains(QStringLiteral("InsertContentsHere")))
+        if (nMarker < 0 && astrBody[i] == HtmlTemplate::ContentsMarkerLine())
             nMarker = i;
         if (nMarker < 0)
             continue;
@@ -639,8 +639,6 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
             astrBody.insert(nMarker + 1 + i, astrContents[i]);
     }
 
-    QStringList astrHead = LoadTemplate(TEMPLATE_HEAD);
-    ReplaceTitle(astrHead, strTitle);
     astrMetaNames.clear();
     astrMetaValues.clear();
     QStringList astrMetaLines;
@@ -653,38 +651,30 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
         astrMetaNames.append(strName);
         astrMetaValues.append(strValue);
     }
-    InsertAfter(astrHead, QStringLiteral("OWN-META-DATA"), astrMetaLines);
-    InsertAfter(astrHead, QStringLiteral("STYLE-SHEET"), LoadTemplate(TEMPLATE_STYLE), Qt::CaseInsensitive);
+    const QStringList astrHead = HeadFill(strTitle)
+                                     .InsertAfter(QStringLiteral("OWN-META-DATA"), astrMetaLines)
+                                     .Apply(LoadTemplate(TEMPLATE_HEAD));
 
     QStringList astrParts[3];
     int nPart = 0;
     static const char* const PART_MARKERS[] = {"comment-header", "comment-contents", "comment-main"};
     for (const QString& strLine : astrBody) {
-        bool bSwitch = false;
-        if (strLine.startsWith(u'<')) {
-            for (int n = 0; n < 3; ++n) {
-                if (strLine.indexOf(QLatin1String(PART_MARKERS[n]), 1) > 0) {
-                    nPart = n;
-                    bSwitch = true;
-                    break;
-                }
-            }
-        }
-        if (!bSwitch)
+        const auto* pMarker =
+            std::find_if(std::begin(PART_MARKERS), std::end(PART_MARKERS), [&strLine](const char* pszMarker) {
+                return strLine == HtmlTemplate::MarkerLine(pszMarker);
+            });
+        if (pMarker == std::end(PART_MARKERS))
             astrParts[nPart].append(strLine);
+        else
+            nPart = static_cast<int>(pMarker - std::begin(PART_MARKERS));
     }
-    QStringList astrFrame;
-    for (const QString& strLine : LoadTemplate(TEMPLATE_FRAME)) {
-        astrFrame.append(strLine);
-        for (int n = 0; n < 3; ++n) {
-            if (strLine.contains(QLatin1String(PART_MARKERS[n])))
-                astrFrame << astrParts[n];
-        }
-    }
+    CHtmlTemplateFill frame;
+    for (int n = 0; n < 3; ++n)
+        frame.InsertAfter(QString::fromLatin1(PART_MARKERS[n]), astrParts[n]);
     QStringList astrFooter = LoadTemplate(TEMPLATE_FOOTER);
     ReplaceFooterTokens(astrFooter);
     astrPage = astrHead;
-    astrPage << astrFrame << astrFooter << LoadTemplate(TEMPLATE_END);
+    astrPage << frame.Apply(LoadTemplate(TEMPLATE_FRAME)) << astrFooter << LoadTemplate(TEMPLATE_END);
     m_astrPage = astrPage;
 }
 
@@ -698,11 +688,12 @@ QStringList CSysAuditReport::LoadTemplate(unsigned nResource)
     return astrLines;
 }
 
-void CSysAuditReport::ReplaceTitle(QStringList& astrLines, const QString& strTitle)
+CHtmlTemplateFill CSysAuditReport::HeadFill(const QString& strTitle)
 {
-    const QString strEscaped = EscapeHtml(strTitle);
-    for (QString& strLine : astrLines)
-        strLine.replace(QStringLiteral("REPORT-TITLE"), strEscaped);
+    CHtmlTemplateFill fill;
+    fill.Replace(QStringLiteral("REPORT-TITLE"), EscapeHtml(strTitle))
+        .InsertAfter(QStringLiteral("STYLE-SHEET"), LoadTemplate(TEMPLATE_STYLE), Qt::CaseInsensitive);
+    return fill;
 }
 
 void CSysAuditReport::ReplaceFooterTokens(QStringList& astrLines)
@@ -728,10 +719,4 @@ void CSysAuditReport::CopyGraphics(const QString& strFolder)
             QFile::setPermissions(strTarget,
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
-}
-
-void CSysAuditReport::InsertAfter(QStringList& astrLines, const QString& strMarker,
-                                  const QStringList& astrInsert, Qt::CaseSensitivity cs)
-{
-    HtmlTemplate::InsertAfter(astrLines, strMarker, astrInsert, cs);
 }

@@ -4,6 +4,7 @@
 // display window; its caches live as long as it does.
 #pragma once
 
+#include "Common/HtmlTemplate.h"
 #include "console/database/LogDatabase.h"
 #include "console/sysaudit/SysAuditResults.h"
 
@@ -172,13 +173,11 @@ public:
     // The lines of the HTML template ":/html/<number>" up to its "##-EOF-##" line; a missing
     // template gives no lines. Cached for the object's life.
     QStringList LoadTemplate(unsigned nResource);
-    // Replaces "REPORT-TITLE" with the escaped title in every line.
-    static void ReplaceTitle(QStringList& astrLines, const QString& strTitle);
+    // The head template's fill: "REPORT-TITLE" becomes the escaped title and the style sheet goes
+    // after the "STYLE-SHEET" line.
+    CHtmlTemplateFill HeadFill(const QString& strTitle);
     // Replaces "###DATE###", "###YEAR###", "###PRODUCT###" and "###COPYRIGHT###".
     static void ReplaceFooterTokens(QStringList& astrLines);
-    // Inserts the lines after the first line that holds the marker; nothing when none does.
-    static void InsertAfter(QStringList& astrLines, const QString& strMarker, const QStringList& astrInsert,
-                            Qt::CaseSensitivity cs = Qt::CaseSensitive);
     // Puts "shading.gif" and "viewer.gif" into the folder unless they are there already.
     void CopyGraphics(const QString& strFolder);
 

@@ -48,17 +48,6 @@ constexpr int RUN_PERIODS[] = {CSysAuditReport::PERIOD_WEEK, CSysAuditReport::PE
 constexpr int PERIOD_BITS[] = {CSysAuditReportDefn::REPORT_STANDARD, CSysAuditReportDefn::REPORT_WEEK,
                                CSysAuditReportDefn::REPORT_MONTH, CSysAuditReportDefn::REPORT_YEAR};
 
-void RemoveLinesWith(QStringList& astrLines, const QString& strToken)
-{
-    astrLines.removeIf([&strToken](const QString& strLine) { return strLine.contains(strToken); });
-}
-
-void ReplaceIn(QStringList& astrLines, const QString& strToken, const QString& strText)
-{
-    for (QString& strLine : astrLines)
-        strLine.replace(strToken, strText);
-}
-
 } // namespace
 
 QString CSysAuditReport::RunFolderName(const QDateTime& time)
@@ -255,8 +244,6 @@ QStringList CSysAuditReport::BuildCatalog(std::vector<SYSAUDIT_CATALOG_ENTRY> aE
                                 std::tie(b.strComputer, b.strCategory, b.strTitle, b.strLast);
                      });
     const QStringList astrItem = LoadTemplate(TEMPLATE_CATALOG_ITEM);
-    QStringList astrHead = LoadTemplate(TEMPLATE_HEAD);
-    ReplaceTitle(astrHead, QStringLiteral("System Audit Report"));
     QStringList astrFooter = LoadTemplate(TEMPLATE_FOOTER);
     ReplaceFooterTokens(astrFooter);
 
@@ -274,7 +261,9 @@ QStringList CSysAuditReport::BuildCatalog(std::vector<SYSAUDIT_CATALOG_ENTRY> aE
         for (const SYSAUDIT_PAGE& page : entry.aPages) {
             if (!page.bCreated && !page.bFailed)
                 continue;
-            QStringList astrLines = astrItem;
+            // The item's tokens are filled in one pass over the template, so no name, comment
+            // or text can hold a token that a later step would replace or remove.
+            CHtmlTemplateFill item;
             const QString strHeading = EscapeHtml(Format("%s: %s", entry.strCategory, entry.strTitle));
             const QString strComment = EscapeHtml(page.strComment);
             const QString strLine =
@@ -293,30 +282,26 @@ QStringList CSysAuditReport::BuildCatalog(std::vector<SYSAUDIT_CATALOG_ENTRY> aE
                 ++nBookmark;
                 const QString strAnchor =
                     Format("<a name=\"BM%05d\">%s</a>", nBookmark, EscapeHtml(entry.strComputer));
-                ReplaceIn(astrLines, QStringLiteral("H1-HEADER-H1"), strAnchor);
+                item.Replace(QStringLiteral("H1-HEADER-H1"), strAnchor);
                 astrContents.append(
                     Format("<a href=\"#BM%05d\">%s</a><br>", nBookmark, EscapeHtml(entry.strComputer)));
                 strPreviousHeading.clear();
                 strPreviousComment.clear();
             } else {
-                RemoveLinesWith(astrLines, QStringLiteral("H1-HEADER-H1"));
+                item.RemoveLinesWith(QStringLiteral("H1-HEADER-H1"));
             }
-            if (strHeading != strPreviousHeading) {
-                ReplaceIn(astrLines, QStringLiteral("H2-HEADER-H2"), strHeading);
-                if (strComment.isEmpty())
-                    RemoveLinesWith(astrLines, QStringLiteral("H2-DESCRIPTION-H2"));
-                else
-                    ReplaceIn(astrLines, QStringLiteral("H2-DESCRIPTION-H2"), strComment);
-            } else {
-                RemoveLinesWith(astrLines, QStringLiteral("H2-HEADER-H2"));
-                if (strComment == strPreviousComment)
-                    RemoveLinesWith(astrLines, QStringLiteral("H2-DESCRIPTION-H2"));
-                else
-                    ReplaceIn(astrLines, QStringLiteral("H2-DESCRIPTION-H2"), strComment);
-            }
-            ReplaceIn(astrLines, QStringLiteral("H3-HEADER-H3"), strItemLine);
-            RemoveLinesWith(astrLines, QStringLiteral("TEXT-REMARK-TEXT"));
-            astrMain << astrLines;
+            const bool bNewHeading = strHeading != strPreviousHeading;
+            if (bNewHeading)
+                item.Replace(QStringLiteral("H2-HEADER-H2"), strHeading);
+            else
+                item.RemoveLinesWith(QStringLiteral("H2-HEADER-H2"));
+            if (bNewHeading ? strComment.isEmpty() : strComment == strPreviousComment)
+                item.RemoveLinesWith(QStringLiteral("H2-DESCRIPTION-H2"));
+            else
+                item.Replace(QStringLiteral("H2-DESCRIPTION-H2"), strComment);
+            item.Replace(QStringLiteral("H3-HEADER-H3"), strItemLine)
+                .RemoveLinesWith(QStringLiteral("TEXT-REMARK-TEXT"));
+            astrMain << item.Apply(astrItem);
             strPreviousComputer = entry.strComputer;
             strPreviousHeading = strHeading;
             strPreviousComment = strComment;
@@ -327,11 +312,12 @@ QStringList CSysAuditReport::BuildCatalog(std::vector<SYSAUDIT_CATALOG_ENTRY> aE
     astrContents << QStringLiteral("<hr width=\"80%\" size=\"1\" align=\"left\">")
                  << Format("<a href=\"%s\">Logfile</a>", QStringLiteral("SysAuditLogfile.txt"));
 
-    QStringList astrPage = astrHead;
-    InsertAfter(astrPage, QStringLiteral("STYLE-SHEET"), LoadTemplate(TEMPLATE_STYLE), Qt::CaseInsensitive);
-    astrPage << LoadTemplate(TEMPLATE_FRAME) << astrFooter << LoadTemplate(TEMPLATE_END);
-    InsertAfter(astrPage, QStringLiteral("comment-header"), astrHeader);
-    InsertAfter(astrPage, QStringLiteral("comment-contents"), astrContents);
-    InsertAfter(astrPage, QStringLiteral("comment-main"), astrMain);
+    QStringList astrPage = HeadFill(QStringLiteral("System Audit Report")).Apply(LoadTemplate(TEMPLATE_HEAD));
+    astrPage << CHtmlTemplateFill()
+                    .InsertAfter(QStringLiteral("comment-header"), astrHeader)
+                    .InsertAfter(QStringLiteral("comment-contents"), astrContents)
+                    .InsertAfter(QStringLiteral("comment-main"), astrMain)
+                    .Apply(LoadTemplate(TEMPLATE_FRAME))
+             << astrFooter << LoadTemplate(TEMPLATE_END);
     return astrPage;
 }

@@ -80,4 +80,52 @@ window.addEventListener('load', function() {
     }
 }
 
+// Rows whose texts hold control characters, as records from a device may.
+class CControlRows : public CHtmlReportRows
+{
+public:
+    static QString Text(int nRow, int nColumn)
+    {
+        static const char16_t CONTROLS[] = {u'\0', u'\x01', u'\x1b', u'\x7f', u'\x9b'};
+        return QStringLiteral("r%1c%2").arg(nRow).arg(nColumn) + QChar(CONTROLS[(nRow + nColumn) % 5]) +
+               QStringLiteral("end");
+    }
+    QString GetCellText(int nRow, int nColumn, bool) override { return Text(nRow, nColumn); }
+    int GetRowImage(int) override { return -1; }
+};
+
+// Control characters reach the browser as visible marks in every layout, and the page around them
+// is whole: every record's cells are there.
+TEST_F(CReportHtmlGuiTest, BrowserShowsControlCharactersAsMarks)
+{
+    if (HeadlessBrowser::Chromium().isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
+    CControlRows rows;
+    for (const int nLayout : {0, 1, 2}) {
+        SCOPED_TRACE(nLayout);
+        const QString strFolder = Root().FilePath(Format("controls%d", nLayout));
+        CReportHtmlWriter writer(rows, strFolder);
+        const HTML_REPORT_RESULT result =
+            writer.Write(QStringLiteral("Syslog: Bell\x07Title"), COLUMNS, {0, 1, 2}, nLayout, false);
+        ASSERT_TRUE(result.bWritten) << result.strError.toStdString();
+        EXPECT_EQ(
+            HeadlessBrowser::Screenshot(result.strPath, Format("ReportHtmlControlCharacters%d", nLayout)),
+            QString());
+        const QString strDom = HeadlessBrowser::DumpDom(result.strPath);
+        ASSERT_FALSE(strDom.isEmpty());
+        const QString strMarked = QStringLiteral("Bell\uFFFDTitle");
+        EXPECT_TRUE(strDom.contains("<title>Syslog: " + strMarked + "</title>")) << strDom.toStdString();
+        EXPECT_TRUE(strDom.contains("<h1>Syslog: " + strMarked + "</h1>"));
+        for (int nRow = 0; nRow < 3; ++nRow) {
+            for (int nColumn = 0; nColumn < 5; ++nColumn) {
+                QString strCell = CControlRows::Text(nRow, nColumn);
+                strCell[strCell.indexOf(QStringLiteral("end")) - 1] = QChar(0xFFFD);
+                EXPECT_TRUE(strDom.contains(strCell)) << strCell.toStdString();
+            }
+        }
+        for (const char16_t chControl : {u'\0', u'\x01', u'\x07', u'\x1b', u'\x7f', u'\x9b'})
+            EXPECT_FALSE(strDom.contains(QChar(chControl))) << int(chControl);
+    }
+}
+
 } // namespace

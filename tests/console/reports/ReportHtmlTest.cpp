@@ -110,7 +110,7 @@ TEST_F(CReportHtmlTest, EachLayoutOfEachKindWritesTheChosenRecordsInOrder)
             EXPECT_EQ(Count(strPage, "<html"), 1);
             EXPECT_EQ(Count(strPage, "</html>"), 1);
             EXPECT_TRUE(strPage.contains("<h1>Windows: Default &nbsp;</h1>"));
-            EXPECT_TRUE(strPage.contains("<title>REPORT-TITLE</title>"));
+            EXPECT_TRUE(strPage.contains("<title>Windows: Default &nbsp;</title>"));
             EXPECT_FALSE(strPage.contains("###"));
             EXPECT_EQ(Count(strPage, "<table"), nLayout == 2 ? 3 : 1);
             EXPECT_EQ(Count(strPage, "<table"), Count(strPage, "</table>"));
@@ -199,9 +199,29 @@ TEST_F(CReportHtmlTest, EveryOutsideTextIsEscapedExactlyOnce)
         EXPECT_TRUE(strPage.contains("DOMAIN\\&quot;admin&quot; &amp; co"));
         EXPECT_TRUE(strPage.contains(">A&amp;B &lt;col&gt;</th>"));
         EXPECT_TRUE(strPage.contains("<h1>Syslog: &lt;b&gt;&amp;amp;&lt;/b&gt; &nbsp;</h1>"));
+        EXPECT_TRUE(strPage.contains("<title>Syslog: &lt;b&gt;&amp;amp;&lt;/b&gt; &nbsp;</title>"));
         EXPECT_FALSE(strPage.contains("&amp;lt;"));
         if (nLayout != 1)
             EXPECT_TRUE(strPage.contains("line one<br />line &lt;two&gt;"));
+    }
+}
+
+// The head's title is the report's title, and a title that holds the head's marker words stays
+// a title: the style sheet is once in its style element.
+TEST_F(CReportHtmlTest, TheTitleElementCarriesTheReportTitle)
+{
+    CFixtureRows rows(Columns({"Computer", "Text"}));
+    for (const QString& strTitle : {QStringLiteral("Windows: Default"),
+                                    QStringLiteral("Syslog: STYLE-SHEET REPORT-TITLE OWN-META-DATA")}) {
+        SCOPED_TRACE(strTitle.toStdString());
+        const QStringList astrPage = Build(rows, {0}, 1, false, strTitle).split('\n');
+        const qsizetype nTitle = astrPage.indexOf("<title>" + strTitle + "</title>");
+        ASSERT_GE(nTitle, 0) << astrPage.join('\n').toStdString();
+        EXPECT_EQ(astrPage.filter("<title>").size(), 1);
+        const qsizetype nStyle = astrPage.indexOf("<style type=\"text/css\">");
+        ASSERT_GT(nStyle, nTitle);
+        EXPECT_TRUE(astrPage[nStyle + 2].startsWith(".table-main {"));
+        EXPECT_EQ(astrPage.filter(".table-main {").size(), 1);
     }
 }
 

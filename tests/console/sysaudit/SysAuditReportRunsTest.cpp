@@ -97,14 +97,49 @@ TEST(SysAuditReportTemplates, TemplatesEndAtTheirMarkerAndTokensAreReplaced)
     EXPECT_TRUE(report.LoadTemplate(9999).isEmpty());
 
     CFakeClock clock(NOW);
-    QStringList astrHead = report.LoadTemplate(CSysAuditReport::TEMPLATE_HEAD);
-    CSysAuditReport::ReplaceTitle(astrHead, QStringLiteral("A & <B>"));
+    const QStringList astrHead =
+        report.HeadFill(QStringLiteral("A & <B>")).Apply(report.LoadTemplate(CSysAuditReport::TEMPLATE_HEAD));
     EXPECT_TRUE(astrHead.contains("<title>A &amp; &lt;B&gt;</title>"));
     QStringList astrFooter = report.LoadTemplate(CSysAuditReport::TEMPLATE_FOOTER);
     CSysAuditReport::ReplaceFooterTokens(astrFooter);
     const QString strFooter = astrFooter.join('\n');
     EXPECT_FALSE(strFooter.contains("###")) << strFooter.toStdString();
     EXPECT_TRUE(strFooter.contains("2026"));
+}
+
+// Marker words in the names, the comment and the texts of a catalog entry are text: the catalog is
+// that of a plain word of the same length, with the words in its places.
+TEST(SysAuditReportTemplates, MarkerWordsInACatalogStayText)
+{
+    const QString strMarkers = QStringLiteral(
+        "STYLE-SHEET style-sheet REPORT-TITLE comment-header comment-contents comment-main H1-HEADER-H1 "
+        "H2-HEADER-H2 H2-DESCRIPTION-H2 H3-HEADER-H3 TEXT-REMARK-TEXT ###DATE###");
+    const QString strPlain(strMarkers.size(), u'x');
+    CFakeClock clock(NOW);
+    const auto catalog = [](const QString& strText) {
+        std::vector<SYSAUDIT_CATALOG_ENTRY> aEntries(2);
+        for (std::size_t i = 0; i < aEntries.size(); ++i) {
+            SYSAUDIT_CATALOG_ENTRY& entry = aEntries[i];
+            entry.strComputer = strText;
+            entry.strCategory = strText;
+            entry.strTitle = QStringLiteral("Title %1").arg(i);
+            for (const int nPeriod : {0, 1}) {
+                SYSAUDIT_PAGE& page = entry.aPages[nPeriod];
+                page.bCreated = 1;
+                page.nPeriod = nPeriod;
+                page.strComment = strText;
+                page.strPeriod = strText;
+                page.strSummary = strText;
+                page.strFile = QStringLiteral("SysAuditRPT%1.html").arg(i * 2 + nPeriod, 5, 10, QChar('0'));
+            }
+        }
+        CSysAuditReport report;
+        return report.BuildCatalog(aEntries).join(u'\n');
+    };
+    QString strMarked = catalog(strMarkers);
+    EXPECT_EQ(strMarked.count("<h3>" + strMarkers + ": Title "), 2) << strMarked.toStdString();
+    strMarked.replace(strMarkers, strPlain);
+    EXPECT_EQ(strMarked, catalog(strPlain));
 }
 
 // Stored entries of three computers: PC1 twice (a week apart), PC2 and the odd name once each.

@@ -310,6 +310,55 @@ TEST(SysAuditReportPage, EscapingKeepsRunsOfBlanks)
         EXPECT_EQ(CSysAuditReport::EscapeHtml(strIn), strOut) << strIn.toStdString();
 }
 
+// Every word that marks a place in the page templates, in one text.
+const QString MARKER_WORDS = QStringLiteral(
+    "STYLE-SHEET style-sheet OWN-META-DATA REPORT-TITLE comment-header comment-contents comment-main "
+    "comment-footer InsertContentsHere H1-HEADER-H1 H2-HEADER-H2 H2-DESCRIPTION-H2 H3-HEADER-H3 "
+    "TEXT-REMARK-TEXT ###DATE### ###YEAR### ###PRODUCT### ###COPYRIGHT###");
+
+// The seed with the text in every field a results file gives a page: titles, names, remark,
+// input, entries and values.
+RESULTS WithTextEverywhere(RESULTS seed, const QString& strText)
+{
+    seed.strComputer = strText;
+    seed.strCategory = strText;
+    seed.strTitle = strText;
+    seed.strRemark = strText;
+    seed.astrInput = {strText};
+    seed.aEntries = {{"k1", strText, {strText, strText}}, {"k2", "bob", {"flags", strText}}};
+    return seed;
+}
+
+// Marker words from a results file are text: the page is the page of a plain word of the same
+// length, with the words in its places. Nothing moves, nothing is left out.
+TEST(SysAuditReportPage, MarkerWordsInDataStayText)
+{
+    CFakeClock clock(At(2026, 3, 10, 12));
+    const QString strPlain(MARKER_WORDS.size(), u'x');
+    struct CASE
+    {
+        const char* pszName;
+        BOOL bDelta;
+        int nEntries;
+    };
+    for (const CASE& c :
+         {CASE{"standard", FALSE, 0}, CASE{"comparison", TRUE, 0}, CASE{"changed", TRUE, 2}}) {
+        SCOPED_TRACE(c.pszName);
+        const auto page = [&c](const QString& strText) {
+            const CSysAuditResults base = Parsed(WithTextEverywhere(BaseSet(), strText));
+            const CSysAuditResults newer = Parsed(WithTextEverywhere(NewSet(), strText));
+            return Build(base, c.bDelta ? newer : base, c.bDelta, c.nEntries, 2).astrLines.join(u'\n');
+        };
+        QString strMarked = page(MARKER_WORDS);
+        EXPECT_TRUE(strMarked.contains("<title>" + MARKER_WORDS + "</title>"));
+        EXPECT_TRUE(
+            strMarked.contains("<h1>" + MARKER_WORDS + ": " + MARKER_WORDS + ": " + MARKER_WORDS + "</h1>"));
+        // The host name is the computer's name in lower case.
+        strMarked.replace(MARKER_WORDS, strPlain).replace(MARKER_WORDS.toLower(), strPlain);
+        EXPECT_EQ(strMarked, page(strPlain));
+    }
+}
+
 // Renders a standard and a comparison page in headless Chromium, as a person would see them.
 TEST(SysAuditReportPage, BrowserRendersStandardAndComparisonPages)
 {
@@ -332,6 +381,43 @@ TEST(SysAuditReportPage, BrowserRendersStandardAndComparisonPages)
         ASSERT_TRUE(CSysAuditReport::WritePageFile(strHtml, page.astrLines));
         EXPECT_EQ(HeadlessBrowser::Screenshot(strHtml, QString::fromLatin1(pszName)), QString());
     }
+}
+
+// Control characters from a results file reach the browser as visible marks, and the page around
+// them is whole.
+TEST(SysAuditReportPage, BrowserShowsControlCharactersAsMarks)
+{
+    if (HeadlessBrowser::Chromium().isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
+    const QChar MARK(0xFFFD);
+    const auto text = [](const char* pszBefore, char16_t chControl, const char* pszAfter) {
+        return QString::fromLatin1(pszBefore) + QChar(chControl) + QString::fromLatin1(pszAfter);
+    };
+    RESULTS seed = BaseSet();
+    seed.strTitle = text("Nul", 0, "Title");
+    seed.strRemark = text("Bell", 7, "Remark");
+    seed.astrInput = {text("Escape", 0x1b, "Input")};
+    seed.aEntries = {{"k1", text("Next", 0x85, "Line"), {"flags", text("Delete", 0x7f, "Value")}}};
+    const CSysAuditResults base = Parsed(seed);
+    QTemporaryDir dir;
+    const QString strHtml = dir.filePath("controls.html");
+    ASSERT_TRUE(CSysAuditReport::WritePageFile(strHtml, Build(base, base, FALSE, 0, 2).astrLines));
+    EXPECT_EQ(HeadlessBrowser::Screenshot(strHtml, "SysAuditControlCharacters"), QString());
+
+    const QString strDom = HeadlessBrowser::DumpDom(strHtml);
+    ASSERT_FALSE(strDom.isEmpty());
+    for (const QString& strShown :
+         {"<title>Nul" + QString(MARK) + "Title</title>",
+          "<h1>Accounts: Nul" + QString(MARK) + "Title: PC1</h1>", "<p>Bell" + QString(MARK) + "Remark</p>",
+          "Escape" + QString(MARK) + "Input", ">Next" + QString(MARK) + "Line</td>",
+          "flags (Delete" + QString(MARK) + "Value)"})
+        EXPECT_TRUE(strDom.contains(strShown)) << strShown.toStdString();
+    for (const char16_t chControl : {u'\0', u'\x07', u'\x1b', u'\x7f', u'\x85'})
+        EXPECT_FALSE(strDom.contains(QChar(chControl))) << int(chControl);
+    // Every section is there, closed as the page wrote it.
+    EXPECT_EQ(strDom.count("<h2>"), 3);
+    EXPECT_TRUE(strDom.contains("</table>"));
+    EXPECT_TRUE(strDom.trimmed().endsWith("</html>"));
 }
 
 // Stored entries of a few computers, read back through the database layer.
