@@ -260,6 +260,22 @@ TEST(LogQueryFilterText, PiecesAndEscapes)
     }
 }
 
+// What a numeric comparison takes into the statement as it is written; blanks around a typed number
+// are trimmed before (the compose cases), anything else left over is refused.
+TEST(LogQueryFilterText, NumberValuesAreDigitsAndNothingElse)
+{
+    const std::pair<const char*, bool> CASES[] = {
+        {"0", true},      {"4294967295", true},    {"0123", true},
+        {"", false},      {"12345678901", false},  {"123\n", false},
+        {"\n123", false}, {"123\r\n", false},      {"1 2", false},
+        {"-1", false},    {"+1", false},           {"0x10", false},
+        {"1e3", false},   {"\u0661\u0662", false},
+    };
+    for (const auto& [pValue, bNumber] : CASES)
+        EXPECT_EQ(IsNumberValue(QString::fromUtf8(pValue)), bNumber)
+            << QByteArray(pValue).toPercentEncoding().constData();
+}
+
 TEST(LogQueryCompose, ForEachDatabaseWithItsQuotingAndEscapes)
 {
     CFakeClock clock(SUNDAY);
