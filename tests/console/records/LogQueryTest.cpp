@@ -292,8 +292,9 @@ TEST(LogQueryCompose, ForEachDatabaseWithItsQuotingAndEscapes)
                                "([FLD_RECORD_TEXT] LIKE '%50\\%\\_x''\\\\%' ESCAPE '\\') AND "
                                "([FLD_SEVERITY] = 'It''s') ");
     const QUERY_TEXTS pg = query.ComposeFor(CSqlDialect::Get(CSqlDialect::Dbms::PostgreSql));
-    EXPECT_EQ(pg.strWhere, "(FLD_TIMESTAMP >= { ts '2024-05-05 00:00:00' }) AND "
-                           "(FLD_RECORD_TEXT ILIKE '%50\\%\\_x''\\\\%') AND (FLD_SEVERITY = 'It''s') ");
+    EXPECT_EQ(pg.strWhere,
+              "(FLD_TIMESTAMP >= { ts '2024-05-05 00:00:00' }) AND "
+              "(FLD_RECORD_TEXT ILIKE E'%50\\\\%\\\\_x''\\\\\\\\%') AND (FLD_SEVERITY = 'It''s') ");
     EXPECT_EQ(pg.strOrderBy, query.GetOrderBy());
     EXPECT_TRUE(pg.strSQL.contains(pg.strWhere));
     // Composing for a database leaves the stored texts alone.
