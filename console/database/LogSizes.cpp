@@ -20,6 +20,30 @@ constexpr int DEFAULT_PAGE_SIZE = 8192;
 // The status bit of a SQL Server log file.
 constexpr int LOG_FILE_STATUS = 0x40;
 
+// The data files of one tablespace. Its name comes from the dictionary and goes in as a value: a
+// name may hold any character.
+class CTablespaceDataFiles : public CODBCOmbrixOracleDbaDataFiles
+{
+public:
+    CTablespaceDataFiles(CDatabase* pDatabase, const QString& strTablespace)
+        : CODBCOmbrixOracleDbaDataFiles(pDatabase), m_strTablespace(strTablespace)
+    {
+        m_nParams = 1;
+        m_strFilter = QStringLiteral("([TABLESPACE_NAME] = ?)");
+    }
+
+protected:
+    void DoFieldExchange(CFieldExchange* pFX) override
+    {
+        CODBCOmbrixOracleDbaDataFiles::DoFieldExchange(pFX);
+        pFX->SetFieldType(CFieldExchange::param);
+        RFX_Text(pFX, QStringLiteral("[TABLESPACE_NAME]"), m_strTablespace, 1024, SQL_VARCHAR, 0);
+    }
+
+private:
+    QString m_strTablespace;
+};
+
 } // namespace
 
 CLogSizes::FileRule CLogSizes::GetFileRule(const QString& strDbmsName)
@@ -110,9 +134,8 @@ BOOL CLogSizes::GetDatabaseFiles(const QString& strDsn, QStringList& astrNames, 
             logError(tables, e);
         }
         if (!strTablespace.isEmpty()) {
-            CODBCOmbrixOracleDbaDataFiles files(pDatabase);
+            CTablespaceDataFiles files(pDatabase, strTablespace);
             try {
-                files.m_strFilter = Format("([TABLESPACE_NAME] = '%s')", strTablespace);
                 files.Open(CRecordset::dynaset, {}, CRecordset::readOnly);
                 // Only the first data file of the tablespace is listed.
                 if (!files.IsEOF())

@@ -5,7 +5,6 @@
 #include "platform/odbc/SqlDialect.h"
 
 #include <QDate>
-#include <QRegularExpression>
 
 struct CLogQueryCore::CONDITION
 {
@@ -110,14 +109,6 @@ std::vector<TIME_BOUND> RangeBounds(unsigned nRange)
     const COleDateTimeSpan span(long(nRange / 86400), int(nRange / 3600 % 24), int(nRange / 60 % 60),
                                 int(nRange % 60));
     return {Bound(now - span, true)};
-}
-
-// The event identifiers and codes that a numeric comparison accepts: what a 32-bit column holds
-// in decimal, nothing that could carry more than a number into the statement.
-bool IsNumberValue(const QString& strValue)
-{
-    static const QRegularExpression DIGITS(QStringLiteral("^[0-9]{1,10}$"));
-    return DIGITS.match(strValue).hasMatch();
 }
 
 // A contains value as the stored statement writes it.

@@ -2,6 +2,8 @@
 
 #include "console/records/LogRecords.h"
 
+#include <QRegularExpression>
+
 // clang-format off
 const QUERY_RANGE QUERY_RANGES[24] = {
     {u"Last month", QUERY_RANGE_LAST_MONTH}, {u"Last week", QUERY_RANGE_LAST_WEEK},
@@ -237,4 +239,12 @@ QString EscapeFilterValue(QStringView strValue)
         strOut += ch;
     }
     return strOut;
+}
+
+bool IsNumberValue(QStringView strValue)
+{
+    // Anchored as a whole: "^...$" would let a final line feed through, outside the number.
+    static const QRegularExpression DIGITS(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,10}")));
+    return DIGITS.match(strValue).hasMatch();
 }

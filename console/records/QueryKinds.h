@@ -158,3 +158,7 @@ FILTER_PIECES SplitFilterText(QStringView strText);
 // The filter text that matches strValue itself (contains): each "|" gets a backslash, and so does
 // a value that begins with "=" (after any backslashes).
 QString EscapeFilterValue(QStringView strValue);
+
+// Whether a value compared as a number may stand in a statement as it is written: 1 to 10 decimal
+// digits (what a 32-bit column holds) and nothing else, not even a line feed after them.
+bool IsNumberValue(QStringView strValue);

@@ -33,6 +33,7 @@ BOOL CDatabase::OpenEx(const QString& strConnect, DWORD /*dwOptions*/)
     if (pgChoice.target) {
         m_pConnection = CPgConnection::Open(*pgChoice.target, m_dwLoginTimeout, *this);
         m_pDialect = &CSqlDialect::Get(CSqlDialect::Dbms::PostgreSql);
+        SetUpSession();
         return TRUE;
     }
     std::unique_ptr<COdbcConnection> pConnection =
@@ -41,7 +42,22 @@ BOOL CDatabase::OpenEx(const QString& strConnect, DWORD /*dwOptions*/)
         return FALSE;
     m_pConnection = std::move(pConnection);
     m_pDialect = &CSqlDialect::ForDbmsName(GetInfoText(SQL_DBMS_NAME));
+    SetUpSession();
     return TRUE;
+}
+
+void CDatabase::SetUpSession()
+{
+    const QString strSetup = m_pDialect->SessionSetupStatement();
+    if (strSetup.isEmpty())
+        return;
+    // A session that was not set up would read statements otherwise than they are written.
+    try {
+        ExecuteSQL(strSetup);
+    } catch (const CDBException&) {
+        Close();
+        throw;
+    }
 }
 
 void CDatabase::Close()

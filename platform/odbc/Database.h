@@ -26,6 +26,10 @@
 // source when
 //   - the connect string, or the data source in odbc.ini, says "NativePg=0", or
 //   - the environment variable TARVEX_PG_PATH is "odbc" (and neither says NativePg=1).
+//
+// Every PostgreSQL connection, on either path, turns standard_conforming_strings on for its session
+// when it opens (CSqlDialect::SessionSetupStatement), so that a backslash in a plain literal is
+// itself whatever the server's configuration or the login's options say.
 #pragma once
 
 #include "platform/odbc/DBException.h"
@@ -114,6 +118,8 @@ private:
     friend class CRecordset;
 
     CBackendConnection& Backend() const;
+    // Runs the dialect's session setup on the new connection; closes it and throws when that fails.
+    void SetUpSession();
 
     std::unique_ptr<CBackendConnection> m_pConnection;
     bool m_bInTransaction = false;

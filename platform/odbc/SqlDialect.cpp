@@ -232,7 +232,21 @@ QString CSqlDialect::TimestampLiteral(const TIMESTAMP_STRUCT& ts) const
 
 QString CSqlDialect::StringLiteral(QStringView strValue) const
 {
-    return u'\'' + strValue.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+    QString strQuoted = strValue.toString().replace(u'\'', QStringLiteral("''"));
+    // With standard_conforming_strings off, a backslash in a plain literal escapes the character
+    // after it: a value's "\'" would take its apostrophe's doubling apart and end the literal
+    // early. In an escape string a doubled backslash is one backslash in either setting.
+    if (m_dbms == Dbms::PostgreSql && strQuoted.contains(u'\\'))
+        return QStringLiteral("E'") + strQuoted.replace(u'\\', QStringLiteral("\\\\")) + u'\'';
+    return u'\'' + strQuoted + u'\'';
+}
+
+QString CSqlDialect::SessionSetupStatement() const
+{
+    if (m_dbms != Dbms::PostgreSql)
+        return {};
+    // A SELECT, not a SET: psqlODBC runs nothing else on a read-only data source.
+    return QStringLiteral("SELECT set_config('standard_conforming_strings', 'on', false)");
 }
 
 QString CSqlDialect::EscapeLike(QStringView strValue) const

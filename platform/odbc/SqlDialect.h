@@ -81,9 +81,14 @@ public:
     // them would sort before every stored value of the same second.
     QString TimestampLiteral(const TIMESTAMP_STRUCT& ts) const;
 
-    // A text as a string literal: in apostrophes, an apostrophe inside doubled. Both servers here
-    // take a backslash inside a literal as itself (PostgreSQL with its standard strings).
+    // A text as a string literal: in apostrophes, an apostrophe inside doubled. On PostgreSQL a
+    // text with a backslash becomes an escape string, E'...' with the backslashes doubled, which
+    // reads the same whether the session takes a backslash in a plain literal as itself
+    // (standard_conforming_strings on, as SessionSetupStatement sets it) or as an escape.
     QString StringLiteral(QStringView strValue) const;
+    // The statement that a new connection runs before any other, or empty: on PostgreSQL it turns
+    // standard_conforming_strings on, whatever the server's or the login's default.
+    QString SessionSetupStatement() const;
 
     // A value inside a LIKE pattern, with its "%", "_" and escape characters taken literally:
     // "[%]", "[_]" and "[[]" on SQL Server and Access, a backslash before them elsewhere. Put

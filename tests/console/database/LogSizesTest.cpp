@@ -174,6 +174,21 @@ TEST_F(LogDatabaseSizesSqlite, OracleListsTheFirstDataFileOfTheWindowsTablespace
     ExpectErrorBlock(m_db.GetMessageLog(), 0, "sys.dba_tables");
 }
 
+// The tablespace's name, read from the dictionary, is looked up as a value, whatever it holds.
+TEST_F(LogDatabaseSizesSqlite, OracleLooksUpATablespaceNameWithAnApostrophe)
+{
+    Run("Oracle", {"ATTACH DATABASE ':memory:' AS sys",
+                   "CREATE TABLE sys.dba_tables (TABLE_NAME TEXT, TABLESPACE_NAME TEXT)",
+                   "CREATE TABLE sys.dba_data_files (FILE_NAME TEXT, TABLESPACE_NAME TEXT, BYTES INTEGER)",
+                   "INSERT INTO sys.dba_tables VALUES ('TAB_WINDOWS_001', 'IT''S LOGS')",
+                   "INSERT INTO sys.dba_data_files VALUES ('/u01/other.dbf', 'OTHER', 99999999)",
+                   "INSERT INTO sys.dba_data_files VALUES ('/u01/logs01.dbf', 'IT''S LOGS', 2097152)"});
+    EXPECT_TRUE(m_bResult);
+    EXPECT_EQ(m_astrNames, QStringList({"/u01/logs01.dbf"}));
+    EXPECT_EQ(m_anSizes, CUIntArray({2}));
+    EXPECT_TRUE(m_db.GetMessageLog().isEmpty()) << m_db.GetMessageLog().join('\n').toStdString();
+}
+
 TEST_F(LogDatabaseSizesSqlite, AccessNamesTheDatabaseFileAndAMissingOneHasNoSize)
 {
     const QString strMdb = m_db.GetInfoString(SQL_DATABASE_NAME) + ".mdb";

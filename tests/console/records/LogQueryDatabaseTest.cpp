@@ -129,6 +129,32 @@ TEST_P(CLogQueryDatabaseTest, TypedBackslashesAreLookedFor)
     }
 }
 
+// Filters written to close the literal early where the server reads a backslash in a plain literal
+// as an escape (standard_conforming_strings off: the runs named @nonstandard-strings): each looks
+// for its own text, as every filter does, and the statement stays one statement.
+TEST_P(CLogQueryDatabaseTest, FiltersThatTryToCloseTheLiteralEarlyOnlyLookForTheirText)
+{
+    const QString ATTACKS[] = {"\\'); DELETE FROM TAB_SYSLOG_001 WHERE FLD_PRIME_KEY <> 100; --",
+                               "\\') OR 1=1 --"};
+    // Keys 1 and 2 hold the texts of the attacks, 3 to 42 plain messages, 100 another one.
+    constexpr int ROWS = 43;
+    LogRows::AddMany<CODBCOmbrixRecordSyslog>(Db(), ROWS, [&](CODBCOmbrixRecordSyslog& rs, int i) {
+        rs.m_FLD_PRIME_KEY = i == ROWS - 1 ? 100 : i + 1;
+        rs.m_FLD_MESSAGE = i < int(std::size(ATTACKS)) ? ATTACKS[i] : QStringLiteral("plain message");
+    });
+    const CLogQuerySyslog all;
+    for (int n = 0; n < int(std::size(ATTACKS)); ++n) {
+        for (const QString& strFilter : {"=" + ATTACKS[n], ATTACKS[n]}) {
+            SCOPED_TRACE(strFilter.toStdString());
+            CLogQuerySyslog syslog;
+            syslog.SetFlags(32);
+            syslog.SetMessage(strFilter);
+            EXPECT_EQ(Keys<DataKind::Syslog>(syslog), QList<int>({n + 1}));
+            EXPECT_EQ(Keys<DataKind::Syslog>(all).size(), ROWS);
+        }
+    }
+}
+
 TEST_P(CLogQueryDatabaseTest, ConditionsAndOrderSelectTheExpectedRows)
 {
     // Sunday 5 May 2024: last week is 22 to 28 April.

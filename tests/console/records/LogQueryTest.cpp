@@ -260,6 +260,22 @@ TEST(LogQueryFilterText, PiecesAndEscapes)
     }
 }
 
+// What a numeric comparison takes into the statement as it is written; blanks around a typed number
+// are trimmed before (the compose cases), anything else left over is refused.
+TEST(LogQueryFilterText, NumberValuesAreDigitsAndNothingElse)
+{
+    const std::pair<const char*, bool> CASES[] = {
+        {"0", true},      {"4294967295", true},    {"0123", true},
+        {"", false},      {"12345678901", false},  {"123\n", false},
+        {"\n123", false}, {"123\r\n", false},      {"1 2", false},
+        {"-1", false},    {"+1", false},           {"0x10", false},
+        {"1e3", false},   {"\u0661\u0662", false},
+    };
+    for (const auto& [pValue, bNumber] : CASES)
+        EXPECT_EQ(IsNumberValue(QString::fromUtf8(pValue)), bNumber)
+            << QByteArray(pValue).toPercentEncoding().constData();
+}
+
 TEST(LogQueryCompose, ForEachDatabaseWithItsQuotingAndEscapes)
 {
     CFakeClock clock(SUNDAY);
@@ -276,8 +292,9 @@ TEST(LogQueryCompose, ForEachDatabaseWithItsQuotingAndEscapes)
                                "([FLD_RECORD_TEXT] LIKE '%50\\%\\_x''\\\\%' ESCAPE '\\') AND "
                                "([FLD_SEVERITY] = 'It''s') ");
     const QUERY_TEXTS pg = query.ComposeFor(CSqlDialect::Get(CSqlDialect::Dbms::PostgreSql));
-    EXPECT_EQ(pg.strWhere, "(FLD_TIMESTAMP >= { ts '2024-05-05 00:00:00' }) AND "
-                           "(FLD_RECORD_TEXT ILIKE '%50\\%\\_x''\\\\%') AND (FLD_SEVERITY = 'It''s') ");
+    EXPECT_EQ(pg.strWhere,
+              "(FLD_TIMESTAMP >= { ts '2024-05-05 00:00:00' }) AND "
+              "(FLD_RECORD_TEXT ILIKE E'%50\\\\%\\\\_x''\\\\\\\\%') AND (FLD_SEVERITY = 'It''s') ");
     EXPECT_EQ(pg.strOrderBy, query.GetOrderBy());
     EXPECT_TRUE(pg.strSQL.contains(pg.strWhere));
     // Composing for a database leaves the stored texts alone.

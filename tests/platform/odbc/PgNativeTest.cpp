@@ -699,6 +699,30 @@ TEST(CrossPathPg, TheEnvironmentAndTheDataSourceChooseThePath)
     }
 }
 
+// A login whose sessions start reading a backslash in a plain literal as an escape
+// (standard_conforming_strings off, from the server's configuration or the login's options): each
+// path turns the setting on as it connects, and the dialect's literals read as written even in a
+// session that turns it off again.
+TEST(CrossPathPg, SessionsReadBackslashesInLiteralsAsThemselves)
+{
+    const CEnvironmentScope options("PGOPTIONS", "-c standard_conforming_strings=off");
+    const QString strDsn = TestDataSources::Add(TestDataSources::Backend::Pg);
+    const CSqlDialect& dialect = CSqlDialect::Get(CSqlDialect::Dbms::PostgreSql);
+    const QString VALUES[] = {"C:\\temp\\", "\\'); SELECT 1; --", "it's \\\\srv\\n", "50\\%", "plain"};
+    for (const bool bNative : {true, false}) {
+        SCOPED_TRACE(PathName(bNative));
+        CDatabase db;
+        Open(db, strDsn, bNative);
+        EXPECT_EQ(Lines(db, "SELECT current_setting('standard_conforming_strings')", 1), QStringList{"on"});
+        for (const char* pSetting : {"on", "off"}) {
+            db.ExecuteSQL(QStringLiteral("SET standard_conforming_strings = ") + pSetting);
+            for (const QString& strValue : VALUES)
+                EXPECT_EQ(Lines(db, "SELECT " + dialect.StringLiteral(strValue), 1), QStringList{strValue})
+                    << pSetting << " " << strValue.toStdString();
+        }
+    }
+}
+
 // Rows that go in together are stored all or none, on both paths; a refused row leaves the
 // connection and its transaction usable for the next rows.
 TEST(CrossPathPg, RowsThatGoInTogetherAreStoredAllOrNone)

@@ -169,6 +169,19 @@ TEST(SqlDialect, LikeEscapesAndTimestampLiterals)
     EXPECT_EQ(CSqlDialect::Get(Dbms::Sqlite).TimestampLiteral(ts), "{ ts '2024-05-01 09:03:07.000' }");
 }
 
+TEST(SqlDialect, StringLiteralsDoubleApostrophesAndOnPostgreSqlEscapeBackslashes)
+{
+    for (Dbms dbms : {Dbms::SqlServer, Dbms::Oracle, Dbms::Access, Dbms::Sqlite, Dbms::PostgreSql})
+        EXPECT_EQ(CSqlDialect::Get(dbms).StringLiteral(u"it's"), "'it''s'");
+    EXPECT_EQ(CSqlDialect::Get(Dbms::Sqlite).StringLiteral(u"C:\\x'"), "'C:\\x'''");
+    // An escape string reads the same whatever the session's standard_conforming_strings says.
+    EXPECT_EQ(CSqlDialect::Get(Dbms::PostgreSql).StringLiteral(u"C:\\x'"), "E'C:\\\\x'''");
+    EXPECT_EQ(CSqlDialect::Get(Dbms::PostgreSql).StringLiteral(u"\\'); --"), "E'\\\\''); --'");
+    EXPECT_EQ(CSqlDialect::Get(Dbms::PostgreSql).SessionSetupStatement(),
+              "SELECT set_config('standard_conforming_strings', 'on', false)");
+    EXPECT_EQ(CSqlDialect::Get(Dbms::Sqlite).SessionSetupStatement(), "");
+}
+
 TEST(SqlDialect, DateTimeCodeIsATimestampType)
 {
     EXPECT_EQ(CSqlDialect::Get(Dbms::PostgreSql).TypeName(SQL_DATETIME), "timestamp");
