@@ -261,7 +261,8 @@ TEST_P(CLoadAllRecordsTest, ArchivePeriodsHoldBackOldRecordsAndARecordFromTheFut
     EXPECT_EQ(Numbers(CDatabaseSettings::PRIMARY), (QList<int>{2}));
     EXPECT_EQ(Numbers(CDatabaseSettings::SECONDARY), (QList<int>{1, 2}));
     EXPECT_EQ(Numbers(CDatabaseSettings::COMPLETE), (QList<int>{1, 2}));
-    EXPECT_TRUE(HasLine("        Primary: Added 1 records, 1 of 2 were too old")) << m_astrLines.join("\n").toStdString();
+    EXPECT_TRUE(HasLine("        Primary: Added 1 records, 1 of 2 were too old"))
+        << m_astrLines.join("\n").toStdString();
     EXPECT_TRUE(HasLine("        Secondary: Added 2 records, 0 of 2 were too old"));
     // A record too old is processed all the same.
     EXPECT_EQ(Mark(PC1, "Last record"), 2u);
@@ -407,7 +408,8 @@ TEST_P(CLoadAllRecordsTest, RowsADatabaseRefusesAreNotCountedAndTheNextRunAddsEx
     Run({true, false, false});
 
     EXPECT_EQ(Numbers(CDatabaseSettings::PRIMARY), (QList<int>{1, 2, 3}));
-    EXPECT_TRUE(HasLine("        Primary: 2 records were refused by " + m_strDsn)) << m_astrLines.join("\n").toStdString();
+    EXPECT_TRUE(HasLine("        Primary: 2 records were refused by " + m_strDsn))
+        << m_astrLines.join("\n").toStdString();
     EXPECT_TRUE(HasLine("        Primary: Added 3 records, 0 of 5 were too old"));
     EXPECT_TRUE(HasLine("Added: Primary: 3 records"));
     // The mark claims nothing of a batch that was not stored whole.
@@ -418,7 +420,8 @@ TEST_P(CLoadAllRecordsTest, RowsADatabaseRefusesAreNotCountedAndTheNextRunAddsEx
     Run({true, false, false});
 
     EXPECT_EQ(Numbers(CDatabaseSettings::PRIMARY), (QList<int>{1, 2, 3, 4, 5}));
-    EXPECT_TRUE(HasLine("        Primary: Added 2 records, 0 of 2 were too old")) << m_astrLines.join("\n").toStdString();
+    EXPECT_TRUE(HasLine("        Primary: Added 2 records, 0 of 2 were too old"))
+        << m_astrLines.join("\n").toStdString();
     EXPECT_EQ(Mark(PC1, "Last record"), 5u);
 }
 
