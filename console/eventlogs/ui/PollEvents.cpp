@@ -17,9 +17,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -183,9 +185,15 @@ void CPollEvents::CreateControls()
     m_pRefresh = button(QStringLiteral("&Refresh"), IDC_REFRESH, nMargin * 3 + nSmallWidth * 2,
                         nMemberButtonsTop, nSmallWidth);
 
-    m_pServiceLine = new QLabel(QStringLiteral("Pellion Service"), this);
+    // The service's heading: its name followed by an etched line.
+    m_pServiceLine = new QWidget(this);
     ControlId::Set(m_pServiceLine, IDC_SERVICE_LINE);
-    m_pServiceLine->setStyleSheet(QStringLiteral("QLabel { border-bottom: 1px solid palette(mid); }"));
+    auto* pLineLayout = new QHBoxLayout(m_pServiceLine);
+    pLineLayout->setContentsMargins(0, 0, 0, 0);
+    pLineLayout->addWidget(new QLabel(QStringLiteral("Pellion Service"), m_pServiceLine));
+    auto* pLine = new QFrame(m_pServiceLine);
+    pLine->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    pLineLayout->addWidget(pLine, 1);
     m_pServiceLine->setGeometry(nMargin, nServiceTop, nLeftWidth, nButtonHeight);
     const int nServiceButtonsTop = nServiceTop + nButtonHeight + nMargin;
     const int nIconButton = nButtonHeight + nMargin;
@@ -201,8 +209,12 @@ void CPollEvents::CreateControls()
     m_pStop->setGeometry(nMargin * 2 + nIconButton, nServiceButtonsTop, nIconButton, nIconButton);
     m_pStatus = new QLabel(this);
     ControlId::Set(m_pStatus, IDC_STATUS);
+    // Room for two lines: a state that cannot be read shows the system's text.
+    m_pStatus->setWordWrap(true);
+    m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_pStatus->setGeometry(nMargin * 3 + nIconButton * 2, nServiceButtonsTop,
-                           nLeftWidth - nIconButton * 2 - nMargin * 2, nIconButton);
+                           nLeftWidth - nIconButton * 2 - nMargin * 2,
+                           nHeight - nMargin - nServiceButtonsTop);
     m_pStart->setEnabled(false);
     m_pStop->setEnabled(false);
 
@@ -311,6 +323,11 @@ void CPollEvents::LogLine(LogType nType, const QString& strText, bool bBold)
 {
     // A ready text: names and comments of other computers are never read as formats or markup.
     m_pLog->AddText(nType, strText, bBold);
+    // The newest line in view, also while a run holds the event loop.
+    m_pLog->horizontalScrollBar()->setValue(0);
+    m_pLog->verticalScrollBar()->setValue(m_pLog->verticalScrollBar()->maximum());
+    if (m_pLog->m_bRedrawNow)
+        m_pLog->viewport()->repaint();
 }
 
 void CPollEvents::ReadControls()

@@ -155,7 +155,7 @@ private:
     QPushButton* m_pCancel = nullptr;
     QProgressBar* m_pComputersBar = nullptr;
     QProgressBar* m_pRecordsBar = nullptr;
-    QLabel* m_pServiceLine = nullptr;
+    QWidget* m_pServiceLine = nullptr;
     COwnThemedButton* m_pStart = nullptr;
     COwnThemedButton* m_pStop = nullptr;
     QLabel* m_pStatus = nullptr;
