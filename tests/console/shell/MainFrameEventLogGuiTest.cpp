@@ -20,8 +20,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
