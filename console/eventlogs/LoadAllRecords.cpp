@@ -129,6 +129,7 @@ void CLoadAllRecords::BuildTargets(const POLL_CHOICES& choices)
 void CLoadAllRecords::Run(const QList<POLL_MEMBER>& members, const POLL_CHOICES& choices, BOOL bUpdate)
 {
     BuildTargets(choices);
+    m_nLargestCache = 0;
     if (m_pComputers) {
         m_pComputers->SetRange(0, int(members.size()));
         m_pComputers->SetPos(0);
@@ -283,6 +284,7 @@ bool CLoadAllRecords::FetchRecord(LOG_RUN& run, size_t nTarget, DWORD nNumber, C
             if (run.aOutstanding[nTarget].contains(nRead) || run.WantedAfter(nTarget, nRead))
                 run.cache.insert_or_assign(nRead, std::move(read));
         }
+        m_nLargestCache = std::max(m_nLargestCache, run.cache.size());
         const auto it = run.cache.find(nNumber);
         if (it == run.cache.end())
             return false;
@@ -338,6 +340,7 @@ void CLoadAllRecords::AddMissing(LOG_RUN& run, size_t nTarget, CLogDatabase& db,
                 run.cache.erase(nNumber);
             else if (bFetched && !run.cache.contains(nNumber))
                 run.cache.insert_or_assign(nNumber, record);
+            m_nLargestCache = std::max(m_nLargestCache, run.cache.size());
             if (!bFetched)
                 continue;
             // Signed: a record from a clock ahead of ours has a negative age and is new.

@@ -84,6 +84,8 @@ public:
 
     // Set once a run stored a row; it stays set.
     BOOL RecordsAdded() const { return m_bRecordsAdded; }
+    // The most records the cache held at once during the last run.
+    size_t GetLargestCache() const { return m_nLargestCache; }
     // The databases of the last run, with the rows each one stored.
     const std::vector<TARGET>& GetTargets() const { return m_targets; }
 
@@ -111,4 +113,5 @@ private:
     CollectorCheck m_collectorCheck;
     std::vector<TARGET> m_targets;
     BOOL m_bRecordsAdded = FALSE;
+    size_t m_nLargestCache = 0;
 };

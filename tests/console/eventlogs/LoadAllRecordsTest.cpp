@@ -162,6 +162,7 @@ protected:
     {
         CLogDatabase db;
         int nKey = db.BeginAddWindows(m_astrDsn[nIndex], 0);
+        db.BeginTransWindows();
         for (const int nNumber : anNumbers) {
             CLogRecordWindows record;
             record.GetRecordNumber() = nNumber;
@@ -169,6 +170,7 @@ protected:
             record.GetLogfile() = LOG;
             db.AddWindows(record, ++nKey);
         }
+        db.CommitTransWindows();
         db.EndAddWindows();
     }
 
@@ -235,6 +237,24 @@ TEST_P(CLoadAllRecordsTest, ARecordMissingFromPrimaryAndCompleteIsReadOnceAndAdd
     EXPECT_TRUE(HasLine("Added: Complete: 3 records"));
     EXPECT_TRUE(m_run.RecordsAdded());
     EXPECT_EQ(Mark(PC1, "Last record"), 3u);
+}
+
+TEST_P(CLoadAllRecordsTest, TheCacheHoldsOnlyWhatIsStillWantedNotTheWholeLog)
+{
+    // Primary lacks every record, Complete none: nothing read is kept for a later database.
+    AddRecords(PC1, 3000);
+    QList<int> anAll;
+    for (int n = 1; n <= 3000; ++n)
+        anAll.append(n);
+    Hold(CDatabaseSettings::COMPLETE, anAll);
+    Run({true, false, true});
+
+    EXPECT_EQ(Count(CDatabaseSettings::PRIMARY, "TAB_WINDOWS_001"), 3000);
+    EXPECT_TRUE(
+        HasLine("        No records missing from database: " + m_astrDsn[CDatabaseSettings::COMPLETE]));
+    // At most one forward read of 64 KB ahead of the record being added.
+    EXPECT_GT(m_run.GetLargestCache(), 0u);
+    EXPECT_LT(m_run.GetLargestCache(), 1000u);
 }
 
 TEST_P(CLoadAllRecordsTest, TwentyFiveThousandMissingRecordsGoInThreeBatches)
