@@ -203,6 +203,7 @@ void CLogAdding::CLastKeyValues::Write()
 template <DataKind K> int CLogAdding::BeginAdd(const QString& strDsn, int nDefault)
 {
     const DATA_KIND& kind = KindInfo(K);
+    m_anRowsStored[static_cast<int>(K)] = 0;
     if (strDsn != m_strDataSource) {
         CloseRecordsets();
         CloseDatabase();
@@ -234,6 +235,16 @@ template <DataKind K> int CLogAdding::BeginAdd(const QString& strDsn, int nDefau
         LogError("Pass ..: %d of %d", 0, OPEN_PASSES);
     }
     return nKey;
+}
+
+BOOL CLogAdding::IsAddOpen(DataKind kind) const
+{
+    if (m_strDataSource.isEmpty())
+        return FALSE;
+    return VisitDataKind(kind, [this]<DataKind K>() {
+        const auto* pRecordset = TableRecordset<K>();
+        return pRecordset && pRecordset->IsOpen() ? TRUE : FALSE;
+    });
 }
 
 // ---- Add --------------------------------------------------------------------------------------------------
@@ -400,6 +411,7 @@ int CLogAdding::ReportRows(CPendingRows& pending)
         if (nStored == 0)
             continue;
         m_lastKeys.Set(astrLastKeyNames[qsizetype(added.nGroup)], static_cast<DWORD>(nStored));
+        ++m_anRowsStored[static_cast<int>(group.pKind->kind)];
         if (added.bForward && pForwarder) {
             if (m_pBatchForwarder != pForwarder)
                 EndForwarderBatch();

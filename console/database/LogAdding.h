@@ -61,6 +61,17 @@ public:
     // the batch are written now.
     void EndAdd();
 
+    // Whether the rows added from now on are passed on to the row forwarder; on for a new object.
+    void SetAlarmForwarding(BOOL bForward) { m_bAlarms = bForward; }
+    BOOL GetAlarmForwarding() const { return m_bAlarms; }
+    // Whether the kind's table is open for adding: the last begin reached the data source and read
+    // the table's largest key.
+    BOOL IsAddOpen(DataKind kind) const;
+    // The rows of the kind stored since its last begin; rows refused by the database are not
+    // counted. Rows of a transaction count once they reach the database, so read it after the
+    // commit, and take none of them when the commit failed.
+    int GetRowsStored(DataKind kind) const { return m_anRowsStored[static_cast<int>(kind)]; }
+
     int BeginAddALL(const QString& strDsn, int nDefault = 0)
     {
         return BeginAdd<DataKind::ALL>(strDsn, nDefault);
@@ -193,6 +204,7 @@ private:
     void EndForwarderBatch();
 
     CLastKeyValues m_lastKeys;
+    int m_anRowsStored[DATA_KIND_COUNT] = {};
     std::unique_ptr<CPendingRows> m_pPendingRows;
     // The rows under way, with the savepoint that undoes them.
     std::unique_ptr<CPendingRows> m_pStartedRows;

@@ -446,6 +446,16 @@ void CPollEventsHelper::FillRecord(const EventLogRecord& raw, const QString& str
                                    const QString& strFormatterComputer, const QString& strLog,
                                    CLogRecordWindows& record)
 {
+    FillRecordFields(raw, strComputer, strLog, QStringLiteral("Polled"), record);
+    record.GetEventCategory() = m_formatter.GetRemoteCategory(strFormatterComputer, raw, strLog);
+    record.GetUsername() = m_formatter.GetRemoteAccountName(strFormatterComputer, raw);
+    record.GetText() = m_formatter.GetRemoteDescription(strFormatterComputer, raw, strLog);
+}
+
+void CPollEventsHelper::FillRecordFields(const EventLogRecord& raw, const QString& strComputer,
+                                         const QString& strLog, const QString& strHostDescription,
+                                         CLogRecordWindows& record)
+{
     record.GetFlags() = 1;
     record.GetTimeGenerated() = LocalTime(raw.tTimeGenerated);
     record.GetTimeWritten() = LocalTime(raw.tTimeWritten);
@@ -456,12 +466,9 @@ void CPollEventsHelper::FillRecord(const EventLogRecord& raw, const QString& str
     record.GetReceivedName() = strComputer;
     record.GetHostComputerName() = strComputer;
     record.GetLogfile() = strLog;
-    record.GetHostDescription() = QStringLiteral("Polled");
+    record.GetHostDescription() = strHostDescription;
     record.GetSourceName() = raw.strSource;
     record.GetMachineName() = raw.strComputer;
-    record.GetEventCategory() = m_formatter.GetRemoteCategory(strFormatterComputer, raw, strLog);
-    record.GetUsername() = m_formatter.GetRemoteAccountName(strFormatterComputer, raw);
-    record.GetText() = m_formatter.GetRemoteDescription(strFormatterComputer, raw, strLog);
     record.GetData() = QString::fromLatin1(raw.data.left(MAX_DATA_BYTES).toHex().toUpper());
 }
 

@@ -104,6 +104,12 @@ public:
 
     CEventMessageFormatter& GetFormatter() { return m_formatter; }
 
+    // Every column of a Windows row but the formatter's texts (category, user, description): the
+    // computer as the caller names it in the received and host columns, the first 8192 data bytes
+    // as hexadecimal text.
+    static void FillRecordFields(const EventLogRecord& raw, const QString& strComputer, const QString& strLog,
+                                 const QString& strHostDescription, CLogRecordWindows& record);
+
     static constexpr int SERVER_TYPE_COUNT = 27;
     static const SERVER_TYPE SERVER_TYPE_TABLE[SERVER_TYPE_COUNT];
 

@@ -127,6 +127,7 @@ bool CMainFrame::OnCreate()
     CreateMenus();
     CreateReportQueryCommands();
     CreateToolsCommands();
+    CreateEventLogCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();

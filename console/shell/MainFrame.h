@@ -46,6 +46,8 @@ enum : quint32
     ID_VIEW_COLUMN_LAYOUT = 32785,
     ID_HELP_USER_GUIDE = 32824,
     ID_SERVICE_CONFIGURATION = 32798,
+    ID_INTERACTIVE_POLL = 32819,
+    ID_LOAD_LOCAL_EVENT_LOGS = 32776,
 };
 
 class CMainFrame : public QMainWindow
@@ -109,6 +111,12 @@ public:
     void OnServiceConfiguration();
     // Null until the first use of the command; then it lives as long as the frame.
     CServiceSheet* GetServiceSheet() const;
+    // Event-log commands (MainFrameEventLogCommands.cpp). Tools > Interactive Poll and the Main
+    // bar's "Interactive": the poll window, modal, while the report windows hold their live
+    // updates; they reload when the poll added rows.
+    void OnInteractivePoll();
+    // Tools > Load Local Event Logs: the local load, modal; every report window reloads after a load.
+    void OnLoadLocalEventLogs();
 
     QMdiArea* GetMdiArea() const;
     QDockWidget* GetDatabasesBar() const { return m_pDatabasesBar; }
@@ -154,6 +162,7 @@ private:
     // The Tools menu, made when missing, left of Window.
     QMenu* GetToolsMenu();
     void CreateToolsCommands();
+    void CreateEventLogCommands();
     // Adds a command whose toolbar button keeps its short caption while menus show its text.
     QAction* AddCommandKeepingCaption(quint32 nID, const QString& strText, const QString& strPromptTip);
     void CreateToolBars();

@@ -61,6 +61,7 @@ CVantrelConsoleApp::~CVantrelConsoleApp()
     if (CSharedExclusionList::Get().GetList() == &m_exclusionList)
         CSharedExclusionList::Get().SetList(nullptr);
     CReportViewRecords::SetUserSource({});
+    CLogDatabase::SetRowForwarder(nullptr);
 }
 
 bool CVantrelConsoleApp::IsWebReportsRun(const QStringList& astrArguments)
@@ -208,6 +209,7 @@ bool CVantrelConsoleApp::InitInstance()
     OpenRegistry();
     LoadAgents();
     CreateTemplates();
+    CLogDatabase::SetRowForwarder(&m_rowForwarder);
 
     m_pMainFrame = std::make_unique<CMainFrame>(this);
     if (!m_pMainFrame->OnCreate()) {

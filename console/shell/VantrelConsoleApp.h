@@ -5,6 +5,7 @@
 // request.
 #pragma once
 
+#include "console/admin/alarms/AlarmRowForwarder.h"
 #include "console/reports/ExclusionList.h"
 #include "console/shell/DocTemplate.h"
 #include "console/webreports/WebReportDefns.h"
@@ -132,6 +133,8 @@ private:
     CWebReportDefns m_webReportDefns;
     CExclusionList m_exclusionList;
     QString m_strRestartProgram;
+    // Every row that the console adds goes on to the alarms service through it.
+    CAlarmRowForwarder m_rowForwarder;
     std::unique_ptr<CMainFrame> m_pMainFrame;
 };
 

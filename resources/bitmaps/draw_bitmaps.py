@@ -281,6 +281,22 @@ def side_bar_image(kind, size):
     return c
 
 
+def service_button(start):
+    # Start: a green triangle pointing right; stop: a red square. White is transparent.
+    c = Canvas(16, 16, WHITE)
+    if start:
+        green = (40, 160, 70)
+        for x in range(3, 14):
+            half = (x - 3) * 6 // 10
+            c.rect(x, 8 - (6 - half), x + 1, 8 + (6 - half), green)
+        c.line(3, 2, 3, 13, darker(green))
+    else:
+        red = (210, 40, 40)
+        c.rect(3, 3, 13, 13, red)
+        c.frame(3, 3, 13, 13, darker(red))
+    return c
+
+
 def toolbar_strip():
     # Four 32 x 32 buttons: a plain square, a disc, a cross and a bar chart, all on magenta.
     c = Canvas(128, 32, MAGENTA)
@@ -333,6 +349,9 @@ def main():
         643: computer((90, 170, 240), WHITE),
         648: registry(),
         649: bell(),
+        # The collector service's start and stop buttons of the interactive poll.
+        193: service_button(True),
+        647: service_button(False),
     }
     # The report side bar's image lists: large and small, in the order the bar adds them.
     side_bar = ("edit", "new", "default", "value", "folder", "refresh", "time")
