@@ -46,6 +46,7 @@ enum : quint32
     ID_VIEW_COLUMN_LAYOUT = 32785,
     ID_HELP_USER_GUIDE = 32824,
     ID_SERVICE_CONFIGURATION = 32798,
+    ID_EVENT_LOG_MANAGER = 32850,
 };
 
 class CMainFrame : public QMainWindow
@@ -109,6 +110,9 @@ public:
     void OnServiceConfiguration();
     // Null until the first use of the command; then it lives as long as the frame.
     CServiceSheet* GetServiceSheet() const;
+    // Tools > Event Log Manager and the Main bar's "Event Logs": shows the one manager window,
+    // opening it when there is none; null without an application object.
+    CMDIChildFrame* OnEventLogManager();
 
     QMdiArea* GetMdiArea() const;
     QDockWidget* GetDatabasesBar() const { return m_pDatabasesBar; }
