@@ -157,7 +157,7 @@ protected:
     std::unique_ptr<CEventLogMgrFrame> OpenManager(bool bLoad = true)
     {
         auto pFrame = std::make_unique<CEventLogMgrFrame>();
-        pFrame->resize(1000, 420);
+        pFrame->resize(1080, 420);
         pFrame->show();
         if (bLoad)
             pFrame->GetView()->OnLoadMembers();
@@ -370,8 +370,10 @@ TEST_F(CEventLogMgrViewGuiTest, AFullLogShowsYesAndTheWarningImageUntilItIsClear
     EXPECT_EQ(Cell(*pFrame, "\\\\PC1", "Security", ELM_COL_FULL), "YES");
     EXPECT_EQ(pList->GetItemImage(nRow), ELM_IMAGE_FULL);
     EXPECT_EQ(pList->GetItemImage(RowOf(*pFrame, "\\\\PC1", "System")), ELM_IMAGE_NOT_FULL);
-    Select(*pFrame, {{"\\\\PC1", "Security"}});
+    // The picture: the full log among the others, the other computer's Security log selected.
+    Select(*pFrame, {{"\\\\PC2", "Security"}});
     Screenshot(pFrame.get());
+    Select(*pFrame, {{"\\\\PC1", "Security"}});
 
     // No keeps the log as it is.
     Prompter().Answer(IDNO);
