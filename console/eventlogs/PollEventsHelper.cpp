@@ -521,21 +521,31 @@ void CPollEventsHelper::SetPollLastRecord(const QString& strComputer, const QStr
     SetPollMark(strComputer, strLog, "Last record", nValue);
 }
 
+REMOTE_DWORD CPollEventsHelper::ReadRemoteDWORD(const QString& strComputer, RemoteHive hive,
+                                                const QString& strKey, const QString& strValue)
+{
+    REMOTE_DWORD value;
+    DWORD nType = REG_NONE;
+    QByteArray data;
+    value.nError = QueryRemoteValue(strComputer, hive, strKey, strValue, REMOTE_DWORD_BUFFER, nType, data);
+    if (value.nError == ERROR_SUCCESS && nType == REG_DWORD && data.size() >= 4) {
+        value.bDword = true;
+        value.nValue = DWORD(quint8(data[0])) | DWORD(quint8(data[1])) << 8 | DWORD(quint8(data[2])) << 16 |
+                       DWORD(quint8(data[3])) << 24;
+    }
+    return value;
+}
+
 BOOL CPollEventsHelper::GetRemoteDWORD(const QString& strComputer, RemoteHive hive, const QString& strKey,
                                        const QString& strValue, DWORD& nValue, QString& strError)
 {
-    nValue = 0;
     strError.clear();
-    DWORD nType = REG_NONE;
-    QByteArray data;
-    if (const DWORD nError =
-            QueryRemoteValue(strComputer, hive, strKey, strValue, REMOTE_DWORD_BUFFER, nType, data)) {
-        strError = ErrorText(nError);
+    const REMOTE_DWORD value = ReadRemoteDWORD(strComputer, hive, strKey, strValue);
+    nValue = value.nValue;
+    if (value.nError != ERROR_SUCCESS) {
+        strError = ErrorText(value.nError);
         return FALSE;
     }
-    if (nType == REG_DWORD && data.size() >= 4)
-        nValue = DWORD(quint8(data[0])) | DWORD(quint8(data[1])) << 8 | DWORD(quint8(data[2])) << 16 |
-                 DWORD(quint8(data[3])) << 24;
     return TRUE;
 }
 

@@ -36,6 +36,19 @@ enum class RemoteHive
     LocalMachine,
 };
 
+// A DWORD of a computer's registry as read, for a reader that must tell a value that does not
+// exist (nError ERROR_FILE_NOT_FOUND: the key or the value is missing) from one that cannot be
+// read (another nError, or a value of another type).
+struct REMOTE_DWORD
+{
+    DWORD nError = ERROR_SUCCESS;
+    bool bDword = false; // the value is a REG_DWORD; nValue holds it
+    DWORD nValue = 0;
+
+    bool IsMissing() const { return nError == ERROR_FILE_NOT_FOUND; }
+    bool IsRead() const { return nError == ERROR_SUCCESS && bDword; }
+};
+
 class CPollEventsHelper
 {
 public:
@@ -98,6 +111,8 @@ public:
                          const QString& strValue, QString& strText, QString& strError);
     BOOL SetRemoteDWORD(const QString& strComputer, RemoteHive hive, const QString& strKey,
                         const QString& strValue, DWORD nValue, QString& strError);
+    REMOTE_DWORD ReadRemoteDWORD(const QString& strComputer, RemoteHive hive, const QString& strKey,
+                                 const QString& strValue);
 
     const CStringArrayEx& GetTrace() const { return m_astrTrace; }
     void ClearTrace() { m_astrTrace.clear(); }

@@ -13,6 +13,7 @@
 #include "console/reports/ReportView.h"
 #include "console/reports/ReportViewQueries.h"
 #include "console/reports/ReportViewRecords.h"
+#include "console/shell/DocTemplate.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/SplashWnd.h"
@@ -274,6 +275,39 @@ void CMainFrame::CreateToolsCommands()
         QStringLiteral("Pellion service configurations\nPellion Service Configuration"));
     m_commands.SetHandler(ID_SERVICE_CONFIGURATION, [this] { OnServiceConfiguration(); });
     GetToolsMenu()->addAction(pAction);
+
+    pAction = AddCommandKeepingCaption(ID_EVENT_LOG_MANAGER, QStringLiteral("&Event Log Manager"),
+                                       QStringLiteral("Event Log manager\nEvent Log Manager"));
+    m_commands.SetHandler(ID_EVENT_LOG_MANAGER, [this] { OnEventLogManager(); });
+    GetToolsMenu()->addAction(pAction);
+}
+
+CMDIChildFrame* CMainFrame::OnEventLogManager()
+{
+    if (!m_pApp)
+        return nullptr;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const unsigned nTemplate = m_pApp->GetEventLogMgrTemplate()->GetId();
+    CMDIChildFrame* pFrame = nullptr;
+    for (QMdiSubWindow* pWindow : m_pMdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto* pChild = qobject_cast<CMDIChildFrame*>(pWindow);
+        if (pChild && pChild->GetTemplateId() == nTemplate) {
+            pFrame = pChild;
+            break;
+        }
+    }
+    // There is never a second manager window: the one there is comes to the front.
+    if (pFrame) {
+        pFrame->show();
+        if (pFrame->isMinimized())
+            pFrame->showNormal();
+        m_pMdiArea->setActiveSubWindow(pFrame);
+    } else {
+        pFrame = m_pApp->GetEventLogMgrTemplate()->OpenDocumentFile(m_pMdiArea);
+        m_pMdiArea->setActiveSubWindow(pFrame);
+    }
+    QApplication::restoreOverrideCursor();
+    return pFrame;
 }
 
 CServiceSheet* CMainFrame::GetServiceSheet() const

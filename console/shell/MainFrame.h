@@ -48,6 +48,7 @@ enum : quint32
     ID_SERVICE_CONFIGURATION = 32798,
     ID_INTERACTIVE_POLL = 32819,
     ID_LOAD_LOCAL_EVENT_LOGS = 32776,
+    ID_EVENT_LOG_MANAGER = 32850,
 };
 
 class CMainFrame : public QMainWindow
@@ -117,6 +118,9 @@ public:
     void OnInteractivePoll();
     // Tools > Load Local Event Logs: the local load, modal; every report window reloads after a load.
     void OnLoadLocalEventLogs();
+    // Tools > Event Log Manager and the Main bar's "Event Logs": shows the one manager window,
+    // opening it when there is none; null without an application object.
+    CMDIChildFrame* OnEventLogManager();
 
     QMdiArea* GetMdiArea() const;
     QDockWidget* GetDatabasesBar() const { return m_pDatabasesBar; }

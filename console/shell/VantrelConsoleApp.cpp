@@ -10,6 +10,7 @@
 #include "console/database/DSNParameters.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
+#include "console/eventlogs/ui/EventLogMgrFrame.h"
 #include "console/records/LogQueryDefs.h"
 #include "console/records/ui/QueryDlg.h"
 #include "console/reports/HTMLViewer.h"
@@ -150,7 +151,8 @@ void CVantrelConsoleApp::CreateTemplates()
     m_pLogfileTemplate =
         add(IDR_LOGFILE, u"Logfile",
             {{}, [] { return new CLogfileFrame; }, [](CDocument*) -> QWidget* { return new CLogfileForm; }});
-    m_pEventLogMgrTemplate = add(IDR_EVENTLOGMGR, u"Event Logs", {});
+    m_pEventLogMgrTemplate = add(IDR_EVENTLOGMGR, u"Event Logs",
+                                 {{}, {}, [](CDocument*) -> QWidget* { return new CEventLogMgrFrame; }});
     m_pReportTemplate =
         add(IDR_REPORT, u"Report", {{}, {}, [](CDocument*) -> QWidget* { return new CReportFrame; }});
     m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});

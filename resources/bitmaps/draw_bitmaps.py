@@ -177,6 +177,24 @@ def document(band):
     return c
 
 
+def log_document(colour, mark):
+    """An event log with a sign over its lower right corner: information, warning or error."""
+    c = document(colour)
+    c.disc(11, 11, 5, colour, outline=darker(colour))
+    if mark == "i":
+        c.rect(10, 7, 12, 9, WHITE)
+        c.rect(10, 10, 12, 14, WHITE)
+    elif mark == "!":
+        c.rect(10, 7, 12, 12, WHITE)
+        c.rect(10, 13, 12, 15, WHITE)
+    elif mark == "x":
+        c.line(8, 8, 13, 13, WHITE)
+        c.line(13, 8, 8, 13, WHITE)
+        c.line(9, 8, 14, 13, WHITE)
+        c.line(14, 8, 9, 13, WHITE)
+    return c
+
+
 def separator():
     c = Canvas(16, 16, WHITE)
     c.rect(1, 7, 15, 9, (110, 110, 110))
@@ -338,10 +356,11 @@ def main():
         # Report view buttons: highlight new entries (white key), remove highlighting (red key).
         197: highlight(WHITE, False),
         652: highlight((255, 0, 0), True),
-        # Event-log manager.
-        161: document((40, 110, 210)),
-        181: document((235, 170, 20)),
-        162: document((210, 40, 40)),
+        # Event logs: information (the manager's logs that are not full), warning (full ones),
+        # error; the log lines of these types show them too.
+        161: log_document((40, 110, 210), "i"),
+        181: log_document((235, 170, 20), "!"),
+        162: log_document((210, 40, 40), "x"),
         # Activity log lines, on white as the severity images.
         640: separator(),
         641: star(),

@@ -1,6 +1,7 @@
 #include "Common/EventSource.h"
 #include "console/eventlogs/EventMessageFormatter.h"
 #include "platform/eventlog/EventLog.h"
+#include "platform/hosts/AuditPolicy.h"
 #include "platform/hosts/HostModel.h"
 
 #include "tests/support/EventLogs.h"
@@ -182,4 +183,50 @@ TEST_F(TarvexEventLogTest, RegisteredMessageFilesGiveTheEntriesTheirTexts)
 
     EXPECT_EQ(EventLogTool({"PC1", "System", "register", "", "x.dll"}).nExitCode, 1);
     EXPECT_EQ(EventLogTool({"PC1", "System", "register", "Disk"}).nExitCode, 2);
+}
+
+TEST_F(TarvexEventLogTest, TheAuditOptionShowsAndSetsAComputersPolicy)
+{
+    ASSERT_EQ(Hosts::CreateComputer("PC1"), ERROR_SUCCESS);
+    const QString strDefault =
+        "auditing\toff\nsystem\tnone\nlogon\tnone\nobject_access\tnone\n"
+        "privilege_use\tnone\nprocess_tracking\tnone\npolicy_change\tnone\n"
+        "account_management\tnone\ndirectory_service_access\tnone\naccount_logon\tnone\n";
+    ToolResult show = EventLogTool({"PC1", "audit"});
+    EXPECT_EQ(show.nExitCode, 0) << show.strErr.toStdString();
+    EXPECT_EQ(show.strOut, strDefault);
+
+    const ToolResult set =
+        EventLogTool({"\\\\pc1", "audit", "set", "on", "logon=7", "system=5", "object_access=6"});
+    EXPECT_EQ(set.nExitCode, 0) << set.strErr.toStdString();
+    // What the tool wrote is what the console reads.
+    CAuditPolicy policy;
+    POLICY_AUDIT_EVENTS_INFO info;
+    ASSERT_EQ(policy.Open("PC1", POLICY_VIEW_AUDIT_INFORMATION), ERROR_SUCCESS);
+    ASSERT_EQ(policy.Query(info), ERROR_SUCCESS);
+    EXPECT_TRUE(info.bAuditingMode);
+    EXPECT_EQ(info.adwOptions[AuditCategoryLogon],
+              DWORD(POLICY_AUDIT_EVENT_SUCCESS | POLICY_AUDIT_EVENT_FAILURE));
+    EXPECT_EQ(info.adwOptions[AuditCategorySystem], DWORD(POLICY_AUDIT_EVENT_SUCCESS));
+    EXPECT_EQ(info.adwOptions[AuditCategoryObjectAccess], DWORD(POLICY_AUDIT_EVENT_FAILURE));
+    show = EventLogTool({"PC1", "audit"});
+    EXPECT_TRUE(show.strOut.startsWith("auditing\ton\nsystem\tsuccess\nlogon\tsuccess,failure\n"
+                                       "object_access\tfailure\n"))
+        << show.strOut.toStdString();
+
+    // Words are for categories the policy has; a refused change and a damaged file say why.
+    for (const QStringList& astrBad :
+         {QStringList{"PC1", "audit", "set", "yes"}, QStringList{"PC1", "audit", "set", "on", "Logon=7"},
+          QStringList{"PC1", "audit", "set", "on", "logon"}})
+        EXPECT_EQ(EventLogTool(astrBad).nExitCode, 2) << astrBad.join(' ').toStdString();
+    const ToolResult bad = EventLogTool({"PC1", "audit", "set", "on", "logon=9"});
+    EXPECT_EQ(bad.nExitCode, 1);
+    EXPECT_EQ(bad.strErr.trimmed(), "The parameter is incorrect.");
+    QFile file(CAuditPolicy::FilePath("PC1"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("logon\tnone\n");
+    file.close();
+    show = EventLogTool({"PC1", "audit"});
+    EXPECT_EQ(show.nExitCode, 1);
+    EXPECT_EQ(show.strErr.trimmed(), "The data is invalid.");
 }

@@ -5,6 +5,8 @@
 //     tarvex-eventlog COMPUTER LOG write SOURCE TYPE EVENTID TEXT...
 //     tarvex-eventlog COMPUTER LOG register SOURCE EVENTFILES [CATEGORYFILE [PARAMETERFILES]]
 //     tarvex-eventlog COMPUTER check FILE
+//     tarvex-eventlog COMPUTER audit
+//     tarvex-eventlog COMPUTER audit set on|off [CATEGORY=WORD...]
 //
 // COMPUTER is a computer of the host model; "." is the local computer. "list" prints each log
 // with its number of records; "dump" one line per entry: record number, time written (local
@@ -17,11 +19,15 @@
 // an empty text leaves that value out. A named file that cannot be read as a message file is
 // reported as a warning on standard error; the registration is written all the same. "check"
 // reads a message file at a path on the computer and prints the number of its messages.
+// "audit" prints the computer's audit policy (platform/hosts/AuditPolicy.h) as its file writes
+// it; "audit set" sets the auditing mode and gives categories option words: 0 leaves one as it
+// is, 4 clears it, 5 success, 6 failure, 7 both (1 and 2 add to it). A category not named stays.
 // A failure of the event log ends with exit code 1 and the Win32 error text; a wrong command
 // line with exit code 2.
 #include "Common/Win32Error.h"
 #include "console/eventlogs/EventMessageFormatter.h"
 #include "platform/eventlog/EventLog.h"
+#include "platform/hosts/AuditPolicy.h"
 #include "platform/hosts/HostModel.h"
 #include "platform/messages/MessageFile.h"
 #include "platform/registry/RegKey.h"
@@ -31,6 +37,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -42,8 +49,13 @@ const char* const USAGE =
     "       tarvex-eventlog COMPUTER LOG write SOURCE TYPE EVENTID TEXT...\n"
     "       tarvex-eventlog COMPUTER LOG register SOURCE EVENTFILES [CATEGORYFILE [PARAMETERFILES]]\n"
     "       tarvex-eventlog COMPUTER check FILE\n"
+    "       tarvex-eventlog COMPUTER audit\n"
+    "       tarvex-eventlog COMPUTER audit set on|off [CATEGORY=WORD...]\n"
     "COMPUTER: a computer of the host model, . for this one\n"
-    "TYPE: error, warning, information, success, audit_success, audit_failure or a number\n";
+    "TYPE: error, warning, information, success, audit_success, audit_failure or a number\n"
+    "CATEGORY: system, logon, object_access, privilege_use, process_tracking, policy_change,\n"
+    "          account_management, directory_service_access, account_logon\n"
+    "WORD: 0 unchanged, 4 none, 5 success, 6 failure, 7 success and failure\n";
 
 struct TypeName
 {
@@ -253,6 +265,47 @@ int Check(const QString& strComputer, const QString& strPath)
     return 0;
 }
 
+int ShowAuditPolicy(const QString& strComputer)
+{
+    CAuditPolicy policy;
+    POLICY_AUDIT_EVENTS_INFO info;
+    DWORD nError = policy.Open(strComputer, POLICY_VIEW_AUDIT_INFORMATION);
+    if (nError == ERROR_SUCCESS)
+        nError = policy.Query(info);
+    if (nError != ERROR_SUCCESS)
+        return PrintFailure(nError);
+    for (const QString& strLine :
+         QString::fromUtf8(CAuditPolicy::ToText(info)).split(u'\n', Qt::SkipEmptyParts)) {
+        if (!strLine.startsWith(u'#'))
+            PrintLine(strLine);
+    }
+    return 0;
+}
+
+int SetAuditPolicy(const QString& strComputer, const QString& strMode, const QStringList& astrWords)
+{
+    if (strMode != u"on" && strMode != u"off")
+        return PrintUsage(USAGE);
+    std::array<DWORD, AUDIT_CATEGORY_COUNT> adwOptions{};
+    for (const QString& strWord : astrWords) {
+        const qsizetype nEquals = strWord.indexOf(u'=');
+        int nCategory = 0;
+        while (nCategory < AUDIT_CATEGORY_COUNT &&
+               CAuditPolicy::CategoryKey(nCategory) != strWord.left(nEquals))
+            ++nCategory;
+        bool bOk = false;
+        const uint nWord = strWord.mid(nEquals + 1).toUInt(&bOk);
+        if (nEquals < 0 || nCategory == AUDIT_CATEGORY_COUNT || !bOk)
+            return PrintUsage(USAGE);
+        adwOptions[size_t(nCategory)] = nWord;
+    }
+    CAuditPolicy policy;
+    DWORD nError = policy.Open(strComputer, POLICY_SET_AUDIT_REQUIREMENTS);
+    if (nError == ERROR_SUCCESS)
+        nError = policy.Set(strMode == u"on" ? TRUE : FALSE, adwOptions.data(), AUDIT_CATEGORY_COUNT);
+    return nError == ERROR_SUCCESS ? 0 : PrintFailure(nError);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -265,6 +318,10 @@ int main(int argc, char** argv)
         return List(astrArgs[0]);
     if (nArgs == 3 && astrArgs[2] == u"dump")
         return Dump(astrArgs[0], astrArgs[1]);
+    if (nArgs == 2 && astrArgs[1] == u"audit")
+        return ShowAuditPolicy(astrArgs[0]);
+    if (nArgs >= 4 && astrArgs[1] == u"audit" && astrArgs[2] == u"set")
+        return SetAuditPolicy(astrArgs[0], astrArgs[3], astrArgs.mid(4));
     if (nArgs == 3 && astrArgs[1] == u"check")
         return Check(astrArgs[0], astrArgs[2]);
     if (nArgs >= 5 && nArgs <= 7 && astrArgs[2] == u"register")
