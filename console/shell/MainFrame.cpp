@@ -127,6 +127,7 @@ bool CMainFrame::OnCreate()
     CreateMenus();
     CreateReportQueryCommands();
     CreateToolsCommands();
+    CreateAgentsCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();

@@ -19,6 +19,8 @@
 
 #include <optional>
 
+class CAgentsFrame;
+class CAgentsView;
 class CMDIChildFrame;
 class CMyXTPTabClientWnd;
 class CReportFrame;
@@ -46,6 +48,9 @@ enum : quint32
     ID_VIEW_COLUMN_LAYOUT = 32785,
     ID_HELP_USER_GUIDE = 32824,
     ID_SERVICE_CONFIGURATION = 32798,
+    ID_SHOW_AGENTS = 32771,
+    ID_ADD_EVENT_LOG_RECORD = 32795,
+    ID_ADD_SYSLOG_RECORD = 32811,
 };
 
 class CMainFrame : public QMainWindow
@@ -134,6 +139,17 @@ public:
     int GetPaintTheme() const { return m_nPaintTheme; }
     int GetSystemTheme() const { return m_nSystemTheme; }
 
+    // Remote agents and test messages (MainFrameAgentCommands.cpp). Agents > Display and the Main
+    // bar's "Agents" show the one agents window, made on first use; the Agents menu's other
+    // commands go to it while it is in front.
+    void ShowAgents();
+    // Null until the agents window was first shown; hidden, it is still there.
+    CAgentsFrame* GetAgentsFrame() const;
+    CAgentsView* GetActiveAgentsView() const;
+    // Tools > Add Event Log Record and Add Syslog Record: the test dialogs, modal.
+    void OnAddEventLogRecord();
+    void OnAddSyslogRecord();
+
     // Report windows (MainFrameReportCommands.cpp): the frame and the view of the current window,
     // which the report commands go to; null when the current window is no report window.
     CReportFrame* GetActiveReportFrame() const;
@@ -166,6 +182,8 @@ private:
     void CreateAppearanceCommands();
     void LoadAppearance();
     void CreateReportViewCommands();
+    // The Agents menu (left of Tools) and the test messages of the Tools menu.
+    void CreateAgentsCommands();
     void CreateReportViewMenus(QMenu* pView);
 
     CVantrelConsoleApp* m_pApp;
