@@ -55,8 +55,8 @@ CAgentsSetStatus::CAgentsSetStatus(const QStringList& astrAgents, const QStringL
     auto* pExplain = new QLabel(
         QStringLiteral("The user name and password of an account on the selected agents that may update the "
                        "targets definitions (a text file).\n"
-                       "Write each target as address:port, for example 192.168.1.20:7258 or "
-                       "collector.example.com:7258.\n"
+                       "Write each target as address:port, for example 192.168.1.20:7258\n"
+                       "or collector.example.com:7258.\n"
                        "* = Input required"),
         this);
     pExplain->setTextFormat(Qt::PlainText);
