@@ -4,22 +4,14 @@
 // the main frame's MDI area. The folders that own a kind hand the template their factories.
 #pragma once
 
+#include "console/ui/Document.h"
+
 #include <QMdiSubWindow>
-#include <QObject>
 #include <QString>
 
 #include <functional>
 
 class QMdiArea;
-
-// The data of one window; its frame owns it.
-class CDocument : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit CDocument(QObject* pParent = nullptr) : QObject(pParent) {}
-};
 
 // An MDI child frame: the document and the view of one window.
 class CMDIChildFrame : public QMdiSubWindow

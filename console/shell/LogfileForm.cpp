@@ -4,6 +4,7 @@
 #include "Common/Clock.h"
 #include "Common/RtfWriter.h"
 #include "console/ui/CommonDialogs.h"
+#include "console/ui/KeptMdiChild.h"
 #include "console/ui/LogRichEditCtrl.h"
 #include "console/ui/ResourceImages.h"
 #include "console/ui/ShortcutManager.h"
@@ -229,18 +230,7 @@ CLogfileFrame::CLogfileFrame(QWidget* pParent) : CMDIChildFrame(pParent) {}
 
 void CLogfileFrame::closeEvent(QCloseEvent* pEvent)
 {
-    // The window and its lines live as long as the program; closing hides it, and its tab stays,
-    // greyed, until it is shown again. The next tab takes over as the log did: maximised when the
-    // log was, so the tabbed view stays.
+    // The window and its lines live as long as the program.
     pEvent->ignore();
-    QMdiArea* pArea = mdiArea();
-    const bool bCurrent = pArea && pArea->currentSubWindow() == this;
-    const bool bMaximised = isMaximized();
-    hide();
-    if (!bCurrent)
-        return;
-    pArea->activateNextSubWindow();
-    QMdiSubWindow* pNext = pArea->currentSubWindow();
-    if (bMaximised && pNext && pNext != this)
-        pNext->showMaximized();
+    HideMdiChild(this);
 }

@@ -129,6 +129,7 @@ bool CMainFrame::OnCreate()
     CreateReportQueryCommands();
     CreateToolsCommands();
     CreateEventLogCommands();
+    CreateAgentsCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();

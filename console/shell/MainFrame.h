@@ -19,6 +19,8 @@
 
 #include <optional>
 
+class CAgentsFrame;
+class CAgentsView;
 class CMDIChildFrame;
 class CMyXTPTabClientWnd;
 class CReportFrame;
@@ -49,6 +51,9 @@ enum : quint32
     ID_INTERACTIVE_POLL = 32819,
     ID_LOAD_LOCAL_EVENT_LOGS = 32776,
     ID_EVENT_LOG_MANAGER = 32850,
+    ID_SHOW_AGENTS = 32771,
+    ID_ADD_EVENT_LOG_RECORD = 32795,
+    ID_ADD_SYSLOG_RECORD = 32811,
 };
 
 class CMainFrame : public QMainWindow
@@ -146,6 +151,17 @@ public:
     int GetPaintTheme() const { return m_nPaintTheme; }
     int GetSystemTheme() const { return m_nSystemTheme; }
 
+    // Remote agents and test messages (MainFrameAgentCommands.cpp). Agents > Display and the Main
+    // bar's "Agents" show the one agents window, made on first use; the Agents menu's other
+    // commands go to it while it is in front.
+    void ShowAgents();
+    // Null until the agents window was first shown; hidden, it is still there.
+    CAgentsFrame* GetAgentsFrame() const;
+    CAgentsView* GetActiveAgentsView() const;
+    // Tools > Add Event Log Record and Add Syslog Record: the test dialogs, modal.
+    void OnAddEventLogRecord();
+    void OnAddSyslogRecord();
+
     // Report windows (MainFrameReportCommands.cpp): the frame and the view of the current window,
     // which the report commands go to; null when the current window is no report window.
     CReportFrame* GetActiveReportFrame() const;
@@ -179,6 +195,8 @@ private:
     void CreateAppearanceCommands();
     void LoadAppearance();
     void CreateReportViewCommands();
+    // The Agents menu (left of Tools) and the test messages of the Tools menu.
+    void CreateAgentsCommands();
     void CreateReportViewMenus(QMenu* pView);
 
     CVantrelConsoleApp* m_pApp;

@@ -7,6 +7,8 @@
 #include "Common/ProductKeys.h"
 #include "Common/Prompter.h"
 #include "Common/Registry.h"
+#include "console/admin/agents/ui/AgentsDocument.h"
+#include "console/admin/agents/ui/AgentsFrame.h"
 #include "console/database/DSNParameters.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
@@ -147,7 +149,15 @@ void CVantrelConsoleApp::CreateTemplates()
     m_apTemplates.clear();
     // Each kind's folder hands in its document, frame and view; until then a window of the kind is
     // an empty frame.
-    m_pAgentsTemplate = add(IDR_AGENTS, u"Agents", {});
+    m_pAgentsTemplate =
+        add(IDR_AGENTS, u"Windows Agents",
+            {[] { return new CAgentsDocument; },
+             {},
+             [this](CDocument*) -> QWidget* {
+                 return new CAgentsFrame({[this] { return m_astrAgents; },
+                                          [this](const QStringList& astrAgents) { SetAgents(astrAgents); },
+                                          [this](const QString& strPath) { ShellOpen(strPath); }});
+             }});
     m_pLogfileTemplate =
         add(IDR_LOGFILE, u"Logfile",
             {{}, [] { return new CLogfileFrame; }, [](CDocument*) -> QWidget* { return new CLogfileForm; }});

@@ -354,6 +354,16 @@ SOCKET CreateTcpSocket()
     return socket;
 }
 
+SOCKET CreateUdpSocket()
+{
+    const SOCKET socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (socket < 0) {
+        Fail();
+        return INVALID_SOCKET;
+    }
+    return socket;
+}
+
 int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort)
 {
     const sockaddr_in address = MakeAddress(nAddress, nPort);

@@ -72,6 +72,9 @@ std::optional<std::uint16_t> GetServicePort(const std::string& strService);
 
 // A new blocking IPv4 TCP socket.
 SOCKET CreateTcpSocket();
+// A new blocking IPv4 UDP socket. ConnectSocket on it fixes the peer that SendSocket sends each
+// datagram to; BindSocket and ReceiveSocket read datagrams (one per call).
+SOCKET CreateUdpSocket();
 int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort);
 // The same with a time limit: the connection is made without blocking and waited for at most
 // nTimeoutMs; when the time runs out the code is 10060 (WSAETIMEDOUT). The socket stays blocking.

@@ -157,6 +157,92 @@ def computer(screen, background=MAGENTA):
     return c
 
 
+def stroke(c, points, width, colour):
+    # A polyline of the given width, stamped with discs along each segment.
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        steps = max(int(max(abs(x1 - x0), abs(y1 - y0)) * 4), 1)
+        for i in range(steps + 1):
+            x = x0 + (x1 - x0) * i / steps
+            y = y0 + (y1 - y0) * i / steps
+            c.disc(x, y, width / 2.0, colour)
+
+
+def agent_state(kind):
+    # The agents list's row pictures: what the last status query said, readable at 16 pixels.
+    c = Canvas(16, 16, MAGENTA)
+    if kind == "tick":
+        green = (30, 150, 50)
+        stroke(c, [(2.5, 8.5), (6, 12), (13.5, 3.5)], 2.6, darker(green))
+        stroke(c, [(2.5, 8.5), (6, 12), (13.5, 3.5)], 1.6, green)
+    elif kind == "cross":
+        red = (210, 35, 35)
+        for points in ([(3, 3), (13, 13)], [(13, 3), (3, 13)]):
+            stroke(c, points, 2.8, darker(red))
+        for points in ([(3, 3), (13, 13)], [(13, 3), (3, 13)]):
+            stroke(c, points, 1.8, red)
+    elif kind == "arrow":
+        blue = (30, 100, 210)
+        c.rect(1, 6, 9, 10, blue)
+        for n in range(7):
+            c.rect(8 + n, 1 + n, 9 + n, 15 - n, blue)
+    elif kind == "question":
+        yellow = (235, 185, 20)
+        c.disc(8, 8, 7.5, yellow, outline=darker(yellow))
+        ink = (70, 50, 0)
+        c.rect(6, 3, 10, 5, ink)
+        c.rect(9, 4, 11, 7, ink)
+        c.rect(7, 7, 10, 9, ink)
+        c.rect(7, 9, 9, 10, ink)
+        c.rect(7, 11, 9, 13, ink)
+    return c
+
+
+def agents_toolbar():
+    # Six 32 x 32 buttons on magenta: add agent, delete agent, show logfile, set targets,
+    # refresh, refresh all.
+    c = Canvas(192, 32, MAGENTA)
+
+    def screen(x, colour):
+        c.rect(x + 3, 5, x + 25, 21, (64, 64, 64))
+        c.rect(x + 5, 7, x + 23, 19, colour)
+        c.rect(x + 11, 21, x + 17, 24, (96, 96, 96))
+        c.rect(x + 6, 24, x + 22, 27, (64, 64, 64))
+
+    def badge(x, colour, plus):
+        c.disc(x + 24, 23, 7, colour, outline=darker(colour))
+        c.rect(x + 20, 22, x + 29, 25, (250, 250, 250))
+        if plus:
+            c.rect(x + 23, 19, x + 26, 28, (250, 250, 250))
+
+    screen(0, (90, 170, 240))
+    badge(0, (40, 150, 60), True)
+    screen(32, (90, 170, 240))
+    badge(32, (210, 40, 40), False)
+    # Show logfile: a page of lines.
+    c.rect(70, 3, 90, 29, (250, 250, 250))
+    c.frame(70, 3, 90, 29, (80, 80, 80))
+    c.rect(71, 4, 89, 8, (40, 110, 210))
+    for y in (11, 15, 19, 23):
+        c.rect(73, y, 87, y + 2, (120, 120, 120))
+    # Set targets: a target of rings.
+    for r, colour in ((13, (210, 40, 40)), (10, (250, 250, 250)), (7, (210, 40, 40)), (4, (250, 250, 250)),
+                      (2, (210, 40, 40))):
+        c.disc(112, 16, r, colour)
+    stroke(c, [(112, 16), (124, 4)], 2, (60, 60, 60))
+    # Refresh: a green ring with an arrow head; Refresh All: two of them.
+    def ring(cx, cy, r, colour):
+        c.disc(cx, cy, r, colour)
+        c.disc(cx, cy, r - 3, MAGENTA)
+        c.rect(int(cx), int(cy - r), int(cx + r + 1), int(cy), MAGENTA)
+        for n in range(5):
+            c.rect(int(cx + 1 + n), int(cy - r - 3 + n), int(cx + 2 + n), int(cy - r + 4 - n), colour)
+
+    ring(144, 16, 11, (40, 150, 60))
+    ring(172, 12, 8, (40, 150, 60))
+    ring(182, 21, 8, (30, 100, 210))
+    return c
+
+
 def database(body):
     c = Canvas(16, 16, MAGENTA)
     c.rect(3, 3, 13, 14, body)
@@ -345,11 +431,14 @@ def main():
         158: severity((40, 160, 70), "+"),
         639: severity((140, 60, 180), "i"),
         # Agents.
-        134: computer((90, 170, 240)),
-        141: computer((120, 120, 120)),
-        135: computer((60, 190, 90)),
+        # Agents: the rows' pictures (last query answered, failed, under way, never queried)
+        # and the agents window's toolbar.
+        134: agent_state("tick"),
+        141: agent_state("cross"),
+        135: agent_state("arrow"),
         136: computer((230, 180, 40)),
-        137: computer((220, 60, 50)),
+        137: agent_state("question"),
+        140: agents_toolbar(),
         # Active databases.
         654: database((60, 140, 220)),
         653: database((150, 150, 150)),

@@ -65,8 +65,9 @@ public:
     // error text when the exchange failed or the targets cannot be sent (RefusedTargets).
     BOOL SendSetTargets(const QString& strAddress, const QString& strPort, const AGENT_TARGETS& targets,
                         QString& strResult) const;
-    // The show-logfile request: the agent's result, with the text of its log file; FALSE with the
-    // error text when the exchange failed.
+    // The show-logfile request: the agent's result, with the text of its log file (or, for a
+    // result of 0, the agent's reason) and the error text empty; FALSE with the error text when
+    // the exchange failed.
     BOOL ShowLogfile(const QString& strAddress, const QString& strPort, QString& strLogText,
                      QString& strError) const;
 

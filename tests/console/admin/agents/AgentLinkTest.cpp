@@ -194,6 +194,17 @@ TEST_F(AgentLinkTest, ShowLogfileReadsALogOfManyReads)
               Format("{{VQTO:%s on %s", Hosts::CurrentUserName(), Hosts::LocalComputerName()));
 }
 
+TEST_F(AgentLinkTest, AnAgentThatRefusesItsLogGivesItsReasonAndNoError)
+{
+    m_agent.SetReply(
+        m_agent.ReplyFrame(MSG_AGENT_SHOW_LOGFILE, true, 1, 0, CFakeAgent::Utf16("<b>Access denied</b>")));
+    QString strText;
+    QString strError = QStringLiteral("stale");
+    EXPECT_FALSE(m_link.ShowLogfile(LOOPBACK, Port(), strText, strError));
+    EXPECT_EQ(strText, "<b>Access denied</b>");
+    EXPECT_TRUE(strError.isEmpty()) << "the window tells a refusal from a failure by the error text";
+}
+
 TEST_F(AgentLinkTest, AReplySplitByteByByteIsReadWhole)
 {
     m_agent.SetBehaviour(CFakeAgent::Behaviour::AnswerBytes);
