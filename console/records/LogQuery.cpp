@@ -183,8 +183,10 @@ void CLogQueryCore::Clear()
         strFilter.clear();
     for (QStringList& astrList : m_aastrLists)
         astrList.clear();
+    // Fresh lists, not emptied ones: Qt compares number lists with memcmp, which a list that
+    // kept its buffer would be given together with the null buffer of a fresh empty list.
     for (CUIntArray& anList : m_aanLists)
-        anList.clear();
+        anList = CUIntArray();
 }
 
 void CLogQueryCore::SetDefaults()
