@@ -183,8 +183,8 @@ void CLogQueryCore::Clear()
         strFilter.clear();
     for (QStringList& astrList : m_aastrLists)
         astrList.clear();
-    // Fresh lists, not emptied ones: Qt compares number lists with memcmp, which a list that
-    // kept its buffer would be given together with the null buffer of a fresh empty list.
+    // Fresh lists, not emptied ones: Qt compares lists of numbers with memcmp, and an emptied
+    // list (it keeps its buffer) compared with a fresh one would hand it a null pointer.
     for (CUIntArray& anList : m_aanLists)
         anList = CUIntArray();
 }
