@@ -151,6 +151,15 @@ bool CAppPaths::CreateCommonDataFolder()
     return true;
 }
 
+QString CAppPaths::GetCommonDataFile(const QString& strName)
+{
+    if (m_strCommonDataFolder.isEmpty())
+        CreateCommonDataFolder();
+    if (m_strCommonDataFolder.isEmpty())
+        return {};
+    return QDir(m_strCommonDataFolder).filePath(strName);
+}
+
 bool CAppPaths::CreateUserDataFolder()
 {
     CreateDataFolder(GetAppDataFolder(), m_strUserDataFolder, false);

@@ -61,6 +61,10 @@ public:
     // The data folders as the creations left them; empty before they ran.
     const QString& GetCommonDataFolder() const { return m_strCommonDataFolder; }
     const QString& GetUserDataFolder() const { return m_strUserDataFolder; }
+    // A file of the common data folder, which is created first when the start-up has not made it
+    // yet (a batch run, a tool, a dialog used early). Empty when there is no such folder, so
+    // that the file is never looked for anywhere else (the root folder, the current directory).
+    QString GetCommonDataFile(const QString& strName);
 
 private:
     const QString& ProgramSubFolder(QString& strMember, const char16_t* pszName);

@@ -1,11 +1,14 @@
 #include "platform/Locations.h"
 
+#include "platform/files/SharedFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,6 +159,29 @@ QString SpecialFolder(int nFolder)
 bool EnsureFolder(const QString& strPath)
 {
     return QDir().mkpath(strPath);
+}
+
+void UseOdbcSystemFolder()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        if (Variable("TARVEX_ROOT").isEmpty() || qEnvironmentVariableIsSet("ODBCSYSINI"))
+            return;
+        // Absolute: the programs change their current directory.
+        const QString strFolder = QFileInfo(MachineRoot() + QStringLiteral("/odbc")).absoluteFilePath();
+        SharedFiles::EnsureFolder(strFolder, FileScope::Machine);
+        // The driver manager looks for its drivers' file (ODBCINSTINI names it) in the same
+        // folder; the machine's is in unixODBC's own system folder, /etc as Debian builds it.
+        const QString strDriversName = qEnvironmentVariable("ODBCINSTINI", QStringLiteral("odbcinst.ini"));
+        const QFileInfo drivers(strFolder + u'/' + strDriversName);
+        if (!drivers.exists() && !drivers.isSymLink())
+            QFile::link(QStringLiteral("/etc/") + strDriversName, drivers.filePath());
+        // The driver manager loses the first data source written to a folder without odbc.ini.
+        SharedFiles::CreateFile(strFolder + QStringLiteral("/odbc.ini"), FileScope::Machine);
+        // Even when the folder could not be made: then adding a data source fails, and the
+        // machine's list is still left alone.
+        qputenv("ODBCSYSINI", QFile::encodeName(strFolder));
+    });
 }
 
 } // namespace Locations

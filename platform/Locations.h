@@ -60,4 +60,13 @@ QString SpecialFolder(int nFolder);
 // Creates the folder and its parents; true when it exists afterwards.
 bool EnsureFolder(const QString& strPath);
 
+// Gives the ODBC driver manager its system folder (ODBCSYSINI: the system data sources in its
+// odbc.ini, the drivers in its odbcinst.ini) for the rest of the process. Under a moved root
+// (TARVEX_ROOT) that is "odbc" under the root, so that a test, a trial run or a second root never
+// adds data sources to the machine's list; its odbcinst.ini is a link to the machine's, so the
+// installed drivers are found by name as before. Without TARVEX_ROOT, or with ODBCSYSINI set,
+// the environment is left as it is. The driver manager reads ODBCSYSINI once, when it is first
+// used: the ODBC layer calls this before each use, and only the first call does anything.
+void UseOdbcSystemFolder();
+
 } // namespace Locations

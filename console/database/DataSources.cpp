@@ -42,13 +42,9 @@ QString CDatabaseBase::GetDatabaseFilePath(const QString& strDsn)
     if (!ConnectString::IsValidDataSourceName(strDsn))
         return {};
     CAppPaths& paths = CAppPaths::GetInstance();
-    if (paths.GetCommonDataFolder().isEmpty())
-        paths.CreateCommonDataFolder();
-    const QString strFolder = paths.GetCommonDataFolder();
-    if (strFolder.isEmpty())
-        return {};
-    const QString strPath = QDir(strFolder).filePath(strDsn + QStringLiteral(".sqlite"));
-    if (QDir::cleanPath(QFileInfo(strPath).absolutePath()) != QDir::cleanPath(QDir(strFolder).absolutePath()))
+    const QString strPath = paths.GetCommonDataFile(strDsn + QStringLiteral(".sqlite"));
+    if (strPath.isEmpty() || QDir::cleanPath(QFileInfo(strPath).absolutePath()) !=
+                                 QDir::cleanPath(QDir(paths.GetCommonDataFolder()).absolutePath()))
         return {};
     return strPath;
 }

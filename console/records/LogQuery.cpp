@@ -174,8 +174,10 @@ void CLogQueryCore::Clear()
         strFilter.clear();
     for (QStringList& astrList : m_aastrLists)
         astrList.clear();
+    // Fresh lists, not emptied ones: Qt compares lists of numbers with memcmp, and an emptied
+    // list (it keeps its buffer) compared with a fresh one would hand it a null pointer.
     for (CUIntArray& anList : m_aanLists)
-        anList.clear();
+        anList = CUIntArray();
 }
 
 void CLogQueryCore::SetDefaults()

@@ -251,11 +251,8 @@ QString CLogQueryDefsCore::GetTitle() const
 
 QString CLogQueryDefsCore::GetDataPath() const
 {
-    CAppPaths& paths = CAppPaths::GetInstance();
     // The start-up makes the folder first; a list used before that makes it itself.
-    if (paths.GetCommonDataFolder().isEmpty())
-        paths.CreateCommonDataFolder();
-    return paths.GetCommonDataFolder() + GetFileName();
+    return CAppPaths::GetInstance().GetCommonDataFile(GetFileName());
 }
 
 QString CLogQueryDefsCore::GetInstalledPath() const

@@ -7,7 +7,6 @@
 #include "console/reports/ReportPlatform.h"
 #include "platform/hosts/HostModel.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -96,12 +95,8 @@ CExclusionList::~CExclusionList() = default;
 
 QString CExclusionList::GetFilePath()
 {
-    CAppPaths& paths = CAppPaths::GetInstance();
-    // The web-report run loads the list before it makes the folders; the file is never looked for
-    // anywhere else.
-    if (paths.GetCommonDataFolder().isEmpty())
-        paths.CreateCommonDataFolder();
-    return QDir(paths.GetCommonDataFolder()).filePath(QStringLiteral("TarvexVantrelExclusionList.txt"));
+    // The web-report run loads the list before it makes the folders.
+    return CAppPaths::GetInstance().GetCommonDataFile(QStringLiteral("TarvexVantrelExclusionList.txt"));
 }
 
 bool CExclusionList::Load(QString* pstrError)

@@ -197,7 +197,8 @@ FILE_DIALOG QueryFileDialog(int nPlatform, const QString& strPath)
 QString CReportQueryCommands::BackupPath(int nPlatform)
 {
     const CLogQueryDefsCore* pDefs = QueryDefsOf(nPlatform);
-    return pDefs ? pDefs->GetDataPath() + QStringLiteral(".bak") : QString();
+    const QString strDataPath = pDefs ? pDefs->GetDataPath() : QString();
+    return strDataPath.isEmpty() ? QString() : strDataPath + QStringLiteral(".bak");
 }
 
 // ---- Commands --------------------------------------------------------------------------------------

@@ -26,7 +26,8 @@ CLogOnThrottle::Waiter& WaiterSlot()
 
 QString CUserAccounts::GetFilePath()
 {
-    return CAppPaths::GetInstance().GetCommonDataFolder() + u'/' + QString::fromUtf16(FILE_NAME);
+    // The log-on dialog may ask before the start-up has made the folder.
+    return CAppPaths::GetInstance().GetCommonDataFile(QString::fromUtf16(FILE_NAME));
 }
 
 std::vector<USER_ACCOUNT> CUserAccounts::Read() const
@@ -65,6 +66,10 @@ QStringList CUserAccounts::FileLines(const std::vector<USER_ACCOUNT>& accounts, 
 bool CUserAccounts::Write(const std::vector<USER_ACCOUNT>& accounts, QString& strError) const
 {
     strError.clear();
+    if (m_strPath.isEmpty()) {
+        strError = QStringLiteral("There is no data folder to keep the accounts in.");
+        return false;
+    }
     // Others must not be able to swap the file or plant a link in its folder.
     const QString strFolder = QFileInfo(m_strPath).absolutePath();
     const SharedFiles::FolderCheck check = SharedFiles::SecureFolder(strFolder, FileScope::Machine);

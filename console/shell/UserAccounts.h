@@ -35,7 +35,8 @@ class CUserAccounts
 public:
     static constexpr const char16_t* FILE_NAME = u"TarvexVantrelUserAccounts.txt";
 
-    // The file in the machine-wide data folder (CAppPaths::GetCommonDataFolder).
+    // The file in the machine-wide data folder (CAppPaths::GetCommonDataFile); empty when that
+    // folder cannot be made: nothing is read then, and a write fails.
     static QString GetFilePath();
 
     explicit CUserAccounts(const QString& strPath = GetFilePath()) : m_strPath(strPath) {}

@@ -1,5 +1,6 @@
 #include "platform/odbc/ConnectAttributes.h"
 
+#include "platform/Locations.h"
 #include "platform/odbc/OdbcApi.h"
 
 // After OdbcApi.h, which gives the driver manager's timestamp type its own name.
@@ -16,6 +17,7 @@ namespace {
 
 QString Profile(const QString& strSection, QStringView strKey, const char* pFile)
 {
+    Locations::UseOdbcSystemFolder();
     char buffer[4096] = {};
     SQLGetPrivateProfileString(strSection.toUtf8().constData(), strKey.toUtf8().constData(), "", buffer,
                                sizeof(buffer), pFile);
@@ -97,6 +99,7 @@ QString DataSourceValue(const QString& strDsn, QStringView strKey)
 QStringList DataSourceKeys(const QString& strDsn)
 {
     // Without a key the installer lists the section's keys, each ended by a zero.
+    Locations::UseOdbcSystemFolder();
     std::vector<char> buffer(16384, '\0');
     const int nLength = SQLGetPrivateProfileString(strDsn.toUtf8().constData(), nullptr, "", buffer.data(),
                                                    int(buffer.size()), "odbc.ini");

@@ -1,5 +1,6 @@
 #include "platform/odbc/OdbcApi.h"
 
+#include "platform/Locations.h"
 #include "platform/odbc/Database.h"
 #include "platform/odbc/SqlDialect.h"
 
@@ -100,6 +101,7 @@ SQLSMALLINT PatternLength(const std::optional<QString>& strPattern)
 std::unique_ptr<COdbcConnection> COdbcConnection::Connect(const QString& strConnect, DWORD dwLoginTimeout,
                                                           const CDatabase& database)
 {
+    Locations::UseOdbcSystemFolder();
     std::unique_ptr<COdbcConnection> pConnection(new COdbcConnection(database));
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &pConnection->m_hEnv))) {
         pConnection->m_hEnv = SQL_NULL_HENV;

@@ -1,5 +1,6 @@
 #include "platform/odbc/OdbcInstaller.h"
 
+#include "platform/Locations.h"
 #include "platform/odbc/OdbcApi.h"
 
 #include <odbcinst.h>
@@ -21,6 +22,7 @@ class CEnvironment
 public:
     CEnvironment()
     {
+        Locations::UseOdbcSystemFolder();
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_hEnv)))
             m_hEnv = SQL_NULL_HENV;
         else
@@ -70,6 +72,7 @@ QString FromWide(const std::vector<SQLWCHAR>& buffer)
 
 QString ProfileString(const QByteArray& section, const char* pKey, const char* pFile)
 {
+    Locations::UseOdbcSystemFolder();
     char buffer[4096] = {};
     SQLGetPrivateProfileString(section.constData(), pKey, "", buffer, sizeof(buffer), pFile);
     return QString::fromUtf8(buffer);
@@ -174,6 +177,7 @@ BOOL ConfigDataSource(WORD nRequest, const QString& strDriver, const QStringList
     block += '\0';
     const QByteArray driver = strDriver.toUtf8();
     t_messages.clear();
+    Locations::UseOdbcSystemFolder();
     if (SQLConfigDataSource(nullptr, nRequest, driver.constData(), block.constData()))
         return TRUE;
     TakeInstallerMessages();
@@ -186,6 +190,7 @@ BOOL ConfigDataSource(WORD nRequest, const QString& strDriver, const QStringList
 void ForgetReadValues()
 {
     // Deleting a section that no data source can be named is a write that changes nothing.
+    Locations::UseOdbcSystemFolder();
     SQLSetConfigMode(ODBC_SYSTEM_DSN);
     SQLWritePrivateProfileString("[none]", nullptr, nullptr, "odbc.ini");
     SQLSetConfigMode(ODBC_BOTH_DSN);

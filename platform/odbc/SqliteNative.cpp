@@ -1,5 +1,6 @@
 #include "platform/odbc/SqliteNative.h"
 
+#include "platform/Locations.h"
 #include "platform/odbc/ConnectAttributes.h"
 #include "platform/odbc/OdbcApi.h"
 #include "platform/odbc/SqlDialect.h"
@@ -38,6 +39,7 @@ constexpr QStringView DRIVER_ONLY[] = {u"StepAPI", u"NoTXN",      u"BigInt",    
 
 QString Profile(const QString& strSection, QStringView strKey, const char* pFile)
 {
+    Locations::UseOdbcSystemFolder();
     char buffer[4096] = {};
     SQLGetPrivateProfileString(strSection.toUtf8().constData(), strKey.toUtf8().constData(), "", buffer,
                                sizeof(buffer), pFile);

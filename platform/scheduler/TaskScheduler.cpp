@@ -1,6 +1,7 @@
 #include "platform/scheduler/TaskScheduler.h"
 
 #include "platform/Locations.h"
+#include "platform/scheduler/CrontabTable.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -270,9 +271,9 @@ std::optional<SCHEDULED_JOB> CCrontabScheduler::FromLine(const QString& strTable
     return job;
 }
 
-bool CCrontabScheduler::ReadTable(QStringList& astrLines, QString& strError) const
+bool CCrontabScheduler::ReadTable(QByteArray& table, QString& strError) const
 {
-    astrLines.clear();
+    table.clear();
     QProcess process;
     process.start(m_strCrontab, {QStringLiteral("-l")});
     if (!process.waitForStarted(CRONTAB_LIMIT_MS)) {
@@ -294,13 +295,11 @@ bool CCrontabScheduler::ReadTable(QStringList& astrLines, QString& strError) con
         strError = QStringLiteral("%1 -l failed - %2").arg(m_strCrontab, strErrors);
         return false;
     }
-    astrLines = QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n');
-    while (!astrLines.isEmpty() && astrLines.last().isEmpty())
-        astrLines.removeLast();
+    table = process.readAllStandardOutput();
     return true;
 }
 
-bool CCrontabScheduler::WriteTable(const QStringList& astrLines, QString& strError) const
+bool CCrontabScheduler::WriteTable(const QByteArray& table, QString& strError) const
 {
     QProcess process;
     process.start(m_strCrontab, {QStringLiteral("-")});
@@ -308,9 +307,6 @@ bool CCrontabScheduler::WriteTable(const QStringList& astrLines, QString& strErr
         strError = QStringLiteral("Cannot run %1 - %2").arg(m_strCrontab, process.errorString());
         return false;
     }
-    QByteArray table;
-    for (const QString& strLine : astrLines)
-        table += strLine.toLocal8Bit() + '\n';
     process.write(table);
     process.closeWriteChannel();
     if (!process.waitForFinished(CRONTAB_LIMIT_MS)) {
@@ -330,13 +326,10 @@ bool CCrontabScheduler::WriteTable(const QStringList& astrLines, QString& strErr
 bool CCrontabScheduler::List(QList<SCHEDULED_JOB>& aJobs, QString& strError)
 {
     aJobs.clear();
-    QStringList astrLines;
-    if (!ReadTable(astrLines, strError))
+    QByteArray table;
+    if (!ReadTable(table, strError))
         return false;
-    for (const QString& strLine : std::as_const(astrLines)) {
-        if (std::optional<SCHEDULED_JOB> job = FromLine(strLine))
-            aJobs.append(*job);
-    }
+    aJobs = CCrontabTable(table).Jobs();
     return true;
 }
 
@@ -345,39 +338,29 @@ bool CCrontabScheduler::Create(const SCHEDULED_JOB& job, QString& strError)
     strError = CheckJob(job);
     if (!strError.isEmpty())
         return false;
-    QStringList astrLines;
-    if (!ReadTable(astrLines, strError))
+    QByteArray bytes;
+    if (!ReadTable(bytes, strError))
         return false;
-    for (const QString& strLine : std::as_const(astrLines)) {
-        const std::optional<SCHEDULED_JOB> existing = FromLine(strLine);
-        if (existing && existing->strName.compare(job.strName, Qt::CaseInsensitive) == 0) {
-            strError = QStringLiteral("A job named \"%1\" exists.").arg(job.strName);
-            return false;
-        }
+    CCrontabTable table(bytes);
+    if (table.Contains(job.strName)) {
+        strError = QStringLiteral("A job named \"%1\" exists.").arg(job.strName);
+        return false;
     }
-    astrLines.append(ToLine(job));
-    return WriteTable(astrLines, strError);
+    table.Add(job);
+    return WriteTable(table.ToBytes(), strError);
 }
 
 bool CCrontabScheduler::Delete(const QString& strName, QString& strError)
 {
-    QStringList astrLines;
-    if (!ReadTable(astrLines, strError))
+    QByteArray bytes;
+    if (!ReadTable(bytes, strError))
         return false;
-    QStringList astrKept;
-    bool bFound = false;
-    for (const QString& strLine : std::as_const(astrLines)) {
-        const std::optional<SCHEDULED_JOB> job = FromLine(strLine);
-        if (job && job->strName.compare(strName, Qt::CaseInsensitive) == 0)
-            bFound = true;
-        else
-            astrKept.append(strLine);
-    }
-    if (!bFound) {
+    CCrontabTable table(bytes);
+    if (!table.Remove(strName)) {
         strError = QStringLiteral("There is no job named \"%1\".").arg(strName);
         return false;
     }
-    return WriteTable(astrKept, strError);
+    return WriteTable(table.ToBytes(), strError);
 }
 
 bool CCrontabScheduler::Modify(const SCHEDULED_JOB& job, QString& strError)
@@ -385,18 +368,15 @@ bool CCrontabScheduler::Modify(const SCHEDULED_JOB& job, QString& strError)
     strError = CheckJob(job);
     if (!strError.isEmpty())
         return false;
-    QStringList astrLines;
-    if (!ReadTable(astrLines, strError))
+    QByteArray bytes;
+    if (!ReadTable(bytes, strError))
         return false;
-    for (QString& strLine : astrLines) {
-        const std::optional<SCHEDULED_JOB> existing = FromLine(strLine);
-        if (existing && existing->strName.compare(job.strName, Qt::CaseInsensitive) == 0) {
-            strLine = ToLine(job);
-            return WriteTable(astrLines, strError);
-        }
+    CCrontabTable table(bytes);
+    if (!table.Replace(job)) {
+        strError = QStringLiteral("There is no job named \"%1\".").arg(job.strName);
+        return false;
     }
-    strError = QStringLiteral("There is no job named \"%1\".").arg(job.strName);
-    return false;
+    return WriteTable(table.ToBytes(), strError);
 }
 
 bool CCrontabScheduler::Run(const QString& strName, QString& strError)

@@ -98,8 +98,9 @@ public:
     static std::optional<SCHEDULED_JOB> FromLine(const QString& strLine);
 
 private:
-    bool ReadTable(QStringList& astrLines, QString& strError) const;
-    bool WriteTable(const QStringList& astrLines, QString& strError) const;
+    // The table as bytes (CrontabTable.h): other lines need not be text in any encoding.
+    bool ReadTable(QByteArray& table, QString& strError) const;
+    bool WriteTable(const QByteArray& table, QString& strError) const;
 
     QString m_strCrontab;
 };

@@ -159,3 +159,26 @@ TEST(AppPaths, TheDataFolderIsTheDeepestOneThatCouldBeEntered)
     EXPECT_EQ(unusable.GetUserDataFolder(), "");
     EXPECT_EQ(QDir::currentPath(), Canonical(root.FilePath("Tarvex AG")));
 }
+
+// A file of the common data folder makes the folder when nothing has yet, joins the deepest
+// folder that could be entered, and is nowhere when there is no folder at all.
+TEST(AppPaths, ACommonDataFileIsInTheDataFolderOrNowhere)
+{
+    CTempRoot root;
+    CCurrentDirectory keep;
+
+    CAppPaths fresh;
+    EXPECT_EQ(fresh.GetCommonDataFile("a.txt"), root.Path() + "/Tarvex AG/Tarvex Test Console/a.txt");
+    EXPECT_TRUE(QFileInfo(root.FilePath("Tarvex AG/Tarvex Test Console")).isDir());
+
+    ASSERT_TRUE(QDir(root.FilePath("Tarvex AG/Tarvex Test Console")).removeRecursively());
+    QFile blocker(root.FilePath("Tarvex AG/Tarvex Test Console"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CAppPaths shallow;
+    EXPECT_EQ(shallow.GetCommonDataFile("a.txt"), root.Path() + "/Tarvex AG/a.txt");
+
+    qputenv("TARVEX_ROOT", QFile::encodeName(blocker.fileName()));
+    CAppPaths none;
+    EXPECT_EQ(none.GetCommonDataFile("a.txt"), QString());
+}

@@ -1,5 +1,6 @@
 #include "platform/scheduler/TaskScheduler.h"
 
+#include "tests/support/FakeCrontab.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +119,50 @@ TEST(TaskScheduler, AJobWithoutADayIsRefusedAndTheCommandLineQuotesOnlyWhatNeeds
         job.astrArguments = test.astrWords.mid(1);
         EXPECT_EQ(CTaskScheduler::CommandLine(job), test.pszLine);
     }
+}
+
+// The user's table is bytes in whatever encoding its lines were written in: changing our job
+// leaves every other byte as it was, Latin-1 text, CRLF line ends, blank lines, comments that
+// mention our tag and a last line without a line feed included.
+TEST(CrontabScheduler, OnlyOurLineChangesAndEveryOtherByteStays)
+{
+    CFakeCrontab crontab;
+    CCrontabScheduler scheduler;
+    const QByteArray before = "# Sauvegarde du r\xe9pertoire \xab donn\xe9"
+                              "es \xbb\r\n"
+                              "0 3 * * * /usr/bin/backup --dest=/srv/d\xf6rte\n"
+                              "\n"
+                              "# a note about #tarvex-job:Nightly\n";
+    const QByteArray after = "\n\n"
+                             "MAILTO=\"j\xfcrgen\"\r\n"
+                             "@reboot /usr/bin/cleanup \xff\xfe";
+    const QByteArray ours =
+        "0 1 * * * exec '/opt/tarvex/bin/VantrelConsole' '-web_reports' #tarvex-job:Nightly";
+
+    SCHEDULED_JOB job;
+    job.strName = QStringLiteral("Nightly");
+    job.strProgram = QStringLiteral("/opt/tarvex/bin/VantrelConsole");
+    job.astrArguments = {QStringLiteral("-web_reports")};
+    job.dailyAt = QTime(2, 30);
+    const QByteArray changed = CCrontabScheduler::ToLine(job).toUtf8();
+    QString strError;
+
+    // Our line with either line end, read and changed in its place.
+    for (const QByteArray& end : {QByteArray("\n"), QByteArray("\r\n")}) {
+        crontab.SetTable(before + ours + end + after);
+        QList<SCHEDULED_JOB> aJobs;
+        ASSERT_TRUE(scheduler.List(aJobs, strError)) << strError.toStdString();
+        ASSERT_EQ(aJobs.size(), 1) << end.toStdString();
+        EXPECT_EQ(aJobs[0].strName, "Nightly");
+        EXPECT_TRUE(scheduler.Modify(job, strError)) << strError.toStdString();
+        EXPECT_EQ(crontab.Table(), before + changed + end + after);
+        EXPECT_TRUE(scheduler.Delete(job.strName, strError)) << strError.toStdString();
+        EXPECT_EQ(crontab.Table(), before + after);
+    }
+
+    // A new line goes after the last one, which needs a line feed to end before ours.
+    EXPECT_TRUE(scheduler.Create(job, strError)) << strError.toStdString();
+    EXPECT_EQ(crontab.Table(), before + after + '\n' + changed + '\n');
+    EXPECT_TRUE(scheduler.Delete(job.strName, strError)) << strError.toStdString();
+    EXPECT_EQ(crontab.Table(), before + after + '\n');
 }

@@ -17,9 +17,11 @@ ToolResult RunTool(const QString& strTool, const QStringList& astrArgs)
     return RunProgram(ToolPath(strTool), astrArgs);
 }
 
-ToolResult RunProgram(const QString& strPath, const QStringList& astrArgs)
+ToolResult RunProgram(const QString& strPath, const QStringList& astrArgs,
+                      const QProcessEnvironment& environment)
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(strPath, astrArgs);
     ToolResult result;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {

@@ -2,6 +2,7 @@
 // environment (and so its temporary root).
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -19,5 +20,7 @@ ToolResult RunTool(const QString& strTool, const QStringList& astrArgs);
 
 // The path of a helper program that only the tests build (build/tests/).
 QString TestHelperPath(const QString& strHelper);
-// Runs a program to its end (at most a minute) and gives its exit code and output.
-ToolResult RunProgram(const QString& strPath, const QStringList& astrArgs);
+// Runs a program to its end (at most a minute) and gives its exit code and output; by default in
+// the test's environment.
+ToolResult RunProgram(const QString& strPath, const QStringList& astrArgs,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());

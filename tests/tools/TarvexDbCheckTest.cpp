@@ -1,5 +1,8 @@
+#include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TempRoot.h"
 #include "tests/support/TestDataSources.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Tools.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +49,33 @@ TEST(TarvexDbCheck, MissingDataSourceIsCreatedOnTheEmbeddedDriver)
     EXPECT_EQ(result.nExitCode, 0) << result.strOut.toStdString();
     EXPECT_TRUE(result.strOut.contains("OK System DSN \"Tarvex Check New\" successfully added."));
     EXPECT_TRUE(result.strOut.contains("OK Database structure is correct"));
+}
+
+// A moved root without ODBCSYSINI keeps its data sources under the root: the machine's list stays
+// as it was, and the new data source opens through the installed SQLite driver, found by its name.
+TEST(TarvexDbCheck, AMovedRootKeepsItsDataSourcesUnderTheRoot)
+{
+    const QString strMachineList = QStringLiteral("/etc/odbc.ini");
+    const QByteArray machineList = ReadBytes(strMachineList);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("ODBCSYSINI"));
+    environment.remove(QStringLiteral("ODBCINI"));
+    environment.insert(QStringLiteral("TARVEX_SQLITE_PATH"), QStringLiteral("odbc"));
+    const QString strDsn = QStringLiteral("Tarvex Moved Root");
+
+    const ToolResult created = RunProgram(ToolPath("tarvex-dbcheck"), {strDsn}, environment);
+    EXPECT_EQ(created.nExitCode, 0) << created.strOut.toStdString() << created.strErr.toStdString();
+    EXPECT_TRUE(created.strOut.contains("OK System DSN \"" + strDsn + "\" successfully added."));
+    EXPECT_TRUE(created.strOut.contains("OK Database structure is correct"));
+    EXPECT_TRUE(
+        ReadBytes(TestEnvironment::Root().FilePath("odbc/odbc.ini")).contains("[" + strDsn.toUtf8() + "]"));
+    EXPECT_EQ(ReadBytes(strMachineList), machineList);
+
+    // The next run finds it there.
+    const ToolResult again = RunProgram(ToolPath("tarvex-dbcheck"), {strDsn}, environment);
+    EXPECT_EQ(again.nExitCode, 0) << again.strOut.toStdString() << again.strErr.toStdString();
+    EXPECT_FALSE(again.strOut.contains("successfully added"));
+    EXPECT_EQ(ReadBytes(strMachineList), machineList);
 }
 
 TEST(TarvexDbCheck, DatabaseThatDoesNotOpenExitsWithOne)

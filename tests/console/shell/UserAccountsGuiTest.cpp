@@ -36,6 +36,33 @@ QString OldDigest(const QString& strPassword)
     return strDigest;
 }
 
+// The log-on dialog may read the accounts before the start-up has made the data folder: the file
+// is in that folder all the same, and where no folder can be made it is nowhere (never at "/").
+TEST(UserAccounts, TheFileIsOnlyEverInTheCommonDataFolder)
+{
+    CAppPaths& paths = CAppPaths::GetInstance();
+    ASSERT_EQ(paths.GetCommonDataFolder(), QString());
+    const QString strPath = CUserAccounts::GetFilePath();
+    EXPECT_FALSE(paths.GetCommonDataFolder().isEmpty());
+    EXPECT_EQ(strPath, paths.GetCommonDataFolder() + QString::fromUtf16(CUserAccounts::FILE_NAME));
+
+    // A root where no folder can be made.
+    const QByteArray root = qgetenv("TARVEX_ROOT");
+    QFile blocker(QString::fromLocal8Bit(root) + QStringLiteral("/not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("TARVEX_ROOT", QFile::encodeName(blocker.fileName()));
+    paths = CAppPaths();
+    const QString strNowhere = CUserAccounts::GetFilePath();
+    qputenv("TARVEX_ROOT", root);
+    ASSERT_EQ(strNowhere, QString());
+    const CUserAccounts accounts(strNowhere);
+    QString strError;
+    EXPECT_FALSE(accounts.Write({{QStringLiteral("admin"), QStringLiteral("digest")}}, strError));
+    EXPECT_EQ(strError, "There is no data folder to keep the accounts in.");
+    EXPECT_TRUE(accounts.Read().empty());
+}
+
 class CUserAccountsGuiTest : public CGuiTest
 {
 protected:

@@ -321,7 +321,8 @@ TEST_F(COwnButtonGuiTest, AChosenMenuCommandIsPostedToTheOwnerAndDismissingPosts
     pButton->SetMenuCallback(&owner, owner.nCallback, 77);
     window.show();
 
-    const auto choose = [](std::initializer_list<Qt::Key> keys) {
+    // The keys are copied into the timer: it fires after the call's arguments are gone.
+    const auto choose = [](const QList<Qt::Key>& keys) {
         QTimer::singleShot(0, [keys] {
             QWidget* pPopup = QApplication::activePopupWidget();
             ASSERT_NE(pPopup, nullptr);
