@@ -136,6 +136,9 @@ void AppendUtf16LE(QByteArray& bytes, std::initializer_list<QStringView> pieces)
         bytes.resize(nOld + nAdded);
         char* pOut = bytes.data() + nOld;
         for (const QStringView piece : pieces) {
+            // An empty piece may have no data at all, which memcpy must not be given.
+            if (piece.isEmpty())
+                continue;
             std::memcpy(pOut, piece.utf16(), size_t(piece.size()) * 2);
             pOut += 2 * piece.size();
         }
@@ -155,6 +158,8 @@ void Append(QString& strText, std::initializer_list<QStringView> pieces)
     strText.resize(nOld + nAdded);
     char16_t* pOut = reinterpret_cast<char16_t*>(strText.data()) + nOld;
     for (const QStringView piece : pieces) {
+        if (piece.isEmpty())
+            continue;
         std::memcpy(pOut, piece.utf16(), size_t(piece.size()) * sizeof(char16_t));
         pOut += piece.size();
     }

@@ -92,7 +92,8 @@ TEST(CCellSortKey, DatesAreThoseOfTheGeneralParser)
         SCOPED_TRACE(strText.toStdString());
         COleDateTime expected;
         const bool bParsed = !strText.isEmpty() && expected.ParseDateTime(strText);
-        const std::optional<COleDateTime>& date = CCellSortKey(strText).Date();
+        const CCellSortKey key(strText);
+        const std::optional<COleDateTime>& date = key.Date();
         ASSERT_EQ(date.has_value(), bParsed);
         if (bParsed) {
             EXPECT_EQ(date->m_dt, expected.m_dt);
