@@ -127,6 +127,7 @@ bool CMainFrame::OnCreate()
     CreateMenus();
     CreateReportQueryCommands();
     CreateToolsCommands();
+    CreateDatabaseCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();
