@@ -1,5 +1,8 @@
 #include "console/database/ConnectString.h"
 
+#include <QList>
+#include <QMultiHash>
+
 namespace ConnectString {
 
 namespace {
@@ -48,6 +51,58 @@ QString ReadValue(const QString& str, qsizetype& nPos)
     return strValue;
 }
 
+constexpr QStringView MASK = u"***";
+
+// One piece of a connect string: "key=value" with the value as written (braces included), or a
+// piece without "=", kept whole in strKey.
+struct ATTRIBUTE
+{
+    QString strKey;
+    QString strRawValue;
+    bool bHasValue = false;
+    bool bSemicolon = false;
+};
+
+QList<ATTRIBUTE> SplitAttributes(const QString& str)
+{
+    QList<ATTRIBUTE> attributes;
+    qsizetype nPos = 0;
+    while (nPos < str.size()) {
+        ATTRIBUTE attribute;
+        const qsizetype nEquals = str.indexOf(u'=', nPos);
+        const qsizetype nSemicolon = str.indexOf(u';', nPos);
+        if (nEquals < 0 || (nSemicolon >= 0 && nSemicolon < nEquals)) {
+            const qsizetype nEnd = nSemicolon < 0 ? str.size() : nSemicolon;
+            attribute.strKey = str.mid(nPos, nEnd - nPos);
+            attribute.bSemicolon = nSemicolon >= 0;
+            nPos = nSemicolon < 0 ? str.size() : nSemicolon + 1;
+        } else {
+            attribute.strKey = str.mid(nPos, nEquals - nPos);
+            attribute.bHasValue = true;
+            qsizetype nValue = nEquals + 1;
+            ReadValue(str, nValue);
+            attribute.strRawValue = str.mid(nEquals + 1, nValue - nEquals - 1);
+            attribute.bSemicolon = nValue < str.size();
+            nPos = attribute.bSemicolon ? nValue + 1 : nValue;
+        }
+        attributes.append(attribute);
+    }
+    return attributes;
+}
+
+QString JoinAttributes(const QList<ATTRIBUTE>& attributes)
+{
+    QString str;
+    for (const ATTRIBUTE& attribute : attributes) {
+        str += attribute.strKey;
+        if (attribute.bHasValue)
+            str += u'=' + attribute.strRawValue;
+        if (attribute.bSemicolon)
+            str += u';';
+    }
+    return str;
+}
+
 } // namespace
 
 bool IsValidDataSourceName(const QString& strName)
@@ -88,32 +143,37 @@ QString DataSourceName(const QString& strText)
 
 QString MaskPasswords(const QString& strConnect)
 {
-    QString strMasked;
-    qsizetype nPos = 0;
-    while (nPos < strConnect.size()) {
-        const qsizetype nEquals = strConnect.indexOf(u'=', nPos);
-        const qsizetype nSemicolon = strConnect.indexOf(u';', nPos);
-        if (nEquals < 0 || (nSemicolon >= 0 && nSemicolon < nEquals)) {
-            // A piece without a value: kept as it is, up to and with its ";".
-            const qsizetype nEnd = nSemicolon < 0 ? strConnect.size() : nSemicolon + 1;
-            strMasked += strConnect.mid(nPos, nEnd - nPos);
-            nPos = nEnd;
-            continue;
-        }
-        const QString strKey = strConnect.mid(nPos, nEquals - nPos);
-        qsizetype nValue = nEquals + 1;
-        const qsizetype nValueStart = nValue;
-        ReadValue(strConnect, nValue);
-        strMasked += strKey + u'=';
-        strMasked +=
-            IsPasswordKey(strKey) ? QStringLiteral("***") : strConnect.mid(nValueStart, nValue - nValueStart);
-        if (nValue < strConnect.size()) {
-            strMasked += u';';
-            ++nValue;
-        }
-        nPos = nValue;
+    QList<ATTRIBUTE> attributes = SplitAttributes(strConnect);
+    for (ATTRIBUTE& attribute : attributes) {
+        if (attribute.bHasValue && IsPasswordKey(attribute.strKey))
+            attribute.strRawValue = MASK.toString();
     }
-    return strMasked;
+    return JoinAttributes(attributes);
+}
+
+QString UnmaskPasswords(const QString& strEdited, const QString& strStored)
+{
+    // The stored passwords by key, in their order.
+    QMultiHash<QString, QString> stored;
+    const QList<ATTRIBUTE> storedAttributes = SplitAttributes(strStored);
+    for (auto it = storedAttributes.crbegin(); it != storedAttributes.crend(); ++it) {
+        if (it->bHasValue && IsPasswordKey(it->strKey))
+            stored.insert(it->strKey.trimmed().toLower(), it->strRawValue);
+    }
+    QList<ATTRIBUTE> attributes = SplitAttributes(strEdited);
+    for (ATTRIBUTE& attribute : attributes) {
+        if (!attribute.bHasValue || !IsPasswordKey(attribute.strKey))
+            continue;
+        const QString strKey = attribute.strKey.trimmed().toLower();
+        const auto it = stored.find(strKey);
+        if (it == stored.end())
+            continue;
+        // Each stored password answers one mask, in order, whether this one was masked or not.
+        if (attribute.strRawValue == MASK)
+            attribute.strRawValue = *it;
+        stored.erase(it);
+    }
+    return JoinAttributes(attributes);
 }
 
 } // namespace ConnectString

@@ -31,4 +31,10 @@ QString DataSourceName(const QString& strText);
 // "password", in any case) replaced by "***": the form for logs and screens.
 QString MaskPasswords(const QString& strConnect);
 
+// The edited form of a masked text with its passwords back: every password attribute whose value
+// was left as "***" takes the value of the same key (in any case, the n-th such key for the n-th)
+// in the stored text; a value typed over it stays as typed, and so does a "***" that the stored
+// text has no password for.
+QString UnmaskPasswords(const QString& strEdited, const QString& strStored);
+
 } // namespace ConnectString

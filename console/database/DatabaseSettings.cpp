@@ -67,7 +67,7 @@ QString CDatabaseSettings::GetHoursText(DWORD nHours)
         if (period.nHours == nHours)
             return QString::fromUtf16(period.pszText);
     }
-    return {};
+    return Format("%u hours", nHours);
 }
 
 QString CDatabaseSettings::GetValueName(int nIndex) const

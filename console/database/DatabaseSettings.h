@@ -39,8 +39,9 @@ public:
 
     // The periods in the order they are offered, with their texts.
     static std::span<const ARCHIVE_PERIOD> GetArchivePeriods();
-    // The text of a number of hours: "Full" for 0, the period's text, or empty for a number that
-    // no period has. The old "5 years" value counts as "5 years".
+    // The text of a number of hours: "Full" for 0, the period's text, or "%u hours" for a number
+    // that no period has (a value set by hand or by another tool, shown as it is so it can be kept).
+    // The old "5 years" value counts as "5 years".
     static QString GetHoursText(DWORD nHours);
 
     // "ODBC DSN::%08X" of the index.

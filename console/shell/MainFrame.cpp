@@ -130,6 +130,7 @@ bool CMainFrame::OnCreate()
     CreateToolsCommands();
     CreateEventLogCommands();
     CreateAgentsCommands();
+    CreateDatabaseCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();

@@ -54,6 +54,10 @@ enum : quint32
     ID_SHOW_AGENTS = 32771,
     ID_ADD_EVENT_LOG_RECORD = 32795,
     ID_ADD_SYSLOG_RECORD = 32811,
+    ID_DELETE_LOCAL_ENTRIES = 32777,
+    ID_ODBC_CONFIGURATION = 32803,
+    ID_ODBC_ADMINISTRATOR = 32804,
+    ID_PURGE_OLD_RECORDS = 32814,
 };
 
 class CMainFrame : public QMainWindow
@@ -169,6 +173,17 @@ public:
     // Exclusion > Manager: the exclusion-list dialog, modal.
     void OnExclusionManager();
 
+    // The Database menu (MainFrameDatabaseCommands.cpp). ODBC Configuration: the dialog, modal;
+    // after OK every report window reloads.
+    void OnODBCConfiguration();
+    // ODBC Data Source Administrator: starts the program of the profile (OdbcAdministrator.h).
+    void OnODBCAdministrator();
+    // Purge Old Records: the purge dialog, modal; it has the windows reload itself.
+    void OnPurgeOldRecords();
+    // Delete Local Entries: the delete-local-records dialog on Primary's data source; every report
+    // window reloads when a deletion was started.
+    void OnDeleteLocalEntries();
+
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
@@ -183,6 +198,8 @@ private:
     QMenu* GetToolsMenu();
     void CreateToolsCommands();
     void CreateEventLogCommands();
+    // The Database menu, left of Tools.
+    void CreateDatabaseCommands();
     // Adds a command whose toolbar button keeps its short caption while menus show its text.
     QAction* AddCommandKeepingCaption(quint32 nID, const QString& strText, const QString& strPromptTip);
     void CreateToolBars();

@@ -76,4 +76,36 @@ TEST(ConnectStringTest, PasswordsAreMaskedWhereverTheyStand)
     }
 }
 
+TEST(ConnectStringTest, MaskedPasswordsLeftAsTheyAreGetTheStoredOnesBack)
+{
+    struct Case
+    {
+        const char* pszEdited;
+        const char* pszStored;
+        const char* pszResult;
+    };
+    const Case cases[] = {
+        // Left as shown: the stored text.
+        {"UID=sa;PWD=***;Port=5432", "UID=sa;PWD=secret;Port=5432", "UID=sa;PWD=secret;Port=5432"},
+        {"UID=sa;PWD=***", "UID=sa;PWD={se;cr}}et}", "UID=sa;PWD={se;cr}}et}"},
+        // Other attributes edited, the key in another case.
+        {"UID=other;pwd=***;Server=db2", "UID=sa;PWD=secret", "UID=other;pwd=secret;Server=db2"},
+        // A new password replaces the stored one.
+        {"UID=sa;PWD=n3w", "UID=sa;PWD=secret", "UID=sa;PWD=n3w"},
+        // The n-th mask takes the n-th password of its key, also when one before it was retyped.
+        {"PWD=n3w;PWD=***", "PWD=first;PWD=second", "PWD=n3w;PWD=second"},
+        {"Password=***;SSLPassword=***", "SSLPassword=k;Password=p", "Password=p;SSLPassword=k"},
+        // Nothing stored for it: the mask is what was typed.
+        {"UID=sa;PWD=***", "UID=sa", "UID=sa;PWD=***"},
+        {"", "UID=sa;PWD=secret", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConnectString::UnmaskPasswords(c.pszEdited, c.pszStored), c.pszResult) << c.pszEdited;
+        // What the dialog shows, left alone, gives the stored text back.
+        EXPECT_EQ(ConnectString::UnmaskPasswords(ConnectString::MaskPasswords(c.pszStored), c.pszStored),
+                  c.pszStored)
+            << c.pszStored;
+    }
+}
+
 } // namespace

@@ -84,7 +84,9 @@ TEST_F(DatabaseSettingsTest, PeriodTexts)
         {43824, "5 years", 43824},
         // What older versions stored for "5 years" (1096 days) is that row, read as five years.
         {26304, "5 years", 43824},
-        {100, "", 100},
+        // A number that no period has is shown as it is, not as nothing.
+        {100, "100 hours", 100},
+        {1, "1 hours", 1},
     };
     for (const Case& c : cases) {
         Settings().SetPrimaryHours(c.nStored);
