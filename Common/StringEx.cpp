@@ -375,7 +375,9 @@ void CStringArrayEx::SetMultiSz(int nCount, std::u16string_view buffer)
             return;
         if (nCount < 1 && element.empty() && !isEmpty())
             return; // the double NUL that ends the list
-        append(QString::fromUtf16(element.data(), static_cast<qsizetype>(element.size())));
+        // Copied as it stands: QString::fromUtf16 would drop a leading U+FEFF and byte-swap the
+        // rest after a leading U+FFFE, taking them for byte-order marks.
+        append(QStringView(element.data(), static_cast<qsizetype>(element.size())).toString());
         if (nCount < 1 && bTerminated && nEnd + 1 < buffer.size() && buffer[nEnd + 1] == u'\0')
             return;
         nPos = nEnd + 1;

@@ -139,9 +139,10 @@ bool CFtpSession::Connect()
 {
     m_astrDialogue.clear();
     m_strError.clear();
-    // The host goes into an address: nothing in it may name another place, user or path.
-    static const QRegularExpression host(
-        QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9._-]+)(:[0-9]{1,5})?$"));
+    // The host goes into an address: nothing in it may name another place, user or path. Anchored
+    // as a whole: "^...$" would let a final line feed through.
+    static const QRegularExpression host(QRegularExpression::anchoredPattern(
+        QStringLiteral("(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9._-]+)(:[0-9]{1,5})?")));
     if (!host.match(m_settings.strHost).hasMatch()) {
         m_strError = QStringLiteral("The host name \"%1\" is not valid").arg(m_settings.strHost);
         return false;

@@ -10,6 +10,7 @@
 #include "platform/win32/Win32Types.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -107,6 +108,16 @@ inline void CutText(QString& strValue, qsizetype nMaxLength)
     if (strValue[nLength - 1].isHighSurrogate())
         --nLength;
     strValue.truncate(nLength);
+}
+
+// A stored text from its UTF-8 bytes, as it was stored: QString::fromUtf8 drops a leading U+FEFF,
+// taking it for a byte-order mark, and a syslog message may well begin with one.
+inline QString TextFromUtf8(QByteArrayView bytes)
+{
+    QString strText = QString::fromUtf8(bytes);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        strText.prepend(QChar(0xFEFF));
+    return strText;
 }
 
 } // namespace Odbc

@@ -504,7 +504,8 @@ bool COdbcStatement::GetTextUtf16(SQLUSMALLINT nColumn, QString& strValue, qsize
     // Never keep half of a surrogate pair.
     if (bCut && QChar::isHighSurrogate(m_textBuffer[size_t(nLength) - 1]))
         --nLength;
-    strValue = QString::fromUtf16(reinterpret_cast<const char16_t*>(m_textBuffer.data()), nLength);
+    // Copied as stored: QString::fromUtf16 would take a leading U+FEFF or U+FFFE for a byte-order mark.
+    strValue = QStringView(reinterpret_cast<const char16_t*>(m_textBuffer.data()), nLength).toString();
     return true;
 }
 
@@ -548,7 +549,7 @@ bool COdbcStatement::GetTextUtf8(SQLUSMALLINT nColumn, QString& strValue, qsizet
         const qsizetype nLeft = nIndicator == SQL_NO_TOTAL ? FIRST_PIECE : qsizetype(nIndicator) - nWant;
         nWant = std::min(std::max<qsizetype>(nLeft, 1), nMaxBytes - nRead);
     }
-    strValue = QString::fromUtf8(bytes.constData(), nRead);
+    strValue = Odbc::TextFromUtf8(QByteArrayView(bytes.constData(), nRead));
     Odbc::CutText(strValue, nMax);
     return true;
 }

@@ -1544,7 +1544,7 @@ bool CPgStatement::GetText(int nColumn, QString& strValue, qsizetype nMaxLength)
         return false;
     thread_local std::string buffer;
     const QByteArrayView text = DriverText(nType, p, nLength, buffer);
-    strValue = QString::fromUtf8(text);
+    strValue = Odbc::TextFromUtf8(text);
     // A UTF-8 text has no more UTF-16 units than bytes.
     if (text.size() > nMaxLength)
         Odbc::CutText(strValue, nMaxLength);

@@ -7,8 +7,9 @@ namespace {
 QStringList List(std::initializer_list<const char16_t*> items)
 {
     QStringList list;
+    // Verbatim: QString::fromUtf16 would take a leading U+FEFF or U+FFFE for a byte-order mark.
     for (const char16_t* p : items)
-        list.append(QString::fromUtf16(p));
+        list.append(QStringView(p).toString());
     return list;
 }
 
@@ -227,6 +228,9 @@ TEST(StringArrayEx, MultiStrings)
         {0, u"ab\0"sv, List({u"ab"})},
         {5, u"a\0b\0"sv, List({u"a", u"b"})},
         {0, u""sv, {}},
+        // Elements are taken as they are: a leading U+FEFF or U+FFFE is text, not a byte-order mark.
+        {0, u"\uFEFFab\0\uFFFE\u4100\0\0"sv, List({u"\uFEFFab", u"\uFFFE\u4100"})},
+        {2, u"\uFFFE\0\uFEFF"sv, List({u"\uFFFE", u"\uFEFF"})},
     };
     for (const Case& c : cases) {
         CStringArrayEx list(List({u"stale"}));

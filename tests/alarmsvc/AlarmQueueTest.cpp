@@ -67,7 +67,10 @@ TEST_F(AlarmQueueTest, RecordsAreTheLinesUpToTheEmptyOneAndNeverBeyondTheText)
     // The lines kept are those the text holds as a list of strings.
     using namespace std::string_view_literals;
     for (const std::u16string_view text :
-         {u""sv, u"\0\0CLASS=1"sv, u"\0CLASS=1\0\0x"sv, u"a\0\0b"sv, u"a\0b\0"sv, u"a\0b"sv}) {
+         {u""sv, u"\0\0CLASS=1"sv, u"\0CLASS=1\0\0x"sv, u"a\0\0b"sv, u"a\0b\0"sv, u"a\0b"sv,
+          // Lines that begin with what a decoder takes for a byte-order mark; the second one,
+          // byte-swapped, would read "CLASS=1".
+          u"\uFEFF#\0\uFFFE\u4300\u4C00\u4100\u5300\u5300\u3D00\u3100\0\0"sv}) {
         CStringArrayEx astrExpected;
         astrExpected.SetMultiSz(0, text);
         EXPECT_EQ(CAlarmQueue::Lines(QStringView(text).first(CAlarmQueue::RecordLength(text))), astrExpected)

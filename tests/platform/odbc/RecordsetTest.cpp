@@ -238,6 +238,34 @@ TEST_P(CRecordsetTest, TextsAndBytesAreReadCutToTheirFieldLength)
     EXPECT_EQ(rs.m_bytes, bytes.left(1000));
 }
 
+// A syslog message may begin with U+FEFF; U+FFFE is what a text of swapped bytes begins with. Both
+// are text to keep, never byte-order marks to act on, whichever way the rows are read.
+TEST_P(CRecordsetTest, TextsThatBeginWithAByteOrderMarkReadAsStored)
+{
+    const QString strMarked = QChar(0xFEFF) + QStringLiteral("<13>1 msg");
+    const QString strSwapped = QChar(0xFFFE) + QStringView(u"\u4100\u4200").toString();
+    Add(1, 0, strMarked.left(5), strMarked);
+    Add(2, 0, strSwapped, strSwapped);
+    for (const bool bNative : {true, false}) {
+        SCOPED_TRACE(bNative ? "client library" : "ODBC driver");
+        CDatabase reader;
+        const QString strPath =
+            QStringLiteral("%1=%2;").arg(IsPg() ? "NativePg" : "NativeSqlite").arg(int(bNative));
+        ASSERT_TRUE(reader.OpenEx(Connect() + strPath, CDatabase::noOdbcDialog));
+        ASSERT_EQ(IsPg() ? reader.IsNativePostgres() : reader.IsNativeSqlite(), bNative);
+        CValues rs(&reader);
+        rs.m_strSort = "[K]";
+        rs.Open();
+        ASSERT_FALSE(rs.IsEOF());
+        EXPECT_EQ(rs.m_strShort, strMarked.left(5));
+        EXPECT_EQ(rs.m_strLong, strMarked);
+        rs.MoveNext();
+        ASSERT_FALSE(rs.IsEOF());
+        EXPECT_EQ(rs.m_strShort, strSwapped);
+        EXPECT_EQ(rs.m_strLong, strSwapped);
+    }
+}
+
 TEST_P(CRecordsetTest, NullReadsAsTheClearedValueWithItsNullFlag)
 {
     Db().ExecuteSQL("INSERT INTO [T_VALUES] ([K]) VALUES (1)");
