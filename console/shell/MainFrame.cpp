@@ -129,8 +129,9 @@ bool CMainFrame::OnCreate()
     CreateReportQueryCommands();
     CreateToolsCommands();
     CreateEventLogCommands();
-    CreateAgentsCommands();
+    // Database, then Agents: each goes left of Tools.
     CreateDatabaseCommands();
+    CreateAgentsCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();

@@ -107,12 +107,12 @@ protected:
     CReportView* m_pView = nullptr;
 };
 
-TEST_F(CMainFrameDatabaseGuiTest, TheDatabaseMenuSitsLeftOfToolsWithItsFourCommands)
+TEST_F(CMainFrameDatabaseGuiTest, TheDatabaseMenuSitsLeftOfAgentsWithItsFourCommands)
 {
     QStringList astrMenus;
     for (QAction* pMenu : m_pFrame->menuBar()->actions())
         astrMenus.append(pMenu->text());
-    EXPECT_EQ(astrMenus.indexOf("&Database") + 1, astrMenus.indexOf("&Tools"))
+    EXPECT_EQ(astrMenus.indexOf("&Database") + 1, astrMenus.indexOf("&Agents"))
         << astrMenus.join(' ').toStdString();
     ASSERT_NE(Menu("&Database"), nullptr);
     QStringList astrItems;
