@@ -128,6 +128,7 @@ bool CMainFrame::OnCreate()
     CreateMenus();
     CreateReportQueryCommands();
     CreateToolsCommands();
+    CreateWebCommands();
     CreateEventLogCommands();
     CreateAgentsCommands();
     CreateToolBars();
