@@ -72,7 +72,7 @@ TEST_F(CMainFrameReportCommandsGuiTest, ExclusionMenuSitsBetweenViewAndQuery)
         if (pAction->text() == "E&xclusion")
             pExclusion = pAction->menu();
     }
-    EXPECT_EQ(astrMenus, QStringList({"&File", "&View", "E&xclusion", "&Query", "&Agents", "&Tools",
+    EXPECT_EQ(astrMenus, QStringList({"&File", "&View", "E&xclusion", "&Query", "&Agents", "&Tools", "&Web",
                                       "&Window", "&Help"}));
     ASSERT_NE(pExclusion, nullptr);
     QStringList astrItems;
