@@ -211,7 +211,7 @@ TEST_F(CReportViewQueriesGuiTest, TheMainFramesQueryMenuRunsOnTheActiveReportWin
         if (pMenu->text() == "&Query")
             pQuery = pMenu->menu();
     }
-    EXPECT_EQ(astrMenus, (QStringList{"&File", "&View", "E&xclusion", "&Query", "&Agents", "&Tools",
+    EXPECT_EQ(astrMenus, (QStringList{"&File", "&View", "E&xclusion", "&Query", "&Agents", "&Tools", "&Web",
                                       "&Window", "&Help"}));
     ASSERT_NE(pQuery, nullptr);
     const auto action = [&](const QString& strText) -> QAction* {
