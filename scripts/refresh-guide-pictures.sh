@@ -64,6 +64,7 @@ GUIDE_PICTURES=(
     "advanced-dsn.png|Sqlite/CODBCConfigurationDlgGuiTest.AdvancedKeepsPasswordsOutOfSightAndOkSavesTheParameters/Sqlite|Sqlite_CODBCConfigurationDlgGuiTest.AdvancedKeepsPasswordsOutOfSightAndOkSavesTheParameters_Sqlite.png"
     "purge.png|CMainFrameDatabaseGuiTest.PurgeOldRecordsOpensTheDialogThatReloadsTheReportWindows|CMainFrameDatabaseGuiTest.PurgeOldRecordsOpensTheDialogThatReloadsTheReportWindows.png"
     "delete-local.png|CMainFrameDatabaseGuiTest.DeleteLocalEntriesWorksOnPrimaryAndReloadsAfterADeletion|CMainFrameDatabaseGuiTest.DeleteLocalEntriesWorksOnPrimaryAndReloadsAfterADeletion.png"
+    "web-site.png|Sqlite/CWebReportCreateTest.ASiteIsADatedTreeWithTheDisabledPagesGapAndTheRootPagePointsAtIt/Sqlite|WebReportSiteIndex.png"
     "about.png|CAboutGuiTest.AboutBoxShowsTheVersionInformationAndOpensTheMakersSite|CAboutGuiTest.AboutBoxShowsTheVersionInformationAndOpensTheMakersSite.png"
 )
 

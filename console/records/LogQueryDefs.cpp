@@ -355,11 +355,16 @@ void CLogQueryDefsCore::WriteQuery(CLogQueryCore& q, QStringList& astrLines) con
     astrLines.append(RECORD_END.toString());
 }
 
+void CLogQueryDefsCore::ToLines(QStringList& astrLines) const
+{
+    for (const std::unique_ptr<CLogQueryCore>& pQuery : m_apQueries)
+        WriteQuery(*pQuery, astrLines);
+}
+
 bool CLogQueryDefsCore::WriteFile(const QString& strPath, QString* pstrError)
 {
     QStringList astrLines;
-    for (const std::unique_ptr<CLogQueryCore>& pQuery : m_apQueries)
-        WriteQuery(*pQuery, astrLines);
+    ToLines(astrLines);
     return m_damagedFile.WriteFile(strPath, astrLines, m_pFile->strTitle.toString(),
                                    QStringLiteral("the queries were not saved"), pstrError);
 }
@@ -429,7 +434,28 @@ bool CLogQueryDefsCore::ReadFile(const QString& strPath, QString* pstrError)
     QStringList astrLines;
     if (!ReadNumberedLines(strPath, astrLines))
         return true;
+    if (!ReadLines(astrLines, strPath, pstrError)) {
+        m_damagedFile.MarkDamaged(strPath);
+        return false;
+    }
+    m_damagedFile.MarkRead(strPath);
+    return true;
+}
 
+bool CLogQueryDefsCore::ReadLines(const QStringList& astrLines, QString* pstrError)
+{
+    if (pstrError)
+        pstrError->clear();
+    const bool bHasData = std::any_of(astrLines.cbegin(), astrLines.cend(), [](const QString& strLine) {
+        return !strLine.startsWith(u'#') && !strLine.isEmpty();
+    });
+    if (!bHasData)
+        return true;
+    return ReadLines(astrLines, QStringLiteral("the stored query"), pstrError);
+}
+
+bool CLogQueryDefsCore::ReadLines(const QStringList& astrLines, const QString& strSource, QString* pstrError)
+{
     m_apQueries.clear();
     const std::unique_ptr<CLogQueryCore> pWork = NewQuery();
     pWork->Clear();
@@ -447,9 +473,8 @@ bool CLogQueryDefsCore::ReadFile(const QString& strPath, QString* pstrError)
             bPending = true;
         } else {
             // What follows cannot be trusted to belong to the query being read, which is left out.
-            m_damagedFile.MarkDamaged(strPath);
             if (pstrError)
-                *pstrError = DamagedLineError(strPath, int(i + 1), strLine, QStringLiteral("definition"),
+                *pstrError = DamagedLineError(strSource, int(i + 1), strLine, QStringLiteral("definition"),
                                               GetCount(), QStringLiteral("queries"));
             return false;
         }
@@ -457,7 +482,6 @@ bool CLogQueryDefsCore::ReadFile(const QString& strPath, QString* pstrError)
     // A file cut after its last query's lines (edited by hand) still holds that query.
     if (bPending)
         CoreAdd(*pWork);
-    m_damagedFile.MarkRead(strPath);
     return true;
 }
 

@@ -68,6 +68,13 @@ public:
     // when the file cannot be written: the list is unchanged and the file keeps what it held.
     bool WriteFile(const QString& strPath, QString* pstrError = nullptr);
 
+    // The same for the data lines of a definitions file held in memory, as a web-report
+    // definition keeps its query: lines without data leave the list as it is; a damaged line
+    // gives the queries before it, false and the error.
+    bool ReadLines(const QStringList& astrLines, QString* pstrError = nullptr);
+    // Appends the data lines of the list's queries, as WriteFile writes them (no header).
+    void ToLines(QStringList& astrLines) const;
+
     const QUERY_DEFS_FILE& GetFile() const { return *m_pFile; }
     QString GetFileName() const;
     // The Contents line of the kind's files.
@@ -88,6 +95,7 @@ private:
     std::unique_ptr<CLogQueryCore> NewQuery() const;
     void WriteQuery(CLogQueryCore& query, QStringList& astrLines) const;
     void ReadLine(CLogQueryCore& query, const QString& strLine) const;
+    bool ReadLines(const QStringList& astrLines, const QString& strSource, QString* pstrError);
 
     const QUERY_DEFS_FILE* m_pFile;
     std::vector<std::unique_ptr<CLogQueryCore>> m_apQueries;

@@ -128,6 +128,7 @@ bool CMainFrame::OnCreate()
     CreateMenus();
     CreateReportQueryCommands();
     CreateToolsCommands();
+    CreateWebCommands();
     CreateEventLogCommands();
     // Database, then Agents: each goes left of Tools.
     CreateDatabaseCommands();

@@ -47,6 +47,8 @@ enum : quint32
     ID_START_HALVANE = 32846,
     ID_VIEW_COLUMN_LAYOUT = 32785,
     ID_HELP_USER_GUIDE = 32824,
+    ID_WEB_BROWSE_LOCAL = 32880,
+    ID_WEB_BROWSE_WEB = 32881,
     ID_SERVICE_CONFIGURATION = 32798,
     ID_INTERACTIVE_POLL = 32819,
     ID_LOAD_LOCAL_EVENT_LOGS = 32776,
@@ -197,6 +199,8 @@ private:
     // The Tools menu, made when missing, left of Window.
     QMenu* GetToolsMenu();
     void CreateToolsCommands();
+    // The Web menu (MainFrameWebCommands.cpp).
+    void CreateWebCommands();
     void CreateEventLogCommands();
     // The Database menu, left of Tools.
     void CreateDatabaseCommands();

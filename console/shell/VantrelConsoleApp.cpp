@@ -7,6 +7,7 @@
 #include "Common/ProductKeys.h"
 #include "Common/Prompter.h"
 #include "Common/Registry.h"
+#include "Common/TextFile.h"
 #include "console/admin/agents/ui/AgentsDocument.h"
 #include "console/admin/agents/ui/AgentsFrame.h"
 #include "console/database/DSNParameters.h"
@@ -26,14 +27,16 @@
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserActivity.h"
+#include "console/webreports/ScheduledTask.h"
+#include "console/webreports/WebReportFtp.h"
+#include "console/webreports/site/WebReportCreate.h"
 #include "console/webreports/ui/ScheduledJobDlg.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QProcess>
-
-#include <cstdio>
 
 namespace {
 
@@ -135,8 +138,43 @@ int CVantrelConsoleApp::RunWebReports()
     SetRegistryKey();
     OpenRegistry();
     LoadWebReportDefns();
-    std::fputs("VantrelConsole: web reports are not built in this version; nothing was generated.\n", stderr);
-    return EXIT_NOT_STARTED;
+    // Cron keeps no record of its runs: the Schedule page shows this stamp as the last run.
+    CWebReportSchedule::StampRun();
+
+    QString strRootPage;
+    QString strSiteFolder;
+    const CWebReportCreate create(nullptr, m_webReportDefns, m_webReportDefns.GetRootFolder(), strRootPage,
+                                  strSiteFolder);
+    const WEB_REPORT_RESULT& result = create.GetResult();
+    if (!result.strError.isEmpty())
+        return EXIT_SITE_INCOMPLETE;
+    CActivityLog::Log(result.IsWhole() ? LOG_INFO : LOG_ERROR,
+                      "Web reports ..: %d pages written, %d failed, %d templates missing, in \"%s\"",
+                      result.nPagesWritten, result.nPagesFailed, int(result.astrMissingTemplates.size()),
+                      strSiteFolder);
+
+    bool bUploaded = true;
+    if (m_webReportDefns.IsFTPEnabled()) {
+        FTP_ACCOUNT account;
+        account.strHost = m_webReportDefns.GetFTPHostname();
+        account.strDirectory = m_webReportDefns.GetFTPDirectory();
+        account.strUser = m_webReportDefns.GetFTPUsername();
+        account.strPassword = m_webReportDefns.GetFTPPassword();
+        account.bAllowPlain = m_webReportDefns.IsFTPPlainAllowed() == TRUE;
+        QStringList astrLog;
+        QString strRemoteRoot;
+        bUploaded = CWebReportFtp::UploadFTP(account, create.GetSiteFiles(), astrLog, strRemoteRoot);
+        // The upload's log stays beside the site; it names the user, never the password.
+        const QString strLogPath = QDir(strSiteFolder).filePath(QStringLiteral("FTPUpload.txt"));
+        QString strError;
+        if (!CTextFile(strLogPath).WriteLines(astrLog, &strError))
+            CActivityLog::LogError("Web reports ..: %s", strError);
+        CActivityLog::Log(bUploaded ? LOG_INFO : LOG_ERROR, "Web reports ..: upload %s, see \"%s\"",
+                          QString::fromLatin1(bUploaded ? "done" : "failed"), strLogPath);
+    }
+    if (!result.IsWhole())
+        return EXIT_SITE_INCOMPLETE;
+    return bUploaded ? EXIT_OK : EXIT_UPLOAD_FAILED;
 }
 
 void CVantrelConsoleApp::CreateTemplates()

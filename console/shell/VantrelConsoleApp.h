@@ -34,7 +34,12 @@ public:
     };
 
     // What the web-report batch and a start that cannot go on return to the system.
+    static constexpr int EXIT_OK = 0;
     static constexpr int EXIT_NOT_STARTED = 1;
+    // The batch made no site, or a site with pages or templates missing.
+    static constexpr int EXIT_SITE_INCOMPLETE = 2;
+    // The site is whole, but the enabled upload failed (its log is "FTPUpload.txt" in the site).
+    static constexpr int EXIT_UPLOAD_FAILED = 3;
 
     CVantrelConsoleApp();
     ~CVantrelConsoleApp();

@@ -1,5 +1,6 @@
 // VantrelConsole: the management console. "-web_reports" runs the web-report batch, which needs
 // no display and opens no window; any other start opens the main frame.
+#include "Common/ActivityLog.h"
 #include "console/shell/LogOnDlg.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/VantrelConsoleApp.h"
@@ -8,6 +9,22 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+// The batch's activity log: one line per entry on the standard error, for cron's mail.
+class CStandardErrorLog : public CActivityLogSink
+{
+public:
+    void AddLine(LogType, const QString& strText) override
+    {
+        std::fputs(qPrintable(strText + u'\n'), stderr);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,7 +36,11 @@ int main(int argc, char** argv)
     // Decided before anything could need a display.
     if (CVantrelConsoleApp::IsWebReportsRun(astrArguments)) {
         QCoreApplication core(argc, argv);
-        return app.RunWebReports();
+        CStandardErrorLog log;
+        CActivityLog::Connect(&log);
+        const int nExitCode = app.RunWebReports();
+        CActivityLog::Connect(nullptr);
+        return nExitCode;
     }
 
     QApplication gui(argc, argv);

@@ -316,6 +316,33 @@ TEST_F(QueryDefs, FilesWithoutQueriesLeaveTheListAlone)
     }
 }
 
+// A web-report definition keeps its query as the lines of a file: they read back in memory as the
+// file would, and a damaged line stops there with an error.
+TEST_F(QueryDefs, LinesHeldInMemoryReadAsTheFileWould)
+{
+    CLogQuerySyslog query = Named<CLogQuerySyslog>("web");
+    query.SetMaxRecords(70);
+    QStringList astrLines;
+    CLogQueryDefsSyslog(query).ToLines(astrLines);
+    EXPECT_EQ(astrLines.last(), "-@-");
+
+    CLogQueryDefsSyslog defs;
+    QString strError = QStringLiteral("stale");
+    EXPECT_TRUE(defs.ReadLines(astrLines, &strError));
+    EXPECT_EQ(strError, "");
+    EXPECT_EQ(Names(defs), QStringList({"web"}));
+    EXPECT_EQ(defs.GetAt(0)->GetMaxRecords(), 70u);
+
+    // Nothing but comments leaves the list alone.
+    EXPECT_TRUE(defs.ReadLines({QStringLiteral("# only")}));
+    EXPECT_EQ(Names(defs), QStringList({"web"}));
+
+    EXPECT_FALSE(defs.ReadLines({QStringLiteral("100 one"), QStringLiteral("-@-"), QStringLiteral("garbage")},
+                                &strError));
+    EXPECT_EQ(Names(defs), QStringList({"one"}));
+    EXPECT_TRUE(strError.contains(QStringLiteral("line 3"))) << strError.toStdString();
+}
+
 TEST_F(QueryDefs, LastQueryWithoutItsEndLineIsKept)
 {
     const QString strPath = TestEnvironment::Root().FilePath(QStringLiteral("cut.txt"));

@@ -14,8 +14,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
@@ -182,6 +184,49 @@ TEST_F(CMainFrameGuiTest, HelpMenuOpensTheAboutBoxModally)
     });
     pAbout->trigger();
     EXPECT_TRUE(bShownModally);
+}
+
+// The Web menu opens the newest site of the last web-report run, here and on the web server; before
+// any run there is nothing to open.
+TEST_F(CMainFrameGuiTest, WebMenuBrowsesTheLastSiteLocallyAndOnTheWebServer)
+{
+    Settings().SetString(QStringLiteral("CWebReportCreate::LocalRoot"), QString());
+    Settings().SetString(QStringLiteral("CWebReportCreate::RemoteRoot"), QString());
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    QStringList astrMenus;
+    QMenu* pWeb = nullptr;
+    for (QAction* pMenu : frame.menuBar()->actions()) {
+        astrMenus.append(pMenu->text());
+        if (pMenu->text() == "&Web")
+            pWeb = pMenu->menu();
+    }
+    ASSERT_NE(pWeb, nullptr);
+    EXPECT_EQ(astrMenus.indexOf("&Web") + 1, astrMenus.indexOf("&Window"));
+    QAction* pLocal = frame.GetCommands().Action(ID_WEB_BROWSE_LOCAL);
+    QAction* pRemote = frame.GetCommands().Action(ID_WEB_BROWSE_WEB);
+    EXPECT_EQ(pWeb->actions(), QList<QAction*>({pLocal, pRemote}));
+    EXPECT_EQ(pLocal->statusTip(), "Browse local storage");
+    frame.GetCommands().Update(ID_WEB_BROWSE_LOCAL);
+    frame.GetCommands().Update(ID_WEB_BROWSE_WEB);
+    EXPECT_FALSE(pLocal->isEnabled());
+    EXPECT_FALSE(pRemote->isEnabled());
+
+    const QString strRootPage = CAppPaths::GetInstance().GetTempFolder() + "/WebReports/report.htm";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(strRootPage).absolutePath()));
+    QFile rootPage(strRootPage);
+    ASSERT_TRUE(rootPage.open(QIODevice::WriteOnly));
+    rootPage.close();
+    Settings().SetString(QStringLiteral("CWebReportCreate::LocalRoot"), strRootPage);
+    Settings().SetString(QStringLiteral("CWebReportCreate::RemoteRoot"),
+                         QStringLiteral("http://web.example/WebReports/report.htm"));
+    frame.GetCommands().Update(ID_WEB_BROWSE_LOCAL);
+    frame.GetCommands().Update(ID_WEB_BROWSE_WEB);
+    ASSERT_TRUE(pLocal->isEnabled());
+    ASSERT_TRUE(pRemote->isEnabled());
+    pLocal->trigger();
+    pRemote->trigger();
+    EXPECT_EQ(Prompter().Opened(), QStringList({strRootPage, "http://web.example/WebReports/report.htm"}));
 }
 
 // The build prints the guide into its programs' folder (build/bin/); this test program's folder

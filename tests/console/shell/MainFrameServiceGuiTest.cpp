@@ -57,12 +57,13 @@ TEST_F(CMainFrameServiceGuiTest, ToolsMenuAndServiceButtonToggleOneSheet)
     frame.resize(800, 600);
     frame.show();
 
-    // Tools, left of Window, holds the command; the Main bar's button shows its short caption.
+    // Tools, left of Web and Window, holds the command; the Main bar's button shows its short caption.
     QStringList astrMenus;
     for (QAction* pMenu : frame.menuBar()->actions())
         astrMenus.append(pMenu->text());
     ASSERT_TRUE(astrMenus.contains("&Tools")) << astrMenus.join(u' ').toStdString();
-    EXPECT_EQ(astrMenus.indexOf("&Tools") + 1, astrMenus.indexOf("&Window"));
+    EXPECT_EQ(astrMenus.indexOf("&Tools") + 1, astrMenus.indexOf("&Web"));
+    EXPECT_EQ(astrMenus.indexOf("&Web") + 1, astrMenus.indexOf("&Window"));
     QAction* pCommand = frame.GetCommands().Action(ID_SERVICE_CONFIGURATION);
     ASSERT_NE(pCommand, nullptr);
     EXPECT_TRUE(Menu(frame, "&Tools")->actions().contains(pCommand));

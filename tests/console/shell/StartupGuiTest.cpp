@@ -393,7 +393,7 @@ TEST_F(CStartupGuiTest, BothRunsReadTheTimeFramesOfTheWebReportsQueries)
     CAppPaths::GetInstance().CreateCommonDataFolder();
     ASSERT_TRUE(defns.WriteFile(CWebReportDefns::WorkingCopyPath()));
 
-    EXPECT_EQ(m_app.RunWebReports(), CVantrelConsoleApp::EXIT_NOT_STARTED);
+    EXPECT_EQ(m_app.RunWebReports(), CVantrelConsoleApp::EXIT_OK);
     ASSERT_EQ(m_app.GetWebReportDefns()->GetCount(), 1);
     EXPECT_EQ(m_app.GetWebReportDefns()->GetAt(0)->GetTimeFrame(), QStringLiteral("Last 24 hours"));
 

@@ -44,7 +44,7 @@ QProcessEnvironment WithoutDisplay()
     return environment;
 }
 
-TEST(StartupMode, WebReportsBatchRunsWithoutAnyDisplayAndSaysItBuildsNothingYet)
+TEST(StartupMode, WebReportsBatchRunsWithoutAnyDisplay)
 {
     QProcess console;
     console.setProcessEnvironment(WithoutDisplay());
@@ -52,10 +52,10 @@ TEST(StartupMode, WebReportsBatchRunsWithoutAnyDisplayAndSaysItBuildsNothingYet)
     ASSERT_TRUE(console.waitForFinished(120000));
     // A window, or even the GUI application object, would have needed a display and aborted.
     EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(console.exitCode(), CVantrelConsoleApp::EXIT_NOT_STARTED);
     const QString strError = QString::fromLocal8Bit(console.readAllStandardError());
-    EXPECT_EQ(strError.count(u'\n'), 1) << ::testing::PrintToString(strError);
-    EXPECT_TRUE(strError.contains("web reports are not built")) << ::testing::PrintToString(strError);
+    // No definitions: index, main and side page and the root page, in the temporary folder.
+    EXPECT_EQ(console.exitCode(), CVantrelConsoleApp::EXIT_OK) << strError.toStdString();
+    EXPECT_TRUE(strError.contains("4 pages written, 0 failed")) << ::testing::PrintToString(strError);
     EXPECT_TRUE(console.readAllStandardOutput().isEmpty());
 }
 

@@ -1,0 +1,468 @@
+// The web-report site and its pages on both drivers: the tree of a run, the side page, the
+// columns of each kind, the row limit with the exclusion list, escaping, and the runs that must
+// write nothing.
+#include "console/webreports/site/WebReportCreate.h"
+
+#include "Common/ProductKeys.h"
+#include "Common/Registry.h"
+#include "console/database/DatabaseSettings.h"
+#include "console/records/LogQueryDefs.h"
+#include "console/reports/ExclusionList.h"
+#include "console/reports/QueryLinesTimeFrame.h"
+#include "console/reports/ReportExclusion.h"
+#include "console/reports/ReportPlatform.h"
+#include "platform/registry/RegKey.h"
+#include "tests/support/CollectorSimulator.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/HeadlessBrowser.h"
+#include "tests/support/LocaleScope.h"
+#include "tests/support/LogTablesFixture.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime RUN_TIME(QDate(2026, 12, 5), QTime(1, 0, 0));
+const QString SITE = QStringLiteral("WebReports/2026/December-05-0100");
+
+template <typename Defs, typename Query> QStringList QueryLines(const Query& query)
+{
+    Defs defs(query);
+    QStringList astrLines;
+    defs.ToLines(astrLines);
+    return astrLines;
+}
+
+// A query of every row, newest first, at most nMax of them (0: no limit).
+template <typename Query> Query AllRows(unsigned nMax)
+{
+    Query query;
+    query.SetName(QStringLiteral("web"));
+    query.SetFlags(0);
+    query.SetMaxRecords(nMax);
+    query.SetDescending(TRUE);
+    return query;
+}
+
+CWebReportDefn Defn(int nPlatform, const QString& strTitle, const QStringList& astrQuery, BOOL bEnable = TRUE)
+{
+    CWebReportDefn defn;
+    defn.SetEnable(bEnable);
+    defn.SetTitle(strTitle);
+    defn.SetPlatform(nPlatform);
+    defn.SetDatabase(CDatabaseSettings::PRIMARY);
+    defn.SetQueryLines(astrQuery);
+    return defn;
+}
+
+QString ReadText(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The files below a folder, relative to it, sorted.
+QStringList Tree(const QString& strFolder)
+{
+    QStringList astrFiles;
+    QDirIterator it(strFolder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        astrFiles.append(QDir(strFolder).relativeFilePath(it.next()));
+    astrFiles.sort();
+    return astrFiles;
+}
+
+const QStringList PICTURES = {
+    QStringLiteral("Tarvex_audit_failure_icon.gif"),
+    QStringLiteral("Tarvex_audit_success_icon.gif"),
+    QStringLiteral("Tarvex_error_icon.gif"),
+    QStringLiteral("Tarvex_info_icon.gif"),
+    QStringLiteral("Tarvex_logo.jpg"),
+    QStringLiteral("Tarvex_printer_icon.gif"),
+    QStringLiteral("Tarvex_vantrel_large.jpg"),
+    QStringLiteral("Tarvex_vantrel_small.jpg"),
+    QStringLiteral("Tarvex_warn_icon.gif"),
+};
+
+class CWebReportCreateTest : public CLogTablesFixture
+{
+protected:
+    void SetUp() override
+    {
+        CLogTablesFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
+                                       QStringLiteral("Volatile"));
+        CDatabaseSettings::Get()->SetPrimaryDsn(m_strDsn);
+        CWebReportDefn::SetTimeFrameReader(&QueryLinesTimeFrame);
+        CSharedExclusionList::Get().SetList(&m_exclusion);
+        m_pCollector = std::make_unique<CCollectorSimulator>(m_strDsn);
+        ASSERT_TRUE(m_root.isValid());
+    }
+    void TearDown() override
+    {
+        CSharedExclusionList::Get().SetList(nullptr);
+        CWebReportDefn::SetTimeFrameReader({});
+        CLogTablesFixture::TearDown();
+    }
+
+    // One row of each kind, with the texts given.
+    void WriteOneOfEach(const QString& strText)
+    {
+        CLogRecordWindows windows;
+        windows.GetReceivedName() = QStringLiteral("gateway");
+        windows.GetText() = strText;
+        windows.GetEventID() = 4625;
+        windows.GetEventType() = 16;
+        m_pCollector->Write(windows);
+        CLogRecordSyslog syslog;
+        syslog.GetReceivedName() = QStringLiteral("gateway");
+        syslog.GetMessage() = strText;
+        m_pCollector->Write(syslog);
+        CLogRecordSNMP snmp;
+        snmp.GetReceivedName() = QStringLiteral("switch");
+        snmp.GetVarValue() = strText;
+        m_pCollector->Write(snmp);
+        CLogRecordALL all;
+        all.GetReceivedName() = QStringLiteral("gateway");
+        all.GetRecordType() = QStringLiteral("Syslog");
+        all.GetSeverity() = QStringLiteral("Error");
+        all.GetRecordText() = strText;
+        m_pCollector->Write(all);
+        CLogRecordOpenVMS vms;
+        vms.GetReceivedName() = QStringLiteral("vax");
+        vms.GetMessage() = strText;
+        m_pCollector->Write(vms);
+    }
+
+    // The four definitions of a site: Windows with a comment, Syslog disabled, SNMP, Other.
+    CWebReportDefns FourDefinitions()
+    {
+        CWebReportDefns defns;
+        CWebReportDefn windows = Defn(PLATFORM_WINDOWS, QStringLiteral("Logons"),
+                                      QueryLines<CLogQueryDefsWindows>(AllRows<CLogQueryWindows>(100)));
+        windows.SetComment(QStringLiteral("Failed logons\r\nof the night"));
+        defns.Add(windows);
+        defns.Add(Defn(PLATFORM_SYSLOG, QStringLiteral("Gateway"),
+                       QueryLines<CLogQueryDefsSyslog>(AllRows<CLogQuerySyslog>(100)), FALSE));
+        defns.Add(Defn(PLATFORM_SNMP, QStringLiteral("Traps"),
+                       QueryLines<CLogQueryDefsSNMP>(AllRows<CLogQuerySNMP>(100))));
+        defns.Add(Defn(PLATFORM_OTHER, QStringLiteral("Others"), {}));
+        defns.SetComments({QStringLiteral("Night shift: call 555 & ask")});
+        return defns;
+    }
+
+    std::unique_ptr<CCollectorSimulator> m_pCollector;
+    CExclusionList m_exclusion;
+    QTemporaryDir m_root;
+};
+
+TEST_P(CWebReportCreateTest, ASiteIsADatedTreeWithTheDisabledPagesGapAndTheRootPagePointsAtIt)
+{
+    CFakeClock clock(RUN_TIME);
+    WriteOneOfEach(QStringLiteral("logon failed"));
+    QString strRootPage;
+    QString strSiteFolder;
+    const CWebReportCreate create(nullptr, FourDefinitions(), m_root.path(), strRootPage, strSiteFolder);
+
+    EXPECT_TRUE(create.GetResult().IsWhole()) << create.GetResult().strError.toStdString();
+    EXPECT_EQ(create.GetResult().nPagesWritten, 7);
+    EXPECT_EQ(strSiteFolder, m_root.filePath(SITE));
+    EXPECT_EQ(strRootPage, m_root.filePath(QStringLiteral("WebReports/report.htm")));
+    EXPECT_EQ(CWebReportCreate::GetLocalRoot(), strRootPage);
+    // Sorted: Other 0, SNMP Traps 1, Syslog 2 (disabled), Windows 3.
+    QStringList astrExpected = {SITE + "/index.htm",
+                                SITE + "/main.htm",
+                                SITE + "/side.htm",
+                                SITE + "/van_trel_report_00000.htm",
+                                SITE + "/van_trel_report_00001.htm",
+                                SITE + "/van_trel_report_00003.htm",
+                                QStringLiteral("WebReports/report.htm")};
+    for (const QString& strPicture : PICTURES)
+        astrExpected.append(SITE + u'/' + strPicture);
+    astrExpected.sort();
+    EXPECT_EQ(Tree(m_root.path()), astrExpected);
+    EXPECT_TRUE(
+        ReadText(strRootPage).contains(QStringLiteral("content=\"1;URL=2026/December-05-0100/index.htm\"")));
+
+    // The upload takes the chain, every file of the site folder (the copies) and the root page.
+    const WEB_SITE_FILES& files = create.GetSiteFiles();
+    EXPECT_EQ(files.astrFolderChain, QStringList({"WebReports", "2026", "December-05-0100"}));
+    EXPECT_EQ(files.strRootPage, strRootPage);
+    QStringList astrUploaded;
+    for (const QString& strFile : files.astrWrittenFiles)
+        astrUploaded.append(QDir(m_root.path()).relativeFilePath(strFile));
+    astrUploaded.sort();
+    astrExpected.removeAll(QStringLiteral("WebReports/report.htm"));
+    EXPECT_EQ(astrUploaded, astrExpected);
+
+    const QString strSide = ReadText(m_root.filePath(SITE + "/side.htm"));
+    // Groups, time frames and row counts, in the sorted order.
+    const QRegularExpression re(
+        QStringLiteral("<th [^>]*>([^<]*)</th>|&nbsp;&nbsp;([A-Za-z][^<]*)</td>|"
+                       "&nbsp;&nbsp;&nbsp;&nbsp;([^\\r\\n]*)\\r?\\n.*\\((\\d+)\\)</font>"));
+    QStringList astrSide;
+    for (auto it = re.globalMatch(strSide); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        astrSide.append(m.hasCaptured(1)   ? "group " + m.captured(1)
+                        : m.hasCaptured(2) ? "frame " + m.captured(2)
+                                           : "page " + m.captured(3) + " " + m.captured(4));
+    }
+    EXPECT_EQ(astrSide,
+              QStringList({"group Other", "frame All", "page Others 0", "group SNMP Traps", "frame All",
+                           "page Traps 1", "group Windows", "frame All", "page Logons 1"}));
+    EXPECT_TRUE(strSide.contains(QStringLiteral("src=\"Tarvex_vantrel_small.jpg\"")));
+
+    const QString strMain = ReadText(m_root.filePath(SITE + "/main.htm"));
+    EXPECT_TRUE(strMain.contains(QStringLiteral("Night shift: call 555 &amp; ask")));
+    EXPECT_FALSE(strMain.contains(QStringLiteral("USER-COMMENT")));
+    EXPECT_TRUE(strMain.contains(QStringLiteral("src=\"Tarvex_vantrel_large.jpg\"")));
+
+    const QString strWindows = ReadText(m_root.filePath(SITE + "/van_trel_report_00003.htm"));
+    // The comment's lines, escaped, with a break between them.
+    EXPECT_TRUE(strWindows.contains(QStringLiteral("Failed logons<br>\r\nof the night\r\n</p>")));
+    EXPECT_TRUE(strWindows.contains(QStringLiteral("Entries: &nbsp;&nbsp;1 (maximum 100)")));
+
+    if (!HeadlessBrowser::Chromium().isEmpty() && !IsPg()) {
+        EXPECT_EQ(HeadlessBrowser::Screenshot(strSiteFolder + "/index.htm", "WebReportSiteIndex"), QString());
+        EXPECT_EQ(
+            HeadlessBrowser::Screenshot(strSiteFolder + "/van_trel_report_00003.htm", "WebReportSitePage"),
+            QString());
+    }
+}
+
+TEST_P(CWebReportCreateTest, EachKindShowsItsColumnsWithIdRightAlignedAndATextRowWhereItHasOne)
+{
+    WriteOneOfEach(QStringLiteral("disk full"));
+    const struct
+    {
+        int nPlatform;
+        QStringList astrLines;
+        QStringList astrHeadings;
+        bool bTextRow;
+    } cases[] = {
+        {PLATFORM_WINDOWS,
+         QueryLines<CLogQueryDefsWindows>(AllRows<CLogQueryWindows>(10)),
+         {"From", "Computer", "Logfile", "Generated", "Source", "Category", "ID:right"},
+         true},
+        {PLATFORM_SYSLOG,
+         QueryLines<CLogQueryDefsSyslog>(AllRows<CLogQuerySyslog>(10)),
+         {"From", "Timestamp", "Hostname", "Facility", "Severity", "Process"},
+         true},
+        {PLATFORM_SNMP,
+         QueryLines<CLogQueryDefsSNMP>(AllRows<CLogQuerySNMP>(10)),
+         {"From", "Archived", "Trap", "Agent", "Sender", "Contact", "Data: Value"},
+         false},
+        {PLATFORM_ALL,
+         QueryLines<CLogQueryDefsALL>(AllRows<CLogQueryALL>(10)),
+         {"From", "Timestamp", "Record Type", "Severity"},
+         true},
+        {PLATFORM_OPENVMS,
+         QueryLines<CLogQueryDefsOpenVMS>(AllRows<CLogQueryOpenVMS>(10)),
+         {"From", "Timestamp", "Nodename", "Type", "Event", "Username", "Information"},
+         true},
+    };
+    const QRegularExpression heading(
+        QStringLiteral("<th align=\"(\\w+)\" class=\"table-(?:tl|top)\" \\w+>([^<]*)</th>"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(GetPlatformName(c.nPlatform).toStdString());
+        const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
+        const CWebReportCreate create(nullptr, Defn(c.nPlatform, QStringLiteral("Kind"), c.astrLines),
+                                      m_root.path(), strPage, FALSE);
+        const QString strText = ReadText(strPage);
+        QStringList astrHeadings;
+        for (auto it = heading.globalMatch(strText); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            astrHeadings.append(m.captured(1) == u"left" ? m.captured(2)
+                                                         : m.captured(2) + u':' + m.captured(1));
+        }
+        EXPECT_EQ(astrHeadings, c.astrHeadings);
+        EXPECT_EQ(strText.count(QStringLiteral("class=\"table-even-non-prop\"")), c.bTextRow ? 1 : 0);
+        if (c.bTextRow)
+            EXPECT_TRUE(strText.contains(QStringLiteral(">disk full</td>")));
+        // The row's picture: an SNMP trap has none.
+        EXPECT_EQ(strText.contains(QStringLiteral("align=\"top\">&nbsp;")), c.nPlatform != PLATFORM_SNMP);
+    }
+}
+
+TEST_P(CWebReportCreateTest, TheDatabaseLimitsTheRowsAndExcludedRowsAreNeitherShownNorCounted)
+{
+    // Newest first: the 30 noise rows come first, then 90 rows to keep.
+    const COleDateTime start(2026, 3, 2, 8, 0, 0);
+    m_pCollector->WriteMany<CLogRecordSyslog>(120, [&](int i) {
+        CLogRecordSyslog record;
+        record.GetTimestamp() = start - COleDateTimeSpan(0, 0, 0, i);
+        record.GetMessage() = (i < 30 ? QStringLiteral("noise %1") : QStringLiteral("keep %1")).arg(i);
+        return record;
+    });
+    m_exclusion.Add(PLATFORM_SYSLOG, TRUE, FALSE, FALSE, QStringLiteral("noise"));
+    const struct
+    {
+        unsigned nMax;
+        BOOL bExclude;
+        int nRows;
+    } cases[] = {
+        {100, TRUE, 70},
+        {100, FALSE, 100},
+        // No limit.
+        {0, FALSE, 120},
+        {0, TRUE, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nMax << " " << c.bExclude);
+        const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
+        CWebReportCreate create(nullptr,
+                                Defn(PLATFORM_SYSLOG, QStringLiteral("Gateway"),
+                                     QueryLines<CLogQueryDefsSyslog>(AllRows<CLogQuerySyslog>(c.nMax))),
+                                m_root.path(), strPage, c.bExclude);
+        const QString strText = ReadText(strPage);
+        EXPECT_EQ(strText.count(QStringLiteral("class=\"table-even-non-prop\"")), c.nRows);
+        EXPECT_EQ(strText.count(QStringLiteral(">noise ")), c.bExclude ? 0 : std::min<int>(30, c.nRows));
+        EXPECT_TRUE(strText.contains(
+            QStringLiteral("Entries: &nbsp;&nbsp;%1 (maximum %2)").arg(c.nRows).arg(c.nMax)));
+    }
+}
+
+TEST_P(CWebReportCreateTest, RecordTextsAndTitlesAreEscapedOnce)
+{
+    CLogRecordSyslog record;
+    record.GetReceivedName() = QStringLiteral("<b>host</b>");
+    record.GetMessage() = QStringLiteral("<script>alert(1)</script> & more");
+    m_pCollector->Write(record);
+    CWebReportDefn defn = Defn(PLATFORM_SYSLOG, QStringLiteral("Tom & Jerry"),
+                               QueryLines<CLogQueryDefsSyslog>(AllRows<CLogQuerySyslog>(10)));
+    defn.SetComment(QStringLiteral("<i>night</i>"));
+    const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
+    const CWebReportCreate create(nullptr, defn, m_root.path(), strPage, FALSE);
+    const QString strText = ReadText(strPage);
+
+    EXPECT_TRUE(strText.contains(QStringLiteral("<title>Tom &amp; Jerry</title>")));
+    EXPECT_TRUE(strText.contains(QStringLiteral("<h1>Tom &amp; Jerry</h1>")));
+    EXPECT_TRUE(strText.contains(QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt; &amp; more")));
+    EXPECT_TRUE(strText.contains(QStringLiteral("&lt;b&gt;host&lt;/b&gt;")));
+    EXPECT_TRUE(strText.contains(QStringLiteral("&lt;i&gt;night&lt;/i&gt;")));
+    EXPECT_FALSE(strText.contains(QStringLiteral("<script>alert")));
+    EXPECT_FALSE(strText.contains(QStringLiteral("&amp;amp;")));
+}
+
+TEST_P(CWebReportCreateTest, AStyleSheetIsTakenOnlyWhenItIsAReadableFileWithoutAStyleEndTag)
+{
+    const QString strGood = m_root.filePath(QStringLiteral("good.css"));
+    const QString strBad = m_root.filePath(QStringLiteral("bad.css"));
+    for (const auto& [strPath, strText] :
+         {std::pair{strGood, QStringLiteral("h1 { color: #123456; }")},
+          std::pair{strBad, QStringLiteral("h1 {} </STYLE><script>x()</script>")}}) {
+        QFile file(strPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(strText.toUtf8());
+    }
+    const struct
+    {
+        QString strSheet;
+        bool bOwn;
+    } cases[] = {
+        {strGood, true}, {strBad, false}, {m_root.path(), false}, {m_root.filePath("none.css"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strSheet.toStdString());
+        CWebReportDefn defn = Defn(PLATFORM_OTHER, QStringLiteral("Styled"), {});
+        defn.SetStyleSheet(c.strSheet);
+        const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
+        const CWebReportCreate create(nullptr, defn, m_root.path(), strPage, FALSE);
+        const QString strText = ReadText(strPage);
+        EXPECT_EQ(strText.contains(QStringLiteral("#123456")), c.bOwn);
+        EXPECT_FALSE(strText.contains(QStringLiteral("<script>x()")));
+        // The default sheet stays in the head either way.
+        EXPECT_TRUE(strText.contains(QStringLiteral(".table-main")));
+    }
+}
+
+TEST_P(CWebReportCreateTest, AFolderThatCannotBeMadeEndsTheRunAndTheRootPageKeepsTheLastGoodSite)
+{
+    CFakeClock clock(RUN_TIME);
+    QString strRootPage;
+    QString strSiteFolder;
+    {
+        const CWebReportCreate good(nullptr, FourDefinitions(), m_root.path(), strRootPage, strSiteFolder);
+        ASSERT_TRUE(good.GetResult().IsWhole());
+    }
+    const QString strPointer = ReadText(strRootPage);
+    const QStringList astrBefore = Tree(m_root.path());
+
+    // A new year whose folder name is taken by a file (permissions do not stop root, a file does).
+    clock.Set(RUN_TIME.addYears(1));
+    QFile blocker(m_root.filePath(QStringLiteral("WebReports/2027")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const CWebReportCreate failed(nullptr, FourDefinitions(), m_root.path(), strRootPage, strSiteFolder);
+    EXPECT_FALSE(failed.GetResult().IsWhole());
+    EXPECT_TRUE(failed.GetResult().strError.contains(QStringLiteral("is a file, not a folder")))
+        << failed.GetResult().strError.toStdString();
+    EXPECT_TRUE(strRootPage.isEmpty());
+    EXPECT_TRUE(strSiteFolder.isEmpty());
+    EXPECT_EQ(ReadText(m_root.filePath(QStringLiteral("WebReports/report.htm"))), strPointer);
+    QStringList astrAfter = astrBefore;
+    astrAfter.append(QStringLiteral("WebReports/2027"));
+    astrAfter.sort();
+    EXPECT_EQ(Tree(m_root.path()), astrAfter);
+
+    // A root that is no folder at all.
+    const CWebReportCreate noRoot(nullptr, FourDefinitions(),
+                                  m_root.filePath(QStringLiteral("WebReports/report.htm")), strRootPage,
+                                  strSiteFolder);
+    EXPECT_FALSE(noRoot.GetResult().strError.isEmpty());
+    EXPECT_EQ(Tree(m_root.path()), astrAfter);
+}
+
+TARVEX_INSTANTIATE_ODBC_TEST(CWebReportCreateTest);
+
+TEST(WebReportCreate, EscapeHtml)
+{
+    const struct
+    {
+        const char* pszIn;
+        const char* pszOut;
+    } cases[] = {
+        {"Tom & Jerry", "Tom &amp; Jerry"},
+        {"<a href=\"x\">", "&lt;a href=&quot;x&quot;&gt;"},
+        {"&amp;", "&amp;amp;"},
+        {"one\ntwo", "one<br />two"},
+        {"a\tb c", "a\tb c"},
+        {"a  b", "a &nbsp;b"},
+        {"a\tb  c", "a &nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;b &nbsp;c"},
+    };
+    for (const auto& c : cases) {
+        QString str = QString::fromUtf8(c.pszIn);
+        EXPECT_EQ(CWebReportCreate::EscapeHtml(str), QString::fromUtf8(c.pszOut)) << c.pszIn;
+        EXPECT_EQ(str, QString::fromUtf8(c.pszOut));
+    }
+}
+
+TEST(WebReportCreate, TheSiteFolderHasAnEnglishMonthNameInAnyLocale)
+{
+    const CLocaleScope german(QStringLiteral("de_DE"));
+    EXPECT_EQ(CWebReportCreate::SiteFolderName(QDateTime(QDate(2026, 3, 5), QTime(13, 7))), "March-05-1307");
+    EXPECT_EQ(CWebReportCreate::SiteFolderName(RUN_TIME), "December-05-0100");
+    EXPECT_EQ(CWebReportCreate::PageName(2), "van_trel_report_00002.htm");
+}
+
+TEST(WebReportCreate, TheColumnTableHasSeventyFiveColumnsCaptionedByTheirCodes)
+{
+    const auto columns = CWebReportCreate::Columns();
+    ASSERT_EQ(columns.size(), 75u);
+    for (size_t i = 0; i < columns.size(); ++i)
+        EXPECT_EQ(columns[i].nCode, ColumnCode(i));
+    EXPECT_EQ(ColumnTitle(columns[15].nCode), "ID");
+    EXPECT_EQ(columns[15].nAlign, 1);
+    EXPECT_EQ(std::count_if(columns.begin(), columns.end(), [](const WEB_COLUMN& c) { return c.bShown; }),
+              8 + 7 + 7 + 5 + 8);
+}
+
+} // namespace
