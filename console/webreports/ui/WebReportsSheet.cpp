@@ -438,7 +438,13 @@ CWebReportsPageSchedule::CWebReportsPageSchedule(QWidget* pParent) : QWidget(pPa
 
 QLabel* CWebReportsPageSchedule::GetLabel(qint32 nID) const
 {
-    return qobject_cast<QLabel*>(ControlId::Find(this, nID));
+    // The texts sit in the group box.
+    for (QLabel* pLabel : {m_pStatus, m_pLastRun, m_pJobTitle, m_apTriggers[0], m_apTriggers[1],
+                           m_apTriggers[2], m_apTriggers[3]}) {
+        if (ControlId::Get(pLabel) == nID)
+            return pLabel;
+    }
+    return nullptr;
 }
 
 QPushButton* CWebReportsPageSchedule::GetButton(qint32 nID) const
