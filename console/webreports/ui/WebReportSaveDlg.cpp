@@ -77,7 +77,7 @@ void CWebReportSaveDlg::CreateControls()
     pDatabaseRow->addSpacing(16);
     pDatabaseRow->addWidget(m_pEnable);
     pDatabaseRow->addStretch();
-    pForm->addRow(QStringLiteral("&Database:"), pDatabaseRow);
+    pForm->addRow(QStringLiteral("Database:"), pDatabaseRow);
 
     m_pTable = new QLabel(this);
     ControlId::Set(m_pTable, IDC_TABLE);
