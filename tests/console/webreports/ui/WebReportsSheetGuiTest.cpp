@@ -3,17 +3,21 @@
 
 #include "Common/AppPaths.h"
 #include "console/records/LogQuery.h"
+#include "console/records/ui/QueryDlg.h"
 #include "console/reports/QueryCommands.h"
 #include "console/reports/QueryLinesTimeFrame.h"
 #include "console/reports/ReportPlatform.h"
 #include "console/ui/OwnListCtrl.h"
 #include "console/webreports/ScheduledTask.h"
+#include "console/webreports/WebReportFtp.h"
 
+#include "tests/support/FakeFtpServer.h"
 #include "tests/support/FakeTaskScheduler.h"
 #include "tests/support/GuiTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -256,6 +260,73 @@ TEST_F(CWebReportsSheetGuiTest, ScheduleWithoutTheJobOffersOnlySetAndShowsTheJob
     Screenshot(&sheet);
 }
 
+TEST_F(CWebReportsSheetGuiTest, TestAccessShowsEachLogEntryInARowAndNeverThePassword)
+{
+    CFakeFtpServer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    // Plain FTP is what this server speaks: without the tick the log-in is never tried.
+    for (const bool bPlain : {true, false}) {
+        SCOPED_TRACE(bPlain ? "plain allowed" : "TLS only");
+        CWebReportsSheet sheet(nullptr, m_appDefns);
+        sheet.show();
+        sheet.GetTabs()->setCurrentWidget(sheet.GetPageFTP());
+        CWebReportsPageFTP* pPage = sheet.GetPageFTP();
+        pPage->GetHostEdit()->setText(server.HostAndPort());
+        pPage->GetDirectoryEdit()->clear();
+        pPage->GetUserEdit()->setText(server.User());
+        pPage->GetPasswordEdit()->setText(server.Password());
+        pPage->GetPlainBox()->setChecked(bPlain);
+        pPage->GetTestButton()->click();
+
+        FTP_ACCOUNT account;
+        account.strHost = server.HostAndPort();
+        account.strDirectory = QStringLiteral("/");
+        account.strUser = server.User();
+        account.strPassword = server.Password();
+        account.bAllowPlain = bPlain;
+        QStringList astrLog;
+        CWebReportFtp::TestAccess(account, astrLog);
+
+        const COwnListCtrl* pLog = pPage->GetLogList();
+        ASSERT_EQ(pLog->GetItemCount(), astrLog.size());
+        const QStringList astrTimes = Column(pLog, 0);
+        const QStringList astrTexts = Column(pLog, 1);
+        for (int nRow = 0; nRow < astrTexts.size(); ++nRow) {
+            EXPECT_FALSE(astrTimes[nRow].isEmpty()) << nRow;
+            EXPECT_EQ(astrTexts[nRow], astrLog[nRow].section(u'\t', 1)) << nRow;
+            EXPECT_FALSE(astrTimes[nRow].contains(server.Password()));
+            EXPECT_FALSE(astrTexts[nRow].contains(server.Password())) << astrTexts[nRow].toStdString();
+        }
+        EXPECT_EQ(astrTexts.contains("230 Login successful."), bPlain) << astrTexts.join(u'\n').toStdString();
+        EXPECT_EQ(astrTexts.contains("> PASS ***"), bPlain);
+        if (bPlain)
+            Screenshot(&sheet);
+    }
+}
+
+TEST_F(CWebReportsSheetGuiTest, AFailedSaveKeepsTheSheetOpenWithTheReasonAndTheListUnchanged)
+{
+    CWebReportsSheet sheet(nullptr, m_appDefns);
+    sheet.show();
+    sheet.GetPageDefn()->GetList()->SelectItem(0, true);
+    Prompter().Answer(IDYES);
+    sheet.GetPageDefn()->OnDelete();
+    // A folder where the file goes: the write fails even for root.
+    const QString strPath = CWebReportDefns::WorkingCopyPath();
+    ASSERT_TRUE(QFile::remove(strPath));
+    ASSERT_TRUE(QDir().mkpath(strPath + "/in-the-way"));
+
+    sheet.GetOkButton()->click();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_NE(sheet.result(), QDialog::Accepted);
+    ASSERT_EQ(Prompter().Prompts().size(), 2);
+    const QStringList astrLines = Prompter().Prompts()[1].strText.split(u'\n');
+    EXPECT_EQ(astrLines.value(0), "The web-report definitions could not be saved.");
+    EXPECT_FALSE(astrLines.value(1).isEmpty()) << "no reason given";
+    EXPECT_EQ(m_appDefns.GetCount(), 4);
+    EXPECT_EQ(sheet.GetPageDefn()->GetList()->GetItemCount(), 3);
+}
+
 // The Save As Web Report dialog.
 class CWebReportSaveDlgGuiTest : public CGuiTest
 {
@@ -272,6 +343,28 @@ TEST_F(CWebReportSaveDlgGuiTest, ATitleOfBlanksKeepsOkAndTestOff)
     dlg.GetTitleEdit()->setText("   ");
     EXPECT_FALSE(dlg.GetOkButton()->isEnabled());
     EXPECT_FALSE(dlg.GetTestButton()->isEnabled());
+}
+
+TEST_F(CWebReportSaveDlgGuiTest, QueryThenOkReplacesTheCommentWithTheQuerysDescription)
+{
+    CWebReportDefn defn = Defn(PLATFORM_SYSLOG, "Syslog", true);
+    defn.SetComment("Typed by hand");
+    CWebReportSaveDlg dlg(nullptr, defn, FALSE);
+    dlg.show();
+    ASSERT_TRUE(WithModal<CQueryDlg>([&] { dlg.GetQueryButton()->click(); },
+                                     [](CQueryDlg& queryDlg) { queryDlg.accept(); }));
+    const QString strDescription =
+        QueryDescription(PLATFORM_SYSLOG, *QueryLinesFirstQuery(PLATFORM_SYSLOG, defn.GetQueryLines()));
+    ASSERT_FALSE(strDescription.isEmpty());
+    EXPECT_EQ(dlg.GetCommentEdit()->toPlainText(), strDescription);
+    dlg.GetOkButton()->click();
+    EXPECT_EQ(dlg.GetDefn().GetComment(), strDescription);
+    // Cancel in the query dialog keeps what was typed.
+    CWebReportSaveDlg kept(nullptr, defn, FALSE);
+    kept.show();
+    ASSERT_TRUE(WithModal<CQueryDlg>([&] { kept.GetQueryButton()->click(); },
+                                     [](CQueryDlg& queryDlg) { queryDlg.reject(); }));
+    EXPECT_EQ(kept.GetCommentEdit()->toPlainText(), "Typed by hand");
 }
 
 TEST_F(CWebReportSaveDlgGuiTest, OtherKindShowsNoSqlAndQueryDoesNothing)
