@@ -64,6 +64,8 @@ struct REPORT_KIND_STATE
     unsigned nLastMaxRecords = 200;
 };
 
+class CWebReportDefns;
+
 class CReportView : public CBaseFormView
 {
     Q_OBJECT
@@ -196,6 +198,22 @@ public:
     // Display As HTML: asks which rows, which layout and whether with pictures, then writes the
     // page and opens it. Does nothing on an empty list.
     void OnDisplayAsHtml();
+
+    // The command id of Save As Web Report.
+    static constexpr quint32 ID_SAVE_AS_WEB_REPORT = 32867;
+    // Save As Web Report: proposes the view's kind, query, database and exclusion switch in the
+    // save dialog; OK adds the definition to the web-report definitions and saves them, and a box
+    // says why when they could not be saved.
+    void OnSaveAsWebReport();
+    // Where the command adds the definition: the application's list. Without a source the command
+    // does nothing.
+    using WebReportDefnsSource = std::function<CWebReportDefns*()>;
+    static void SetWebReportDefnsSource(WebReportDefnsSource source);
+    // The SQL text the save dialog shows (it is not run): the clauses of the last load.
+    static QString WebReportSQL(unsigned nMaxRecords, const QString& strTable, const QString& strWhere,
+                                const QString& strOrderBy);
+    // The number of the column table's first row of the kind whose title is the heading; 0 for none.
+    static int WebReportColumnNumber(int nPlatform, const QString& strHeading);
     // Writes the rows (list row indices in list order) as the HTML page in the user data folder
     // and opens it; a page that cannot be written is reported and false returned.
     bool WriteHtmlReport(const std::vector<int>& anRows, int nLayout, BOOL bIcons);

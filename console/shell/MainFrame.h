@@ -49,6 +49,7 @@ enum : quint32
     ID_HELP_USER_GUIDE = 32824,
     ID_WEB_BROWSE_LOCAL = 32880,
     ID_WEB_BROWSE_WEB = 32881,
+    ID_WEB_REPORTS = 32868,
     ID_SERVICE_CONFIGURATION = 32798,
     ID_INTERACTIVE_POLL = 32819,
     ID_LOAD_LOCAL_EVENT_LOGS = 32776,
@@ -116,6 +117,8 @@ public:
     CMDIChildFrame* OnNewReport();
     // The registry store's held lines into the activity log; from now on they go there at once.
     void ShowRegistryMessages();
+    // Web > Web Reports and the "Web Reports" bar's button: the Web Reports sheet, modal.
+    void OnWebReports();
     // Help > User Guide: opens the guide's PDF of the program folder; a box says when it is missing.
     void OnUserGuide();
     // Tools > Service Configuration and the Main bar's "Service": the first use makes the

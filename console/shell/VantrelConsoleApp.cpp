@@ -206,6 +206,8 @@ void CVantrelConsoleApp::CreateTemplates()
     m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});
     // A new report window opens on the kind the main frame's "Default Layout" names.
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
+    // Save As Web Report adds to the application's web-report definitions.
+    CReportView::SetWebReportDefnsSource([this] { return &m_webReportDefns; });
     // Live fetches wait while the user works.
     CReportView::SetUserActivitySource(
         [](int nSeconds) { return CUserActivity::Get().IsUserActive(nSeconds); });

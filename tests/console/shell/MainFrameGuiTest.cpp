@@ -1,3 +1,4 @@
+#include "console/reports/ReportView.h"
 #include "console/shell/AboutDlg.h"
 #include "console/shell/MainFrame.h"
 
@@ -205,7 +206,16 @@ TEST_F(CMainFrameGuiTest, WebMenuBrowsesTheLastSiteLocallyAndOnTheWebServer)
     EXPECT_EQ(astrMenus.indexOf("&Web") + 1, astrMenus.indexOf("&Window"));
     QAction* pLocal = frame.GetCommands().Action(ID_WEB_BROWSE_LOCAL);
     QAction* pRemote = frame.GetCommands().Action(ID_WEB_BROWSE_WEB);
-    EXPECT_EQ(pWeb->actions(), QList<QAction*>({pLocal, pRemote}));
+    QAction* pSheet = frame.GetCommands().Action(ID_WEB_REPORTS);
+    QAction* pSave = frame.GetCommands().Action(CReportView::ID_SAVE_AS_WEB_REPORT);
+    const QList<QAction*> apWeb = pWeb->actions();
+    ASSERT_EQ(apWeb.size(), 5);
+    EXPECT_EQ(QList<QAction*>({apWeb[0], apWeb[1], apWeb[3], apWeb[4]}),
+              QList<QAction*>({pSheet, pSave, pLocal, pRemote}));
+    EXPECT_TRUE(apWeb[2]->isSeparator());
+    // No report window in front.
+    frame.GetCommands().Update(CReportView::ID_SAVE_AS_WEB_REPORT);
+    EXPECT_FALSE(pSave->isEnabled());
     EXPECT_EQ(pLocal->statusTip(), "Browse local storage");
     frame.GetCommands().Update(ID_WEB_BROWSE_LOCAL);
     frame.GetCommands().Update(ID_WEB_BROWSE_WEB);

@@ -23,6 +23,8 @@
 #include "console/shell/UserAccounts.h"
 #include "console/ui/ReportListCtrl.h"
 #include "console/webreports/WebReportDefns.h"
+#include "console/webreports/ui/WebReportSaveDlg.h"
+#include "console/webreports/ui/WebReportsSheet.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/GuiTest.h"
@@ -37,8 +39,11 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -370,6 +375,83 @@ TEST_F(CStartupGuiTest, EditQueryOpensTheQueryDialogOfTheWindowsKind)
     });
     pEdit->trigger();
     EXPECT_TRUE(bSyslogDialog);
+}
+
+// The Web Reports sheet opens modally over the frame from the Web menu and from its toolbar button;
+// "Add Report" and the menu's "Save As Web Report" open the dialog on the report window in front.
+TEST_F(CStartupGuiTest, TheWebMenuAndToolbarOpenTheSheetAndSaveAsWebReport)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* pFrame = m_app.GetMainFrame();
+    ASSERT_NE(pFrame->GetMdiArea()->activeSubWindow(), nullptr);
+    pFrame->GetCommands().UpdateAll();
+
+    QMenu* pWeb = nullptr;
+    for (QAction* pMenu : pFrame->menuBar()->actions()) {
+        if (pMenu->text() == QStringLiteral("&Web"))
+            pWeb = pMenu->menu();
+    }
+    ASSERT_NE(pWeb, nullptr);
+    const auto menuItem = [pWeb](const QString& strText) -> QAction* {
+        for (QAction* pAction : pWeb->actions()) {
+            if (pAction->text() == strText)
+                return pAction;
+        }
+        return nullptr;
+    };
+    QToolBar* pBar = pFrame->GetToolBar(QStringLiteral("Web Reports"));
+    ASSERT_NE(pBar, nullptr);
+    const auto toolButton = [pBar, pFrame](quint32 nID) {
+        return qobject_cast<QToolButton*>(pBar->widgetForAction(pFrame->GetCommands().Action(nID)));
+    };
+    QToolButton* pSheetButton = toolButton(32868);
+    QToolButton* pAddButton = toolButton(32867);
+    ASSERT_NE(pSheetButton, nullptr);
+    ASSERT_NE(pAddButton, nullptr);
+    QAction* pSheetItem = menuItem(QStringLiteral("Web &Reports..."));
+    QAction* pSaveItem = menuItem(QStringLiteral("&Save As Web Report..."));
+    ASSERT_NE(pSheetItem, nullptr);
+    ASSERT_NE(pSaveItem, nullptr);
+
+    const struct
+    {
+        const char* pszWay;
+        std::function<void()> open;
+        const char* pszClass;
+    } ways[] = {
+        {"menu Web Reports", [&] { pSheetItem->trigger(); }, "CWebReportsSheet"},
+        {"toolbar Web Reports", [&] { pSheetButton->click(); }, "CWebReportsSheet"},
+        {"menu Save As Web Report", [&] { pSaveItem->trigger(); }, "CWebReportSaveDlg"},
+        {"toolbar Add Report", [&] { pAddButton->click(); }, "CWebReportSaveDlg"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.pszWay);
+        ASSERT_TRUE(pSheetButton->isEnabled());
+        ASSERT_TRUE(pAddButton->isEnabled());
+        QString strClass;
+        QWidget* pParent = nullptr;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* pModal = QApplication::activeModalWidget()) {
+                strClass = QString::fromLatin1(pModal->metaObject()->className());
+                pParent = pModal->parentWidget();
+                if (strClass == "CWebReportsSheet")
+                    Screenshot(pModal);
+                static_cast<QDialog*>(pModal)->reject();
+            }
+        });
+        way.open();
+        EXPECT_EQ(strClass, way.pszClass);
+        EXPECT_NE(pParent, nullptr);
+    }
+    EXPECT_EQ(m_app.GetWebReportDefns()->GetCount(), 0);
+
+    // Without a report window in front only the sheet is on.
+    pFrame->GetMdiArea()->closeAllSubWindows();
+    ProcessPostedEvents();
+    pFrame->GetCommands().UpdateAll();
+    EXPECT_TRUE(pSheetButton->isEnabled());
+    EXPECT_FALSE(pAddButton->isEnabled());
+    EXPECT_FALSE(pSaveItem->isEnabled());
 }
 
 // Both runs read the time frames of the web reports' queries, each from the start alone: nothing
