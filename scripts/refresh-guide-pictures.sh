@@ -65,6 +65,9 @@ GUIDE_PICTURES=(
     "purge.png|CMainFrameDatabaseGuiTest.PurgeOldRecordsOpensTheDialogThatReloadsTheReportWindows|CMainFrameDatabaseGuiTest.PurgeOldRecordsOpensTheDialogThatReloadsTheReportWindows.png"
     "delete-local.png|CMainFrameDatabaseGuiTest.DeleteLocalEntriesWorksOnPrimaryAndReloadsAfterADeletion|CMainFrameDatabaseGuiTest.DeleteLocalEntriesWorksOnPrimaryAndReloadsAfterADeletion.png"
     "web-site.png|Sqlite/CWebReportCreateTest.ASiteIsADatedTreeWithTheDisabledPagesGapAndTheRootPagePointsAtIt/Sqlite|WebReportSiteIndex.png"
+    "web-reports.png|CWebReportsSheetGuiTest.ReportsAreSortedByTableWithTheirMarksAndEachTabIsPictured|CWebReportsSheetGuiTest.ReportsAreSortedByTableWithTheirMarksAndEachTabIsPictured-Reports.png"
+    "web-reports-ftp.png|CWebReportsSheetGuiTest.TestAccessShowsEachLogEntryInARowAndNeverThePassword|CWebReportsSheetGuiTest.TestAccessShowsEachLogEntryInARowAndNeverThePassword.png"
+    "web-report-save.png|CWebReportSaveDlgGuiTest.ATitleOfBlanksKeepsOkAndTestOff|CWebReportSaveDlgGuiTest.ATitleOfBlanksKeepsOkAndTestOff.png"
     "about.png|CAboutGuiTest.AboutBoxShowsTheVersionInformationAndOpensTheMakersSite|CAboutGuiTest.AboutBoxShowsTheVersionInformationAndOpensTheMakersSite.png"
 )
 
