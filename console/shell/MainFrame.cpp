@@ -130,6 +130,7 @@ bool CMainFrame::OnCreate()
     CreateToolsCommands();
     CreateEventLogCommands();
     CreateAgentsCommands();
+    CreateSysAuditCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();

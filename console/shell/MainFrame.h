@@ -26,6 +26,8 @@ class CMyXTPTabClientWnd;
 class CReportFrame;
 class CReportView;
 class CServiceSheet;
+class CSysAuditFrame;
+class CSysAuditView;
 class CVantrelConsoleApp;
 class QDockWidget;
 class QLabel;
@@ -169,6 +171,13 @@ public:
     // Exclusion > Manager: the exclusion-list dialog, modal.
     void OnExclusionManager();
 
+    // System-audit windows (MainFrameSysAuditCommands.cpp). SysAudit > New Window opens one more
+    // each time; null without an application object.
+    CMDIChildFrame* OnNewSysAuditWindow();
+    // The frame and the view of the current window when it is a system-audit window, else null.
+    CSysAuditFrame* GetActiveSysAuditFrame() const;
+    CSysAuditView* GetActiveSysAuditView() const;
+
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
 
@@ -197,6 +206,9 @@ private:
     void CreateReportViewCommands();
     // The Agents menu (left of Tools) and the test messages of the Tools menu.
     void CreateAgentsCommands();
+    // The SysAudit menu, and the report window's commands that a system-audit window in front
+    // answers instead.
+    void CreateSysAuditCommands();
     void CreateReportViewMenus(QMenu* pView);
 
     CVantrelConsoleApp* m_pApp;
