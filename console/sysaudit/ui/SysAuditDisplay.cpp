@@ -322,7 +322,11 @@ void CSysAuditDisplay::OnChooseFilter()
 void CSysAuditDisplay::OnBrowser()
 {
     // The page names its pictures beside itself, so they go with it.
-    const QString strFolder = CAppPaths::GetInstance().GetUserDataFolder();
+    CAppPaths& paths = CAppPaths::GetInstance();
+    paths.CreateUserDataFolder();
+    const QString strFolder = paths.GetUserDataFolder();
+    if (strFolder.isEmpty())
+        return;
     const QString strPath = QDir(strFolder).filePath(QString::fromUtf16(BROWSER_PAGE));
     CSysAuditReport report;
     report.CopyGraphics(strFolder);
