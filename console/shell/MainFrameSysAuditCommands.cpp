@@ -134,10 +134,10 @@ void CMainFrame::CreateSysAuditCommands()
         });
     }
 
-    // Left of Tools.
+    // Right of Tools, left of Window.
     QAction* pBefore = nullptr;
     for (QAction* pItem : menuBar()->actions()) {
-        if (pItem->text() == QStringLiteral("&Tools") || pItem->text() == QStringLiteral("&Window")) {
+        if (pItem->text() == QStringLiteral("&Window")) {
             pBefore = pItem;
             break;
         }

@@ -412,6 +412,7 @@ void CSysAuditView::OnReport()
         report.LoadResults(GetDsn(), *nKey, results);
     }
     m_pDisplay->SetDelta(FALSE);
+    m_pDisplay->SetDsn(GetDsn());
     m_pDisplay->SetFolder(m_strFolder);
     m_pDisplay->SetResults(results);
     m_pDisplay->SetBaseResults(CSysAuditResults());
@@ -429,6 +430,7 @@ void CSysAuditView::ShowDelta(int nPeriod)
     CSysAuditReport report;
     if (!report.FindDeltaBase(&CPrompter::Get(), nPeriod, GetDsn(), *nKey, resultsNew, resultsBase))
         return;
+    m_pDisplay->SetDsn(GetDsn());
     m_pDisplay->SetFolder(m_strFolder);
     m_pDisplay->SetDelta(TRUE);
     m_pDisplay->SetResults(resultsNew);

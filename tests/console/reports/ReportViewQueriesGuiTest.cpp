@@ -212,7 +212,7 @@ TEST_F(CReportViewQueriesGuiTest, TheMainFramesQueryMenuRunsOnTheActiveReportWin
             pQuery = pMenu->menu();
     }
     EXPECT_EQ(astrMenus, (QStringList{"&File", "&View", "E&xclusion", "&Query", "&Agents", "&Tools",
-                                      "&Window", "&Help"}));
+                                      "S&ysAudit", "&Window", "&Help"}));
     ASSERT_NE(pQuery, nullptr);
     const auto action = [&](const QString& strText) -> QAction* {
         for (QAction* pAction : pQuery->actions()) {

@@ -73,7 +73,7 @@ TEST_F(CMainFrameReportCommandsGuiTest, ExclusionMenuSitsBetweenViewAndQuery)
             pExclusion = pAction->menu();
     }
     EXPECT_EQ(astrMenus, QStringList({"&File", "&View", "E&xclusion", "&Query", "&Agents", "&Tools",
-                                      "&Window", "&Help"}));
+                                      "S&ysAudit", "&Window", "&Help"}));
     ASSERT_NE(pExclusion, nullptr);
     QStringList astrItems;
     for (QAction* pAction : pExclusion->actions())

@@ -2,6 +2,7 @@
 // stored results of three computers on SQLite and PostgreSQL; its side bar, its commands and the
 // main frame's buttons that it answers, the display window it fills and the report runs.
 #include "SysAuditGuiTest.h"
+#include "console/sysaudit/ui/SysAuditDefnsDlg.h"
 #include "console/sysaudit/ui/SysAuditDisplay.h"
 #include "console/sysaudit/ui/SysAuditFrame.h"
 #include "console/sysaudit/ui/SysAuditView.h"
@@ -26,6 +27,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
@@ -371,6 +374,41 @@ TEST_P(CSysAuditWindowGuiTest, ReportAndChangesThisWeekFillTheDisplayAndAMissing
     EXPECT_GT(Prompter().Prompts().size(), nPrompts);
     EXPECT_EQ(pDisplay->GetPage(), astrPage);
     EXPECT_TRUE(pDisplay->IsDelta());
+}
+
+TEST_P(CSysAuditWindowGuiTest, SaveDefnOffersTheShownEntryAndAddsItToTheFile)
+{
+    CSysAuditView* pView = OpenWindow();
+    ASSERT_NE(pView, nullptr);
+    Select(pView, {m_nNewAccounts});
+    CCommandRegistry& commands = m_app.GetMainFrame()->GetCommands();
+    ASSERT_TRUE(IsEnabled(commands, CSysAuditView::ID_CHANGES_WEEK));
+    commands.Action(CSysAuditView::ID_CHANGES_WEEK)->trigger();
+    CSysAuditDisplay* pDisplay = pView->GetDisplay();
+    ASSERT_TRUE(pDisplay->IsDelta());
+
+    QTimer::singleShot(0, [] {
+        auto* pEdit = qobject_cast<CSysAuditDefnEditDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(pEdit, nullptr);
+        EXPECT_EQ(pEdit->GetCategoryCombo()->currentText(), "Accounts");
+        EXPECT_FALSE(pEdit->GetAllForPlatform()->isChecked());
+        // The choices come from the window's database.
+        EXPECT_EQ(pEdit->GetComputers()->count(), 3);
+        pEdit->accept();
+        if (pEdit->isVisible())
+            pEdit->reject();
+    });
+    pDisplay->OnSaveDefn();
+    CSysAuditReportDefns defns;
+    defns.Load();
+    ASSERT_EQ(defns.GetCount(), 1);
+    const CSysAuditReportDefn& defn = *defns.GetAt(0);
+    EXPECT_EQ(defn.GetPlatform(), "Windows");
+    EXPECT_EQ(defn.GetCategory(), "Accounts");
+    EXPECT_EQ(defn.GetTitle(), "Local users");
+    EXPECT_EQ(defn.GetComputers(), QStringList{"PC1"});
+    // The week's comparison.
+    EXPECT_EQ(defn.GetReports(), 2);
 }
 
 TEST_P(CSysAuditWindowGuiTest, DestinationSurvivesARestartAndCreateReportsOpensTheCatalog)
