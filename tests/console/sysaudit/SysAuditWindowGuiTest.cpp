@@ -2,6 +2,7 @@
 // stored results of three computers on SQLite and PostgreSQL; its side bar, its commands and the
 // main frame's buttons that it answers, the display window it fills and the report runs.
 #include "SysAuditGuiTest.h"
+#include "console/sysaudit/SysAuditReport.h"
 #include "console/sysaudit/ui/SysAuditDefnsDlg.h"
 #include "console/sysaudit/ui/SysAuditDisplay.h"
 #include "console/sysaudit/ui/SysAuditFrame.h"
@@ -432,6 +433,28 @@ TEST_P(CSysAuditWindowGuiTest, DestinationSurvivesARestartAndCreateReportsOpensT
     EXPECT_EQ(catalog.fileName(), "index.html");
     EXPECT_TRUE(catalog.exists());
     EXPECT_EQ(QFileInfo(catalog.absolutePath()).absolutePath(), strFolder);
+}
+
+TEST_P(CSysAuditWindowGuiTest, ARunThatFailsPagesOrItsCatalogSaysSoWithItsCounts)
+{
+    CSysAuditView* pView = OpenWindow();
+    ASSERT_NE(pView, nullptr);
+    const QString strFolder = QDir(Root().Path()).filePath(QStringLiteral("runs"));
+    // Folders where the run's first page and its catalog would go: neither can be written.
+    const QDir run(QDir(strFolder).filePath(CSysAuditReport::RunFolderName(NOW)));
+    ASSERT_TRUE(QDir().mkpath(run.filePath(QStringLiteral("SysAuditRPT00000.html"))));
+    ASSERT_TRUE(QDir().mkpath(run.filePath(QStringLiteral("index.html"))));
+    Prompter().AnswerFile(strFolder);
+    pView->OnSelectFolder();
+
+    pView->OnCreateAllReports();
+    ASSERT_FALSE(Prompter().Prompts().isEmpty());
+    const QString strText = Prompter().Prompts().back().strText;
+    EXPECT_EQ(Prompter().Prompts().back().strCaption, "Create Reports");
+    EXPECT_TRUE(strText.contains(QStringLiteral("1 could not be written"))) << strText.toStdString();
+    EXPECT_TRUE(strText.contains(QStringLiteral("the catalog could not be written")))
+        << strText.toStdString();
+    EXPECT_TRUE(Prompter().Opened().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CSysAuditWindowGuiTest, ::testing::Values(TestDataSources::Backend::Sqlite),
