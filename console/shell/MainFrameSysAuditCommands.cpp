@@ -134,10 +134,11 @@ void CMainFrame::CreateSysAuditCommands()
         });
     }
 
-    // Right of Tools, left of Window.
+    // Left of Agents (which keeps to the left of Tools, and Tools to the left of Window).
     QAction* pBefore = nullptr;
     for (QAction* pItem : menuBar()->actions()) {
-        if (pItem->text() == QStringLiteral("&Window")) {
+        if (pItem->text() == QStringLiteral("&Agents") || pItem->text() == QStringLiteral("&Tools") ||
+            pItem->text() == QStringLiteral("&Window")) {
             pBefore = pItem;
             break;
         }
