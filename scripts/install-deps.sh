@@ -36,8 +36,9 @@ PACKAGES=(
     libreoffice-writer-nogui file openssl
     # system-audit report pages are checked as a browser shows them: headless Chromium
     chromium
-    # the console runs without a desktop under xvfb-run (README)
-    xvfb xauth
+    # the console runs without a desktop under xvfb-run (README); the system-audit display shows
+    # its pages in an embedded browser, whose tests run under xvfb-run too
+    xvfb xauth qt6-webengine-dev
     # the user guide's PDF is read back as a viewer shows it: its text (pdftotext), its pictures
     # (pdfimages) and its pages as pictures (pdftoppm)
     poppler-utils

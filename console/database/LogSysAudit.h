@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class CLogSysAudit : public virtual CLogConnection
 {
@@ -54,6 +55,12 @@ public:
     BOOL QuerySysAudit(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
                        unsigned nMaxRecords, CDatabase& database,
                        std::unique_ptr<CODBCOmbrixRecordSysAudit>& pRecordset);
+    // The same for the rows of one computer, one category or both: the two names come from other
+    // machines' results, so they reach the statement only as bound parameters. A missing name
+    // leaves its column free; neither gives every row, in the order the database returns them.
+    BOOL QuerySysAuditSelection(const QString& strDsn, const std::optional<QString>& strComputer,
+                                const std::optional<QString>& strCategory, CDatabase& database,
+                                std::unique_ptr<CODBCOmbrixRecordSysAudit>& pRecordset);
     // Every column but the compression flag and the binary data.
     BOOL ReadSysAudit(CLogRecordSysAudit& record, CDatabase& database, CODBCOmbrixRecordSysAudit* pRecordset);
     // Closes the recordset and the connection when they are open. Returns TRUE.

@@ -42,6 +42,29 @@ void CopySysAuditSummary(const CODBCOmbrixRecordSysAuditSummary& rs, CLogRecordS
     record.GetSysPlatform() = rs.m_FLD_SYS_AUDIT_SYS_PLATFORM;
 }
 
+// The whole rows with the chosen names bound as parameters, in the order of the markers.
+class CSysAuditSelectionRecordset : public CODBCOmbrixRecordSysAudit
+{
+public:
+    CSysAuditSelectionRecordset(CDatabase* pDatabase, QStringList astrParams)
+        : CODBCOmbrixRecordSysAudit(pDatabase), m_astrParams(std::move(astrParams))
+    {
+        m_nParams = int(m_astrParams.size());
+    }
+
+protected:
+    void DoFieldExchange(CFieldExchange* pFX) override
+    {
+        CODBCOmbrixRecordSysAudit::DoFieldExchange(pFX);
+        pFX->SetFieldType(CFieldExchange::param);
+        for (QString& strParam : m_astrParams)
+            RFX_Text(pFX, QStringLiteral("?"), strParam);
+    }
+
+private:
+    QStringList m_astrParams;
+};
+
 } // namespace
 
 CLogSysAudit::CLogSysAudit() = default;
@@ -92,6 +115,36 @@ BOOL CLogSysAudit::QuerySysAudit(const QString& strDsn, const QString& strOrderB
                                  std::unique_ptr<CODBCOmbrixRecordSysAudit>& pRecordset)
 {
     return OpenSysAuditQuery(strDsn, strOrderBy, strWhere, nMaxRecords, database, pRecordset);
+}
+
+BOOL CLogSysAudit::QuerySysAuditSelection(const QString& strDsn, const std::optional<QString>& strComputer,
+                                          const std::optional<QString>& strCategory, CDatabase& database,
+                                          std::unique_ptr<CODBCOmbrixRecordSysAudit>& pRecordset)
+{
+    if (!OpenDatabase(database, strDsn, FALSE))
+        return FALSE;
+    QStringList astrConditions;
+    QStringList astrParams;
+    if (strComputer) {
+        astrConditions.append(Format("([%s] = ?)", FLD_SYS_AUDIT_SYS_NAME));
+        astrParams.append(*strComputer);
+    }
+    if (strCategory) {
+        astrConditions.append(Format("([%s] = ?)", FLD_SYS_AUDIT_CATEGORY));
+        astrParams.append(*strCategory);
+    }
+    pRecordset = std::make_unique<CSysAuditSelectionRecordset>(&database, astrParams);
+    CODBCOmbrixRecordSysAudit& rs = *pRecordset;
+    const QString strWhere = astrConditions.join(QStringLiteral(" AND "));
+    try {
+        const QString strSelect = CLogQueries::BuildSelect(m_strDBMSName, TAB_SYS_AUDIT_006, {}, strWhere, 0);
+        m_strLastSelect = strSelect;
+        rs.m_nBinaryMaxLength = CODBCOmbrixRecordSysAudit::BINARY_MAX_LENGTH;
+        return OpenOnFirstRow(rs, strSelect);
+    } catch (const CDBException& e) {
+        LogQueryFailure(*this, strDsn, {}, strWhere, rs.GetDefaultSQL(), e);
+        return FALSE;
+    }
 }
 
 BOOL CLogSysAudit::ReadSysAudit(CLogRecordSysAudit& record, CDatabase& /*database*/,

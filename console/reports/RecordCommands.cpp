@@ -85,6 +85,17 @@ DELETE_RESULT CRecordCommands::Delete(const QString& strDsn, std::span<const DWO
         result.nMissing = counts.nMissing;
         result.nFailed = counts.nFailed;
         SetProgress(PROGRESS_END);
+    } else if (m_nPlatform == PLATFORM_SYSAUDIT) {
+        // Stored results go one by one; a key that is gone already cannot be told from a failure
+        // here (the database layer logs the failures), so both count as not deleted.
+        result.nFailed = 0;
+        for (const DWORD nKey : anKeys) {
+            CLogDatabase database;
+            if (database.DeleteSysAudit(strDsn, nKey))
+                ++result.nDeleted;
+            else
+                ++result.nFailed;
+        }
     }
     LogDeletion(strDsn, anKeys, result, strUser);
     return result;
@@ -96,7 +107,9 @@ void CRecordCommands::LogDeletion(const QString& strDsn, std::span<const DWORD> 
     const auto [itLowest, itHighest] = std::minmax_element(anKeys.begin(), anKeys.end());
     // A data source given as a connect string may carry a password.
     QString strText = Format("Records deleted by %s: %d of %d %s records from data source %s, keys %u to %u",
-                             Who(strUser), result.nDeleted, result.nRequested, GetPlatformName(m_nPlatform),
+                             Who(strUser), result.nDeleted, result.nRequested,
+                             m_nPlatform == PLATFORM_SYSAUDIT ? QStringLiteral("System Audit")
+                                                              : GetPlatformName(m_nPlatform),
                              ConnectString::MaskPasswords(strDsn), *itLowest, *itHighest);
     if (result.nMissing > 0)
         strText += Format("; %d had been deleted already", result.nMissing);

@@ -53,8 +53,9 @@ public:
     // The database layer's kind of a report kind; none for a number without a log table.
     static std::optional<DataKind> KindOf(int nPlatform);
 
-    // Deletes the rows of the kind's own table with the keys, on a connection of its own that is
-    // closed again before it returns, and writes the deletion to the logs. strUser is the console
+    // Deletes the rows of the kind's own table with the keys (for PLATFORM_SYSAUDIT the stored
+    // system-audit results), on a connection of its own that is closed again before it returns,
+    // and writes the deletion to the logs. strUser is the console
     // user logged on, empty when nobody is.
     DELETE_RESULT Delete(const QString& strDsn, std::span<const DWORD> anKeys, const QString& strUser);
 

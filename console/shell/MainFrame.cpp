@@ -133,6 +133,7 @@ bool CMainFrame::OnCreate()
     // Database, then Agents: each goes left of Tools.
     CreateDatabaseCommands();
     CreateAgentsCommands();
+    CreateSysAuditCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();

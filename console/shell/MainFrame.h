@@ -26,6 +26,8 @@ class CMyXTPTabClientWnd;
 class CReportFrame;
 class CReportView;
 class CServiceSheet;
+class CSysAuditFrame;
+class CSysAuditView;
 class CVantrelConsoleApp;
 class QDockWidget;
 class QLabel;
@@ -188,6 +190,12 @@ public:
     // Delete Local Entries: the delete-local-records dialog on Primary's data source; every report
     // window reloads when a deletion was started.
     void OnDeleteLocalEntries();
+    // System-audit windows (MainFrameSysAuditCommands.cpp). SysAudit > New Window opens one more
+    // each time; null without an application object.
+    CMDIChildFrame* OnNewSysAuditWindow();
+    // The frame and the view of the current window when it is a system-audit window, else null.
+    CSysAuditFrame* GetActiveSysAuditFrame() const;
+    CSysAuditView* GetActiveSysAuditView() const;
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -221,6 +229,9 @@ private:
     void CreateReportViewCommands();
     // The Agents menu (left of Tools) and the test messages of the Tools menu.
     void CreateAgentsCommands();
+    // The SysAudit menu, and the report window's commands that a system-audit window in front
+    // answers instead.
+    void CreateSysAuditCommands();
     void CreateReportViewMenus(QMenu* pView);
 
     CVantrelConsoleApp* m_pApp;

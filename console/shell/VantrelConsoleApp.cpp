@@ -1,4 +1,7 @@
 #include "console/shell/VantrelConsoleApp.h"
+#include "console/sysaudit/ui/SysAuditDocument.h"
+#include "console/sysaudit/ui/SysAuditFrame.h"
+#include "console/sysaudit/ui/SysAuditView.h"
 
 #include "Common/ActivityLog.h"
 #include "Common/AppPaths.h"
@@ -203,7 +206,14 @@ void CVantrelConsoleApp::CreateTemplates()
                                  {{}, {}, [](CDocument*) -> QWidget* { return new CEventLogMgrFrame; }});
     m_pReportTemplate =
         add(IDR_REPORT, u"Report", {{}, {}, [](CDocument*) -> QWidget* { return new CReportFrame; }});
-    m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit", {});
+    m_pSysAuditTemplate = add(IDR_SYSAUDIT, u"System Audit",
+                              {[] { return new CSysAuditDocument; },
+                               {},
+                               [](CDocument*) -> QWidget* { return new CSysAuditFrame; }});
+    // The system-audit windows name the console user in their journal of deletions and open the
+    // catalog of a report run with the desktop.
+    CSysAuditView::SetUserSource([this] { return m_strUserName; });
+    CSysAuditView::SetShellOpen([this](const QString& strPath) { ShellOpen(strPath); });
     // A new report window opens on the kind the main frame's "Default Layout" names.
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
     // Save As Web Report adds to the application's web-report definitions.

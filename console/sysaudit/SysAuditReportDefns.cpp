@@ -79,7 +79,7 @@ void CSysAuditReportDefns::RemoveMarked()
     std::erase_if(m_apDefns, [](const auto& pDefn) { return pDefn->m_bDelete != 0; });
 }
 
-void CSysAuditReportDefns::Save(const QString& strFileName) const
+BOOL CSysAuditReportDefns::Save(const QString& strFileName, QString* pstrError) const
 {
     CXmlDocument document(TRUE);
     document.CreateRoot();
@@ -110,7 +110,11 @@ void CSysAuditReportDefns::Save(const QString& strFileName) const
         pLast->SetAttributeNumber(QStringLiteral("Reports"), pDefn->m_nReports);
         pLast->SetAttribute(QStringLiteral("Title"), pDefn->m_strTitle);
     }
-    document.Save(strFileName, TRUE);
+    if (document.Save(strFileName, TRUE))
+        return TRUE;
+    if (pstrError)
+        *pstrError = document.GetMessages().isEmpty() ? QString() : document.GetMessages().last();
+    return FALSE;
 }
 
 void CSysAuditReportDefns::Load(const QString& strFileName)

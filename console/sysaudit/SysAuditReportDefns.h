@@ -113,8 +113,9 @@ public:
     // Replaces the list with the file's definitions; a missing or unreadable file gives none.
     // strFileName is for tests; the console uses the bare name.
     void Load(const QString& strFileName = QString::fromUtf16(FILE_NAME));
-    // Writes the whole list, keeping the previous file as an archive copy.
-    void Save(const QString& strFileName = QString::fromUtf16(FILE_NAME)) const;
+    // Writes the whole list, keeping the previous file as an archive copy. FALSE, with the reason
+    // in pstrError when given, when the file could not be written.
+    BOOL Save(const QString& strFileName = QString::fromUtf16(FILE_NAME), QString* pstrError = nullptr) const;
 
 private:
     std::vector<std::unique_ptr<CSysAuditReportDefn>> m_apDefns;

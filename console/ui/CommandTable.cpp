@@ -18,6 +18,18 @@ void CCommandTable::SetHandler(quint32 nID, Handler handler)
     m_commands[nID].handler = std::move(handler);
 }
 
+CCommandTable::Handler CCommandTable::GetHandler(quint32 nID) const
+{
+    const auto it = m_commands.find(nID);
+    return it == m_commands.end() ? Handler() : it->second.handler;
+}
+
+CCommandTable::UpdateHandler CCommandTable::GetUpdateHandler(quint32 nID) const
+{
+    const auto it = m_commands.find(nID);
+    return it == m_commands.end() ? UpdateHandler() : it->second.updateHandler;
+}
+
 void CCommandTable::SetUpdateHandler(quint32 nID, UpdateHandler handler)
 {
     m_commands[nID].updateHandler = std::move(handler);

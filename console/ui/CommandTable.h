@@ -56,6 +56,10 @@ public:
 
     void SetHandler(quint32 nID, Handler handler);
     void SetUpdateHandler(quint32 nID, UpdateHandler handler);
+    // The handlers set so far (empty ones when none is), so that an owner can put its own in
+    // front of them.
+    Handler GetHandler(quint32 nID) const;
+    UpdateHandler GetUpdateHandler(quint32 nID) const;
 
     // Runs the command's handler; false when it has none (or the id is unknown) or is disabled.
     bool Execute(quint32 nID);

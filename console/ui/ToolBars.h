@@ -23,7 +23,7 @@ struct TEXT_TOOLBAR_LABEL
     quint32 nID;
     const char16_t* pszLabel;
 };
-extern const std::array<TEXT_TOOLBAR_LABEL, 43> TEXT_TOOLBAR_LABELS;
+extern const std::array<TEXT_TOOLBAR_LABEL, 53> TEXT_TOOLBAR_LABELS;
 
 class CBitmapToolBar : public QToolBar
 {

@@ -243,6 +243,81 @@ def agents_toolbar():
     return c
 
 
+def report_page(c, x, band):
+    # A page with a coloured heading band and grey lines.
+    c.rect(x + 6, 3, x + 26, 29, (250, 250, 250))
+    c.frame(x + 6, 3, x + 26, 29, (80, 80, 80))
+    c.rect(x + 7, 4, x + 25, 8, band)
+    for y in (11, 15, 19, 23):
+        c.rect(x + 9, y, x + 23, y + 2, (150, 150, 150))
+
+
+def delta_badge(c, x, colour, bars):
+    # A comparison: two pages offset, and a badge with one to three bars for week, month, year.
+    c.rect(x + 2, 2, x + 18, 24, (230, 230, 230))
+    c.frame(x + 2, 2, x + 18, 24, (120, 120, 120))
+    report_page(c, x + 4, (40, 110, 210))
+    c.disc(x + 23, 23, 8, colour, outline=darker(colour))
+    for n in range(bars):
+        c.rect(x + 19 + n * 3, 20, x + 20 + n * 3, 27, (250, 250, 250))
+
+
+def folder(c, x, colour):
+    c.rect(x + 3, 8, x + 13, 11, darker(colour))
+    c.rect(x + 3, 11, x + 28, 26, colour)
+    c.frame(x + 3, 11, x + 28, 26, darker(colour))
+
+
+def sysaudit_toolbar():
+    # Eight 32 x 32 buttons on magenta: report, changes this week, month and year, destination
+    # folder, create all reports, create reports by definitions, report definitions.
+    c = Canvas(256, 32, MAGENTA)
+    report_page(c, 0, (40, 110, 210))
+    delta_badge(c, 32, (40, 150, 60), 1)
+    delta_badge(c, 64, (230, 140, 20), 2)
+    delta_badge(c, 96, (210, 40, 40), 3)
+    folder(c, 128, (235, 190, 70))
+    # Create all: a folder with a green star of pages.
+    folder(c, 160, (235, 190, 70))
+    report_page(c, 166, (40, 150, 60))
+    # Create by definitions: a folder with a page of a list.
+    folder(c, 192, (235, 190, 70))
+    report_page(c, 198, (140, 60, 180))
+    # Definitions: a list of ticked lines.
+    c.rect(230, 3, 252, 29, (250, 250, 250))
+    c.frame(230, 3, 252, 29, (80, 80, 80))
+    for y in (7, 13, 19, 25):
+        c.rect(233, y, 236, y + 3, (40, 150, 60))
+        c.rect(239, y + 1, 249, y + 2, (120, 120, 120))
+    return c
+
+
+def definitions_toolbar():
+    # Five 32 x 32 buttons on magenta: save, add, copy, edit, delete.
+    c = Canvas(160, 32, MAGENTA)
+    # Save: a diskette.
+    c.rect(5, 4, 27, 28, (40, 80, 160))
+    c.rect(9, 4, 23, 12, (230, 230, 230))
+    c.rect(9, 18, 23, 28, (250, 250, 250))
+    c.rect(18, 5, 21, 10, (40, 80, 160))
+    # Add: a page with a green plus.
+    report_page(c, 32, (140, 60, 180))
+    c.disc(56, 23, 7, (40, 150, 60), outline=darker((40, 150, 60)))
+    c.rect(52, 22, 61, 25, (250, 250, 250))
+    c.rect(55, 19, 58, 28, (250, 250, 250))
+    # Copy: two pages.
+    report_page(c, 60, (140, 60, 180))
+    report_page(c, 68, (140, 60, 180))
+    # Edit: a page and a pencil.
+    report_page(c, 96, (140, 60, 180))
+    stroke(c, [(104, 28), (124, 8)], 3, (230, 160, 20))
+    c.rect(102, 26, 105, 29, (60, 60, 60))
+    # Delete: a red cross.
+    stroke(c, [(134, 6), (154, 26)], 4, (210, 40, 40))
+    stroke(c, [(154, 6), (134, 26)], 4, (210, 40, 40))
+    return c
+
+
 def database(body):
     c = Canvas(16, 16, MAGENTA)
     c.rect(3, 3, 13, 14, body)
@@ -439,6 +514,9 @@ def main():
         136: computer((230, 180, 40)),
         137: agent_state("question"),
         140: agents_toolbar(),
+        # The system-audit window's toolbar and its definitions dialog's.
+        248: sysaudit_toolbar(),
+        253: definitions_toolbar(),
         # Active databases.
         654: database((60, 140, 220)),
         653: database((150, 150, 150)),

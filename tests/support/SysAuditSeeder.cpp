@@ -22,7 +22,7 @@ QStringList Lines(const RESULTS& results)
         "@SYS_ADDRESS : 10.0.0." + QString::number(results.strComputer.size()),
         "@SYS_HOSTNAME: " + results.strComputer.toLower() + ".example.net",
         "@SYS_NAME    : " + results.strComputer,
-        "@SYS_PLATFORM: Windows",
+        "@SYS_PLATFORM: " + results.strPlatform,
         "@SYS_USERNAME: admin",
         "@FIELD_TITLES: Key:User:Description:Flag:Meaning",
     };
@@ -53,7 +53,8 @@ int Store(const QString& strDsn, const RESULTS& results)
     row.strCategory = results.strCategory;
     row.strRemark = results.strRemark;
     row.strSysName = results.strComputer;
-    row.strSysPlatform = QStringLiteral("Windows");
+    row.strSysHostname = results.strComputer.toLower() + ".example.net";
+    row.strSysPlatform = results.strPlatform;
     row.astrInputData = results.astrInput;
     row.astrLines = Lines(results);
     CLogDatabase db;

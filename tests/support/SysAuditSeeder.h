@@ -25,6 +25,7 @@ struct RESULTS
     QString strCategory = QStringLiteral("Accounts");
     QString strTitle = QStringLiteral("Local users");
     QString strRemark;
+    QString strPlatform = QStringLiteral("Windows");
     QStringList astrInput;
     QList<ENTRY> aEntries;
 };

@@ -107,12 +107,12 @@ protected:
     CReportView* m_pView = nullptr;
 };
 
-TEST_F(CMainFrameDatabaseGuiTest, TheDatabaseMenuSitsLeftOfAgentsWithItsFourCommands)
+TEST_F(CMainFrameDatabaseGuiTest, TheDatabaseMenuSitsLeftOfSysAuditWithItsFourCommands)
 {
     QStringList astrMenus;
     for (QAction* pMenu : m_pFrame->menuBar()->actions())
         astrMenus.append(pMenu->text());
-    EXPECT_EQ(astrMenus.indexOf("&Database") + 1, astrMenus.indexOf("&Agents"))
+    EXPECT_EQ(astrMenus.indexOf("&Database") + 1, astrMenus.indexOf("S&ysAudit"))
         << astrMenus.join(' ').toStdString();
     ASSERT_NE(Menu("&Database"), nullptr);
     QStringList astrItems;

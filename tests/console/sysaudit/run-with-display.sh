@@ -1,0 +1,23 @@
+#!/bin/sh
+# Runs a test program on a virtual X display of its own: the embedded browser draws nothing on the
+# offscreen platform. Xvfb picks a free display itself (-displayfd), so tests may run in parallel.
+# Listing the tests needs no display.
+case " $* " in
+*" --gtest_list_tests "*) exec "$@" ;;
+esac
+FD_FILE=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$FD_FILE" 2>/dev/null &
+XVFB_PID=$!
+trap 'kill "$XVFB_PID" 2>/dev/null; rm -f "$FD_FILE"' EXIT
+n=0
+while [ ! -s "$FD_FILE" ]; do
+    if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$n" -ge 200 ]; then
+        echo "run-with-display: Xvfb did not start" >&2
+        exit 1
+    fi
+    n=$((n + 1))
+    sleep 0.05
+done
+DISPLAY=:$(head -n 1 "$FD_FILE")
+export DISPLAY
+"$@"
