@@ -8,6 +8,7 @@
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "Common/VersionInfo.h"
+#include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/service/ui/ServiceSheet.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
@@ -366,11 +367,10 @@ void CMainFrame::CreateDatabasesBar()
     m_pDatabasesBar = new QDockWidget(QStringLiteral("Databases"), this);
     m_pDatabasesBar->setObjectName(QStringLiteral("DatabasesBar"));
     m_pDatabasesBar->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
-    // The active-databases pane fills it once its folder provides it.
-    auto* pPane = new QWidget(m_pDatabasesBar);
-    pPane->setObjectName(QStringLiteral("ActiveDSNsPane"));
-    pPane->setMinimumSize(400, 100);
-    m_pDatabasesBar->setWidget(pPane);
+    m_pActiveDSNsPane = new CActiveDSNsPane(m_pDatabasesBar);
+    m_pActiveDSNsPane->setMinimumWidth(400);
+    ConnectActiveDSNsPane();
+    m_pDatabasesBar->setWidget(m_pActiveDSNsPane);
     addDockWidget(Qt::BottomDockWidgetArea, m_pDatabasesBar);
 }
 

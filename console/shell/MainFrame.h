@@ -19,6 +19,7 @@
 
 #include <optional>
 
+class CActiveDSNsPane;
 class CAgentsFrame;
 class CAgentsView;
 class CMDIChildFrame;
@@ -196,6 +197,15 @@ public:
     // The frame and the view of the current window when it is a system-audit window, else null.
     CSysAuditFrame* GetActiveSysAuditFrame() const;
     CSysAuditView* GetActiveSysAuditView() const;
+    // Database > Show Status and the Main bar's "Databases": shows the bar when hidden (and has
+    // its list rebuilt), hides it when shown, and saves the bar state.
+    void OnShowDatabaseStatus();
+    CActiveDSNsPane* GetActiveDSNsPane() const { return m_pActiveDSNsPane; }
+
+    // Report windows open now (their frames may still be on their way out).
+    BOOL HasReportWindows() const;
+    // Asks every report window to close; they close once the posted requests are handled.
+    void CloseReportWindows();
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -215,6 +225,8 @@ private:
     void CreateEventLogCommands();
     // The Database menu, left of Tools.
     void CreateDatabaseCommands();
+    // Hands the pane what it asks of the frame: the service table and the report windows.
+    void ConnectActiveDSNsPane();
     // Adds a command whose toolbar button keeps its short caption while menus show its text.
     QAction* AddCommandKeepingCaption(quint32 nID, const QString& strText, const QString& strPromptTip);
     void CreateToolBars();
@@ -239,6 +251,7 @@ private:
     QLabel* m_apPanes[PANE_COUNT] = {};
     CMyXTPTabClientWnd* m_pMdiArea = nullptr;
     QDockWidget* m_pDatabasesBar = nullptr;
+    CActiveDSNsPane* m_pActiveDSNsPane = nullptr;
     bool m_bHalvanePresent = false;
     BOOL m_bRegInfo = FALSE;
     QPointer<CLogfileForm> m_pLogfileForm;

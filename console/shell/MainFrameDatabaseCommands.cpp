@@ -1,18 +1,26 @@
 // The Database menu of the main frame: the ODBC configuration, the ODBC administrator program,
-// purging old records and deleting the locally loaded entries.
+// purging old records, deleting the locally loaded entries and showing the Databases bar with the
+// active-databases pane; and the report-window services that the pane's compaction needs.
 #include "Common/ActivityLog.h"
 #include "console/admin/databases/OdbcAdministrator.h"
+#include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/databases/ui/DeleteLocalRecordsDlg.h"
 #include "console/admin/databases/ui/ODBCConfigurationDlg.h"
 #include "console/admin/databases/ui/PurgeRecordsDlg.h"
 #include "console/database/DatabaseSettings.h"
+#include "console/reports/ReportFrame.h"
 #include "console/shell/MainFrame.h"
+#include "console/shell/MyXTPTabClientWnd.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <memory>
 
@@ -34,7 +42,20 @@ constexpr DATABASE_COMMAND DATABASE_COMMANDS[] = {
     {ID_PURGE_OLD_RECORDS, u"&Purge Old Records...", u"Purge old records\nPurge Old Records"},
     {ID_DELETE_LOCAL_ENTRIES, u"&Delete Local Entries...",
      u"Delete locally loaded entries\nDelete Local Entries"},
+    {0, nullptr, nullptr},
+    {ID_VIEW_DATABASES, u"Show &Status", u"Show database status\nShow Database Status"},
 };
+
+// The report windows of the area: the frames whose view is a report.
+QList<QMdiSubWindow*> ReportWindows(const QMdiArea* pArea)
+{
+    QList<QMdiSubWindow*> apWindows;
+    for (QMdiSubWindow* pWindow : pArea ? pArea->subWindowList() : QList<QMdiSubWindow*>()) {
+        if (qobject_cast<CReportFrame*>(pWindow->widget()))
+            apWindows.append(pWindow);
+    }
+    return apWindows;
+}
 
 } // namespace
 
@@ -55,6 +76,11 @@ void CMainFrame::CreateDatabaseCommands()
                                 [](CCmdUI& cmdUI) { cmdUI.Enable(!OdbcAdministrator::Command().isEmpty()); });
     m_commands.SetHandler(ID_PURGE_OLD_RECORDS, [this] { OnPurgeOldRecords(); });
     m_commands.SetHandler(ID_DELETE_LOCAL_ENTRIES, [this] { OnDeleteLocalEntries(); });
+    m_commands.SetHandler(ID_VIEW_DATABASES, [this] { OnShowDatabaseStatus(); });
+    m_commands.SetUpdateHandler(ID_VIEW_DATABASES, [this](CCmdUI& cmdUI) {
+        cmdUI.Enable(true);
+        cmdUI.SetCheck(m_pDatabasesBar && m_pDatabasesBar->isVisible());
+    });
 
     // Left of Tools.
     menuBar()->insertMenu(GetToolsMenu()->menuAction(), pDatabase);
@@ -93,4 +119,62 @@ void CMainFrame::OnDeleteLocalEntries()
     pDlg->exec();
     if (pDlg->WasStarted())
         BroadcastRefreshDb();
+}
+
+void CMainFrame::OnShowDatabaseStatus()
+{
+    m_pDatabasesBar->setVisible(!m_pDatabasesBar->isVisible());
+    RefreshDatabasesBar();
+    SaveBarState();
+}
+
+BOOL CMainFrame::HasReportWindows() const
+{
+    return ReportWindows(m_pMdiArea).isEmpty() ? FALSE : TRUE;
+}
+
+void CMainFrame::CloseReportWindows()
+{
+    for (QMdiSubWindow* pWindow : ReportWindows(m_pMdiArea))
+        QMetaObject::invokeMethod(pWindow, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CMainFrame::ConnectActiveDSNsPane()
+{
+    CActiveDSNsPane::FRAME_SERVICES services;
+    services.openServices = [this](std::unique_ptr<CServiceManager>& pManager) {
+        return m_openServiceManager ? m_openServiceManager(pManager)
+                                    : CServiceManager::OpenLocal(false, pManager);
+    };
+    services.hasReportWindows = [this] { return HasReportWindows() != FALSE; };
+    services.closeReportWindows = [this] {
+        const QList<QMdiSubWindow*> apWindows = ReportWindows(m_pMdiArea);
+        if (apWindows.isEmpty())
+            return;
+        // A closed window goes with a deferred delete, and its view's connection with it: the
+        // compaction waits until each is gone.
+        QEventLoop loop;
+        int nLeft = int(apWindows.size());
+        QList<QPointer<QMdiSubWindow>> apClosing;
+        for (QMdiSubWindow* pWindow : apWindows) {
+            apClosing.append(pWindow);
+            connect(pWindow, &QObject::destroyed, &loop, [&] {
+                if (--nLeft == 0)
+                    loop.quit();
+            });
+        }
+        CloseReportWindows();
+        // After the close requests: a window that refused to close is still shown; no waiting for it.
+        QMetaObject::invokeMethod(
+            &loop,
+            [&] {
+                for (const QPointer<QMdiSubWindow>& pWindow : apClosing) {
+                    if (pWindow && pWindow->isVisible())
+                        loop.quit();
+                }
+            },
+            Qt::QueuedConnection);
+        loop.exec();
+    };
+    m_pActiveDSNsPane->SetFrameServices(std::move(services));
 }

@@ -7,6 +7,7 @@
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/admin/databases/OdbcAdministrator.h"
+#include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/databases/ui/DeleteLocalRecordsDlg.h"
 #include "console/admin/databases/ui/ODBCConfigurationDlg.h"
 #include "console/admin/databases/ui/PurgeRecordsDlg.h"
@@ -14,6 +15,7 @@
 #include "console/reports/ReportView.h"
 #include "console/shell/MainFrame.h"
 #include "console/ui/OwnControls.h"
+#include "console/ui/OwnListCtrl.h"
 #include "console/ui/RegisteredMessages.h"
 #include "platform/odbc/Database.h"
 #include "platform/registry/RegKey.h"
@@ -27,14 +29,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -118,8 +125,9 @@ TEST_F(CMainFrameDatabaseGuiTest, TheDatabaseMenuSitsLeftOfSysAuditWithItsFourCo
     QStringList astrItems;
     for (QAction* pItem : Menu("&Database")->actions())
         astrItems.append(pItem->text());
-    EXPECT_EQ(astrItems, (QStringList{"&ODBC Configuration...", "ODBC Data Source &Administrator", "",
-                                      "&Purge Old Records...", "&Delete Local Entries..."}));
+    EXPECT_EQ(astrItems,
+              (QStringList{"&ODBC Configuration...", "ODBC Data Source &Administrator", "",
+                           "&Purge Old Records...", "&Delete Local Entries...", "", "Show &Status"}));
     struct Prompt
     {
         quint32 nID;
@@ -131,7 +139,8 @@ TEST_F(CMainFrameDatabaseGuiTest, TheDatabaseMenuSitsLeftOfSysAuditWithItsFourCo
           Prompt{ID_ODBC_ADMINISTRATOR, "Start the ODBC data source administrator",
                  "ODBC Data Source Administrator"},
           Prompt{ID_PURGE_OLD_RECORDS, "Purge old records", "Purge Old Records"},
-          Prompt{ID_DELETE_LOCAL_ENTRIES, "Delete locally loaded entries", "Delete Local Entries"}}) {
+          Prompt{ID_DELETE_LOCAL_ENTRIES, "Delete locally loaded entries", "Delete Local Entries"},
+          Prompt{ID_VIEW_DATABASES, "Show database status", "Show Database Status"}}) {
         EXPECT_EQ(m_pFrame->GetCommands().Action(p.nID)->statusTip(), p.pszPrompt);
         EXPECT_EQ(m_pFrame->GetCommands().Action(p.nID)->toolTip(), p.pszTip);
     }
@@ -206,6 +215,79 @@ TEST_F(CMainFrameDatabaseGuiTest, DeleteLocalEntriesWorksOnPrimaryAndReloadsAfte
         }));
     EXPECT_EQ(refreshes.m_anReasons, QList<int>{0});
     db.Close();
+}
+
+TEST_F(CMainFrameDatabaseGuiTest, ShowStatusAndTheDatabasesButtonToggleTheBarThatRefreshesWhenShown)
+{
+    m_pFrame->show();
+    QDockWidget* pBar = m_pFrame->GetDatabasesBar();
+    CActiveDSNsPane* pPane = m_pFrame->GetActiveDSNsPane();
+    ASSERT_NE(pPane, nullptr);
+    EXPECT_EQ(pBar->widget(), pPane);
+    // The start-up's refresh request fills the list.
+    ASSERT_TRUE(WaitForEvents([&] { return pPane->GetFillCount() == 1; }));
+    EXPECT_EQ(pPane->GetList()->GetItemCount(), 3);
+
+    QAction* pCommand = m_pFrame->GetCommands().Action(ID_VIEW_DATABASES);
+    auto* pButton = qobject_cast<QToolButton*>(m_pFrame->GetToolBar("Main")->widgetForAction(pCommand));
+    ASSERT_NE(pButton, nullptr);
+    EXPECT_EQ(pButton->text(), "Databases");
+    m_pFrame->GetCommands().Update(ID_VIEW_DATABASES);
+    EXPECT_TRUE(pBar->isVisible());
+    EXPECT_TRUE(pCommand->isChecked());
+
+    pCommand->trigger();
+    m_pFrame->GetCommands().Update(ID_VIEW_DATABASES);
+    EXPECT_FALSE(pBar->isVisible());
+    EXPECT_FALSE(pCommand->isChecked());
+    EXPECT_EQ(CClientSettings::GetInstance()->GetInt("DatabaseStatus", 1), 0);
+    EXPECT_FALSE(pPane->IsRefreshPending());
+
+    // Shown again, its list is rebuilt.
+    pButton->click();
+    m_pFrame->GetCommands().Update(ID_VIEW_DATABASES);
+    EXPECT_TRUE(pBar->isVisible());
+    EXPECT_TRUE(pCommand->isChecked());
+    EXPECT_EQ(CClientSettings::GetInstance()->GetInt("DatabaseStatus", 0), 1);
+    EXPECT_TRUE(pPane->IsRefreshPending());
+    ASSERT_TRUE(WaitForEvents([&] { return pPane->GetFillCount() == 2; }));
+    m_pFrame->resize(1000, 700);
+    ProcessPostedEvents();
+    Screenshot(m_pFrame);
+}
+
+TEST_F(CMainFrameDatabaseGuiTest, CompactingClosesTheReportWindowsFirstAndTheyAreGoneWhenItStarts)
+{
+    CDatabase db;
+    ASSERT_TRUE(db.OpenEx("DSN=" + CDatabaseSettings::Get()->GetPrimaryDsn() + ";", CDatabase::noOdbcDialog));
+    db.ExecuteSQL("INSERT INTO TAB_ALL_999 (FLD_PRIME_KEY) VALUES (1)");
+    db.Close();
+    CActiveDSNsPane* pPane = m_pFrame->GetActiveDSNsPane();
+    pPane->FillList();
+    pPane->GetList()->SelectItem(0, true);
+    QPushButton* pCompact = pPane->GetButton(CActiveDSNsPane::IDC_COMPACT);
+    ASSERT_TRUE(pCompact->isEnabled());
+    ASSERT_TRUE(m_pFrame->HasReportWindows());
+    QPointer<QWidget> pReport = m_pView;
+
+    // No: nothing closes, nothing is compacted.
+    Prompter().Answer(IDNO);
+    pCompact->click();
+    ASSERT_EQ(Prompter().Prompts().size(), 1);
+    EXPECT_EQ(Prompter().Prompts()[0].strText, "All report windows will now be closed - continue ?");
+    EXPECT_EQ(Prompter().Prompts()[0].nType, unsigned(MB_YESNO | MB_ICONQUESTION));
+    ProcessPostedEvents();
+    EXPECT_TRUE(m_pFrame->HasReportWindows());
+
+    Prompter().Answer(IDYES);
+    Prompter().Answer(IDYES);
+    pCompact->click();
+    // Gone, with its connection, before the compaction ran: nothing was left to the event loop.
+    EXPECT_TRUE(pReport.isNull());
+    EXPECT_FALSE(m_pFrame->HasReportWindows());
+    ASSERT_EQ(Prompter().Prompts().size(), 4);
+    EXPECT_TRUE(Prompter().Prompts()[3].strText.startsWith("The database file has been compacted"))
+        << Prompter().Prompts()[3].strText.toStdString();
 }
 
 TEST_F(CMainFrameDatabaseGuiTest, TheOdbcAdministratorIsTheProgramOfTheProfileStartedWithoutAShell)
