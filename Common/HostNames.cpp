@@ -13,9 +13,54 @@
 
 namespace {
 
-// Four decimal numbers of 0 to 255 joined by dots, nothing else: "10.1.1.5", never a name that
-// happens to start with digits.
-std::optional<std::uint32_t> ParseDotted(const QString& strText)
+QString DottedText(std::uint32_t nAddress)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(nAddress >> 24)
+        .arg((nAddress >> 16) & 0xFF)
+        .arg((nAddress >> 8) & 0xFF)
+        .arg(nAddress & 0xFF);
+}
+
+} // namespace
+
+BOOL ResolveHostAddress(const QString& strText, QString& strAddress, QString& strError)
+{
+    strAddress.clear();
+    strError.clear();
+    std::optional<std::uint32_t> address = ParseDottedAddress(strText);
+    if (!address)
+        address = CHostResolver::Get().AddressOf(strText.toStdString());
+    if (!address) {
+        strError = CSocketError(WSAGetLastError()).GetText();
+        return FALSE;
+    }
+    strAddress = DottedText(*address);
+    return TRUE;
+}
+
+BOOL LookupHostName(const QString& strAddress, QString& strName, QString& strError)
+{
+    strName.clear();
+    strError.clear();
+    const std::optional<std::uint32_t> address = ParseDottedAddress(strAddress);
+    if (!address)
+        return FALSE;
+    const std::optional<std::string> name = CHostResolver::Get().NameOf(*address);
+    if (!name || name->empty())
+        return FALSE;
+    strName = QString::fromStdString(*name);
+    return TRUE;
+}
+
+QString GetLocalIPv4Address()
+{
+    const std::optional<std::uint32_t> address =
+        CHostResolver::Get().AddressOf(QSysInfo::machineHostName().toStdString());
+    return DottedText(address.value_or(IPV4_LOOPBACK));
+}
+
+std::optional<std::uint32_t> ParseDottedAddress(const QString& strText)
 {
     const QStringList astrParts = strText.split(u'.');
     if (astrParts.size() != 4)
@@ -34,51 +79,4 @@ std::optional<std::uint32_t> ParseDotted(const QString& strText)
         nAddress = (nAddress << 8) | nByte;
     }
     return nAddress;
-}
-
-QString DottedText(std::uint32_t nAddress)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(nAddress >> 24)
-        .arg((nAddress >> 16) & 0xFF)
-        .arg((nAddress >> 8) & 0xFF)
-        .arg(nAddress & 0xFF);
-}
-
-} // namespace
-
-BOOL ResolveHostAddress(const QString& strText, QString& strAddress, QString& strError)
-{
-    strAddress.clear();
-    strError.clear();
-    std::optional<std::uint32_t> address = ParseDotted(strText);
-    if (!address)
-        address = CHostResolver::Get().AddressOf(strText.toStdString());
-    if (!address) {
-        strError = CSocketError(WSAGetLastError()).GetText();
-        return FALSE;
-    }
-    strAddress = DottedText(*address);
-    return TRUE;
-}
-
-BOOL LookupHostName(const QString& strAddress, QString& strName, QString& strError)
-{
-    strName.clear();
-    strError.clear();
-    const std::optional<std::uint32_t> address = ParseDotted(strAddress);
-    if (!address)
-        return FALSE;
-    const std::optional<std::string> name = CHostResolver::Get().NameOf(*address);
-    if (!name || name->empty())
-        return FALSE;
-    strName = QString::fromStdString(*name);
-    return TRUE;
-}
-
-QString GetLocalIPv4Address()
-{
-    const std::optional<std::uint32_t> address =
-        CHostResolver::Get().AddressOf(QSysInfo::machineHostName().toStdString());
-    return DottedText(address.value_or(IPV4_LOOPBACK));
 }

@@ -3,6 +3,7 @@
 #include "Common/AnsiCodePage.h"
 #include "Common/Clock.h"
 #include "Common/Format.h"
+#include "Common/HostNames.h"
 #include "Common/MessageFrame.h"
 #include "Common/SocketError.h"
 #include "Common/SocketOptions.h"
@@ -44,27 +45,6 @@ constexpr auto ACCEPT_RETRY_PAUSE = std::chrono::milliseconds(100);
 CServiceLog& Log()
 {
     return CServiceLog::GetInstance();
-}
-
-std::optional<std::uint32_t> ParseDottedAddress(const QString& strText)
-{
-    const QStringList astrParts = strText.split(u'.');
-    if (astrParts.size() != 4)
-        return std::nullopt;
-    std::uint32_t nAddress = 0;
-    for (const QString& strPart : astrParts) {
-        if (strPart.isEmpty() || strPart.size() > 3)
-            return std::nullopt;
-        for (const QChar ch : strPart) {
-            if (ch < u'0' || ch > u'9')
-                return std::nullopt;
-        }
-        const unsigned nByte = strPart.toUInt();
-        if (nByte > 255)
-            return std::nullopt;
-        nAddress = (nAddress << 8) | nByte;
-    }
-    return nAddress;
 }
 
 QString AddressText(std::uint32_t nAddress)

@@ -31,22 +31,6 @@ const char16_t* const MONTHS[12] = {
 // What the message text may take: the message is built in a buffer of this size.
 constexpr qsizetype MAX_MESSAGE_BYTES = 4095;
 
-std::optional<std::uint32_t> ParseDottedAddress(const QString& strAddress)
-{
-    const QStringList astrParts = strAddress.split(u'.');
-    if (astrParts.size() != 4)
-        return std::nullopt;
-    std::uint32_t nAddress = 0;
-    for (const QString& strPart : astrParts) {
-        bool bOk = false;
-        const unsigned nByte = strPart.toUInt(&bOk);
-        if (!bOk || nByte > 255)
-            return std::nullopt;
-        nAddress = (nAddress << 8) | nByte;
-    }
-    return nAddress;
-}
-
 } // namespace
 
 std::span<const SYSLOG_CODE> SyslogFacilities()
