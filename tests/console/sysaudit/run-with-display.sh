@@ -20,4 +20,12 @@ while [ ! -s "$FD_FILE" ]; do
 done
 DISPLAY=:$(head -n 1 "$FD_FILE")
 export DISPLAY
+# On a real display Qt loads D-Bus, fontconfig, the GL drivers and the browser engine, which keep
+# allocations to the end or unload before the leak check runs (frames of an unknown module that no
+# suppression can name): in the sanitizer build these programs are checked for every error but
+# leaks.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+    export ASAN_OPTIONS
+fi
 "$@"
