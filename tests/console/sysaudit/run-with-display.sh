@@ -22,10 +22,10 @@ DISPLAY=:$(head -n 1 "$FD_FILE")
 export DISPLAY
 # On a real display Qt loads D-Bus, fontconfig, the GL drivers and the browser engine, which keep
 # allocations to the end or unload before the leak check runs (frames of an unknown module that no
-# suppression can name): in the sanitizer build these programs are checked for every error but
-# leaks.
+# suppression can name), and the browser engine frees some objects with a sized delete of another
+# size: in the sanitizer build these programs are checked for every error but those two.
 if [ -n "${ASAN_OPTIONS:-}" ]; then
-    ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+    ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0:new_delete_type_mismatch=0"
     export ASAN_OPTIONS
 fi
 "$@"
