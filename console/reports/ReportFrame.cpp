@@ -2,6 +2,7 @@
 
 #include "Common/ClientSettings.h"
 #include "console/reports/ReportView.h"
+#include "console/ui/HoldingMdiChild.h"
 #include "console/ui/RegisteredMessages.h"
 
 #include <QByteArray>
@@ -78,13 +79,8 @@ bool CReportFrame::event(QEvent* pEvent)
         return true;
     }
     // The MDI child that holds the frame tells it of its closing only through its own events.
-    if (pEvent->type() == QEvent::ParentChange) {
-        if (m_pChild)
-            m_pChild->removeEventFilter(this);
-        m_pChild = qobject_cast<QMdiSubWindow*>(parentWidget());
-        if (m_pChild)
-            m_pChild->installEventFilter(this);
-    }
+    if (pEvent->type() == QEvent::ParentChange)
+        m_pChild = WatchHoldingMdiChild(this, m_pChild);
     return QMainWindow::event(pEvent);
 }
 

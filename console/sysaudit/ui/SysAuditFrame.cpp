@@ -3,6 +3,7 @@
 #include "Common/ClientSettings.h"
 #include "console/reports/ReportSideBar.h"
 #include "console/sysaudit/ui/SysAuditView.h"
+#include "console/ui/HoldingMdiChild.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ToolBars.h"
 
@@ -91,13 +92,8 @@ bool CSysAuditFrame::event(QEvent* pEvent)
         return true;
     }
     // The MDI child that holds the frame tells it of its closing only through its own events.
-    if (pEvent->type() == QEvent::ParentChange) {
-        if (m_pChild)
-            m_pChild->removeEventFilter(this);
-        m_pChild = qobject_cast<QMdiSubWindow*>(parentWidget());
-        if (m_pChild)
-            m_pChild->installEventFilter(this);
-    }
+    if (pEvent->type() == QEvent::ParentChange)
+        m_pChild = WatchHoldingMdiChild(this, m_pChild);
     return QMainWindow::event(pEvent);
 }
 

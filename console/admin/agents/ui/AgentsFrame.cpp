@@ -1,5 +1,6 @@
 #include "console/admin/agents/ui/AgentsFrame.h"
 
+#include "console/ui/HoldingMdiChild.h"
 #include "console/ui/KeptMdiChild.h"
 #include "console/ui/ToolBars.h"
 
@@ -51,13 +52,8 @@ CAgentsFrame::~CAgentsFrame() = default;
 bool CAgentsFrame::event(QEvent* pEvent)
 {
     // The MDI child that holds the frame tells it of its closing only through its own events.
-    if (pEvent->type() == QEvent::ParentChange) {
-        if (m_pChild)
-            m_pChild->removeEventFilter(this);
-        m_pChild = qobject_cast<QMdiSubWindow*>(parentWidget());
-        if (m_pChild)
-            m_pChild->installEventFilter(this);
-    }
+    if (pEvent->type() == QEvent::ParentChange)
+        m_pChild = WatchHoldingMdiChild(this, m_pChild);
     return QMainWindow::event(pEvent);
 }
 
