@@ -1,5 +1,7 @@
 #include "console/ui/ToolBars.h"
 
+#include "console/ui/CommandRegistry.h"
+
 #include "console/ui/ResourceImages.h"
 
 #include <QAction>
@@ -67,6 +69,16 @@ const std::array<TEXT_TOOLBAR_LABEL, 53> TEXT_TOOLBAR_LABELS = {{
 CBitmapToolBar::CBitmapToolBar(QWidget* pParent) : QToolBar(pParent) {}
 
 CBitmapToolBar::~CBitmapToolBar() = default;
+
+void CBitmapToolBar::AddCommandButtons(std::span<const quint32> anIDs, const CCommandRegistry& commands)
+{
+    for (const quint32 nID : anIDs) {
+        if (nID == 0)
+            addSeparator();
+        else
+            addAction(commands.Action(nID));
+    }
+}
 
 QList<QAction*> CBitmapToolBar::Buttons() const
 {

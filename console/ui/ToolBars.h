@@ -15,7 +15,9 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
+class CCommandRegistry;
 class QAction;
 
 struct TEXT_TOOLBAR_LABEL
@@ -35,6 +37,9 @@ public:
 
     // The bitmap resource's strip gives the three image lists; crMask is left out of all three.
     BOOL SetImages(unsigned nIDBitmap, COLORREF crMask);
+
+    // A button for each command's action, in order; the id 0 stands for a separator.
+    void AddCommandButtons(std::span<const quint32> anIDs, const CCommandRegistry& commands);
 
     // The button of the command; -1 when the toolbar has none.
     int CommandToIndex(quint32 nID) const;

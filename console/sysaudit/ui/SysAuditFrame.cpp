@@ -17,6 +17,7 @@ namespace {
 constexpr int BAR_STATE_VERSION = 1;
 constexpr unsigned IDB_SYSAUDIT_TOOLBAR = 248;
 constexpr COLORREF MAGENTA = 0xFF00FF;
+// A separator in the toolbar's list.
 constexpr quint32 SEPARATOR = 0;
 // clang-format off
 const quint32 TOOLBAR_COMMANDS[] = {
@@ -50,12 +51,7 @@ CSysAuditFrame::CSysAuditFrame(QWidget* pParent) : QMainWindow(pParent)
     m_pToolBar = new CTextToolBar(this);
     m_pToolBar->setWindowTitle(QStringLiteral("System Audit"));
     m_pToolBar->setObjectName(QStringLiteral("ToolBar System Audit"));
-    for (const quint32 nID : TOOLBAR_COMMANDS) {
-        if (nID == SEPARATOR)
-            m_pToolBar->addSeparator();
-        else
-            m_pToolBar->addAction(m_pView->Commands().Action(nID));
-    }
+    m_pToolBar->AddCommandButtons(TOOLBAR_COMMANDS, m_pView->Commands());
     m_pToolBar->SetImages(IDB_SYSAUDIT_TOOLBAR, MAGENTA);
     m_pToolBar->ShowTextLabels(true);
     addToolBar(Qt::TopToolBarArea, m_pToolBar);

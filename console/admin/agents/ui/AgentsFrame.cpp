@@ -9,6 +9,7 @@
 
 namespace {
 
+// A separator in the toolbar's list.
 constexpr quint32 SEPARATOR = 0;
 // clang-format off
 const quint32 TOOLBAR_COMMANDS[] = {
@@ -34,12 +35,7 @@ CAgentsFrame::CAgentsFrame(AGENT_LIST_SERVICES services, QWidget* pParent) : QMa
     m_pToolBar = new CTextToolBar(this);
     m_pToolBar->setWindowTitle(QStringLiteral("Windows Agents"));
     m_pToolBar->setObjectName(QStringLiteral("ToolBar Windows Agents"));
-    for (const quint32 nID : TOOLBAR_COMMANDS) {
-        if (nID == SEPARATOR)
-            m_pToolBar->addSeparator();
-        else
-            m_pToolBar->addAction(m_pView->Commands().Action(nID));
-    }
+    m_pToolBar->AddCommandButtons(TOOLBAR_COMMANDS, m_pView->Commands());
     m_pToolBar->SetImages(IDB_AGENTS_TOOLBAR, MAGENTA);
     m_pToolBar->ShowTextLabels(true);
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
