@@ -1,0 +1,137 @@
+#include "console/ui/OutsideProgram.h"
+
+#include "Common/ClientSettings.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+
+COutsideProgram::COutsideProgram(QStringList astrCommand) : m_astrCommand(std::move(astrCommand))
+{
+    // A multi-string ends with an empty string.
+    while (!m_astrCommand.isEmpty() && m_astrCommand.last().isEmpty())
+        m_astrCommand.removeLast();
+    if (!m_astrCommand.isEmpty() && m_astrCommand.first().trimmed().isEmpty())
+        m_astrCommand.clear();
+}
+
+COutsideProgram COutsideProgram::FromSetting(const QString& strName)
+{
+    const CClientSettings& settings = *CClientSettings::GetInstance();
+    QStringList astrCommand;
+    settings.GetStringArray(strName, astrCommand);
+    if (COutsideProgram program(astrCommand); !program.IsEmpty())
+        return program;
+    return COutsideProgram(QProcess::splitCommand(settings.GetString(strName)));
+}
+
+COutsideProgram COutsideProgram::FirstOnPath(const QStringList& astrPrograms)
+{
+    for (const QString& strProgram : astrPrograms) {
+        if (!QStandardPaths::findExecutable(strProgram).isEmpty())
+            return COutsideProgram({strProgram});
+    }
+    return {};
+}
+
+QString COutsideProgram::FindExecutable() const
+{
+    if (IsEmpty())
+        return {};
+    const QString& strProgram = m_astrCommand.first();
+    if (!strProgram.contains(u'/'))
+        return QStandardPaths::findExecutable(strProgram);
+    const QFileInfo file(strProgram);
+    return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
+}
+
+QString COutsideProgram::CommandLine(const QStringList& astrExtra) const
+{
+    QStringList astrQuoted;
+    for (QString strArgument : m_astrCommand + astrExtra) {
+        if (strArgument.isEmpty() || strArgument.contains(u' ') || strArgument.contains(u'"'))
+            strArgument = u'"' + strArgument.replace(u'"', QStringLiteral("\"\"\"")) + u'"';
+        astrQuoted.append(strArgument);
+    }
+    return astrQuoted.join(u' ');
+}
+
+bool COutsideProgram::CheckStartable(QString& strExecutable, QString& strError) const
+{
+    if (IsEmpty()) {
+        strError = QStringLiteral("No program is set.");
+        return false;
+    }
+    strExecutable = FindExecutable();
+    if (strExecutable.isEmpty()) {
+        strError =
+            QStringLiteral("The program \"%1\" was not found or may not be run.").arg(m_astrCommand.first());
+        return false;
+    }
+    return true;
+}
+
+bool COutsideProgram::StartDetached(const QStringList& astrExtra, const QString& strFolder, QString& strError,
+                                    qint64* pnPid) const
+{
+    QString strExecutable;
+    if (!CheckStartable(strExecutable, strError))
+        return false;
+    QProcess process;
+    process.setProgram(strExecutable);
+    process.setArguments(m_astrCommand.mid(1) + astrExtra);
+    process.setWorkingDirectory(strFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached(pnPid)) {
+        strError = process.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool COutsideProgram::RunAndWait(const QStringList& astrExtra, const QString& strFolder,
+                                 QString& strError) const
+{
+    QString strExecutable;
+    if (!CheckStartable(strExecutable, strError))
+        return false;
+    QProcess process;
+    process.setProgram(strExecutable);
+    process.setArguments(m_astrCommand.mid(1) + astrExtra);
+    process.setWorkingDirectory(strFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&loop](QProcess::ProcessError nError) {
+        if (nError == QProcess::FailedToStart)
+            loop.quit();
+    });
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        strError = process.errorString();
+        return false;
+    }
+    // Painting goes on while the tool runs; clicks and keys wait until it ends.
+    if (process.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return true;
+}
+
+bool COutsideProgram::IsRunning(qint64 nPid) const
+{
+    if (nPid <= 0 || ::kill(static_cast<pid_t>(nPid), 0) != 0)
+        return false;
+    // A process id can be reused: the process must still run our program, as the program itself or
+    // as the script its interpreter runs.
+    const QString strExecutable = FindExecutable();
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(nPid));
+    if (strExecutable.isEmpty() || !cmdline.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> aArguments = cmdline.readAll().split('\0');
+    return aArguments.contains(QFile::encodeName(strExecutable));
+}

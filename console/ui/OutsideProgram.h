@@ -1,0 +1,47 @@
+// A program of the user's choosing that the console starts on request (a diff tool, the ODBC
+// administrator, the alarm editor). A per-user setting names it with its arguments; it is started
+// from an argument list, never through a shell, so no text handed to it can become a command.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class COutsideProgram
+{
+public:
+    COutsideProgram() = default;
+    // The program, then its arguments.
+    explicit COutsideProgram(QStringList astrCommand);
+
+    // The per-user setting strName: a string list (program, then arguments; written by the console
+    // or as a multi-string by tarvex-reg), else one text split at blanks, where double quotes keep
+    // an argument together. Empty when neither is set.
+    static COutsideProgram FromSetting(const QString& strName);
+    // The first of the program names that PATH holds; empty when it holds none.
+    static COutsideProgram FirstOnPath(const QStringList& astrPrograms);
+
+    bool IsEmpty() const { return m_astrCommand.isEmpty(); }
+    const QStringList& Command() const { return m_astrCommand; }
+    // The program's full path when it exists and may be run: as given when it holds a "/", else
+    // looked up in PATH. Empty otherwise.
+    QString FindExecutable() const;
+    // The command with astrExtra appended, as one line for the activity log; arguments holding a
+    // blank or a double quote are quoted.
+    QString CommandLine(const QStringList& astrExtra = {}) const;
+
+    // Starts the program with astrExtra appended, in strFolder, not waiting for it; it outlives the
+    // console. pnPid receives its process id. False, with the reason, when it is not set, not found
+    // or could not start.
+    bool StartDetached(const QStringList& astrExtra, const QString& strFolder, QString& strError,
+                       qint64* pnPid = nullptr) const;
+    // Starts the program like StartDetached and waits until it ends. Meanwhile the console keeps
+    // painting but takes no input.
+    bool RunAndWait(const QStringList& astrExtra, const QString& strFolder, QString& strError) const;
+    // Whether the process pid started by StartDetached still runs this program.
+    bool IsRunning(qint64 nPid) const;
+
+private:
+    bool CheckStartable(QString& strExecutable, QString& strError) const;
+
+    QStringList m_astrCommand;
+};
