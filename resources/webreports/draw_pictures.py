@@ -8,44 +8,19 @@ three logos are drawn the same way and stored as JPEG by ImageMagick's convert (
 imagemagick), which only this script needs, never the build.
 """
 import os
-import struct
 import subprocess
+import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from gif_writer import write_gif  # noqa: E402
 
 WHITE = (255, 255, 255)
 NAVY = (0, 0, 153)
 
 
-def lzw_uncompressed(indices, min_code_size=8):
-    # Codes stay 9 bits wide: a clear code before the table would grow past 9 bits.
-    clear = 1 << min_code_size
-    end = clear + 1
-    codes = []
-    run = 0
-    for index in indices:
-        if run == 0:
-            codes.append(clear)
-        codes.append(index)
-        run = (run + 1) % (clear - 3)
-    codes.append(end)
-    out = bytearray()
-    bits = 0
-    nbits = 0
-    for code in codes:
-        bits |= code << nbits
-        nbits += 9
-        while nbits >= 8:
-            out.append(bits & 0xFF)
-            bits >>= 8
-            nbits -= 8
-    if nbits:
-        out.append(bits & 0xFF)
-    return bytes(out)
-
-
-def write_gif(path, rows):
+def write_rows_gif(path, rows):
     """rows: lists of RGB tuples; colour 0 of the palette is the first colour met."""
-    height, width = len(rows), len(rows[0])
     palette = []
     pixels = []
     for row in rows:
@@ -53,22 +28,7 @@ def write_gif(path, rows):
             if colour not in palette:
                 palette.append(colour)
             pixels.append(palette.index(colour))
-    assert len(palette) <= 256
-    palette += [(0, 0, 0)] * (256 - len(palette))
-    data = bytearray(b"GIF89a")
-    data += struct.pack("<HHBBB", width, height, 0xF7, 0, 0)
-    for r, g, b in palette:
-        data += bytes((r, g, b))
-    data += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0)
-    data.append(8)
-    stream = lzw_uncompressed(pixels)
-    for i in range(0, len(stream), 255):
-        block = stream[i:i + 255]
-        data.append(len(block))
-        data += block
-    data += b"\x00;"
-    with open(path, "wb") as f:
-        f.write(data)
+    write_gif(path, len(rows[0]), len(rows), palette, pixels)
 
 
 def write_jpeg(path, rows):
@@ -190,12 +150,12 @@ def logo(width, height, scale, words):
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     out = lambda name: os.path.join(here, name)
-    write_gif(out("Tarvex_info_icon.gif"), sign((30, 90, 200), "i"))
-    write_gif(out("Tarvex_warn_icon.gif"), warning())
-    write_gif(out("Tarvex_error_icon.gif"), sign((200, 30, 30), "x"))
-    write_gif(out("Tarvex_audit_success_icon.gif"), key((200, 160, 0)))
-    write_gif(out("Tarvex_audit_failure_icon.gif"), key((110, 110, 110)))
-    write_gif(out("Tarvex_printer_icon.gif"), printer())
+    write_rows_gif(out("Tarvex_info_icon.gif"), sign((30, 90, 200), "i"))
+    write_rows_gif(out("Tarvex_warn_icon.gif"), warning())
+    write_rows_gif(out("Tarvex_error_icon.gif"), sign((200, 30, 30), "x"))
+    write_rows_gif(out("Tarvex_audit_success_icon.gif"), key((200, 160, 0)))
+    write_rows_gif(out("Tarvex_audit_failure_icon.gif"), key((110, 110, 110)))
+    write_rows_gif(out("Tarvex_printer_icon.gif"), printer())
     write_jpeg(out("Tarvex_logo.jpg"), logo(120, 40, 2, ["TARVEX"]))
     write_jpeg(out("Tarvex_vantrel_large.jpg"), logo(300, 80, 3, ["TARVEX", "CORVANE"]))
     write_jpeg(out("Tarvex_vantrel_small.jpg"), logo(200, 50, 2, ["TARVEX", "CORVANE"]))
