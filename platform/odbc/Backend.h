@@ -29,9 +29,25 @@ public:
     virtual void Prepare(const QString& strSQL) = 0;
     virtual void Execute() = 0;
     // Takes the values, in order, for the next run.
-    virtual void BindParameters(std::span<const Odbc::FieldValue> aValues) = 0;
+    void BindParameters(std::span<const Odbc::FieldValue> aValues)
+    {
+        StartParameters(aValues.size());
+        for (size_t i = 0; i < aValues.size(); ++i)
+            AddParameter(i, aValues[i]);
+    }
     // The values of the rows one after another.
-    virtual void BindParameters(std::span<const CNewRow> rows) = 0;
+    void BindParameters(std::span<const CNewRow> rows)
+    {
+        size_t nCount = 0;
+        for (const CNewRow& row : rows)
+            nCount += row.size();
+        StartParameters(nCount);
+        size_t i = 0;
+        for (const CNewRow& row : rows) {
+            for (const Odbc::FieldValue& value : row)
+                AddParameter(i++, value);
+        }
+    }
     // Ends the current result so that the statement can run again.
     virtual void CloseCursor() = 0;
     // FALSE at the end of the rows.
@@ -55,6 +71,11 @@ public:
     virtual void TablePrivileges(const std::optional<QString>& strQualifier,
                                  const std::optional<QString>& strOwner,
                                  const std::optional<QString>& strTable) = 0;
+
+protected:
+    // Binding takes the count of values first, then each value with its index, in order.
+    virtual void StartParameters(size_t nCount) = 0;
+    virtual void AddParameter(size_t nIndex, const Odbc::FieldValue& value) = 0;
 };
 
 class CBackendConnection

@@ -264,27 +264,7 @@ void COdbcStatement::Execute()
         Check(rc);
 }
 
-void COdbcStatement::BindParameters(std::span<const Odbc::FieldValue> aValues)
-{
-    PrepareParameters(aValues.size());
-    for (size_t i = 0; i < aValues.size(); ++i)
-        BindParameter(i, aValues[i]);
-}
-
-void COdbcStatement::BindParameters(std::span<const CNewRow> rows)
-{
-    size_t nCount = 0;
-    for (const CNewRow& row : rows)
-        nCount += row.size();
-    PrepareParameters(nCount);
-    size_t i = 0;
-    for (const CNewRow& row : rows) {
-        for (const Odbc::FieldValue& value : row)
-            BindParameter(i++, value);
-    }
-}
-
-void COdbcStatement::PrepareParameters(size_t nCount)
+void COdbcStatement::StartParameters(size_t nCount)
 {
     if (nCount == m_aParameters.size())
         return;
@@ -294,7 +274,7 @@ void COdbcStatement::PrepareParameters(size_t nCount)
     m_aParameters.resize(nCount);
 }
 
-void COdbcStatement::BindParameter(size_t nIndex, const Odbc::FieldValue& value)
+void COdbcStatement::AddParameter(size_t nIndex, const Odbc::FieldValue& value)
 {
     using Odbc::FieldKind;
     PARAMETER& parameter = m_aParameters[nIndex];

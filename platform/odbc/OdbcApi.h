@@ -96,11 +96,6 @@ public:
     void ExecDirect(const QString& strSQL) override;
     void Prepare(const QString& strSQL) override;
     void Execute() override;
-    // Copies the values, in order, into the statement's own parameter buffers. A parameter is
-    // bound to the driver anew only when its type changes or its value outgrows the buffer, so
-    // that running a prepared statement again and again costs a copy of the values.
-    void BindParameters(std::span<const Odbc::FieldValue> aValues) override;
-    void BindParameters(std::span<const CNewRow> rows) override;
     void CloseCursor() override;
     bool Fetch() override;
     long long RowCount() override;
@@ -156,9 +151,12 @@ private:
         PARAMETER_TYPE boundType;
     };
 
-    // A buffer for each of nCount parameters; when the count changes, all are bound anew.
-    void PrepareParameters(size_t nCount);
-    void BindParameter(size_t nIndex, const Odbc::FieldValue& value);
+    // Binding copies the values, in order, into the statement's own parameter buffers: a buffer for
+    // each of nCount parameters, all bound anew when the count changes. A parameter is bound to the
+    // driver anew only when its type changes or its value outgrows the buffer, so that running a
+    // prepared statement again and again costs a copy of the values.
+    void StartParameters(size_t nCount) override;
+    void AddParameter(size_t nIndex, const Odbc::FieldValue& value) override;
 
     // Never resized while bound: the driver holds pointers into it.
     std::vector<PARAMETER> m_aParameters;

@@ -1377,7 +1377,7 @@ void CPgStatement::Execute()
         m_anColumnTypes[size_t(i)] = PQftype(m_pResult, i);
 }
 
-void CPgStatement::ClearParameters()
+void CPgStatement::StartParameters(size_t)
 {
     m_parameters.anTypes.clear();
     m_parameters.anLengths.clear();
@@ -1387,7 +1387,7 @@ void CPgStatement::ClearParameters()
     m_parameterBytes.clear();
 }
 
-void CPgStatement::AddParameter(const FieldValue& value)
+void CPgStatement::AddParameter(size_t, const FieldValue& value)
 {
     // The types that the driver gives the server: an integer and a timestamp typed, the others
     // left for the server to take from where they stand.
@@ -1432,22 +1432,6 @@ void CPgStatement::AddParameter(const FieldValue& value)
     m_parameterBytes += '\0';
     m_parameters.anTypes.push_back(nType);
     m_parameters.anFormats.push_back(nFormat);
-}
-
-void CPgStatement::BindParameters(std::span<const FieldValue> aValues)
-{
-    ClearParameters();
-    for (const FieldValue& value : aValues)
-        AddParameter(value);
-}
-
-void CPgStatement::BindParameters(std::span<const CNewRow> rows)
-{
-    ClearParameters();
-    for (const CNewRow& row : rows) {
-        for (const FieldValue& value : row)
-            AddParameter(value);
-    }
 }
 
 void CPgStatement::CloseCursor()

@@ -187,8 +187,6 @@ public:
     void ExecDirect(const QString& strSQL) override;
     void Prepare(const QString& strSQL) override;
     void Execute() override;
-    void BindParameters(std::span<const Odbc::FieldValue> aValues) override;
-    void BindParameters(std::span<const CNewRow> rows) override;
     void CloseCursor() override;
     bool Fetch() override;
     long long RowCount() override;
@@ -205,8 +203,8 @@ public:
                          const std::optional<QString>& strTable) override;
 
 private:
-    void AddParameter(const Odbc::FieldValue& value);
-    void ClearParameters();
+    void StartParameters(size_t nCount) override;
+    void AddParameter(size_t nIndex, const Odbc::FieldValue& value) override;
     // The column's value in the current row; null for NULL.
     const char* Value(int nColumn, int& nLength, unsigned& nType) const;
     // A catalog function of the driver, whose rows the statement then gives.

@@ -886,7 +886,7 @@ void CSqliteStatement::ReadRemainingRows()
         m_pRow = rows.Row(m_nNext - 1, m_nColumns);
 }
 
-void CSqliteStatement::AddParameter(const FieldValue& value)
+void CSqliteStatement::AddParameter(size_t, const FieldValue& value)
 {
     VALUE parameter;
     parameter.n = 0;
@@ -940,22 +940,6 @@ void CSqliteStatement::ClearParameters()
         ReadRemainingRows();
     m_aParameters.clear();
     m_parameterBytes.clear();
-}
-
-void CSqliteStatement::BindParameters(std::span<const FieldValue> aValues)
-{
-    ClearParameters();
-    for (const FieldValue& value : aValues)
-        AddParameter(value);
-}
-
-void CSqliteStatement::BindParameters(std::span<const CNewRow> rows)
-{
-    ClearParameters();
-    for (const CNewRow& row : rows) {
-        for (const FieldValue& value : row)
-            AddParameter(value);
-    }
 }
 
 void CSqliteStatement::BindAll()

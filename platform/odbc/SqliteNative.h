@@ -176,8 +176,6 @@ public:
     void ExecDirect(const QString& strSQL) override;
     void Prepare(const QString& strSQL) override;
     void Execute() override;
-    void BindParameters(std::span<const Odbc::FieldValue> aValues) override;
-    void BindParameters(std::span<const CNewRow> rows) override;
     void CloseCursor() override;
     bool Fetch() override;
     long long RowCount() override { return m_nChanges; }
@@ -202,7 +200,8 @@ private:
 
     void ReleaseStatement();
     void ClearParameters();
-    void AddParameter(const Odbc::FieldValue& value);
+    void StartParameters(size_t) override { ClearParameters(); }
+    void AddParameter(size_t nIndex, const Odbc::FieldValue& value) override;
     void BindAll();
     void RunMany();
     // Steps to the next row; at the end, or on a failure (kept for the next Fetch), resets.
