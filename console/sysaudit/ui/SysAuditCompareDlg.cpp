@@ -14,6 +14,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,22 +48,23 @@ CSysAuditResults LoadResults(const QString& strPath)
     return results;
 }
 
-// The user data folder, created when missing; empty when there is none.
-QString UserDataFolder()
+// The page's path in the user data folder, which is created when missing; empty when there is none.
+QString UserDataPath(const char16_t* pszName)
 {
     CAppPaths& paths = CAppPaths::GetInstance();
     paths.CreateUserDataFolder();
-    return paths.GetUserDataFolder();
+    const QString strFolder = paths.GetUserDataFolder();
+    return strFolder.isEmpty() ? QString() : QDir(strFolder).filePath(QString::fromUtf16(pszName));
 }
 
 // Writes the page with the pictures it names beside it.
-bool WritePageWithPictures(const QString& strFolder, const char16_t* pszName, const QStringList& astrPage)
+bool WritePageWithPictures(const QString& strPath, const QStringList& astrPage)
 {
-    if (strFolder.isEmpty())
+    if (strPath.isEmpty())
         return false;
     CSysAuditReport report;
-    report.CopyGraphics(strFolder);
-    return CSysAuditReport::WritePageFile(QDir(strFolder).filePath(QString::fromUtf16(pszName)), astrPage);
+    report.CopyGraphics(QFileInfo(strPath).absolutePath());
+    return CSysAuditReport::WritePageFile(strPath, astrPage);
 }
 
 } // namespace
@@ -289,8 +291,7 @@ QString CSysAuditCompareDlg::GetFilterText() const
 
 QString CSysAuditCompareDlg::GetShownPagePath() const
 {
-    const QString strFolder = CAppPaths::GetInstance().GetUserDataFolder();
-    return strFolder.isEmpty() ? QString() : QDir(strFolder).filePath(QString::fromUtf16(SHOWN_PAGE));
+    return UserDataPath(SHOWN_PAGE);
 }
 
 bool CSysAuditCompareDlg::IsBuildPending() const
@@ -356,8 +357,9 @@ void CSysAuditCompareDlg::ShowPage(const QStringList& astrBody)
     m_astrHtml = m_compare.AssemblePage(astrBody, m_results1.GetTitle());
     ++m_nBuilds;
     // A page that cannot be written leaves the previous one in sight.
-    if (WritePageWithPictures(UserDataFolder(), SHOWN_PAGE, m_astrHtml))
-        m_pBrowser->ShowFile(GetShownPagePath());
+    const QString strPath = GetShownPagePath();
+    if (WritePageWithPictures(strPath, m_astrHtml))
+        m_pBrowser->ShowFile(strPath);
     emit PageBuilt();
 }
 
@@ -449,16 +451,12 @@ void CSysAuditCompareDlg::OnRefresh()
 
 void CSysAuditCompareDlg::OnBrowser()
 {
-    const QString strFolder = UserDataFolder();
-    if (!WritePageWithPictures(strFolder, BROWSER_PAGE, m_astrHtml)) {
-        CPrompter::Get().MessageBox(this,
-                                    Format("The page could not be written to \"%s\".",
-                                           QDir(strFolder).filePath(QString::fromUtf16(BROWSER_PAGE))),
-                                    ERROR_CAPTION, MB_OK | MB_ICONERROR);
-        return;
-    }
-    const QString strPath = QDir(strFolder).filePath(QString::fromUtf16(BROWSER_PAGE));
-    if (!CPrompter::Get().OpenWithDesktop(strPath))
-        CPrompter::Get().MessageBox(this, Format("No program could open \"%s\".", strPath), ERROR_CAPTION,
-                                    MB_OK | MB_ICONERROR);
+    const QString strPath = UserDataPath(BROWSER_PAGE);
+    QString strError;
+    if (!WritePageWithPictures(strPath, m_astrHtml))
+        strError = Format("The page could not be written to \"%s\".", strPath);
+    else if (!CPrompter::Get().OpenWithDesktop(strPath))
+        strError = Format("No program could open \"%s\".", strPath);
+    if (!strError.isEmpty())
+        CPrompter::Get().MessageBox(this, strError, ERROR_CAPTION, MB_OK | MB_ICONERROR);
 }

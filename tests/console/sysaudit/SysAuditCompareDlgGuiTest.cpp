@@ -14,7 +14,9 @@
 #include "console/reports/ReportViewRecords.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/VantrelConsoleApp.h"
+#include "console/sysaudit/ui/SysAuditFilterDlg.h"
 #include "console/ui/ControlIds.h"
+#include "console/ui/OwnListCtrl.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SysAuditSeeder.h"
@@ -29,6 +31,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -212,12 +215,14 @@ TEST_F(CSysAuditCompareDlgGuiTest, ThreeQuickDetailClicksGiveOneBuild)
     StoreChoices(CSysAuditCompareDlg::REPORT_ANALYSIS, WriteResults("users.txt", Users()));
     CSysAuditCompareDlg& dlg = Open();
     const int nBuilds = dlg.GetBuildCount();
+    QSignalSpy built(&dlg, &CSysAuditCompareDlg::PageBuilt);
     const QList<QRadioButton*> apDetail = dlg.GetRadios(CSysAuditCompareDlg::IDC_DETAIL_BRIEF_1);
     for (const int nDetail : {2, 0, 1})
         apDetail[nDetail]->click();
-    EXPECT_EQ(dlg.GetBuildCount(), nBuilds);
+    EXPECT_EQ(built.count(), 0);
     WaitForBuild(nBuilds);
-    EXPECT_EQ(dlg.GetBuildCount(), nBuilds + 1);
+    EXPECT_EQ(built.count(), 1);
+    EXPECT_FALSE(dlg.IsBuildPending());
     // The last click counts: descriptions of the values.
     EXPECT_TRUE(Page(dlg.GetPage()).contains("Read Write"));
     EXPECT_EQ(CClientSettings::GetInstance()->GetInt(QStringLiteral("CSysAuditCompare::m_nDetail"), -1), 1);
@@ -254,6 +259,32 @@ TEST_F(CSysAuditCompareDlgGuiTest, AnInvalidChosenFileIsRefusedAndAValidOneRepla
     WaitForBuild(nBuilds);
     EXPECT_TRUE(Page(dlg.GetPage()).contains("<h1>Accounts: Services</h1>"));
     EXPECT_EQ(Prompter().Prompts().size(), 1);
+}
+
+TEST_F(CSysAuditCompareDlgGuiTest, ChosenFilterValuesWithAllKeepTheEntriesThatHaveThem)
+{
+    StoreChoices(CSysAuditCompareDlg::REPORT_ANALYSIS, WriteResults("users.txt", Users()));
+    CSysAuditCompareDlg& dlg = Open();
+    QTimer::singleShot(0, [] {
+        auto* pFilter = qobject_cast<CSysAuditFilterDlg*>(QApplication::activeModalWidget());
+        if (!pFilter) {
+            ADD_FAILURE() << "the Filter dialog is not open";
+            return;
+        }
+        COwnListCtrl* pList = pFilter->GetList();
+        for (int i = 0; i < pList->GetItemCount(); ++i)
+            pList->SetCheck(i, pList->GetItemText(i, CSysAuditFilterDlg::COL_VALUE) == "RW");
+        pFilter->accept();
+    });
+    static_cast<QPushButton*>(Control(CSysAuditCompareDlg::IDC_CHOOSE_FILTER))->click();
+    EXPECT_EQ(dlg.GetFilters(), QStringList{"RW"});
+    EXPECT_EQ(dlg.GetFilterText(), "RW");
+
+    Click(CSysAuditCompareDlg::IDC_FILTER_NONE, 1);
+    const QString strPage = Page(dlg.GetPage());
+    EXPECT_TRUE(strPage.contains("Filter - match all Flag: RW"));
+    EXPECT_TRUE(strPage.contains("alice"));
+    EXPECT_FALSE(strPage.contains("bob"));
 }
 
 TEST_F(CSysAuditCompareDlgGuiTest, StyleSheetNoneDefaultOtherAndARefusedFile)
