@@ -6,6 +6,7 @@
 #include "Common/Prompter.h"
 #include "console/sysaudit/SysAuditReport.h"
 #include "console/sysaudit/ui/SysAuditFilterDlg.h"
+#include "console/sysaudit/ui/SysAuditRadioRow.h"
 #include "console/ui/CommonDialogs.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/PathLabel.h"
@@ -178,20 +179,11 @@ CSysAuditCompareDlg::~CSysAuditCompareDlg()
 QButtonGroup* CSysAuditCompareDlg::AddRadioRow(QGridLayout* pGrid, int nRow, QLabel* pLabel, qint32 nFirstId,
                                                const QStringList& astrTexts)
 {
+    const SYSAUDIT_RADIO_ROW row = NewSysAuditRadioRow(this, nFirstId, astrTexts);
+    row.pLayout->addStretch(1);
     pGrid->addWidget(pLabel, nRow, 0);
-    auto* pGroup = new QButtonGroup(this);
-    auto* pRow = new QHBoxLayout;
-    for (int i = 0; i < astrTexts.size(); ++i) {
-        auto* pRadio = new QRadioButton(astrTexts[i], this);
-        // The ids of a group run on from its first button, with one gap in the entries group.
-        const qint32 nID = nFirstId == IDC_ENTRIES_ALL && i == 2 ? 1254 : nFirstId + i;
-        ControlId::Set(pRadio, nID);
-        pGroup->addButton(pRadio, i);
-        pRow->addWidget(pRadio);
-    }
-    pRow->addStretch(1);
-    pGrid->addLayout(pRow, nRow, 1);
-    return pGroup;
+    pGrid->addLayout(row.pLayout, nRow, 1);
+    return row.pGroup;
 }
 
 QPushButton* CSysAuditCompareDlg::NewChooseButton(qint32 nID, const QString& strName)
@@ -278,10 +270,7 @@ QList<QRadioButton*> CSysAuditCompareDlg::GetRadios(qint32 nGroup) const
                                  : nGroup == IDC_FILTER_NONE    ? m_pFilterGroup
                                  : nGroup == IDC_STYLE_NONE     ? m_pStyleGroup
                                                                 : m_pEntriesGroup;
-    QList<QRadioButton*> apRadios;
-    for (QAbstractButton* pButton : pGroup->buttons())
-        apRadios.append(static_cast<QRadioButton*>(pButton));
-    return apRadios;
+    return SysAuditRadios(pGroup);
 }
 
 QString CSysAuditCompareDlg::GetFilterText() const

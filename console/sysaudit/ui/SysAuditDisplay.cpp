@@ -7,6 +7,7 @@
 #include "console/sysaudit/ui/SysAuditDefnsDlg.h"
 #include "console/sysaudit/ui/SysAuditFilterDlg.h"
 #include "console/sysaudit/ui/SysAuditPageView.h"
+#include "console/sysaudit/ui/SysAuditRadioRow.h"
 #include "console/ui/ControlIds.h"
 
 #include <QButtonGroup>
@@ -105,19 +106,10 @@ CSysAuditDisplay::~CSysAuditDisplay()
 QButtonGroup* CSysAuditDisplay::AddRadioRow(QGridLayout* pGrid, int nRow, QLabel* pLabel, qint32 nFirstId,
                                             const QStringList& astrTexts)
 {
+    const SYSAUDIT_RADIO_ROW row = NewSysAuditRadioRow(this, nFirstId, astrTexts);
     pGrid->addWidget(pLabel, nRow, 0);
-    auto* pGroup = new QButtonGroup(this);
-    auto* pRow = new QHBoxLayout;
-    for (int i = 0; i < astrTexts.size(); ++i) {
-        auto* pRadio = new QRadioButton(astrTexts[i], this);
-        // The ids of a group run on from its first button, with one gap in the entries group.
-        const qint32 nID = nFirstId == IDC_ENTRIES_ALL && i == 2 ? 1254 : nFirstId + i;
-        ControlId::Set(pRadio, nID);
-        pGroup->addButton(pRadio, i);
-        pRow->addWidget(pRadio);
-    }
-    pGrid->addLayout(pRow, nRow, 1, 1, 3);
-    return pGroup;
+    pGrid->addLayout(row.pLayout, nRow, 1, 1, 3);
+    return row.pGroup;
 }
 
 BOOL CSysAuditDisplay::OnInitDialog()
@@ -147,10 +139,7 @@ QList<QRadioButton*> CSysAuditDisplay::GetRadios(qint32 nGroup) const
     const QButtonGroup* pGroup = nGroup == IDC_DETAIL_BRIEF_1 ? m_pDetailGroup
                                  : nGroup == IDC_ENTRIES_ALL  ? m_pEntriesGroup
                                                               : m_pFilterGroup;
-    QList<QRadioButton*> apRadios;
-    for (QAbstractButton* pButton : pGroup->buttons())
-        apRadios.append(static_cast<QRadioButton*>(pButton));
-    return apRadios;
+    return SysAuditRadios(pGroup);
 }
 
 QString CSysAuditDisplay::GetDetailTitle() const
