@@ -494,6 +494,7 @@ void CReportView::OnInitialUpdate()
     m_lstRecords->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lstRecords->SetGridLines(m_bGridLines);
     AddColumnLayoutCommand();
+    AddLoadAuditDataCommand();
 
     for (const REPORT_COLUMN& column : GetReportColumns()) {
         const ReportPlatform nKind = GetColumnPlatform(column.nCode);

@@ -221,6 +221,17 @@ public:
     // answers nullopt for Cancel. Without a source the last stored choices are taken as they are.
     using HtmlOptionsSource = std::function<std::optional<HTML_OUTPUT_CHOICE>(CReportView*, bool bSelection)>;
     static void SetHtmlOptionsSource(HtmlOptionsSource source);
+    // ---- Load Audit Data from File (ReportViewAuditData.cpp) ----
+    static constexpr quint32 ID_LOAD_AUDIT_DATA = 32884;
+    static constexpr const char16_t* LOAD_AUDIT_DATA_TEXT = u"&Load Audit Data from File...";
+    static constexpr const char16_t* LOAD_AUDIT_DATA_PROMPT =
+        u"Load audit data from a file\nLoad Audit Data from File";
+    // Runs the system-audit dialog modally over the view. The dialog needs no data of the view.
+    void OnLoadAuditData();
+    // Runs the dialog over any window; without a runner nothing happens.
+    using AuditDataRunner = std::function<void(QWidget* pParent)>;
+    static void SetAuditDataRunner(AuditDataRunner runner);
+    static void RunAuditDataDialog(QWidget* pParent);
     // ---- Column commands and sorting (ReportViewColumns.cpp) ----
     // Runs the column-layout dialog for the kind (the view's state of the kind gives its defaults)
     // on the order and shown lists; true when the user confirmed with OK.
@@ -308,6 +319,8 @@ private:
     void CreateControls();
     // "Col&umn Layout" in the list's context menu.
     void AddColumnLayoutCommand();
+    // "Load Audit Data from File" in the list's context menu.
+    void AddLoadAuditDataCommand();
     // The column-layout dialog of the record model, the runner unless another is set.
     static bool RunColumnLayoutDlg(CReportView& view, int nPlatform, QStringList& astrOrder,
                                    QStringList& astrOn);

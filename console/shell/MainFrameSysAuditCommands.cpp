@@ -1,6 +1,7 @@
-// The main frame's share of the system-audit windows: the SysAudit menu (New Window and the
-// window's own commands), and the Database, Refresh, Set Widths, Delete and Selection buttons,
-// which a system-audit window in front answers while report windows keep theirs.
+// The main frame's share of the system-audit windows: the SysAudit menu (New Window, Load Audit
+// Data from File and the window's own commands), and the Database, Refresh, Set Widths, Delete and
+// Selection buttons, which a system-audit window in front answers while report windows keep theirs.
+#include "console/reports/ReportView.h"
 #include "console/shell/DocTemplate.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/MyXTPTabClientWnd.h"
@@ -59,6 +60,16 @@ void CMainFrame::CreateSysAuditCommands()
     pMenu->addAction(m_commands.Add(ID_NEW_SYSAUDIT_WINDOW, QStringLiteral("&New Window"),
                                     QStringLiteral("New system auditing window\nNew Window")));
     m_commands.SetHandler(ID_NEW_SYSAUDIT_WINDOW, [this] { OnNewSysAuditWindow(); });
+    // Over the report window in front, else over the frame: the dialog needs no report data.
+    pMenu->addAction(m_commands.Add(CReportView::ID_LOAD_AUDIT_DATA,
+                                    QString::fromUtf16(CReportView::LOAD_AUDIT_DATA_TEXT),
+                                    QString::fromUtf16(CReportView::LOAD_AUDIT_DATA_PROMPT)));
+    m_commands.SetHandler(CReportView::ID_LOAD_AUDIT_DATA, [this] {
+        if (CReportView* pView = GetActiveReportView())
+            pView->OnLoadAuditData();
+        else
+            CReportView::RunAuditDataDialog(this);
+    });
     pMenu->addSeparator();
 
     // The window's commands go to the system-audit window in front.

@@ -1,4 +1,5 @@
 #include "console/shell/VantrelConsoleApp.h"
+#include "console/sysaudit/ui/SysAuditCompareDlg.h"
 #include "console/sysaudit/ui/SysAuditDocument.h"
 #include "console/sysaudit/ui/SysAuditFrame.h"
 #include "console/sysaudit/ui/SysAuditView.h"
@@ -214,6 +215,11 @@ void CVantrelConsoleApp::CreateTemplates()
     // catalog of a report run with the desktop.
     CSysAuditView::SetUserSource([this] { return m_strUserName; });
     CSysAuditView::SetShellOpen([this](const QString& strPath) { ShellOpen(strPath); });
+    // Load Audit Data from File opens the system-audit dialog.
+    CReportView::SetAuditDataRunner([](QWidget* pParent) {
+        CSysAuditCompareDlg dlg(pParent);
+        dlg.exec();
+    });
     // A new report window opens on the kind the main frame's "Default Layout" names.
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
     // Save As Web Report adds to the application's web-report definitions.

@@ -5,7 +5,10 @@
 #include "Common/HtmlTemplate.h"
 #include "console/sysaudit/SysAuditReport.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -245,5 +248,88 @@ QStringList CSysAuditCompare::BuildComparison(const CSysAuditResults& resultsBas
             astrBody << QStringLiteral("</table>");
         astrBody << TOP_LINK << QStringLiteral("</div>");
     }
+    return astrBody;
+}
+
+QStringList CSysAuditCompare::AssemblePage(const QStringList& astrBodyIn, const QString& strTitle) const
+{
+    QStringList astrBody = astrBodyIn;
+    QStringList astrLinks;
+    const qsizetype nMarker = CSysAuditReport::AnchorHeadings(astrBody, astrLinks);
+    if (nMarker >= 0) {
+        const QStringList astrContents = QStringList{QStringLiteral("<p>")} + astrLinks + QStringList{"</p>"};
+        for (qsizetype i = 0; i < astrContents.size(); ++i)
+            astrBody.insert(nMarker + 1 + i, astrContents[i]);
+    }
+
+    CHtmlTemplateFill head;
+    head.Replace(QStringLiteral("REPORT-TITLE"), Esc(strTitle));
+    if (const std::optional<QStringList> astrStyle = StyleSheetLines())
+        head.InsertAfter(QStringLiteral("STYLE-SHEET"), *astrStyle, Qt::CaseInsensitive);
+    else
+        head.RemoveLinesWith(QStringLiteral("<style"))
+            .RemoveLinesWith(QStringLiteral("STYLE-SHEET"))
+            .RemoveLinesWith(QStringLiteral("</style>"));
+    QStringList astrFooter = HtmlTemplate::Load(HtmlTemplate::FOOTER);
+    HtmlTemplate::ReplaceFooterTokens(astrFooter);
+    return head.Apply(HtmlTemplate::Load(HtmlTemplate::HEAD)) + astrBody + astrFooter +
+           HtmlTemplate::Load(HtmlTemplate::END);
+}
+
+std::optional<QStringList> CSysAuditCompare::StyleSheetLines() const
+{
+    switch (m_nStyleSheet) {
+    case STYLE_DEFAULT:
+        return HtmlTemplate::Load(CSysAuditReport::TEMPLATE_STYLE);
+    case STYLE_OTHER: {
+        if (m_strStyleSheet.isEmpty())
+            return std::nullopt;
+        const std::optional<QString> strText = ReadStyleSheet(m_strStyleSheet);
+        if (!strText)
+            return QStringList();
+        if (!IsStyleSheetSafe(*strText))
+            return std::nullopt;
+        QStringList astrLines = strText->split(u'\n');
+        for (QString& strLine : astrLines) {
+            if (strLine.endsWith(u'\r'))
+                strLine.chop(1);
+        }
+        return astrLines;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool CSysAuditCompare::IsStyleSheetSafe(const QString& strText)
+{
+    return !strText.contains(QStringLiteral("</style"), Qt::CaseInsensitive);
+}
+
+std::optional<QString> CSysAuditCompare::ReadStyleSheet(const QString& strPath)
+{
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList CSysAuditCompare::InvalidBody(const QString& strLabel, const QString& strPath)
+{
+    return {QStringLiteral("<h1>Invalid System Auditing File</h1>"),
+            Format("<p>%s %s</p>", Esc(strLabel), Esc(strPath))};
+}
+
+QStringList CSysAuditCompare::IncompatibleBody(const QString& strPath1, const CSysAuditResults& results1,
+                                               const QString& strPath2, const CSysAuditResults& results2)
+{
+    QStringList astrBody = {QStringLiteral("<h1>Incompatible System Auditing Files</h1>")};
+    for (const auto& [pstrPath, pResults] :
+         {std::pair{&strPath1, &results1}, std::pair{&strPath2, &results2}})
+        astrBody << Format("<p>%s</p>", Esc(*pstrPath)) << QStringLiteral("<blockquote>")
+                 << Format("<pre>Type:     %s<br>Category: %s</pre>", Esc(pResults->GetTitle()),
+                           Esc(pResults->GetCategory()))
+                 << QStringLiteral("</blockquote>");
+    astrBody << QStringLiteral("<p>Both files must be of the same type and category.</p>");
     return astrBody;
 }

@@ -603,38 +603,12 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
                                    const QString& strTitle, QStringList& astrPage, QStringList& astrMetaNames,
                                    QStringList& astrMetaValues)
 {
-    // Table of contents: an anchor around every heading after the marker, a link to each.
     QStringList astrBody = astrBodyIn;
-    // Markers are whole lines of our own: escaped data never equals one, so a text that holds a
-    // marker word stays where it is.
-    QStringList astrContents = {HtmlTemplate::MarkerLine("comment-contents")};
-    qsizetype nMarker = -1;
-    for (qsizetype i = 0; i < astrBody.size(); ++i) {
-        if (nMarker < 0 && astrBody[i] == HtmlTemplate::ContentsMarkerLine())
-            nMarker = i;
-        if (nMarker < 0)
-            continue;
-        const QString strLower = astrBody[i].toLower();
-        if (!strLower.contains(QStringLiteral("<h")))
-            continue;
-        qsizetype nAt = -1;
-        for (const char* pszTag : {"<h1>", "<h2>", "<h3>"}) {
-            nAt = strLower.indexOf(QLatin1String(pszTag));
-            if (nAt >= 0)
-                break;
-        }
-        if (nAt < 0)
-            continue;
-        QString strHeading = astrBody[i].mid(nAt + 4);
-        const qsizetype nLess = strHeading.indexOf(u'<');
-        if (nLess > 0)
-            strHeading.truncate(nLess);
-        const int nBookmark = static_cast<int>(astrContents.size()) - 1;
-        astrBody[i] =
-            Format("%s<a name=\"BM%05d\">%s</a>", astrBody[i].left(nAt), nBookmark, astrBody[i].mid(nAt));
-        astrContents.append(Format("<a href=\"#BM%05d\">%s</a><br>", nBookmark, strHeading));
-    }
+    QStringList astrLinks;
+    const qsizetype nMarker = AnchorHeadings(astrBody, astrLinks);
     if (nMarker >= 0) {
+        const QStringList astrContents =
+            QStringList{HtmlTemplate::MarkerLine("comment-contents")} + astrLinks;
         for (qsizetype i = 0; i < astrContents.size(); ++i)
             astrBody.insert(nMarker + 1 + i, astrContents[i]);
     }
@@ -676,6 +650,38 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
     astrPage = astrHead;
     astrPage << frame.Apply(LoadTemplate(TEMPLATE_FRAME)) << astrFooter << LoadTemplate(TEMPLATE_END);
     m_astrPage = astrPage;
+}
+
+qsizetype CSysAuditReport::AnchorHeadings(QStringList& astrBody, QStringList& astrLinks)
+{
+    astrLinks.clear();
+    // Markers are whole lines of our own: escaped data never equals one, so a text that holds a
+    // marker word stays where it is.
+    const qsizetype nMarker = astrBody.indexOf(HtmlTemplate::ContentsMarkerLine());
+    if (nMarker < 0)
+        return -1;
+    for (qsizetype i = nMarker; i < astrBody.size(); ++i) {
+        const QString strLower = astrBody[i].toLower();
+        if (!strLower.contains(QStringLiteral("<h")))
+            continue;
+        qsizetype nAt = -1;
+        for (const char* pszTag : {"<h1>", "<h2>", "<h3>"}) {
+            nAt = strLower.indexOf(QLatin1String(pszTag));
+            if (nAt >= 0)
+                break;
+        }
+        if (nAt < 0)
+            continue;
+        QString strHeading = astrBody[i].mid(nAt + 4);
+        const qsizetype nLess = strHeading.indexOf(u'<');
+        if (nLess > 0)
+            strHeading.truncate(nLess);
+        const int nBookmark = static_cast<int>(astrLinks.size());
+        astrBody[i] =
+            Format("%s<a name=\"BM%05d\">%s</a>", astrBody[i].left(nAt), nBookmark, astrBody[i].mid(nAt));
+        astrLinks.append(Format("<a href=\"#BM%05d\">%s</a><br>", nBookmark, strHeading));
+    }
+    return nMarker;
 }
 
 QStringList CSysAuditReport::LoadTemplate(unsigned nResource)

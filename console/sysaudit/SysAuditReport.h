@@ -170,6 +170,10 @@ public:
     // The catalog page of the entries (sorted here by computer, category, title and the last field).
     QStringList BuildCatalog(std::vector<SYSAUDIT_CATALOG_ENTRY> aEntries);
 
+    // The table of contents of a body: from the contents marker line on, every h1, h2 or h3 heading
+    // is put in an anchor "BM00000", "BM00001" ..., and astrLinks gets a link to each, in order.
+    // The marker's index, or -1 when there is none (nothing changes then).
+    static qsizetype AnchorHeadings(QStringList& astrBody, QStringList& astrLinks);
     // The lines of the HTML template ":/html/<number>" up to its "##-EOF-##" line; a missing
     // template gives no lines. Cached for the object's life.
     QStringList LoadTemplate(unsigned nResource);

@@ -6,6 +6,8 @@
 #include "console/sysaudit/SysAuditReportDefns.h"
 #include "console/sysaudit/ui/SysAuditDefnsDlg.h"
 #include "console/sysaudit/ui/SysAuditFilterDlg.h"
+#include "console/sysaudit/ui/SysAuditPageView.h"
+#include "console/sysaudit/ui/SysAuditRadioRow.h"
 #include "console/ui/ControlIds.h"
 
 #include <QButtonGroup>
@@ -15,51 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
-
-namespace {
-
-// Only the page's own folder and inline data are loaded: a page built from other machines' results
-// must not reach the network.
-class CLocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
-{
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QString strScheme = info.requestUrl().scheme();
-        if (strScheme != QLatin1String("file") && strScheme != QLatin1String("data"))
-            info.block(true);
-    }
-};
-
-// Links within the page stay in it; a clicked link that leaves it opens with the desktop.
-class CReportPage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool bMainFrame) override
-    {
-        if (type != NavigationTypeLinkClicked || !bMainFrame)
-            return true;
-        const QUrl pageUrl = this->url().adjusted(QUrl::RemoveFragment);
-        if (url.adjusted(QUrl::RemoveFragment) == pageUrl)
-            return true;
-        CPrompter::Get().OpenWithDesktop(url.isLocalFile() ? url.toLocalFile() : url.toString());
-        return false;
-    }
-};
-
-} // namespace
 
 CSysAuditDisplay::CSysAuditDisplay(QWidget* pParent, const QString& strFolder)
     : CBaseDialog(IDD, pParent), m_strFolder(strFolder)
@@ -106,20 +64,9 @@ CSysAuditDisplay::CSysAuditDisplay(QWidget* pParent, const QString& strFolder)
                                    QStringLiteral("Changed only (Full)")});
     pGrid->setColumnStretch(5, 1);
 
-    m_pBrowser = new QWebEngineView(this);
+    m_pBrowser = new CSysAuditPageView(this);
     ControlId::Set(m_pBrowser, IDC_BROWSER);
     m_pBrowser->setAccessibleName(QStringLiteral("Report"));
-    // The profile outlives the page: the view (and with it the page) goes first.
-    auto* pProfile = new QWebEngineProfile(this);
-    pProfile->setUrlRequestInterceptor(new CLocalOnlyInterceptor(pProfile));
-    auto* pPage = new CReportPage(pProfile, m_pBrowser);
-    QWebEngineSettings* pSettings = pPage->settings();
-    pSettings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
-    pSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    pSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    pSettings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    m_pBrowser->setPage(pPage);
-    connect(m_pBrowser, &QWebEngineView::loadFinished, this, [this](bool bOk) { m_bPageLoaded = bOk; });
     m_pBrowser->setMinimumSize(400, 200);
     pLayout->addWidget(m_pBrowser, 1);
 
@@ -159,19 +106,10 @@ CSysAuditDisplay::~CSysAuditDisplay()
 QButtonGroup* CSysAuditDisplay::AddRadioRow(QGridLayout* pGrid, int nRow, QLabel* pLabel, qint32 nFirstId,
                                             const QStringList& astrTexts)
 {
+    const SYSAUDIT_RADIO_ROW row = NewSysAuditRadioRow(this, nFirstId, astrTexts);
     pGrid->addWidget(pLabel, nRow, 0);
-    auto* pGroup = new QButtonGroup(this);
-    auto* pRow = new QHBoxLayout;
-    for (int i = 0; i < astrTexts.size(); ++i) {
-        auto* pRadio = new QRadioButton(astrTexts[i], this);
-        // The ids of a group run on from its first button, with one gap in the entries group.
-        const qint32 nID = nFirstId == IDC_ENTRIES_ALL && i == 2 ? 1254 : nFirstId + i;
-        ControlId::Set(pRadio, nID);
-        pGroup->addButton(pRadio, i);
-        pRow->addWidget(pRadio);
-    }
-    pGrid->addLayout(pRow, nRow, 1, 1, 3);
-    return pGroup;
+    pGrid->addLayout(row.pLayout, nRow, 1, 1, 3);
+    return row.pGroup;
 }
 
 BOOL CSysAuditDisplay::OnInitDialog()
@@ -201,10 +139,7 @@ QList<QRadioButton*> CSysAuditDisplay::GetRadios(qint32 nGroup) const
     const QButtonGroup* pGroup = nGroup == IDC_DETAIL_BRIEF_1 ? m_pDetailGroup
                                  : nGroup == IDC_ENTRIES_ALL  ? m_pEntriesGroup
                                                               : m_pFilterGroup;
-    QList<QRadioButton*> apRadios;
-    for (QAbstractButton* pButton : pGroup->buttons())
-        apRadios.append(static_cast<QRadioButton*>(pButton));
-    return apRadios;
+    return SysAuditRadios(pGroup);
 }
 
 QString CSysAuditDisplay::GetDetailTitle() const
@@ -275,14 +210,8 @@ void CSysAuditDisplay::Rebuild()
     QDir().mkpath(m_strFolder);
     report.CopyGraphics(m_strFolder);
     const QString strPath = GetShownPagePath();
-    if (CSysAuditReport::WritePageFile(strPath, m_astrPage)) {
-        m_bPageLoaded = false;
-        // The same address again: the browser must read the file anew.
-        if (m_pBrowser->url() == QUrl::fromLocalFile(strPath))
-            m_pBrowser->reload();
-        else
-            m_pBrowser->setUrl(QUrl::fromLocalFile(strPath));
-    }
+    if (CSysAuditReport::WritePageFile(strPath, m_astrPage))
+        m_pBrowser->ShowFile(strPath);
 }
 
 void CSysAuditDisplay::UpdateDetailTitle()

@@ -2,12 +2,11 @@
 // with the base entry of a week, month or year, in an embedded browser. Changing the detail level,
 // the entries shown or the filter rebuilds the page at once. One per system-audit view, made hidden
 // with it; Cancel only hides it.
-//
-// The page is our own file with its own scripts (the sections open and close). Nothing remote is
-// loaded, and a link that leaves the page goes to the desktop's browser.
+// The page shows in a CSysAuditPageView.
 #pragma once
 
 #include "console/sysaudit/SysAuditResults.h"
+#include "console/sysaudit/ui/SysAuditPageView.h"
 #include "console/ui/BaseDialog.h"
 
 #include <QStringList>
@@ -16,7 +15,6 @@ class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QWebEngineView;
 
 class CSysAuditDisplay : public CBaseDialog
 {
@@ -80,7 +78,7 @@ public:
     QString GetShownPagePath() const;
     QWebEngineView* GetBrowser() const { return m_pBrowser; }
     // Whether the browser has finished loading the page last written.
-    bool IsPageLoaded() const { return m_bPageLoaded; }
+    bool IsPageLoaded() const { return m_pBrowser->IsPageLoaded(); }
     // The radio buttons of a group (1041 detail, 1251 entries, 1246 filter), in order.
     QList<QRadioButton*> GetRadios(qint32 nGroup) const;
     QPushButton* GetChooseFilterButton() const { return m_pChooseFilter; }
@@ -118,6 +116,5 @@ private:
     QButtonGroup* m_pEntriesGroup = nullptr;
     QButtonGroup* m_pFilterGroup = nullptr;
     QPushButton* m_pChooseFilter = nullptr;
-    QWebEngineView* m_pBrowser = nullptr;
-    bool m_bPageLoaded = false;
+    CSysAuditPageView* m_pBrowser = nullptr;
 };

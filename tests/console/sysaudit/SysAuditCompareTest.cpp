@@ -134,3 +134,49 @@ TEST(SysAuditCompare, IdenticalFilesAreAllCommonAndAnalysisSortsByName)
     EXPECT_EQ(astrAnalysis[nRow + 1], "    <td>flags (R), shell (sh)</td>");
     EXPECT_EQ(astrAnalysis.filter("<td valign=\"top\">").size(), 1); // filtered to one entry
 }
+
+// The contents list goes after the marker line and links every h1 to h3 heading from there on;
+// headings before the marker and smaller ones stay as they are.
+TEST(SysAuditCompare, PageLinksTheHeadingsAfterTheMarkerFromItsContentsList)
+{
+    const QString strMarker = QStringLiteral("<!-- InsertContentsHere --> ");
+    const QStringList astrBody = {"<h1>Before</h1>",        strMarker,  "<H2>Data <span>x</span></H2>",
+                                  "<p>text &lt;h1&gt;</p>", "<h3>Open", "<h4>Small</h4>",
+                                  "  <h1>Last</h1>"};
+    CSysAuditCompare compare;
+    compare.m_nStyleSheet = CSysAuditCompare::STYLE_NONE;
+    const QStringList astrPage = compare.AssemblePage(astrBody, QStringLiteral("T"));
+    const qsizetype nMarker = astrPage.indexOf(strMarker);
+    ASSERT_GE(nMarker, 0);
+    EXPECT_EQ(astrPage.mid(nMarker + 1, 5),
+              (QStringList{"<p>", "<a href=\"#BM00000\">Data </a><br>", "<a href=\"#BM00001\">Open</a><br>",
+                           "<a href=\"#BM00002\">Last</a><br>", "</p>"}));
+    EXPECT_TRUE(astrPage.contains("<h1>Before</h1>"));
+    EXPECT_TRUE(astrPage.contains("<a name=\"BM00000\"><H2>Data <span>x</span></H2></a>"));
+    EXPECT_TRUE(astrPage.contains("<a name=\"BM00001\"><h3>Open</a>"));
+    EXPECT_TRUE(astrPage.contains("<h4>Small</h4>"));
+    EXPECT_TRUE(astrPage.contains("  <a name=\"BM00002\"><h1>Last</h1></a>"));
+
+    // Without the marker nothing is linked.
+    const QStringList astrPlain = compare.AssemblePage({"<h1>Only</h1>"}, QStringLiteral("T"));
+    EXPECT_TRUE(astrPlain.contains("<h1>Only</h1>"));
+    EXPECT_TRUE(astrPlain.filter("BM0").isEmpty());
+}
+
+// Each text goes into the pages that stand in for a missing analysis escaped once.
+TEST(SysAuditCompare, InvalidAndIncompatibleBodiesEscapeTheirTextsOnce)
+{
+    EXPECT_EQ(
+        CSysAuditCompare::InvalidBody(QStringLiteral("Results file 1:"), QStringLiteral("/a<b&c.txt")),
+        (QStringList{"<h1>Invalid System Auditing File</h1>", "<p>Results file 1: /a&lt;b&amp;c.txt</p>"}));
+    RESULTS other = Base();
+    other.strTitle = QStringLiteral("Services <all>");
+    const QStringList astrBody = CSysAuditCompare::IncompatibleBody(QStringLiteral("/one"), Parsed(Base()),
+                                                                    QStringLiteral("/two"), Parsed(other));
+    EXPECT_EQ(
+        astrBody,
+        (QStringList{"<h1>Incompatible System Auditing Files</h1>", "<p>/one</p>", "<blockquote>",
+                     "<pre>Type:     Local users<br>Category: Accounts</pre>", "</blockquote>", "<p>/two</p>",
+                     "<blockquote>", "<pre>Type:     Services &lt;all&gt;<br>Category: Accounts</pre>",
+                     "</blockquote>", "<p>Both files must be of the same type and category.</p>"}));
+}

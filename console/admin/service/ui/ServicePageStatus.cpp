@@ -10,6 +10,7 @@
 #include "console/admin/service/ui/ServiceLogDlg.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/FontFactory.h"
+#include "console/ui/PathLabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,44 +90,6 @@ QString Text(const char16_t* psz)
 {
     return QString::fromUtf16(psz);
 }
-
-// A field that shows a path shortened in its middle when it does not fit; the whole path is its
-// tooltip and what a screen reader reads.
-class CPathLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-    void SetPath(const QString& strPath)
-    {
-        if (strPath == m_strPath)
-            return;
-        m_strPath = strPath;
-        setToolTip(strPath);
-        setAccessibleDescription(strPath);
-        Elide();
-    }
-    const QString& GetPath() const { return m_strPath; }
-
-protected:
-    void resizeEvent(QResizeEvent* pEvent) override
-    {
-        QLabel::resizeEvent(pEvent);
-        Elide();
-    }
-    // Only the layout's share decides the width, never the path's length.
-    QSize minimumSizeHint() const override { return {40, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {200, QLabel::sizeHint().height()}; }
-
-private:
-    void Elide()
-    {
-        const int nWidth = contentsRect().width() - 2 * margin() - 4;
-        setText(fontMetrics().elidedText(m_strPath, Qt::ElideMiddle, std::max(nWidth, 0)));
-    }
-
-    QString m_strPath;
-};
 
 QLabel* NewField(QWidget* pParent, qint32 nID, const QString& strName)
 {
