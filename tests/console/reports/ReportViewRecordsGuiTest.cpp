@@ -403,9 +403,11 @@ TEST_P(CReportViewRecordsGuiTest, TheContextMenuOffersTheRecordCommands)
         if (pAction->isEnabled())
             astrEnabled.append(pAction->text());
     }
-    EXPECT_EQ(astrTexts, QStringList({"Mark as Read", "Mark as Unread", "Mark All as Read", "Select All",
-                                      "Deselect All", "Copy", "Delete Selected from Database",
-                                      "Exclusion: Add to List", "Col&umn Layout"}));
+    EXPECT_EQ(astrTexts,
+              QStringList({"Mark as Read", "Mark as Unread", "Mark All as Read", "Select All", "Deselect All",
+                           "Copy", "Show Differences (Select 2 Entries)", "Lookup Event ID",
+                           "Lookup using Microsoft TechNet", "Delete Selected from Database",
+                           "Exclusion: Add to List", "Col&umn Layout"}));
     EXPECT_EQ(astrEnabled,
               QStringList({"Mark as Unread", "Mark All as Read", "Select All", "Deselect All", "Copy",
                            "Delete Selected from Database", "Exclusion: Add to List", "Col&umn Layout"}));
