@@ -209,7 +209,7 @@ void CMainFrame::CreateCommands()
     // The record commands of the Report bar act on the report window in front.
     for (const quint32 nID :
          {quint32(CReportViewRecords::ID_DELETE_SELECTED), quint32(CReportViewRecords::ID_MARK_READ),
-          quint32(CReportViewRecords::ID_MARK_ALL_READ)}) {
+          quint32(CReportViewRecords::ID_MARK_ALL_READ), CReportView::ID_SHOW_DIFFERENCES}) {
         m_commands.SetHandler(nID, [this, nID] {
             if (CReportView* pView = GetActiveReportView())
                 pView->GetRecordCommands()->Commands().Action(nID)->trigger();

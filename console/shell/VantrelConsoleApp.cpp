@@ -214,6 +214,8 @@ void CVantrelConsoleApp::CreateTemplates()
     // catalog of a report run with the desktop.
     CSysAuditView::SetUserSource([this] { return m_strUserName; });
     CSysAuditView::SetShellOpen([this](const QString& strPath) { ShellOpen(strPath); });
+    // The event lookups of the report windows open their pages with the desktop.
+    CReportView::SetShellOpen([this](const QString& strAddress) { ShellOpen(strAddress); });
     // A new report window opens on the kind the main frame's "Default Layout" names.
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
     // Save As Web Report adds to the application's web-report definitions.
