@@ -298,6 +298,16 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
         {R::ID_DELETE_SELECTED, u"&Reports > &Delete Selected from Database",
          u"Delete the selected records from the database\nDelete Selected from Database",
          RecordCommand<R::ID_DELETE_SELECTED>, RecordCommandUpdate<R::ID_DELETE_SELECTED>},
+        Separator(u"&Reports"),
+        {V::ID_SHOW_DIFFERENCES, u"&Reports > Show Differences (Select &2 Entries)",
+         u"Show differences (select two entries) using the diff tool\nShow Differences (Select 2 Entries)",
+         RecordCommand<V::ID_SHOW_DIFFERENCES>, RecordCommandUpdate<V::ID_SHOW_DIFFERENCES>},
+        {V::ID_LOOKUP_EVENT_ID, u"&Reports > Lookup &Event ID",
+         u"Lookup event id using the event-id web site\nLookup Event ID", RecordCommand<V::ID_LOOKUP_EVENT_ID>,
+         RecordCommandUpdate<V::ID_LOOKUP_EVENT_ID>},
+        {V::ID_LOOKUP_TECHNET, u"&Reports > Lookup using Microsoft &TechNet",
+         u"Lookup event if using Microsoft TechNet\nLookup using Microsoft TechNet",
+         RecordCommand<V::ID_LOOKUP_TECHNET>, RecordCommandUpdate<V::ID_LOOKUP_TECHNET>},
 
         // The texts are the product's own, misspelling included.
         {ID_EXCLUDE, u"E&xclusion > Enable", u"Exlude entries\nExclude Entries",
