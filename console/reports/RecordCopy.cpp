@@ -37,4 +37,19 @@ void Fields(int nPlatform, const CellTextSource& cellText, QStringList& astrName
     }
 }
 
+QStringList DiffLines(int nPlatform, const CellTextSource& fullText)
+{
+    QStringList astrNames, astrValues;
+    Fields(nPlatform, fullText, astrNames, astrValues);
+    const QString strIndent(4, u' ');
+    QStringList astrLines;
+    for (qsizetype i = 0; i < astrNames.size(); ++i) {
+        astrLines.append(astrNames[i] + u':');
+        for (const QString& strPiece : QString(astrValues[i]).remove(u'\r').split(u'\n'))
+            astrLines.append(strIndent + strPiece);
+        astrLines.append(QString());
+    }
+    return astrLines;
+}
+
 } // namespace RecordCopy

@@ -11,6 +11,7 @@
 #include "console/records/ColumnCodes.h"
 #include "console/records/LogQuery.h"
 #include "console/records/LogRecords.h"
+#include "console/reports/EventLookup.h"
 #include "console/reports/ReportCellDisplay.h"
 #include "console/reports/ReportHtml.h"
 #include "console/reports/ReportPlatform.h"
@@ -315,6 +316,35 @@ public:
     // Deselect All, Copy, the record-details dialogs and the list's context menu.
     CReportViewRecords* GetRecordCommands() const { return m_pRecords; }
 
+    // ---- Diff tool and event lookups (ReportViewDiffLookups.cpp) ----
+    static constexpr quint32 ID_SHOW_DIFFERENCES = 32864;
+    static constexpr quint32 ID_LOOKUP_EVENT_ID = 32833;
+    static constexpr quint32 ID_LOOKUP_TECHNET = 32860;
+    // The per-user setting that names the diff tool with its arguments; unset, the first of meld
+    // and kdiff3 on PATH is taken.
+    static constexpr QStringView DIFF_TOOL_SETTING = u"CReportView::DiffTool";
+    // Show Differences: writes the first two selected rows, in list order, to the two diff files
+    // (the upper row is the left file) and runs the diff tool on them in the temporary company
+    // folder, waiting until it ends. A file that cannot be written, a missing tool and a failed
+    // start are each shown in a box, and the tool is not started on files that are not both new.
+    void OnShowDifferences();
+    // Writes the record of a list row as a comparison file (UTF-8, CR LF); false with the reason
+    // when the file cannot be written.
+    bool WriteDiffFile(int nRow, const QString& strPath, QString& strError) const;
+    const QString& GetDiffFile1() const { return m_strDiffFile1; }
+    const QString& GetDiffFile2() const { return m_strDiffFile2; }
+    // Look up the first selected Windows event on the event-id site and on TechNet, in the
+    // desktop's web browser.
+    void OnLookupEventId();
+    void OnLookupTechNet();
+    // Show Differences wants exactly two selected rows, the lookups one row of a Windows list.
+    void OnUpdateShowDifferences(CCmdUI& cmdUI) const;
+    void OnUpdateLookup(CCmdUI& cmdUI) const;
+    // How the lookups open an address; the application sets its ShellOpen (which says in a box
+    // when nothing opened it). Without one the prompter opens it.
+    using ShellOpener = std::function<void(const QString& strAddress)>;
+    static void SetShellOpen(ShellOpener shellOpen);
+
 private:
     void CreateControls();
     // "Col&umn Layout" in the list's context menu.
@@ -363,6 +393,8 @@ private:
     LoadStep YieldToEvents(REPORT_LOAD& load, bool bUserInput);
     // The end of a load that was not given up: what the list and the status show.
     void FinishLoad(REPORT_LOAD& load, bool bStopped);
+    // Opens the site's lookup page for the first selected Windows row.
+    void LookupEvent(EventLookup::Site site);
     // The commands' share of construction: the highlight buttons, the heading clicks and the
     // notice of changes of the shared exclusion list.
     void InitCommandControls();

@@ -69,6 +69,11 @@ constexpr RECORD_COMMAND RECORD_COMMANDS[] = {
     {CReportViewRecords::ID_SELECT_ALL, u"Select all entries\nSelect All"},
     {CReportViewRecords::ID_DESELECT_ALL, u"Deselect all entries\nDeselect All"},
     {CReportViewRecords::ID_EDIT_COPY, u"Copy the selection and put it on the Clipboard\nCopy"},
+    {CReportView::ID_SHOW_DIFFERENCES,
+     u"Show differences (select two entries) using the diff tool\nShow Differences (Select 2 Entries)"},
+    {CReportView::ID_LOOKUP_EVENT_ID, u"Lookup event id using the event-id web site\nLookup Event ID"},
+    {CReportView::ID_LOOKUP_TECHNET,
+     u"Lookup event if using Microsoft TechNet\nLookup using Microsoft TechNet"},
 };
 
 } // namespace
@@ -138,6 +143,16 @@ void CReportViewRecords::CreateCommands()
     m_commands.SetHandler(ID_EDIT_COPY, [this] { OnEditCopy(); });
     m_commands.SetUpdateHandler(ID_EDIT_COPY,
                                 [pList](CCmdUI& cmdUI) { cmdUI.Enable(pList->GetSelectedCount() == 1); });
+
+    // The view's commands that hand the selected records to a program outside the console.
+    CReportView* pView = m_pView;
+    m_commands.SetHandler(CReportView::ID_SHOW_DIFFERENCES, [pView] { pView->OnShowDifferences(); });
+    m_commands.SetUpdateHandler(CReportView::ID_SHOW_DIFFERENCES,
+                                [pView](CCmdUI& cmdUI) { pView->OnUpdateShowDifferences(cmdUI); });
+    m_commands.SetHandler(CReportView::ID_LOOKUP_EVENT_ID, [pView] { pView->OnLookupEventId(); });
+    m_commands.SetHandler(CReportView::ID_LOOKUP_TECHNET, [pView] { pView->OnLookupTechNet(); });
+    for (const quint32 nID : {CReportView::ID_LOOKUP_EVENT_ID, CReportView::ID_LOOKUP_TECHNET})
+        m_commands.SetUpdateHandler(nID, [pView](CCmdUI& cmdUI) { pView->OnUpdateLookup(cmdUI); });
 }
 
 // ---- Rows and selection -------------------------------------------------------------------------
@@ -425,6 +440,10 @@ QMenu* CReportViewRecords::CreateContextMenu(QWidget* pParent)
         pMenu->addAction(m_commands.Action(nID));
     pMenu->addSeparator();
     for (const quint32 nID : {ID_SELECT_ALL, ID_DESELECT_ALL, ID_EDIT_COPY})
+        pMenu->addAction(m_commands.Action(nID));
+    pMenu->addSeparator();
+    for (const quint32 nID :
+         {CReportView::ID_SHOW_DIFFERENCES, CReportView::ID_LOOKUP_EVENT_ID, CReportView::ID_LOOKUP_TECHNET})
         pMenu->addAction(m_commands.Action(nID));
     pMenu->addSeparator();
     pMenu->addAction(m_commands.Action(ID_DELETE_SELECTED));

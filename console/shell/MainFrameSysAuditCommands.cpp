@@ -17,11 +17,6 @@
 
 namespace {
 
-enum : quint32
-{
-    ID_NEW_SYSAUDIT_WINDOW = 32899,
-};
-
 // The report window's commands that a system-audit window has as well.
 const quint32 SHARED_COMMANDS[] = {
     CSysAuditView::ID_PRIMARY_DATABASE,          CSysAuditView::ID_SECONDARY_DATABASE,
@@ -54,26 +49,27 @@ CMDIChildFrame* CMainFrame::OnNewSysAuditWindow()
     return pChild;
 }
 
-void CMainFrame::CreateSysAuditCommands()
+void CMainFrame::OnLoadAuditData()
 {
-    auto* pMenu = new QMenu(QStringLiteral("S&ysAudit"), this);
-    pMenu->addAction(m_commands.Add(ID_NEW_SYSAUDIT_WINDOW, QStringLiteral("&New Window"),
-                                    QStringLiteral("New system auditing window\nNew Window")));
-    m_commands.SetHandler(ID_NEW_SYSAUDIT_WINDOW, [this] { OnNewSysAuditWindow(); });
-    // Over the report window in front, else over the frame: the dialog needs no report data.
-    pMenu->addAction(m_commands.Add(CReportView::ID_LOAD_AUDIT_DATA,
-                                    QString::fromUtf16(CReportView::LOAD_AUDIT_DATA_TEXT),
-                                    QString::fromUtf16(CReportView::LOAD_AUDIT_DATA_PROMPT)));
-    m_commands.SetHandler(CReportView::ID_LOAD_AUDIT_DATA, [this] {
-        if (CReportView* pView = GetActiveReportView())
-            pView->OnLoadAuditData();
-        else
-            CReportView::RunAuditDataDialog(this);
-    });
-    pMenu->addSeparator();
+    if (CReportView* pView = GetActiveReportView())
+        pView->OnLoadAuditData();
+    else
+        CReportView::RunAuditDataDialog(this);
+}
 
-    // The window's commands go to the system-audit window in front.
-    const auto forward = [this](quint32 nID) {
+void CMainFrame::AddSysAuditCommands(QMenu* pMenu)
+{
+    for (const CSysAuditView::COMMAND_TEXT& command : CSysAuditView::CommandTexts()) {
+        if (command.nID == 0) {
+            pMenu->addSeparator();
+            continue;
+        }
+        // The report window's commands of the same ids are on their own menus already.
+        if (m_commands.Action(command.nID))
+            continue;
+        const quint32 nID = command.nID;
+        pMenu->addAction(m_commands.Add(nID, QString::fromUtf16(command.pszMenuText),
+                                        QString::fromUtf16(command.pszPromptTip)));
         m_commands.SetHandler(nID, [this, nID] {
             if (CSysAuditView* pView = GetActiveSysAuditView()) {
                 pView->Commands().Update(nID);
@@ -93,19 +89,11 @@ void CMainFrame::CreateSysAuditCommands()
             if (pAction->isCheckable())
                 cmdUI.SetCheck(pAction->isChecked());
         });
-    };
-    for (const CSysAuditView::COMMAND_TEXT& command : CSysAuditView::CommandTexts()) {
-        if (command.nID == 0) {
-            pMenu->addSeparator();
-            continue;
-        }
-        if (m_commands.Action(command.nID))
-            continue;
-        pMenu->addAction(m_commands.Add(command.nID, QString::fromUtf16(command.pszMenuText),
-                                        QString::fromUtf16(command.pszPromptTip)));
-        forward(command.nID);
     }
+}
 
+void CMainFrame::ShareReportCommandsWithSysAudit()
+{
     // The commands the report windows answer already: a system-audit window in front goes first,
     // anything else keeps the report window's handling.
     for (const quint32 nID : SHARED_COMMANDS) {
@@ -144,16 +132,4 @@ void CMainFrame::CreateSysAuditCommands()
             }
         });
     }
-
-    // Left of Agents (which keeps to the left of Tools, and Tools to the left of Window).
-    QAction* pBefore = nullptr;
-    for (QAction* pItem : menuBar()->actions()) {
-        if (pItem->text() == QStringLiteral("&Agents") || pItem->text() == QStringLiteral("&Tools") ||
-            pItem->text() == QStringLiteral("&Window")) {
-            pBefore = pItem;
-            break;
-        }
-    }
-    menuBar()->insertMenu(pBefore, pMenu);
-    m_commands.AttachMenu(pMenu);
 }

@@ -220,6 +220,8 @@ void CVantrelConsoleApp::CreateTemplates()
         CSysAuditCompareDlg dlg(pParent);
         dlg.exec();
     });
+    // The event lookups of the report windows open their pages with the desktop.
+    CReportView::SetShellOpen([this](const QString& strAddress) { ShellOpen(strAddress); });
     // A new report window opens on the kind the main frame's "Default Layout" names.
     CReportView::SetDefaultLayoutSource([] { return CMainFrame::GetDefaultLayout(); });
     // Save As Web Report adds to the application's web-report definitions.

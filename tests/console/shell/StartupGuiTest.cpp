@@ -36,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -452,6 +453,98 @@ TEST_F(CStartupGuiTest, TheWebMenuAndToolbarOpenTheSheetAndSaveAsWebReport)
     EXPECT_TRUE(pSheetButton->isEnabled());
     EXPECT_FALSE(pAddButton->isEnabled());
     EXPECT_FALSE(pSaveItem->isEnabled());
+}
+
+// "Show Diffs" on the Report bar compares the two selected entries of the report window in front
+// in the diff tool of the user's setting.
+TEST_F(CStartupGuiTest, ShowDiffsOnTheReportBarRunsTheDiffToolOnTheWindowInFront)
+{
+    const QString strPrimary = CDatabaseSettings::Get()->GetPrimaryDsn();
+    {
+        CLogDatabase db;
+        ASSERT_TRUE(db.CheckDatabaseStructure(strPrimary));
+        for (const char* pszMessage : {"Accepted publickey for backup", "Failed password for root"}) {
+            CLogRecordSyslog syslog;
+            syslog.GetMessage() = QString::fromLatin1(pszMessage);
+            db.AddRecordSyslog(strPrimary, syslog);
+        }
+    }
+    // Records its arguments, one a line.
+    const QString strTool = Root().FilePath(QStringLiteral("diff-recorder"));
+    {
+        QFile file(strTool);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    CClientSettings::GetInstance()->SetString(CReportView::DIFF_TOOL_SETTING.toString(), strTool);
+
+    ASSERT_TRUE(m_app.InitInstance());
+    CMainFrame* pFrame = m_app.GetMainFrame();
+    auto* pActive = static_cast<CMDIChildFrame*>(pFrame->GetMdiArea()->activeSubWindow());
+    ASSERT_NE(pActive, nullptr);
+    CReportView* pView = pActive->findChild<CReportFrame*>()->GetView();
+    pView->SetPlatform(PLATFORM_SYSLOG);
+    ASSERT_EQ(pView->GetList()->GetItemCount(), 2);
+    QToolBar* pBar = pFrame->GetToolBar(QStringLiteral("Report"));
+    ASSERT_NE(pBar, nullptr);
+    auto* pButton = qobject_cast<QToolButton*>(
+        pBar->widgetForAction(pFrame->GetCommands().Action(CReportView::ID_SHOW_DIFFERENCES)));
+    ASSERT_NE(pButton, nullptr);
+    EXPECT_EQ(pButton->text(), "Show Diffs");
+
+    pView->GetList()->SelectItem(1, true);
+    pFrame->GetCommands().UpdateAll();
+    EXPECT_FALSE(pButton->isEnabled());
+    pView->GetList()->SelectItem(0, true);
+    pFrame->GetCommands().UpdateAll();
+    ASSERT_TRUE(pButton->isEnabled());
+    pButton->click();
+
+    QFile record(strTool + QStringLiteral(".args"));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QString strFolder = CAppPaths::GetInstance().GetUserDataFolder();
+    EXPECT_EQ(QString::fromUtf8(record.readAll()).split(u'\n', Qt::SkipEmptyParts),
+              QStringList({QDir(strFolder).filePath("Diff file 1.txt"),
+                           QDir(strFolder).filePath("Diff file 2.txt")}));
+    QStringList astrLeft;
+    ASSERT_TRUE(CTextFile(QDir(strFolder).filePath("Diff file 1.txt")).ReadAll(astrLeft));
+    EXPECT_TRUE(astrLeft.contains("    Failed password for root")) << astrLeft.join(u'|').toStdString();
+}
+
+// The event lookups of a report window open their page through the console, which says so when
+// the desktop has nothing to open it with.
+TEST_F(CStartupGuiTest, AnEventLookupThatNothingOpensIsShownInABox)
+{
+    const QString strPrimary = CDatabaseSettings::Get()->GetPrimaryDsn();
+    {
+        CLogDatabase db;
+        ASSERT_TRUE(db.CheckDatabaseStructure(strPrimary));
+        CLogRecordWindows windows;
+        windows.GetEventID() = 0x40000404;
+        windows.GetSourceName() = QStringLiteral("Service Control Manager");
+        db.AddRecordWindows(strPrimary, windows);
+    }
+    ASSERT_TRUE(m_app.InitInstance());
+    auto* pActive = static_cast<CMDIChildFrame*>(m_app.GetMainFrame()->GetMdiArea()->activeSubWindow());
+    ASSERT_NE(pActive, nullptr);
+    CReportView* pView = pActive->findChild<CReportFrame*>()->GetView();
+    pView->SetPlatform(PLATFORM_WINDOWS);
+    ASSERT_EQ(pView->GetList()->GetItemCount(), 1);
+    pView->GetList()->SelectItem(0, true);
+    Prompter().SetOpenResult(false);
+    const qsizetype nPrompts = Prompter().Prompts().size();
+
+    pView->OnLookupTechNet();
+
+    const QString strAddress = QStringLiteral(
+        "https://www.microsoft.com/technet/support/ee/transform.aspx?ProdName=Windows%20Operating%20System&"
+        "ProdVer=5.2&EvtID=1028&EvtSrc=Service%20Control%20Manager&LCID=1033");
+    EXPECT_EQ(Prompter().Opened(), QStringList({strAddress}));
+    ASSERT_EQ(Prompter().Prompts().size(), nPrompts + 1);
+    EXPECT_EQ(Prompter().Prompts().last().strCaption, "Error");
+    EXPECT_TRUE(Prompter().Prompts().last().strText.startsWith("Error opening \"" + strAddress + "\""));
 }
 
 // Both runs read the time frames of the web reports' queries, each from the start alone: nothing
