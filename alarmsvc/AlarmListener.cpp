@@ -273,18 +273,23 @@ bool CAlarmLink::ReadHeader(char* pBuffer)
     int nHave = 0;
     int nFailures = 0;
     while (nHave < nSize) {
+        if (nHave == 0 && m_state.load() == LinkState::Idle) {
+            // The first bytes of a message (or the peer's close) stay in the socket until the
+            // link has left the idle state: the listener, which counts bytes waiting as a begun
+            // message, then never takes this link for idle while its message is being read. From
+            // now on it leaves the link alone, unless it has just closed it, and then the message
+            // is not taken.
+            if (WaitForSocket(m_socket, false, -1) == SOCKET_ERROR)
+                return false;
+            LinkState expected = LinkState::Idle;
+            if (!m_state.compare_exchange_strong(expected, LinkState::Reading))
+                return false;
+            m_messageDeadline = std::chrono::steady_clock::now() +
+                                std::chrono::seconds(m_listener.GetSettings().nTimeoutSeconds);
+        }
         const int nRead = nHave == 0 ? ReceiveSocket(m_socket, pBuffer, nSize)
                                      : ReceiveMessageBytes(pBuffer + nHave, nSize - nHave);
         if (nRead > 0) {
-            if (nHave == 0) {
-                // The first bytes of a message: from now on the listener leaves the link alone,
-                // unless it has just closed it, and then the message is not taken.
-                LinkState expected = LinkState::Idle;
-                if (!m_state.compare_exchange_strong(expected, LinkState::Reading))
-                    return false;
-                m_messageDeadline = std::chrono::steady_clock::now() +
-                                    std::chrono::seconds(m_listener.GetSettings().nTimeoutSeconds);
-            }
             nHave += nRead;
             continue;
         }
