@@ -408,10 +408,9 @@ TEST_P(CReportViewRecordsGuiTest, TheContextMenuOffersTheRecordCommands)
                            "Copy", "Show Differences (Select 2 Entries)", "Lookup Event ID",
                            "Lookup using Microsoft TechNet", "Delete Selected from Database",
                            "Exclusion: Add to List", "Col&umn Layout", "&Load Audit Data from File..."}));
-    EXPECT_EQ(astrEnabled,
-              QStringList({"Mark as Unread", "Mark All as Read", "Select All", "Deselect All", "Copy",
-                           "Delete Selected from Database", "Exclusion: Add to List", "Col&umn Layout",
-                           "&Load Audit Data from File..."}));
+    EXPECT_EQ(astrEnabled, QStringList({"Mark as Unread", "Mark All as Read", "Select All", "Deselect All",
+                                        "Copy", "Delete Selected from Database", "Exclusion: Add to List",
+                                        "Col&umn Layout", "&Load Audit Data from File..."}));
     EXPECT_EQ(pMenu->actions().first()->statusTip(), "Mark selected entries as read");
 }
 
