@@ -135,6 +135,7 @@ bool CMainFrame::OnCreate()
     CreateDatabaseCommands();
     CreateAgentsCommands();
     CreateSysAuditCommands();
+    CreateSettingsCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();
@@ -534,11 +535,6 @@ void CMainFrame::ShowLogfile()
 CMDIChildFrame* CMainFrame::OnNewReport()
 {
     return m_pApp ? m_pApp->GetReportTemplate()->OpenDocumentFile(m_pMdiArea) : nullptr;
-}
-
-void CMainFrame::ShowRegistryMessages()
-{
-    CRegistry::GetInstance()->ShowPendingInActivityLog(m_bRegInfo);
 }
 
 void CMainFrame::OnUserGuide()

@@ -211,8 +211,9 @@ TEST_F(CReportViewQueriesGuiTest, TheMainFramesQueryMenuRunsOnTheActiveReportWin
         if (pMenu->text() == "&Query")
             pQuery = pMenu->menu();
     }
-    EXPECT_EQ(astrMenus, (QStringList{"&File", "&View", "E&xclusion", "&Query", "&Database", "S&ysAudit",
-                                      "&Agents", "&Tools", "&Web", "&Window", "&Help"}));
+    EXPECT_EQ(astrMenus,
+              (QStringList{"&File", "&View", "&Logfile", "&Reports", "E&xclusion", "&Query", "&Database",
+                           "S&ysAudit", "&Agents", "&Tools", "&Web", "&Window", "&Help"}));
     ASSERT_NE(pQuery, nullptr);
     const auto action = [&](const QString& strText) -> QAction* {
         for (QAction* pAction : pQuery->actions()) {
