@@ -1,4 +1,4 @@
-// The console's main window: menus and five toolbars from one command registry, a tabbed MDI
+// The console's main window: menus and five toolbars from one command table, a tabbed MDI
 // area for the report, logfile and other windows, the "Databases" bar docked at the bottom and a
 // status bar whose panes follow the collector service (its state, its message count and the time
 // of its last message, which it writes into the volatile part of the product key).
@@ -18,8 +18,10 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 
 class CActiveDSNsPane;
+class CMainFrame;
 class CAgentsFrame;
 class CAgentsView;
 class CMDIChildFrame;
@@ -74,6 +76,35 @@ enum : quint32
     ID_DEFAULT_LAYOUT_WINDOWS = 32845,
     ID_REAPPLY_DATABASE_INDICES = 32851,
     ID_CHECK_DATABASE_ON_STARTUP = 32932,
+    ID_NEW_SYSAUDIT_WINDOW = 32899,
+    ID_EXCLUSION_MANAGER = 32857,
+};
+
+// The lists of commands that a window of another kind answers; the frame passes each on to the
+// window of that kind in front.
+enum class ForwardedCommands
+{
+    None,
+    ReportQueries, // the Query menu: queries, data kinds, databases of the report window
+    SysAuditView,  // the system-audit window's commands
+    AgentsView,    // the agents window's commands
+};
+
+// One row of the frame's command table (MainFrameCommands.cpp), from which the menus, the
+// toolbars' actions, the status-bar prompts and the tooltips are made.
+struct FRAME_COMMAND
+{
+    // 0 for a separator or a list of forwarded commands.
+    quint32 nID;
+    // "&Tools > &Event Log Manager": the menu, any submenus, then the item's text. Null: on no
+    // menu. A separator names the menu it ends.
+    const char16_t* pszMenuPath;
+    // "prompt\ntip": the status-bar prompt and the tooltip.
+    const char16_t* pszPromptTip;
+    void (*pHandler)(CMainFrame&);
+    // Null: enabled exactly while the command has a handler.
+    void (*pUpdate)(CMainFrame&, CCmdUI&);
+    ForwardedCommands forwarded = ForwardedCommands::None;
 };
 
 class CMainFrame : public QMainWindow
@@ -95,6 +126,11 @@ public:
     // without one opens no windows.
     explicit CMainFrame(CVantrelConsoleApp* pApp = nullptr, QWidget* pParent = nullptr);
     ~CMainFrame() override;
+
+    // The frame's commands in menu order; menus come in the order they are first named.
+    static std::span<const FRAME_COMMAND> CommandTable();
+    // Splits a row's menu path: the menus, then the item's text.
+    static QStringList MenuPath(const FRAME_COMMAND& command);
 
     // Builds the caption, status bar, menus and toolbars, the Databases bar and the MDI area, and
     // writes the start-up entry to the event log. False when a part could not be made.
@@ -126,6 +162,8 @@ public:
     void FinishSplash();
     // Opens the logfile window, which takes over the activity log with the lines held so far.
     void ShowLogfile();
+    // Checked while the logfile window is the window in front and not minimised.
+    void OnUpdateDisplayLogfile(CCmdUI& cmdUI) const;
     // Opens a new report window; null without an application object.
     CMDIChildFrame* OnNewReport();
     // The registry store's held lines into the activity log; from now on they go there at once.
@@ -217,16 +255,23 @@ public:
     // Tools > User Authentication: after a log-on and a question, switches the log-on at start-up
     // and records the switch in the Application event log.
     void OnUserAuthentication();
+    // Enabled with an application object; checked while the log-on is asked at start-up.
+    void OnUpdateUserAuthentication(CCmdUI& cmdUI) const;
     // Tools > User Accounts: the accounts dialog after a log-on (none while the first account is
     // still to be made by a user who may write the file); OK is recorded in the event log.
     void OnUserAccounts();
     // Logfile > Registry Updates: switches whether registry changes are shown in the logfile.
     void OnIncludeRegistryUpdates();
+    void OnUpdateRegistryUpdates(CCmdUI& cmdUI) const;
     BOOL IsRegInfo() const { return m_bRegInfo; }
     // Reports > Default Layout: the data kind of new report windows.
     void OnDefaultLayout(int nLayout);
+    // Checks the entry of the stored kind; none for a kind without an entry.
+    static void OnUpdateDefaultLayout(CCmdUI& cmdUI);
     // Database > Check On Startup: switches the structure check of the start-up.
     void OnCheckDatabaseOnStartup();
+    // Checked while the check runs at start-up (the default).
+    static void OnUpdateCheckDatabaseOnStartup(CCmdUI& cmdUI);
     // Tools > Reapply Database Indices: after a question, the index statements on the three default
     // data sources.
     void OnReapplyDatabaseIndices();
@@ -244,41 +289,31 @@ protected:
 private:
     void OnClose();
     void CreateStatusBar();
+    // The commands, menus and toolbars of the command table (MainFrameCommands.cpp).
     void CreateCommands();
-    void CreateMenus();
-    // The Query menu and the kind and database buttons: each runs on the active report window.
-    void CreateReportQueryCommands();
-    // The Tools menu, made when missing, left of Window.
-    QMenu* GetToolsMenu();
-    void CreateToolsCommands();
-    // The Web menu (MainFrameWebCommands.cpp).
-    void CreateWebCommands();
-    void CreateEventLogCommands();
-    // The Database menu, left of Tools.
-    void CreateDatabaseCommands();
+    // The menu of the path, made (after the menus there are) when missing.
+    QMenu* Menu(const QStringList& astrMenus);
+    // The forwarded commands of a list, added to the menu (MainFrameCommands.cpp).
+    void AddForwardedCommands(ForwardedCommands list, QMenu* pMenu);
+    void AddReportQueryCommands(QMenu* pMenu);
+    // SysAudit: the window's own commands (MainFrameSysAuditCommands.cpp).
+    void AddSysAuditCommands(QMenu* pMenu);
+    // The report window's commands that a system-audit window in front answers instead.
+    void ShareReportCommandsWithSysAudit();
+    // The Default Layout entries as one set of radio entries (MainFrameSettingsCommands.cpp).
+    void GroupDefaultLayoutEntries();
+    // Agents: the agents window's commands while it is in front (MainFrameAgentCommands.cpp).
+    void AddAgentsCommands(QMenu* pMenu);
+    void CreateToolBars();
     // Hands the pane what it asks of the frame: the service table and the report windows.
     void ConnectActiveDSNsPane();
-    // Adds a command whose toolbar button keeps its short caption while menus show its text.
-    QAction* AddCommandKeepingCaption(quint32 nID, const QString& strText, const QString& strPromptTip);
-    void CreateToolBars();
     void CreateDatabasesBar();
     void CreateMdiArea();
     void ReportStartup();
     void OnUpdateServiceStatus();
     void OnUpdateServiceMessageCount();
     void OnUpdateServiceLastMessage();
-    void CreateAppearanceCommands();
     void LoadAppearance();
-    void CreateReportViewCommands();
-    // The Agents menu (left of Tools) and the test messages of the Tools menu.
-    void CreateAgentsCommands();
-    // The SysAudit menu, and the report window's commands that a system-audit window in front
-    // answers instead.
-    void CreateSysAuditCommands();
-    void CreateReportViewMenus(QMenu* pView);
-    // File > Restart, Logfile > Registry Updates, Reports > Default Layout, the account and index
-    // commands of Tools and Database > Check On Startup.
-    void CreateSettingsCommands();
 
     CVantrelConsoleApp* m_pApp;
     CCommandRegistry m_commands;

@@ -19,44 +19,12 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QMenu>
-#include <QMenuBar>
 
 namespace {
 
 const QString AUTHENTICATION = QStringLiteral("Authentication");
 const QString CHECK_DATABASE_ON_STARTUP = QStringLiteral("CheckDatabaseOnStartup");
 const QString REG_INFO = QStringLiteral("CMainFrame::m_bRegInfo");
-
-struct SETTINGS_COMMAND
-{
-    quint32 nID;
-    const char16_t* pszMenu;
-    const char16_t* pszText;
-    const char16_t* pszPromptTip;
-};
-
-// In menu order within each menu.
-constexpr SETTINGS_COMMAND SETTINGS_COMMANDS[] = {
-    {ID_FILE_RESTART, u"&File", u"&Restart", u"Restart the program\nRestart"},
-    {ID_REGISTRY_UPDATES, u"&Logfile", u"&Registry Updates",
-     u"Include registry updates\nInclude Registry Updates"},
-    {ID_DEFAULT_LAYOUT_ALL, u"&Reports", u"&All Data",
-     u"Default layout for new windows = All Data\nDefault Layout = All Data"},
-    {ID_DEFAULT_LAYOUT_SNMP, u"&Reports", u"&SNMP Traps",
-     u"Default layout for new windows = SNMP Traps\nDefault Layout = SNMP Traps"},
-    {ID_DEFAULT_LAYOUT_SYSLOG, u"&Reports", u"S&yslog",
-     u"Default layout for new windows = Syslog\nDefault Layout = Syslog"},
-    {ID_DEFAULT_LAYOUT_WINDOWS, u"&Reports", u"&Windows",
-     u"Default layout for new windows = Windows\nDefault Layout = Windows"},
-    {ID_USER_AUTHENTICATION, u"&Tools", u"User &Authentication",
-     u"Enable user authentication (log on)\nUser Authentication"},
-    {ID_USER_ACCOUNTS, u"&Tools", u"User A&ccounts...", u"User account management\nUser Accounts"},
-    {ID_REAPPLY_DATABASE_INDICES, u"&Tools", u"Reapply Database &Indices...",
-     u"Reapply all database indices\nReapply Database Indices"},
-    {ID_CHECK_DATABASE_ON_STARTUP, u"&Database", u"Check On S&tartup",
-     u"Check database structure when starting this program\nCheck on Startup"},
-};
 
 // The data kind each Default Layout entry stands for.
 struct DEFAULT_LAYOUT
@@ -71,15 +39,6 @@ constexpr DEFAULT_LAYOUT DEFAULT_LAYOUTS[] = {
     {ID_DEFAULT_LAYOUT_WINDOWS, PLATFORM_WINDOWS},
 };
 
-QMenu* FindMenu(const QMenuBar* pBar, const QString& strTitle)
-{
-    for (QAction* pMenu : pBar->actions()) {
-        if (pMenu->text() == strTitle && pMenu->menu())
-            return pMenu->menu();
-    }
-    return nullptr;
-}
-
 // Who changed the log-on rules, for the people who read the Application log: the system account
 // and the console user it logged on as.
 void ReportAccountChange(DWORD nEventId, const QString& strConsoleUser)
@@ -93,70 +52,37 @@ void ReportAccountChange(DWORD nEventId, const QString& strConsoleUser)
 
 } // namespace
 
-void CMainFrame::CreateSettingsCommands()
+void CMainFrame::GroupDefaultLayoutEntries()
 {
-    for (const SETTINGS_COMMAND& command : SETTINGS_COMMANDS)
-        AddCommandKeepingCaption(command.nID, QString::fromUtf16(command.pszText),
-                                 QString::fromUtf16(command.pszPromptTip));
-
-    QMenu* pFile = FindMenu(menuBar(), QStringLiteral("&File"));
-    pFile->insertAction(m_commands.Action(ID_APP_EXIT), m_commands.Action(ID_FILE_RESTART));
-    pFile->insertSeparator(m_commands.Action(ID_APP_EXIT));
-
-    // Logfile and Reports follow View.
-    QAction* pAfterView = nullptr;
-    const QList<QAction*> apMenus = menuBar()->actions();
-    for (qsizetype i = 0; i + 1 < apMenus.size(); ++i) {
-        if (apMenus[i]->text() == QStringLiteral("&View"))
-            pAfterView = apMenus[i + 1];
-    }
-    auto* pLogfile = new QMenu(QStringLiteral("&Logfile"), menuBar());
-    pLogfile->addAction(m_commands.Action(ID_REGISTRY_UPDATES));
-    auto* pReports = new QMenu(QStringLiteral("&Reports"), menuBar());
-    QMenu* pLayout = pReports->addMenu(QStringLiteral("Default &Layout"));
     // Radio entries; none is checked while the profile holds a kind without an entry.
-    auto* pLayouts = new QActionGroup(pLayout);
+    auto* pLayouts = new QActionGroup(this);
     pLayouts->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (const DEFAULT_LAYOUT& layout : DEFAULT_LAYOUTS) {
-        QAction* pAction = m_commands.Action(layout.nID);
-        pLayouts->addAction(pAction);
-        pLayout->addAction(pAction);
-    }
-    menuBar()->insertMenu(pAfterView, pLogfile);
-    menuBar()->insertMenu(pAfterView, pReports);
+    for (const DEFAULT_LAYOUT& layout : DEFAULT_LAYOUTS)
+        pLayouts->addAction(m_commands.Action(layout.nID));
+}
 
-    QMenu* pTools = GetToolsMenu();
-    pTools->addSeparator();
-    pTools->addAction(m_commands.Action(ID_USER_AUTHENTICATION));
-    pTools->addAction(m_commands.Action(ID_USER_ACCOUNTS));
-    pTools->addSeparator();
-    pTools->addAction(m_commands.Action(ID_REAPPLY_DATABASE_INDICES));
-    QMenu* pDatabase = FindMenu(menuBar(), QStringLiteral("&Database"));
-    pDatabase->addSeparator();
-    pDatabase->addAction(m_commands.Action(ID_CHECK_DATABASE_ON_STARTUP));
-    for (QMenu* pMenu : {pLogfile, pReports})
-        m_commands.AttachMenu(pMenu);
+void CMainFrame::OnUpdateUserAuthentication(CCmdUI& cmdUI) const
+{
+    cmdUI.Enable(m_pApp != nullptr);
+    cmdUI.SetCheck(CRegistry::GetInstance()->GetBool(AUTHENTICATION, FALSE));
+}
 
-    m_commands.SetHandler(ID_FILE_RESTART, [this] { OnRestart(); });
-    m_commands.SetHandler(ID_USER_AUTHENTICATION, [this] { OnUserAuthentication(); });
-    m_commands.SetUpdateHandler(ID_USER_AUTHENTICATION, [](CCmdUI& cmdUI) {
-        cmdUI.Enable(true);
-        cmdUI.SetCheck(CRegistry::GetInstance()->GetBool(AUTHENTICATION, FALSE));
-    });
-    m_commands.SetHandler(ID_USER_ACCOUNTS, [this] { OnUserAccounts(); });
-    m_commands.SetHandler(ID_REGISTRY_UPDATES, [this] { OnIncludeRegistryUpdates(); });
-    m_commands.SetUpdateHandler(ID_REGISTRY_UPDATES, [this](CCmdUI& cmdUI) { cmdUI.SetCheck(m_bRegInfo); });
+void CMainFrame::OnUpdateRegistryUpdates(CCmdUI& cmdUI) const
+{
+    cmdUI.SetCheck(m_bRegInfo);
+}
+
+void CMainFrame::OnUpdateDefaultLayout(CCmdUI& cmdUI)
+{
     for (const DEFAULT_LAYOUT& layout : DEFAULT_LAYOUTS) {
-        const int nLayout = int(layout.nPlatform);
-        m_commands.SetHandler(layout.nID, [this, nLayout] { OnDefaultLayout(nLayout); });
-        m_commands.SetUpdateHandler(
-            layout.nID, [nLayout](CCmdUI& cmdUI) { cmdUI.SetCheck(GetDefaultLayout() == nLayout); });
+        if (layout.nID == cmdUI.GetID())
+            cmdUI.SetCheck(GetDefaultLayout() == int(layout.nPlatform));
     }
-    m_commands.SetHandler(ID_REAPPLY_DATABASE_INDICES, [this] { OnReapplyDatabaseIndices(); });
-    m_commands.SetHandler(ID_CHECK_DATABASE_ON_STARTUP, [this] { OnCheckDatabaseOnStartup(); });
-    m_commands.SetUpdateHandler(ID_CHECK_DATABASE_ON_STARTUP, [](CCmdUI& cmdUI) {
-        cmdUI.SetCheck(CRegistry::GetInstance()->GetBool(CHECK_DATABASE_ON_STARTUP, TRUE));
-    });
+}
+
+void CMainFrame::OnUpdateCheckDatabaseOnStartup(CCmdUI& cmdUI)
+{
+    cmdUI.SetCheck(CRegistry::GetInstance()->GetBool(CHECK_DATABASE_ON_STARTUP, TRUE));
 }
 
 void CMainFrame::OnUserAuthentication()

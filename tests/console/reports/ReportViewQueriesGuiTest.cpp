@@ -222,8 +222,10 @@ TEST_F(CReportViewQueriesGuiTest, TheMainFramesQueryMenuRunsOnTheActiveReportWin
         }
         return nullptr;
     };
-    QAction* pSyslog = action(QStringLiteral("Syslog"));
+    // The menu says what the toolbar's short caption does not.
+    QAction* pSyslog = action(QStringLiteral("Syslog Records"));
     ASSERT_NE(pSyslog, nullptr);
+    EXPECT_EQ(pSyslog->iconText(), "Syslog");
     ASSERT_NE(action(QStringLiteral("Load Queries from File")), nullptr);
     EXPECT_EQ(action(QStringLiteral("Show SQL"))->statusTip(),
               "Show SQL Parameters (for performance tracing)");

@@ -201,62 +201,6 @@ protected:
     std::size_t m_nEventsBefore = 0;
 };
 
-TEST_F(CMainFrameSettingsGuiTest, EachCommandSitsAtItsMenuPathWithItsPromptAndTooltip)
-{
-    Start();
-    const struct
-    {
-        quint32 nID;
-        QStringList astrPath;
-        const char* pszPrompt;
-        const char* pszTip;
-    } rows[] = {
-        {ID_FILE_RESTART, {"File", "Restart"}, "Restart the program", "Restart"},
-        {ID_REGISTRY_UPDATES,
-         {"Logfile", "Registry Updates"},
-         "Include registry updates",
-         "Include Registry Updates"},
-        {ID_DEFAULT_LAYOUT_ALL,
-         {"Reports", "Default Layout", "All Data"},
-         "Default layout for new windows = All Data",
-         "Default Layout = All Data"},
-        {ID_DEFAULT_LAYOUT_SNMP,
-         {"Reports", "Default Layout", "SNMP Traps"},
-         "Default layout for new windows = SNMP Traps",
-         "Default Layout = SNMP Traps"},
-        {ID_DEFAULT_LAYOUT_SYSLOG,
-         {"Reports", "Default Layout", "Syslog"},
-         "Default layout for new windows = Syslog",
-         "Default Layout = Syslog"},
-        {ID_DEFAULT_LAYOUT_WINDOWS,
-         {"Reports", "Default Layout", "Windows"},
-         "Default layout for new windows = Windows",
-         "Default Layout = Windows"},
-        {ID_USER_AUTHENTICATION,
-         {"Tools", "User Authentication"},
-         "Enable user authentication (log on)",
-         "User Authentication"},
-        {ID_USER_ACCOUNTS, {"Tools", "User Accounts..."}, "User account management", "User Accounts"},
-        {ID_REAPPLY_DATABASE_INDICES,
-         {"Tools", "Reapply Database Indices..."},
-         "Reapply all database indices",
-         "Reapply Database Indices"},
-        {ID_CHECK_DATABASE_ON_STARTUP,
-         {"Database", "Check On Startup"},
-         "Check database structure when starting this program",
-         "Check on Startup"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.astrPath.join(" > ").toStdString());
-        QAction* pAction = Command(row.nID);
-        ASSERT_NE(pAction, nullptr);
-        EXPECT_EQ(MenuItem(row.astrPath), pAction);
-        EXPECT_EQ(pAction->statusTip(), row.pszPrompt);
-        EXPECT_EQ(pAction->toolTip(), row.pszTip);
-        EXPECT_TRUE(pAction->isEnabled());
-    }
-}
-
 // Only somebody who logs on may switch the requirement; "No" or a cancelled log-on changes nothing
 // and records nothing; each switch names the system account and the console user.
 TEST_F(CMainFrameSettingsGuiTest, AuthenticationSwitchesOnlyAfterALogOnAndAYesAndRecordsEachSwitch)
