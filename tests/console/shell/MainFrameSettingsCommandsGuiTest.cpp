@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -509,7 +510,10 @@ TEST_P(CMainFrameReapplyIndicesGuiTest, ReapplyAsksFirstAndRunsOnTheThreeDefault
         astrApplied.append(QStringLiteral("Applying all indices to ODBC DSN \"%1\" database -").arg(pszDsn));
     EXPECT_EQ(astrLines.filter("Applying all indices"), astrApplied);
     EXPECT_EQ(astrLines.filter("Finished").size(), 3) << ::testing::PrintToString(astrLines);
+    // The picture shows the end of the log, once the window has scrolled there.
     m_pFrame->ShowLogfile();
+    const QScrollBar* pBar = m_pFrame->GetLogfileForm()->verticalScrollBar();
+    WaitForEvents([pBar] { return pBar->value() > 0 && pBar->value() == pBar->maximum(); });
     Screenshot(m_pFrame);
 }
 
