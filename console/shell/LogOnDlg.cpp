@@ -26,7 +26,8 @@ constexpr unsigned IDB_LOGON = 204;
 
 } // namespace
 
-CLogOnDlg::CLogOnDlg(QWidget* pParent) : QDialog(pParent)
+CLogOnDlg::CLogOnDlg(QWidget* pParent, CVantrelConsoleApp* pApp)
+    : QDialog(pParent), m_pApp(pApp ? pApp : GetTheApp())
 {
     setObjectName(QStringLiteral("CLogOnDlg"));
     auto* pLayout = new QVBoxLayout(this);
@@ -65,8 +66,8 @@ CLogOnDlg::CLogOnDlg(QWidget* pParent) : QDialog(pParent)
 
 void CLogOnDlg::Install()
 {
-    CVantrelConsoleApp::SetLogOnDialog([](QWidget* pParent) {
-        CLogOnDlg dlg(pParent);
+    CVantrelConsoleApp::SetLogOnDialog([](QWidget* pParent, CVantrelConsoleApp& app) {
+        CLogOnDlg dlg(pParent, &app);
         return dlg.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
     });
 }
@@ -100,7 +101,7 @@ void CLogOnDlg::accept()
             EVENTLOG_INFORMATION_TYPE, 1, CONSOLE_EVENT_LOGGED_ON,
             Format("Windows user %s has logged on as %s", Hosts::CurrentAccountName(), result.strUserName),
             strError);
-        GetTheApp()->SetUserName(result.strUserName);
+        m_pApp->SetUserName(result.strUserName);
         m_strPassword.clear();
         QDialog::accept();
         return;

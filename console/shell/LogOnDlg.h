@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class CVantrelConsoleApp;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
@@ -22,7 +23,8 @@ public:
         IDC_PASSWORD = 1106,
     };
 
-    explicit CLogOnDlg(QWidget* pParent = nullptr);
+    // A successful log-on names the user in pApp (the program's application object unless given).
+    explicit CLogOnDlg(QWidget* pParent = nullptr, CVantrelConsoleApp* pApp = nullptr);
 
     // Makes this dialog the one the start-up runs when "Authentication" is set.
     static void Install();
@@ -38,6 +40,7 @@ private slots:
     void UpdateOk();
 
 private:
+    CVantrelConsoleApp* m_pApp;
     QString m_strPassword;
     QString m_strUserName;
     QLineEdit* m_pUserName;

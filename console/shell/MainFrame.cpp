@@ -354,11 +354,6 @@ void CMainFrame::OnUpdateDisplayLogfile(CCmdUI& cmdUI) const
                    !pFrame->isMinimized());
 }
 
-void CMainFrame::ShowRegistryMessages()
-{
-    CRegistry::GetInstance()->ShowPendingInActivityLog(m_bRegInfo);
-}
-
 void CMainFrame::OnUserGuide()
 {
     // The build prints docs/user-guide.md into the program folder under this name.

@@ -66,6 +66,16 @@ enum : quint32
     ID_ODBC_CONFIGURATION = 32803,
     ID_ODBC_ADMINISTRATOR = 32804,
     ID_PURGE_OLD_RECORDS = 32814,
+    ID_FILE_RESTART = 32822,
+    ID_USER_AUTHENTICATION = 32837,
+    ID_USER_ACCOUNTS = 32838,
+    ID_REGISTRY_UPDATES = 32840,
+    ID_DEFAULT_LAYOUT_ALL = 32842,
+    ID_DEFAULT_LAYOUT_SNMP = 32843,
+    ID_DEFAULT_LAYOUT_SYSLOG = 32844,
+    ID_DEFAULT_LAYOUT_WINDOWS = 32845,
+    ID_REAPPLY_DATABASE_INDICES = 32851,
+    ID_CHECK_DATABASE_ON_STARTUP = 32932,
     ID_NEW_SYSAUDIT_WINDOW = 32899,
     ID_EXCLUSION_MANAGER = 32857,
 };
@@ -243,6 +253,34 @@ public:
     void OnShowDatabaseStatus();
     CActiveDSNsPane* GetActiveDSNsPane() const { return m_pActiveDSNsPane; }
 
+    // Account, logfile, layout and database settings and the restart
+    // (MainFrameSettingsCommands.cpp).
+    // Tools > User Authentication: after a log-on and a question, switches the log-on at start-up
+    // and records the switch in the Application event log.
+    void OnUserAuthentication();
+    // Enabled with an application object; checked while the log-on is asked at start-up.
+    void OnUpdateUserAuthentication(CCmdUI& cmdUI) const;
+    // Tools > User Accounts: the accounts dialog after a log-on (none while the first account is
+    // still to be made by a user who may write the file); OK is recorded in the event log.
+    void OnUserAccounts();
+    // Logfile > Registry Updates: switches whether registry changes are shown in the logfile.
+    void OnIncludeRegistryUpdates();
+    void OnUpdateRegistryUpdates(CCmdUI& cmdUI) const;
+    BOOL IsRegInfo() const { return m_bRegInfo; }
+    // Reports > Default Layout: the data kind of new report windows.
+    void OnDefaultLayout(int nLayout);
+    // Checks the entry of the stored kind; none for a kind without an entry.
+    static void OnUpdateDefaultLayout(CCmdUI& cmdUI);
+    // Database > Check On Startup: switches the structure check of the start-up.
+    void OnCheckDatabaseOnStartup();
+    // Checked while the check runs at start-up (the default).
+    static void OnUpdateCheckDatabaseOnStartup(CCmdUI& cmdUI);
+    // Tools > Reapply Database Indices: after a question, the index statements on the three default
+    // data sources.
+    void OnReapplyDatabaseIndices();
+    // File > Restart: the frame closes and the program starts again.
+    void OnRestart();
+
     // Report windows open now (their frames may still be on their way out).
     BOOL HasReportWindows() const;
     // Asks every report window to close; they close once the posted requests are handled.
@@ -265,6 +303,8 @@ private:
     void AddSysAuditCommands(QMenu* pMenu);
     // The report window's commands that a system-audit window in front answers instead.
     void ShareReportCommandsWithSysAudit();
+    // The Default Layout entries as one set of radio entries (MainFrameSettingsCommands.cpp).
+    void GroupDefaultLayoutEntries();
     // Agents: the agents window's commands while it is in front (MainFrameAgentCommands.cpp).
     void AddAgentsCommands(QMenu* pMenu);
     void CreateToolBars();

@@ -3,6 +3,7 @@
 // menus (in the order the table first names them), the actions and the toolbars from it.
 #include "console/admin/databases/OdbcAdministrator.h"
 #include "console/reports/ReportFrame.h"
+#include "console/reports/ReportPlatform.h"
 #include "console/reports/ReportView.h"
 #include "console/reports/ReportViewRecords.h"
 #include "console/shell/MainFrame.h"
@@ -191,6 +192,8 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
     static const FRAME_COMMAND COMMANDS[] = {
         {ID_FILE_NEW_REPORT, u"&File > &New Report", u"New report window\nNew Report",
          [](F& f) { f.OnNewReport(); }, [](F&, CCmdUI& ui) { ui.Enable(); }},
+        {ID_FILE_RESTART, u"&File > &Restart", u"Restart the program\nRestart", [](F& f) { f.OnRestart(); },
+         [](F& f, CCmdUI& ui) { ui.Enable(f.m_pApp != nullptr); }},
         Separator(u"&File"),
         {ID_APP_EXIT, u"&File > E&xit", u"Quit the program\nExit", [](F& f) { f.close(); }, nullptr},
 
@@ -274,6 +277,9 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
 
         {ID_VIEW_LOGFILE, u"&Logfile > &Display Logfile", u"Display logfile\nDisplay Logfile",
          [](F& f) { f.ShowLogfile(); }, [](F& f, CCmdUI& ui) { f.OnUpdateDisplayLogfile(ui); }},
+        {ID_REGISTRY_UPDATES, u"&Logfile > &Registry Updates",
+         u"Include registry updates\nInclude Registry Updates",
+         [](F& f) { f.OnIncludeRegistryUpdates(); }, [](F& f, CCmdUI& ui) { f.OnUpdateRegistryUpdates(ui); }},
 
         {V::ID_DISPLAY_AS_HTML, u"&Reports > Display As &HTML", u"Display entries as HTML\nDisplay As HTML",
          ReportViewCommand<&V::OnDisplayAsHtml>,
@@ -308,6 +314,23 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
         {V::ID_LOOKUP_TECHNET, u"&Reports > Lookup using Microsoft &TechNet",
          u"Lookup event if using Microsoft TechNet\nLookup using Microsoft TechNet",
          RecordCommand<V::ID_LOOKUP_TECHNET>, RecordCommandUpdate<V::ID_LOOKUP_TECHNET>},
+        Separator(u"&Reports"),
+        {ID_DEFAULT_LAYOUT_ALL, u"&Reports > Default La&yout > &All Data",
+         u"Default layout for new windows = All Data\nDefault Layout = All Data",
+         [](F& f) { f.OnDefaultLayout(PLATFORM_ALL); },
+         [](F&, CCmdUI& ui) { F::OnUpdateDefaultLayout(ui); }},
+        {ID_DEFAULT_LAYOUT_SNMP, u"&Reports > Default La&yout > &SNMP Traps",
+         u"Default layout for new windows = SNMP Traps\nDefault Layout = SNMP Traps",
+         [](F& f) { f.OnDefaultLayout(PLATFORM_SNMP); },
+         [](F&, CCmdUI& ui) { F::OnUpdateDefaultLayout(ui); }},
+        {ID_DEFAULT_LAYOUT_SYSLOG, u"&Reports > Default La&yout > S&yslog",
+         u"Default layout for new windows = Syslog\nDefault Layout = Syslog",
+         [](F& f) { f.OnDefaultLayout(PLATFORM_SYSLOG); },
+         [](F&, CCmdUI& ui) { F::OnUpdateDefaultLayout(ui); }},
+        {ID_DEFAULT_LAYOUT_WINDOWS, u"&Reports > Default La&yout > &Windows",
+         u"Default layout for new windows = Windows\nDefault Layout = Windows",
+         [](F& f) { f.OnDefaultLayout(PLATFORM_WINDOWS); },
+         [](F&, CCmdUI& ui) { F::OnUpdateDefaultLayout(ui); }},
 
         // The texts are the product's own, misspelling included.
         {ID_EXCLUDE, u"E&xclusion > Enable", u"Exlude entries\nExclude Entries",
@@ -341,6 +364,11 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
              ui.Enable(true);
              ui.SetCheck(f.GetDatabasesBar() && f.GetDatabasesBar()->isVisible());
          }},
+        Separator(u"&Database"),
+        {ID_CHECK_DATABASE_ON_STARTUP, u"&Database > Check On S&tartup",
+         u"Check database structure when starting this program\nCheck on Startup",
+         [](F& f) { f.OnCheckDatabaseOnStartup(); },
+         [](F&, CCmdUI& ui) { F::OnUpdateCheckDatabaseOnStartup(ui); }},
 
         {ID_NEW_SYSAUDIT_WINDOW, u"S&ysAudit > &New Window", u"New system auditing window\nNew Window",
          [](F& f) { f.OnNewSysAuditWindow(); }, [](F&, CCmdUI& ui) { ui.Enable(); }},
@@ -372,6 +400,16 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
         {ID_ADD_SYSLOG_RECORD, u"&Tools > Add &Syslog Record",
          u"Add an entry to the pellion service on this system\nAdd Syslog Record",
          [](F& f) { f.OnAddSyslogRecord(); }, nullptr},
+        Separator(u"&Tools"),
+        {ID_USER_AUTHENTICATION, u"&Tools > User &Authentication",
+         u"Enable user authentication (log on)\nUser Authentication", [](F& f) { f.OnUserAuthentication(); },
+         [](F& f, CCmdUI& ui) { f.OnUpdateUserAuthentication(ui); }},
+        {ID_USER_ACCOUNTS, u"&Tools > User A&ccounts...", u"User account management\nUser Accounts",
+         [](F& f) { f.OnUserAccounts(); }, [](F& f, CCmdUI& ui) { ui.Enable(f.m_pApp != nullptr); }},
+        Separator(u"&Tools"),
+        {ID_REAPPLY_DATABASE_INDICES, u"&Tools > Reapply Database &Indices...",
+         u"Reapply all database indices\nReapply Database Indices",
+         [](F& f) { f.OnReapplyDatabaseIndices(); }, nullptr},
 
         {ID_WEB_REPORTS, u"&Web > Web &Reports...", u"Show web report definitions\nWeb Reports",
          [](F& f) { f.OnWebReports(); }, [](F& f, CCmdUI& ui) { ui.Enable(f.m_pApp != nullptr); }},
@@ -431,6 +469,7 @@ void CMainFrame::CreateCommands()
     }
     m_commands.Action(CReportView::ID_VIEW_REFRESH)->setShortcut(QKeySequence(Qt::Key_F5));
     ShareReportCommandsWithSysAudit();
+    GroupDefaultLayoutEntries();
     for (QAction* pMenu : menuBar()->actions())
         m_commands.AttachMenu(pMenu->menu());
     CreateToolBars();

@@ -9,10 +9,14 @@
 #include "platform/files/SharedFiles.h"
 #include "platform/hosts/HostModel.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,6 +88,19 @@ bool CUserAccounts::Write(const std::vector<USER_ACCOUNT>& accounts, QString& st
         return false;
     }
     return CTextFile(m_strPath).WriteLines(FileLines(accounts, CDateTimeFormat::GetNow()), &strError);
+}
+
+bool CUserAccounts::MayWrite() const
+{
+    if (m_strPath.isEmpty())
+        return false;
+    struct stat st = {};
+    if (::stat(QFile::encodeName(m_strPath).constData(), &st) == 0)
+        return SharedFiles::Grants(st, true);
+    if (errno != ENOENT)
+        return false;
+    const QString strFolder = QFileInfo(m_strPath).absolutePath();
+    return ::stat(QFile::encodeName(strFolder).constData(), &st) == 0 && SharedFiles::Grants(st, true);
 }
 
 LOGON_RESULT CUserAccounts::CheckLogOn(const QString& strUserName, const QString& strPassword) const

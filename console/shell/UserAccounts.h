@@ -54,6 +54,13 @@ public:
     // password. An older digest that fits is replaced in the file by the current form.
     LOGON_RESULT CheckLogOn(const QString& strUserName, const QString& strPassword) const;
 
+    // Whether this process may write the file: the file's access bits, or its folder's while there
+    // is no file, read as an access list (for root too, so a file made read-only counts).
+    bool MayWrite() const;
+    // No account yet, and this process may write the file. Its user could add the first account
+    // by hand anyway, so the console lets that user in to make it; nobody else gets past a log-on.
+    bool MayMakeFirstAccount() const { return Read().empty() && MayWrite(); }
+
     const QString& GetPath() const { return m_strPath; }
 
 private:

@@ -30,6 +30,7 @@
 #include "console/shell/AboutDlg.h"
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
+#include "console/shell/UserAccounts.h"
 #include "console/shell/UserActivity.h"
 #include "console/webreports/ScheduledTask.h"
 #include "console/webreports/WebReportFtp.h"
@@ -269,7 +270,22 @@ bool CVantrelConsoleApp::LogOn()
             QStringLiteral("Log On"), MB_OK | MB_ICONERROR);
         return false;
     }
-    return dialog(m_pMainFrame.get()) == IDOK;
+    return dialog(m_pMainFrame.get(), *this) == IDOK;
+}
+
+bool CVantrelConsoleApp::LogOnAtStartup()
+{
+    // With no account yet nobody could ever pass the log-on: the user who may write the accounts
+    // file comes in to make the first one.
+    const CUserAccounts accounts;
+    if (accounts.MayMakeFirstAccount()) {
+        CActivityLog::Log(LOG_WARNING,
+                          "Log-on skipped: \"Authentication\" is set, but \"%s\" holds no user account yet "
+                          "and this user may write it. Add the first account with Tools > User Accounts.",
+                          accounts.GetPath());
+        return true;
+    }
+    return LogOn();
 }
 
 bool CVantrelConsoleApp::InitInstance()
@@ -293,7 +309,7 @@ bool CVantrelConsoleApp::InitInstance()
         CActivityLog::AddLine(LOG_HIGHLIGHT, QStringLiteral("---"));
     }
 
-    if (CRegistry::GetInstance()->GetBool(QStringLiteral("Authentication"), FALSE) && !LogOn()) {
+    if (CRegistry::GetInstance()->GetBool(QStringLiteral("Authentication"), FALSE) && !LogOnAtStartup()) {
         m_pMainFrame.reset();
         return false;
     }

@@ -60,9 +60,13 @@ public:
     bool InitInstance();
 
     // The log-on dialog: runs modally over the frame and returns IDOK when the user logged on (it
-    // calls SetUserName). Installed by the folder that owns the user accounts.
-    using LogOnDialog = std::function<int(QWidget* pParent)>;
+    // calls SetUserName of the application given). Installed by the folder that owns the user
+    // accounts.
+    using LogOnDialog = std::function<int(QWidget* pParent, CVantrelConsoleApp& app)>;
     static void SetLogOnDialog(LogOnDialog dialog);
+    // Runs the installed log-on dialog over the main frame; true when the user logged on. Without
+    // a dialog a box says that this console cannot log anybody on.
+    bool LogOn();
 
     CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
     // Deletes the main frame; the program's main does it once the event loop has ended.
@@ -123,7 +127,8 @@ private:
     void LoadWebReportDefns();
     void LoadQueryDefinitions();
     void CreateTemplates();
-    bool LogOn();
+    // The start-up's log-on when "Authentication" is set; false ends the start.
+    bool LogOnAtStartup();
 
     BOOL m_bDatabasesChecked = FALSE;
     BOOL m_bRestart = FALSE;

@@ -125,9 +125,9 @@ TEST_F(CMainFrameDatabaseGuiTest, TheDatabaseMenuSitsLeftOfSysAuditWithItsFourCo
     QStringList astrItems;
     for (QAction* pItem : Menu("&Database")->actions())
         astrItems.append(pItem->text());
-    EXPECT_EQ(astrItems,
-              (QStringList{"&ODBC Configuration...", "ODBC Data Source &Administrator", "",
-                           "&Purge Old Records...", "&Delete Local Entries...", "", "Show &Status"}));
+    EXPECT_EQ(astrItems, (QStringList{"&ODBC Configuration...", "ODBC Data Source &Administrator", "",
+                                      "&Purge Old Records...", "&Delete Local Entries...", "", "Show &Status",
+                                      "", "Check On S&tartup"}));
     struct Prompt
     {
         quint32 nID;

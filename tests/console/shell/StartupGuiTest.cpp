@@ -46,6 +46,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QStringList DEFAULT_DSNS = {"Tarvex Vantrel Primary", "Tarvex Vantrel Secondary",
@@ -73,6 +75,14 @@ protected:
              m_app.GetMainFrame()->GetMdiArea()->subWindowList(QMdiArea::CreationOrder))
             anIds.append(static_cast<CMDIChildFrame*>(pWindow)->GetTemplateId());
         return anIds;
+    }
+
+    // An account in the accounts file: the start asks for a log-on.
+    static void WriteAccount()
+    {
+        QString strError;
+        ASSERT_TRUE(CUserAccounts().Write({{"Admin", CPasswordDigest::Make("pw")}}, strError))
+            << strError.toStdString();
     }
 
     static QStringList DatabaseFiles()
@@ -157,15 +167,17 @@ TEST_F(CStartupGuiTest, UnconfirmedLogOnEndsTheStartBeforeAnyDatabaseUse)
         {"log-on dialog cancelled", true, 0},
     };
     Registry().SetBool(QStringLiteral("Authentication"), TRUE, TRUE);
+    WriteAccount();
     for (const Case& c : cases) {
         int nDialogs = 0;
-        CVantrelConsoleApp::SetLogOnDialog(c.bDialog ? CVantrelConsoleApp::LogOnDialog([&](QWidget* pParent) {
-            ++nDialogs;
-            EXPECT_NE(pParent, nullptr);
-            EXPECT_FALSE(pParent->isVisible()) << "the frame shows only after the log-on";
-            return IDCANCEL;
-        })
-                                                     : CVantrelConsoleApp::LogOnDialog());
+        CVantrelConsoleApp::SetLogOnDialog(
+            c.bDialog ? CVantrelConsoleApp::LogOnDialog([&](QWidget* pParent, CVantrelConsoleApp&) {
+                ++nDialogs;
+                EXPECT_NE(pParent, nullptr);
+                EXPECT_FALSE(pParent->isVisible()) << "the frame shows only after the log-on";
+                return IDCANCEL;
+            })
+                      : CVantrelConsoleApp::LogOnDialog());
         CVantrelConsoleApp app;
         const qsizetype nPromptsBefore = Prompter().Prompts().size();
         EXPECT_FALSE(app.InitInstance()) << c.pszName;
@@ -188,8 +200,9 @@ TEST_F(CStartupGuiTest, UnconfirmedLogOnEndsTheStartBeforeAnyDatabaseUse)
 TEST_F(CStartupGuiTest, ConfirmedLogOnStartsWithTheUsersName)
 {
     Registry().SetBool(QStringLiteral("Authentication"), TRUE, TRUE);
-    CVantrelConsoleApp::SetLogOnDialog([this](QWidget*) {
-        m_app.SetUserName(QStringLiteral("operator"));
+    WriteAccount();
+    CVantrelConsoleApp::SetLogOnDialog([](QWidget*, CVantrelConsoleApp& app) {
+        app.SetUserName(QStringLiteral("operator"));
         return IDOK;
     });
     ASSERT_TRUE(m_app.InitInstance());
@@ -227,8 +240,59 @@ TEST_F(CStartupGuiTest, RealLogOnDialogLetsOnlyAKnownAccountStart)
     }
     answer(true);
     ASSERT_TRUE(m_app.InitInstance());
-    EXPECT_EQ(GetTheApp()->GetUserName(), "Admin");
+    EXPECT_EQ(m_app.GetUserName(), "Admin");
     EXPECT_TRUE(m_app.GetMainFrame()->isVisible());
+}
+
+// With no account yet nobody could pass the log-on: a user who may write the accounts file comes
+// in to make the first account, and the logfile says why; anybody else is asked and cannot pass.
+TEST_F(CStartupGuiTest, WithNoAccountYetOnlyAUserWhoMayWriteTheAccountsFileStartsWithoutLogOn)
+{
+    struct Case
+    {
+        const char* pszName;
+        bool bFile;
+        mode_t nMode;
+        bool bLogOnAsked;
+    };
+    const Case cases[] = {
+        {"no file yet, the folder writable", false, 0, false},
+        {"a file without accounts, writable", true, 0644, false},
+        {"a file without accounts, read-only", true, 0444, true},
+    };
+    Registry().SetBool(QStringLiteral("Authentication"), TRUE, TRUE);
+    const QString strPath = CUserAccounts::GetFilePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        QFile::remove(strPath);
+        if (c.bFile) {
+            ASSERT_TRUE(CTextFile(strPath).WriteLines({"#", "#   no accounts yet", "#"}));
+            ASSERT_EQ(::chmod(QFile::encodeName(strPath).constData(), c.nMode), 0);
+        }
+        int nDialogs = 0;
+        CVantrelConsoleApp::SetLogOnDialog([&](QWidget*, CVantrelConsoleApp&) {
+            ++nDialogs;
+            return IDCANCEL;
+        });
+        CCapturedLog::DiscardHeld();
+        CVantrelConsoleApp app;
+        EXPECT_EQ(app.InitInstance(), !c.bLogOnAsked);
+        EXPECT_EQ(nDialogs, c.bLogOnAsked ? 1 : 0);
+        if (c.bLogOnAsked)
+            continue;
+        EXPECT_EQ(app.GetUserName(), "");
+        const QStringList astrSkipped =
+            app.GetMainFrame()->GetLogfileForm()->Lines().filter("Log-on skipped");
+        ASSERT_EQ(astrSkipped.size(), 1);
+        EXPECT_EQ(astrSkipped[0], "Log-on skipped: \"Authentication\" is set, but \"" + strPath +
+                                      "\" holds no user account yet and this user may write it. Add the "
+                                      "first account with Tools > User Accounts.");
+        if (!c.bFile) {
+            app.GetMainFrame()->ShowLogfile();
+            Screenshot(app.GetMainFrame());
+        }
+        app.DeleteMainFrame();
+    }
 }
 
 TEST_F(CStartupGuiTest, UnreachableSecondaryIsReportedOnceAndReplacedByItsDefaultForThisRunOnly)
