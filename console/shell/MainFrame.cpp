@@ -1,6 +1,5 @@
 #include "console/shell/MainFrame.h"
 
-#include "Common/AppPaths.h"
 #include "Common/ClientSettings.h"
 #include "Common/Clock.h"
 #include "Common/EventSource.h"
@@ -8,6 +7,7 @@
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "Common/VersionInfo.h"
+#include "console/admin/databases/OdbcAdministrator.h"
 #include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/service/ui/ServiceSheet.h"
 #include "console/reports/ReportFrame.h"
@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -97,15 +96,17 @@ const TOOLBAR TOOLBARS[] = {
 
 } // namespace
 
-CMainFrame::CMainFrame(CVantrelConsoleApp* pApp, QWidget* pParent) : QMainWindow(pParent), m_pApp(pApp)
+CMainFrame::CMainFrame(CVantrelConsoleApp* pApp, QWidget* pParent)
+    : QMainWindow(pParent), m_pApp(pApp),
+      m_odbcAdministrator(QString::fromUtf16(OdbcAdministrator::SETTING_NAME),
+                          QStringLiteral("ODBC administrator")),
+      m_alarmEditor(QString::fromUtf16(ALARM_EDITOR_SETTING), QStringLiteral("alarm editor"))
 {
     setObjectName(QStringLiteral("CMainFrame"));
     CClientSettings& settings = *CClientSettings::GetInstance();
     // A first start lays new report windows out for All Data.
     if (settings.GetInt(QStringLiteral("CMainFrame::DefaultLayout"), 0) == 0)
         settings.SetInt(QStringLiteral("CMainFrame::DefaultLayout"), 9);
-    const QFileInfo halvane(CAppPaths::GetInstance().GetProgramFolder() + QStringLiteral("Halvane.exe"));
-    m_bHalvanePresent = halvane.isFile() && halvane.isReadable();
     m_bRegInfo = settings.GetBool(QStringLiteral("CMainFrame::m_bRegInfo"), FALSE);
 }
 
@@ -135,6 +136,7 @@ bool CMainFrame::OnCreate()
     CreateDatabaseCommands();
     CreateAgentsCommands();
     CreateSysAuditCommands();
+    CreateHelpCommands();
     CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();
@@ -182,8 +184,6 @@ void CMainFrame::CreateCommands()
     }
     m_commands.Add(ID_APP_EXIT, QStringLiteral("E&xit"));
     m_commands.Add(ID_APP_ABOUT, QStringLiteral("&About..."));
-    m_commands.Add(ID_HELP_USER_GUIDE, QStringLiteral("&User Guide"),
-                   QStringLiteral("The user guide (PDF format)\nUser Guide"));
 
     m_commands.SetHandler(ID_FILE_NEW_REPORT, [this] { OnNewReport(); });
     m_commands.SetHandler(ID_VIEW_LOGFILE, [this] { ShowLogfile(); });
@@ -191,7 +191,6 @@ void CMainFrame::CreateCommands()
     m_commands.SetHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
     m_commands.SetHandler(ID_APP_EXIT, [this] { close(); });
     m_commands.SetHandler(ID_APP_ABOUT, [] { GetTheApp()->OnAppAbout(); });
-    m_commands.SetHandler(ID_HELP_USER_GUIDE, [this] { OnUserGuide(); });
 
     // Display As HTML: the report window in front, when it has rows.
     m_commands.Add(CReportView::ID_DISPLAY_AS_HTML, QStringLiteral("HTML"),
@@ -239,8 +238,6 @@ void CMainFrame::CreateMenus()
     pWindow->addAction(m_commands.Action(ID_WINDOW_CASCADE));
     pWindow->addAction(m_commands.Action(ID_WINDOW_TILE_HORZ));
     QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    pHelp->addAction(m_commands.Action(ID_HELP_USER_GUIDE));
-    pHelp->addSeparator();
     pHelp->addAction(m_commands.Action(ID_APP_ABOUT));
     for (QMenu* pMenu : {pFile, pView, pWindow, pHelp})
         m_commands.AttachMenu(pMenu);
@@ -539,12 +536,6 @@ CMDIChildFrame* CMainFrame::OnNewReport()
 void CMainFrame::ShowRegistryMessages()
 {
     CRegistry::GetInstance()->ShowPendingInActivityLog(m_bRegInfo);
-}
-
-void CMainFrame::OnUserGuide()
-{
-    // The build prints docs/user-guide.md into the program folder under this name.
-    GetTheApp()->ShellOpen(CAppPaths::GetInstance().GetProgramFolder() + QStringLiteral("TarvexVantrel.pdf"));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)

@@ -1,8 +1,7 @@
-// The Database menu of the main frame: the ODBC configuration, the ODBC administrator program,
-// purging old records, deleting the locally loaded entries and showing the Databases bar with the
-// active-databases pane; and the report-window services that the pane's compaction needs.
-#include "Common/ActivityLog.h"
-#include "console/admin/databases/OdbcAdministrator.h"
+// The Database menu of the main frame: the ODBC configuration, the ODBC administrator program
+// (its handler is with the other outside programs, MainFrameHelpCommands.cpp), purging old records, deleting
+// the locally loaded entries and showing the Databases bar with the active-databases pane; and the
+// report-window services that the pane's compaction needs.
 #include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/databases/ui/DeleteLocalRecordsDlg.h"
 #include "console/admin/databases/ui/ODBCConfigurationDlg.h"
@@ -71,9 +70,6 @@ void CMainFrame::CreateDatabaseCommands()
                                                       QString::fromUtf16(command.pszPromptTip)));
     }
     m_commands.SetHandler(ID_ODBC_CONFIGURATION, [this] { OnODBCConfiguration(); });
-    m_commands.SetHandler(ID_ODBC_ADMINISTRATOR, [this] { OnODBCAdministrator(); });
-    m_commands.SetUpdateHandler(ID_ODBC_ADMINISTRATOR,
-                                [](CCmdUI& cmdUI) { cmdUI.Enable(!OdbcAdministrator::Command().isEmpty()); });
     m_commands.SetHandler(ID_PURGE_OLD_RECORDS, [this] { OnPurgeOldRecords(); });
     m_commands.SetHandler(ID_DELETE_LOCAL_ENTRIES, [this] { OnDeleteLocalEntries(); });
     m_commands.SetHandler(ID_VIEW_DATABASES, [this] { OnShowDatabaseStatus(); });
@@ -92,14 +88,6 @@ void CMainFrame::OnODBCConfiguration()
     CODBCConfigurationDlg dlg(this);
     if (dlg.exec() == QDialog::Accepted)
         SendMessageToDescendants(this, RegisteredMessage::nMsgRefreshDb, REFRESH_DB{1});
-}
-
-void CMainFrame::OnODBCAdministrator()
-{
-    const CWaitCursor wait;
-    QString strError;
-    if (!OdbcAdministrator::Start(strError))
-        CActivityLog::LogError("The ODBC administrator could not be started - %s", strError);
 }
 
 void CMainFrame::OnPurgeOldRecords()

@@ -1,10 +1,8 @@
-// The Web menu: the newest web-report site, as the last run left it on this machine and on the
-// web server.
+// The Web menu: the web-report definitions and saving the report window in front as one. Browsing
+// the last site and the web interface's commands are with the other links (MainFrameHelpCommands.cpp).
 #include "console/reports/ReportView.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/VantrelConsoleApp.h"
-#include "console/webreports/WebReportFtp.h"
-#include "console/webreports/site/WebReportCreate.h"
 #include "console/webreports/ui/WebReportsSheet.h"
 
 #include <QMenu>
@@ -12,18 +10,6 @@
 
 void CMainFrame::CreateWebCommands()
 {
-    const struct
-    {
-        quint32 nID;
-        const char* pszText;
-        const char* pszPromptTip;
-        QString (*location)();
-    } commands[] = {
-        {ID_WEB_BROWSE_LOCAL, "Browse &Local", "Browse local storage\nBrowse Local Storage",
-         &CWebReportCreate::GetLocalRoot},
-        {ID_WEB_BROWSE_WEB, "Browse &Web", "Browse web storage\nBrowse Web Storage",
-         &CWebReportFtp::GetRemoteRoot},
-    };
     auto* pWeb = new QMenu(QStringLiteral("&Web"), menuBar());
     pWeb->addAction(AddCommandKeepingCaption(ID_WEB_REPORTS, QStringLiteral("Web &Reports..."),
                                              QStringLiteral("Manage the web reports\nWeb Reports")));
@@ -39,21 +25,6 @@ void CMainFrame::CreateWebCommands()
     });
     m_commands.SetUpdateHandler(nSave,
                                 [this](CCmdUI& cmdUI) { cmdUI.Enable(GetActiveReportView() != nullptr); });
-    pWeb->addSeparator();
-    for (const auto& command : commands) {
-        QAction* pAction = AddCommandKeepingCaption(command.nID, QString::fromLatin1(command.pszText),
-                                                    QString::fromLatin1(command.pszPromptTip));
-        const auto location = command.location;
-        m_commands.SetHandler(command.nID, [location] {
-            const QString strLocation = location();
-            if (!strLocation.isEmpty())
-                GetTheApp()->ShellOpen(strLocation);
-        });
-        // Nothing to open before the first run.
-        m_commands.SetUpdateHandler(command.nID,
-                                    [location](CCmdUI& cmdUI) { cmdUI.Enable(!location().isEmpty()); });
-        pWeb->addAction(pAction);
-    }
     for (QAction* pMenu : menuBar()->actions()) {
         if (pMenu->text() == QStringLiteral("&Window")) {
             menuBar()->insertMenu(pMenu, pWeb);
