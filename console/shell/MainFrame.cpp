@@ -52,48 +52,6 @@ const char16_t* const PANE_TEXTS[CMainFrame::PANE_COUNT] = {
     u"Last update: 0000-00-00 00:00:00",
 };
 
-struct TOOLBAR_BUTTON
-{
-    quint32 nID;
-    const char16_t* pszCaption;
-};
-
-// clang-format off
-const TOOLBAR_BUTTON MAIN_BUTTONS[] = {
-    {ID_FILE_NEW_REPORT, u"New Report"}, {32771, u"Agents"}, {32850, u"Event Logs"},
-    {ID_VIEW_LOGFILE, u"Logfile"}, {ID_VIEW_DATABASES, u"Databases"}, {32798, u"Service"},
-    {32819, u"Interactive"}, {ID_WINDOW_CASCADE, u"Cascade"}, {ID_WINDOW_TILE_HORZ, u"Tile"},
-    {ID_START_HALVANE, u"Alarms"}, {32826, u"Tarvex"},
-};
-const TOOLBAR_BUTTON REPORT_BUTTONS[] = {
-    {32787, u"Selection"}, {32835, u"All Data"}, {32818, u"SNMP"}, {32812, u"Syslog"},
-    {32847, u"OpenVMS"}, {32813, u"Windows"}, {32797, u"Real Time"}, {32852, u"Exclude"},
-    {32864, u"Show Diffs"}, {32780, u"Refresh"}, {32808, u"Mark Read"}, {32810, u"Mark All"},
-    {32781, u"Delete"}, {32785, u"Layout"}, {32786, u"HTML"}, {32793, u"Set Widths"},
-};
-const TOOLBAR_BUTTON DATABASE_BUTTONS[] = {
-    {32805, u"Primary"}, {32806, u"Secondary"}, {32807, u"Complete"},
-};
-const TOOLBAR_BUTTON WEB_REPORTS_BUTTONS[] = {
-    {32868, u"Web Reports"}, {32867, u"Add Report"},
-};
-// clang-format on
-
-struct TOOLBAR
-{
-    const char16_t* pszTitle;
-    std::span<const TOOLBAR_BUTTON> buttons;
-};
-
-// In the order they are made. The Full Screen bar's command comes with full-screen mode.
-const TOOLBAR TOOLBARS[] = {
-    {u"Main", MAIN_BUTTONS},
-    {u"Report", REPORT_BUTTONS},
-    {u"Database", DATABASE_BUTTONS},
-    {u"Web Reports", WEB_REPORTS_BUTTONS},
-    {u"Full Screen", {}},
-};
-
 } // namespace
 
 CMainFrame::CMainFrame(CVantrelConsoleApp* pApp, QWidget* pParent)
@@ -127,21 +85,9 @@ bool CMainFrame::OnCreate()
     CreateStatusBar();
     setDockNestingEnabled(true);
     CreateCommands();
-    CreateMenus();
-    CreateReportQueryCommands();
-    CreateToolsCommands();
-    CreateWebCommands();
-    CreateEventLogCommands();
-    // Database, then Agents: each goes left of Tools.
-    CreateDatabaseCommands();
-    CreateAgentsCommands();
-    CreateSysAuditCommands();
-    CreateHelpCommands();
-    CreateToolBars();
     CreateDatabasesBar();
     ReportStartup();
     CreateMdiArea();
-    CreateAppearanceCommands();
     LoadAppearance();
 
     auto* pTick = new QTimer(this);
@@ -174,115 +120,6 @@ void CMainFrame::CreateStatusBar()
 int CMainFrame::GetDefaultLayout()
 {
     return CClientSettings::GetInstance()->GetInt(QStringLiteral("CMainFrame::DefaultLayout"), 0);
-}
-
-void CMainFrame::CreateCommands()
-{
-    for (const TOOLBAR& toolbar : TOOLBARS) {
-        for (const TOOLBAR_BUTTON& button : toolbar.buttons)
-            m_commands.Add(button.nID, QString::fromUtf16(button.pszCaption));
-    }
-    m_commands.Add(ID_APP_EXIT, QStringLiteral("E&xit"));
-    m_commands.Add(ID_APP_ABOUT, QStringLiteral("&About..."));
-
-    m_commands.SetHandler(ID_FILE_NEW_REPORT, [this] { OnNewReport(); });
-    m_commands.SetHandler(ID_VIEW_LOGFILE, [this] { ShowLogfile(); });
-    m_commands.SetHandler(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); });
-    m_commands.SetHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); });
-    m_commands.SetHandler(ID_APP_EXIT, [this] { close(); });
-    m_commands.SetHandler(ID_APP_ABOUT, [] { GetTheApp()->OnAppAbout(); });
-
-    // Display As HTML: the report window in front, when it has rows.
-    m_commands.Add(CReportView::ID_DISPLAY_AS_HTML, QStringLiteral("HTML"),
-                   QStringLiteral("Display entries as HTML\nDisplay As HTML"));
-    m_commands.SetHandler(CReportView::ID_DISPLAY_AS_HTML, [this] {
-        if (CReportView* pView = GetActiveReportView())
-            pView->OnDisplayAsHtml();
-    });
-    m_commands.SetUpdateHandler(CReportView::ID_DISPLAY_AS_HTML, [this](CCmdUI& cmdUI) {
-        const CReportView* pView = GetActiveReportView();
-        cmdUI.Enable(pView && pView->GetList()->GetItemCount() > 0);
-    });
-    CreateReportViewCommands();
-
-    // The record commands of the Report bar act on the report window in front.
-    for (const quint32 nID :
-         {quint32(CReportViewRecords::ID_DELETE_SELECTED), quint32(CReportViewRecords::ID_MARK_READ),
-          quint32(CReportViewRecords::ID_MARK_ALL_READ)}) {
-        m_commands.SetHandler(nID, [this, nID] {
-            if (CReportView* pView = GetActiveReportView())
-                pView->GetRecordCommands()->Commands().Action(nID)->trigger();
-        });
-        m_commands.SetUpdateHandler(nID, [this, nID](CCmdUI& cmdUI) {
-            CReportView* pView = GetActiveReportView();
-            if (!pView) {
-                cmdUI.Enable(false);
-                return;
-            }
-            CCommandRegistry& commands = pView->GetRecordCommands()->Commands();
-            commands.Update(nID);
-            cmdUI.Enable(commands.Action(nID)->isEnabled());
-        });
-    }
-}
-
-void CMainFrame::CreateMenus()
-{
-    QMenu* pFile = menuBar()->addMenu(QStringLiteral("&File"));
-    pFile->addAction(m_commands.Action(ID_FILE_NEW_REPORT));
-    pFile->addSeparator();
-    pFile->addAction(m_commands.Action(ID_APP_EXIT));
-    QMenu* pView = menuBar()->addMenu(QStringLiteral("&View"));
-    pView->addAction(m_commands.Action(ID_VIEW_LOGFILE));
-    QMenu* pWindow = menuBar()->addMenu(QStringLiteral("&Window"));
-    pWindow->addAction(m_commands.Action(ID_WINDOW_CASCADE));
-    pWindow->addAction(m_commands.Action(ID_WINDOW_TILE_HORZ));
-    QMenu* pHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    pHelp->addAction(m_commands.Action(ID_APP_ABOUT));
-    for (QMenu* pMenu : {pFile, pView, pWindow, pHelp})
-        m_commands.AttachMenu(pMenu);
-    CreateReportViewMenus(pView);
-}
-
-QAction* CMainFrame::AddCommandKeepingCaption(quint32 nID, const QString& strText,
-                                              const QString& strPromptTip)
-{
-    const QAction* pPresent = m_commands.Action(nID);
-    const QString strCaption = pPresent ? pPresent->iconText() : QString();
-    QAction* pAction = m_commands.Add(nID, strText, strPromptTip);
-    if (!strCaption.isEmpty())
-        pAction->setIconText(strCaption);
-    return pAction;
-}
-
-QMenu* CMainFrame::GetToolsMenu()
-{
-    const QString strTitle = QStringLiteral("&Tools");
-    QAction* pWindow = nullptr;
-    for (QAction* pMenu : menuBar()->actions()) {
-        if (pMenu->text() == strTitle && pMenu->menu())
-            return pMenu->menu();
-        if (pMenu->text() == QStringLiteral("&Window"))
-            pWindow = pMenu;
-    }
-    auto* pTools = new QMenu(strTitle, menuBar());
-    menuBar()->insertMenu(pWindow, pTools);
-    m_commands.AttachMenu(pTools);
-    return pTools;
-}
-
-void CMainFrame::CreateToolsCommands()
-{
-    QAction* pAction = AddCommandKeepingCaption(
-        ID_SERVICE_CONFIGURATION, QStringLiteral("Service &Configuration"),
-        QStringLiteral("Pellion service configurations\nPellion Service Configuration"));
-    m_commands.SetHandler(ID_SERVICE_CONFIGURATION, [this] { OnServiceConfiguration(); });
-    GetToolsMenu()->addAction(pAction);
-
-    pAction = AddCommandKeepingCaption(ID_EVENT_LOG_MANAGER, QStringLiteral("&Event Log Manager"),
-                                       QStringLiteral("Event Log manager\nEvent Log Manager"));
-    m_commands.SetHandler(ID_EVENT_LOG_MANAGER, [this] { OnEventLogManager(); });
-    GetToolsMenu()->addAction(pAction);
 }
 
 CMDIChildFrame* CMainFrame::OnEventLogManager()
@@ -334,29 +171,6 @@ void CMainFrame::OnServiceConfiguration()
         m_pServiceSheet->activateWindow();
     }
     QApplication::restoreOverrideCursor();
-}
-
-void CMainFrame::CreateToolBars()
-{
-    for (const TOOLBAR& toolbar : TOOLBARS) {
-        auto* pToolBar = new QToolBar(QString::fromUtf16(toolbar.pszTitle), this);
-        pToolBar->setObjectName(QStringLiteral("ToolBar ") + pToolBar->windowTitle());
-        pToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        for (const TOOLBAR_BUTTON& button : toolbar.buttons)
-            pToolBar->addAction(m_commands.Action(button.nID));
-        m_apToolBars.append(pToolBar);
-    }
-    // "Web Reports" and "Database" to the right of "Main"; "Report" to the right of "Full Screen"
-    // on the row below.
-    addToolBar(Qt::TopToolBarArea, GetToolBar(QStringLiteral("Main")));
-    addToolBar(Qt::TopToolBarArea, GetToolBar(QStringLiteral("Web Reports")));
-    addToolBar(Qt::TopToolBarArea, GetToolBar(QStringLiteral("Database")));
-    addToolBarBreak(Qt::TopToolBarArea);
-    QToolBar* pFullScreen = GetToolBar(QStringLiteral("Full Screen"));
-    addToolBar(Qt::TopToolBarArea, pFullScreen);
-    addToolBar(Qt::TopToolBarArea, GetToolBar(QStringLiteral("Report")));
-    // Shown only in full-screen mode.
-    pFullScreen->hide();
 }
 
 void CMainFrame::CreateDatabasesBar()
@@ -533,6 +347,14 @@ CMDIChildFrame* CMainFrame::OnNewReport()
     return m_pApp ? m_pApp->GetReportTemplate()->OpenDocumentFile(m_pMdiArea) : nullptr;
 }
 
+void CMainFrame::OnUpdateDisplayLogfile(CCmdUI& cmdUI) const
+{
+    const QMdiSubWindow* pFrame =
+        m_pLogfileForm ? qobject_cast<const QMdiSubWindow*>(m_pLogfileForm->parentWidget()) : nullptr;
+    cmdUI.SetCheck(pFrame && pFrame == m_pMdiArea->activeSubWindow() && pFrame->isVisible() &&
+                   !pFrame->isMinimized());
+}
+
 void CMainFrame::ShowRegistryMessages()
 {
     CRegistry::GetInstance()->ShowPendingInActivityLog(m_bRegInfo);
@@ -554,48 +376,4 @@ void CMainFrame::OnClose()
     if (m_pApp)
         m_pApp->RestartIfRequested();
     m_pMdiArea->closeAllSubWindows();
-}
-
-void CMainFrame::CreateReportQueryCommands()
-{
-    QMenu* pQuery = new QMenu(QStringLiteral("&Query"), this);
-    for (const CReportViewQueries::COMMAND_TEXT& command : CReportViewQueries::CommandTexts()) {
-        if (command.nID == 0) {
-            pQuery->addSeparator();
-            continue;
-        }
-        const QString strPromptTip = QString::fromUtf16(command.pszPromptTip);
-        // A toolbar button keeps its short caption.
-        const QAction* pButton = m_commands.Action(command.nID);
-        m_commands.Add(command.nID, pButton ? pButton->text() : strPromptTip.section(u'\n', 1, 1),
-                       strPromptTip);
-        m_commands.SetHandler(command.nID, [this, nID = command.nID] {
-            if (CReportView* pView = GetActiveReportView()) {
-                pView->QueryCommands().Update(nID);
-                if (QAction* pAction = pView->QueryCommands().Action(nID); pAction->isEnabled())
-                    pAction->trigger();
-            }
-        });
-        m_commands.SetUpdateHandler(command.nID, [this, nID = command.nID](CCmdUI& cmdUI) {
-            CReportView* pView = GetActiveReportView();
-            if (!pView) {
-                cmdUI.Enable(false);
-                return;
-            }
-            pView->QueryCommands().Update(nID);
-            const QAction* pAction = pView->QueryCommands().Action(nID);
-            cmdUI.Enable(pAction->isEnabled());
-            if (pAction->isCheckable())
-                cmdUI.SetCheck(pAction->isChecked());
-        });
-        pQuery->addAction(m_commands.Action(command.nID));
-    }
-    // Between View and Window.
-    for (QAction* pMenu : menuBar()->actions()) {
-        if (pMenu->text() == QStringLiteral("&Window")) {
-            menuBar()->insertMenu(pMenu, pQuery);
-            break;
-        }
-    }
-    m_commands.AttachMenu(pQuery);
 }

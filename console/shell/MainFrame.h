@@ -1,4 +1,4 @@
-// The console's main window: menus and five toolbars from one command registry, a tabbed MDI
+// The console's main window: menus and five toolbars from one command table, a tabbed MDI
 // area for the report, logfile and other windows, the "Databases" bar docked at the bottom and a
 // status bar whose panes follow the collector service (its state, its message count and the time
 // of its last message, which it writes into the volatile part of the product key).
@@ -19,8 +19,10 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 
 class CActiveDSNsPane;
+class CMainFrame;
 class CAgentsFrame;
 class CAgentsView;
 class CMDIChildFrame;
@@ -71,6 +73,35 @@ enum : quint32
     ID_ODBC_CONFIGURATION = 32803,
     ID_ODBC_ADMINISTRATOR = 32804,
     ID_PURGE_OLD_RECORDS = 32814,
+    ID_NEW_SYSAUDIT_WINDOW = 32899,
+    ID_EXCLUSION_MANAGER = 32857,
+};
+
+// The lists of commands that a window of another kind answers; the frame passes each on to the
+// window of that kind in front.
+enum class ForwardedCommands
+{
+    None,
+    ReportQueries, // the Query menu: queries, data kinds, databases of the report window
+    SysAuditView,  // the system-audit window's commands
+    AgentsView,    // the agents window's commands
+};
+
+// One row of the frame's command table (MainFrameCommands.cpp), from which the menus, the
+// toolbars' actions, the status-bar prompts and the tooltips are made.
+struct FRAME_COMMAND
+{
+    // 0 for a separator or a list of forwarded commands.
+    quint32 nID;
+    // "&Tools > &Event Log Manager": the menu, any submenus, then the item's text. Null: on no
+    // menu. A separator names the menu it ends.
+    const char16_t* pszMenuPath;
+    // "prompt\ntip": the status-bar prompt and the tooltip.
+    const char16_t* pszPromptTip;
+    void (*pHandler)(CMainFrame&);
+    // Null: enabled exactly while the command has a handler.
+    void (*pUpdate)(CMainFrame&, CCmdUI&);
+    ForwardedCommands forwarded = ForwardedCommands::None;
 };
 
 class CMainFrame : public QMainWindow
@@ -92,6 +123,11 @@ public:
     // without one opens no windows.
     explicit CMainFrame(CVantrelConsoleApp* pApp = nullptr, QWidget* pParent = nullptr);
     ~CMainFrame() override;
+
+    // The frame's commands in menu order; menus come in the order they are first named.
+    static std::span<const FRAME_COMMAND> CommandTable();
+    // Splits a row's menu path: the menus, then the item's text.
+    static QStringList MenuPath(const FRAME_COMMAND& command);
 
     // Builds the caption, status bar, menus and toolbars, the Databases bar and the MDI area, and
     // writes the start-up entry to the event log. False when a part could not be made.
@@ -123,6 +159,8 @@ public:
     void FinishSplash();
     // Opens the logfile window, which takes over the activity log with the lines held so far.
     void ShowLogfile();
+    // Checked while the logfile window is the window in front and not minimised.
+    void OnUpdateDisplayLogfile(CCmdUI& cmdUI) const;
     // Opens a new report window; null without an application object.
     CMDIChildFrame* OnNewReport();
     // The registry store's held lines into the activity log; from now on they go there at once.
@@ -239,45 +277,35 @@ protected:
 private:
     void OnClose();
     void CreateStatusBar();
+    // The commands, menus and toolbars of the command table (MainFrameCommands.cpp).
     void CreateCommands();
-    void CreateMenus();
-    // The Query menu and the kind and database buttons: each runs on the active report window.
-    void CreateReportQueryCommands();
-    // The Tools menu, made when missing, left of Window.
-    QMenu* GetToolsMenu();
-    void CreateToolsCommands();
-    // The Web menu (MainFrameWebCommands.cpp).
-    void CreateWebCommands();
-    void CreateEventLogCommands();
-    // The Database menu, left of Tools.
-    void CreateDatabaseCommands();
-    // The Help menu's files and addresses, the Web menu's pages and the outside programs; after
-    // the Help, Web, Tools and Database menus are made.
-    void CreateHelpCommands();
+    // The menu of the path, made (after the menus there are) when missing.
+    QMenu* Menu(const QStringList& astrMenus);
+    // The forwarded commands of a list, added to the menu (MainFrameCommands.cpp).
+    void AddForwardedCommands(ForwardedCommands list, QMenu* pMenu);
+    void AddReportQueryCommands(QMenu* pMenu);
+    // SysAudit: the window's own commands (MainFrameSysAuditCommands.cpp).
+    void AddSysAuditCommands(QMenu* pMenu);
+    // The report window's commands that a system-audit window in front answers instead.
+    void ShareReportCommandsWithSysAudit();
+    // Agents: the agents window's commands while it is in front (MainFrameAgentCommands.cpp).
+    void AddAgentsCommands(QMenu* pMenu);
+    void CreateToolBars();
+    // What opens outside the console (MainFrameHelpCommands.cpp): a help file of CHelpFiles, or a
+    // box naming it and the places looked in; a file or address through ShellOpen, whose box is
+    // owned by the frame; a program of its setting, whose failure is told in a box.
     void OpenHelpFile(const QString& strName);
-    // Opens with the desktop; a failure is told in a box over the frame.
     int ShellOpen(const QString& strTarget);
     void StartProgram(CStartedProgram& program);
     // Hands the pane what it asks of the frame: the service table and the report windows.
     void ConnectActiveDSNsPane();
-    // Adds a command whose toolbar button keeps its short caption while menus show its text.
-    QAction* AddCommandKeepingCaption(quint32 nID, const QString& strText, const QString& strPromptTip);
-    void CreateToolBars();
     void CreateDatabasesBar();
     void CreateMdiArea();
     void ReportStartup();
     void OnUpdateServiceStatus();
     void OnUpdateServiceMessageCount();
     void OnUpdateServiceLastMessage();
-    void CreateAppearanceCommands();
     void LoadAppearance();
-    void CreateReportViewCommands();
-    // The Agents menu (left of Tools) and the test messages of the Tools menu.
-    void CreateAgentsCommands();
-    // The SysAudit menu, and the report window's commands that a system-audit window in front
-    // answers instead.
-    void CreateSysAuditCommands();
-    void CreateReportViewMenus(QMenu* pView);
 
     CVantrelConsoleApp* m_pApp;
     CCommandRegistry m_commands;

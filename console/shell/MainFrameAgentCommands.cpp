@@ -1,6 +1,5 @@
-// The main frame's commands of the remote agents and the test messages: the Agents menu, which
-// shows the agents window and passes the window's own commands on to it, and the two test dialogs
-// of the Tools menu.
+// The main frame's commands of the remote agents and the test messages: the agents window, the
+// agents window's own commands passed on to it, and the two test dialogs of the Tools menu.
 #include "console/admin/agents/ui/AgentsFrame.h"
 #include "console/admin/testmessages/ui/AddEvent.h"
 #include "console/admin/testmessages/ui/AddSyslog.h"
@@ -30,15 +29,8 @@ CMDIChildFrame* FindAgentsChild(const QMdiArea* pArea)
 
 } // namespace
 
-void CMainFrame::CreateAgentsCommands()
+void CMainFrame::AddAgentsCommands(QMenu* pAgents)
 {
-    QAction* pDisplay = AddCommandKeepingCaption(ID_SHOW_AGENTS, QStringLiteral("&Display"),
-                                                 QStringLiteral("Display Windows agents\nWindows Agents"));
-    m_commands.SetHandler(ID_SHOW_AGENTS, [this] { ShowAgents(); });
-
-    auto* pAgents = new QMenu(QStringLiteral("&Agents"), this);
-    pAgents->addAction(pDisplay);
-    pAgents->addSeparator();
     for (const CAgentsView::COMMAND_TEXT& command : CAgentsView::CommandTexts()) {
         // Show Logfile is on the window's toolbar only.
         if (!command.pszMenuText)
@@ -60,27 +52,6 @@ void CMainFrame::CreateAgentsCommands()
             cmdUI.Enable(pView && pView->Commands().Action(nID)->isEnabled());
         });
     }
-    // Left of Tools.
-    QAction* pBefore = nullptr;
-    for (QAction* pMenu : menuBar()->actions()) {
-        if (pMenu->text() == QStringLiteral("&Tools") || pMenu->text() == QStringLiteral("&Window")) {
-            pBefore = pMenu;
-            break;
-        }
-    }
-    menuBar()->insertMenu(pBefore, pAgents);
-    m_commands.AttachMenu(pAgents);
-
-    QMenu* pTools = GetToolsMenu();
-    pTools->addSeparator();
-    pTools->addAction(m_commands.Add(
-        ID_ADD_EVENT_LOG_RECORD, QStringLiteral("Add &Event Log Record"),
-        QStringLiteral("Add entry to the Windows event log on this system\nAdd Event Log Record")));
-    m_commands.SetHandler(ID_ADD_EVENT_LOG_RECORD, [this] { OnAddEventLogRecord(); });
-    pTools->addAction(m_commands.Add(
-        ID_ADD_SYSLOG_RECORD, QStringLiteral("Add &Syslog Record"),
-        QStringLiteral("Add an entry to the pellion service on this system\nAdd Syslog Record")));
-    m_commands.SetHandler(ID_ADD_SYSLOG_RECORD, [this] { OnAddSyslogRecord(); });
 }
 
 void CMainFrame::ShowAgents()

@@ -1,7 +1,7 @@
-// The Database menu of the main frame: the ODBC configuration, the ODBC administrator program
-// (its handler is with the other outside programs, MainFrameHelpCommands.cpp), purging old records, deleting
-// the locally loaded entries and showing the Databases bar with the active-databases pane; and the
-// report-window services that the pane's compaction needs.
+// The Database menu's handlers: the ODBC configuration, purging old records, deleting the locally
+// loaded entries and showing the Databases bar with the active-databases pane; and the
+// report-window services that the pane's compaction needs. The ODBC administrator program starts
+// with the other outside programs (MainFrameHelpCommands.cpp).
 #include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/databases/ui/DeleteLocalRecordsDlg.h"
 #include "console/admin/databases/ui/ODBCConfigurationDlg.h"
@@ -25,26 +25,6 @@
 
 namespace {
 
-struct DATABASE_COMMAND
-{
-    quint32 nID;
-    const char16_t* pszText;
-    const char16_t* pszPromptTip;
-};
-
-// In menu order; 0 is a separator.
-constexpr DATABASE_COMMAND DATABASE_COMMANDS[] = {
-    {ID_ODBC_CONFIGURATION, u"&ODBC Configuration...", u"ODBC configuration\nODBC Configuration"},
-    {ID_ODBC_ADMINISTRATOR, u"ODBC Data Source &Administrator",
-     u"Start the ODBC data source administrator\nODBC Data Source Administrator"},
-    {0, nullptr, nullptr},
-    {ID_PURGE_OLD_RECORDS, u"&Purge Old Records...", u"Purge old records\nPurge Old Records"},
-    {ID_DELETE_LOCAL_ENTRIES, u"&Delete Local Entries...",
-     u"Delete locally loaded entries\nDelete Local Entries"},
-    {0, nullptr, nullptr},
-    {ID_VIEW_DATABASES, u"Show &Status", u"Show database status\nShow Database Status"},
-};
-
 // The report windows of the area: the frames whose view is a report.
 QList<QMdiSubWindow*> ReportWindows(const QMdiArea* pArea)
 {
@@ -57,31 +37,6 @@ QList<QMdiSubWindow*> ReportWindows(const QMdiArea* pArea)
 }
 
 } // namespace
-
-void CMainFrame::CreateDatabaseCommands()
-{
-    auto* pDatabase = new QMenu(QStringLiteral("&Database"), menuBar());
-    for (const DATABASE_COMMAND& command : DATABASE_COMMANDS) {
-        if (command.nID == 0) {
-            pDatabase->addSeparator();
-            continue;
-        }
-        pDatabase->addAction(AddCommandKeepingCaption(command.nID, QString::fromUtf16(command.pszText),
-                                                      QString::fromUtf16(command.pszPromptTip)));
-    }
-    m_commands.SetHandler(ID_ODBC_CONFIGURATION, [this] { OnODBCConfiguration(); });
-    m_commands.SetHandler(ID_PURGE_OLD_RECORDS, [this] { OnPurgeOldRecords(); });
-    m_commands.SetHandler(ID_DELETE_LOCAL_ENTRIES, [this] { OnDeleteLocalEntries(); });
-    m_commands.SetHandler(ID_VIEW_DATABASES, [this] { OnShowDatabaseStatus(); });
-    m_commands.SetUpdateHandler(ID_VIEW_DATABASES, [this](CCmdUI& cmdUI) {
-        cmdUI.Enable(true);
-        cmdUI.SetCheck(m_pDatabasesBar && m_pDatabasesBar->isVisible());
-    });
-
-    // Left of Tools.
-    menuBar()->insertMenu(GetToolsMenu()->menuAction(), pDatabase);
-    m_commands.AttachMenu(pDatabase);
-}
 
 void CMainFrame::OnODBCConfiguration()
 {

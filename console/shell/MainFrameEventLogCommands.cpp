@@ -8,21 +8,6 @@
 #include <QApplication>
 #include <QMenu>
 
-void CMainFrame::CreateEventLogCommands()
-{
-    QMenu* pTools = GetToolsMenu();
-    QAction* pPoll = AddCommandKeepingCaption(
-        ID_INTERACTIVE_POLL, QStringLiteral("Interactive &Poll"),
-        QStringLiteral("Interactive poll of network for event logfiles\nPoll Windows Event Logfiles"));
-    m_commands.SetHandler(ID_INTERACTIVE_POLL, [this] { OnInteractivePoll(); });
-    pTools->addAction(pPoll);
-    QAction* pLocal = AddCommandKeepingCaption(
-        ID_LOAD_LOCAL_EVENT_LOGS, QStringLiteral("&Load Local Event Logs"),
-        QStringLiteral("Load entries from the local event log\nLoad Local Event log"));
-    m_commands.SetHandler(ID_LOAD_LOCAL_EVENT_LOGS, [this] { OnLoadLocalEventLogs(); });
-    pTools->addAction(pLocal);
-}
-
 void CMainFrame::OnInteractivePoll()
 {
     SendMessageToDescendants(this, RegisteredMessage::nMsgAllowUpdates, ALLOW_UPDATES{false});

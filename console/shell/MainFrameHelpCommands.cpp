@@ -2,7 +2,8 @@
 // addresses of the Help menu, the web interface's page and accounts file and the web-report
 // storage of the Web menu, and the outside programs (the ODBC administrator, the alarm editor).
 // Files and addresses go through CVantrelConsoleApp::ShellOpen, which tells the user when one
-// cannot be opened; programs start from their per-user setting (CStartedProgram).
+// cannot be opened; programs start from their per-user setting (CStartedProgram). The commands'
+// rows are in the command table (MainFrameCommands.cpp).
 #include "Common/ActivityLog.h"
 #include "Common/Format.h"
 #include "Common/Prompter.h"
@@ -13,102 +14,6 @@
 #include "console/ui/WaitCursor.h"
 #include "console/webreports/WebReportFtp.h"
 #include "console/webreports/site/WebReportCreate.h"
-
-#include <QAction>
-#include <QMenu>
-#include <QMenuBar>
-
-namespace {
-
-struct FRAME_COMMAND
-{
-    quint32 nID;
-    const char16_t* pszText;
-    const char16_t* pszPromptTip;
-};
-
-// In menu order; 0 is a separator.
-constexpr FRAME_COMMAND HELP_COMMANDS[] = {
-    {ID_HELP_USER_GUIDE, u"&User Guide", u"The user guide (PDF format)\nUser Guide"},
-    {ID_HELP_SYSLOG_PROTOCOL, u"&Syslog Protocol", u"The syslog protocol\nSyslog Protocol"},
-    {0, nullptr, nullptr},
-    {ID_HELP_MAKER_HOME_PAGE, u"&Tarvex Home Page", u"Tarvex's home page\nTarvex"},
-    {ID_HELP_BROWSE_DOWNLOADS, u"Browse &Downloads", u"Browse the downloads folder\nBrowse Downloads"},
-    {ID_HELP_DIFF_TOOL_WEB, u"&Meld on the Web", u"The diff tool Meld on the web\nMeld on the Web"},
-    {0, nullptr, nullptr},
-};
-
-constexpr FRAME_COMMAND WEB_COMMANDS[] = {
-    {0, nullptr, nullptr},
-    {ID_WEB_BROWSE_LOCAL, u"Browse &Local", u"Browse local storage\nBrowse Local Storage"},
-    {ID_WEB_BROWSE_WEB, u"Browse &Web", u"Browse web storage\nBrowse Web Storage"},
-    {0, nullptr, nullptr},
-    {ID_WEB_INTERFACE_START, u"Start in &Browser",
-     u"Start the web interface in HTML browser\nStart in Browser"},
-    {ID_WEB_INTERFACE_USERS, u"Edit &User Accounts", u"Edit web interface user accounts\nEdit User Accounts"},
-};
-
-constexpr FRAME_COMMAND ALARM_EDITOR_COMMAND = {ID_START_HALVANE, u"&Alarm Editor",
-                                                u"Start the alarm editor\nStart Alarm Editor"};
-
-QMenu* FindMenu(const QMenuBar* pMenuBar, const QString& strTitle)
-{
-    for (QAction* pMenu : pMenuBar->actions()) {
-        if (pMenu->text() == strTitle && pMenu->menu())
-            return pMenu->menu();
-    }
-    return nullptr;
-}
-
-} // namespace
-
-void CMainFrame::CreateHelpCommands()
-{
-    const auto add = [this](const FRAME_COMMAND& command) {
-        return AddCommandKeepingCaption(command.nID, QString::fromUtf16(command.pszText),
-                                        QString::fromUtf16(command.pszPromptTip));
-    };
-    // Ahead of About.
-    QMenu* pHelp = FindMenu(menuBar(), QStringLiteral("&Help"));
-    QAction* pAbout = pHelp->actions().value(0);
-    for (const FRAME_COMMAND& command : HELP_COMMANDS) {
-        if (command.nID == 0)
-            pHelp->insertSeparator(pAbout);
-        else
-            pHelp->insertAction(pAbout, add(command));
-    }
-    QMenu* pWeb = FindMenu(menuBar(), QStringLiteral("&Web"));
-    for (const FRAME_COMMAND& command : WEB_COMMANDS) {
-        if (command.nID == 0)
-            pWeb->addSeparator();
-        else
-            pWeb->addAction(add(command));
-    }
-    GetToolsMenu()->addAction(add(ALARM_EDITOR_COMMAND));
-
-    m_commands.SetHandler(ID_HELP_USER_GUIDE, [this] { OnUserGuide(); });
-    m_commands.SetHandler(ID_HELP_SYSLOG_PROTOCOL, [this] { OnSyslogProtocol(); });
-    m_commands.SetHandler(ID_HELP_MAKER_HOME_PAGE, [this] { OnMakerHomePage(); });
-    m_commands.SetHandler(ID_HELP_BROWSE_DOWNLOADS, [this] { OnBrowseDownloads(); });
-    m_commands.SetHandler(ID_HELP_DIFF_TOOL_WEB, [this] { OnDiffToolWeb(); });
-    m_commands.SetHandler(ID_WEB_BROWSE_LOCAL, [this] { OnBrowseLocal(); });
-    m_commands.SetHandler(ID_WEB_BROWSE_WEB, [this] { OnBrowseWeb(); });
-    // Nothing to open before the first web-report run stored a root.
-    m_commands.SetUpdateHandler(ID_WEB_BROWSE_LOCAL, [](CCmdUI& cmdUI) {
-        cmdUI.Enable(!CWebReportCreate::GetLocalRoot().isEmpty());
-    });
-    m_commands.SetUpdateHandler(
-        ID_WEB_BROWSE_WEB, [](CCmdUI& cmdUI) { cmdUI.Enable(!CWebReportFtp::GetRemoteRoot().isEmpty()); });
-    m_commands.SetHandler(ID_WEB_INTERFACE_START, [this] { OnWebInterfaceStart(); });
-    m_commands.SetHandler(ID_WEB_INTERFACE_USERS, [this] { OnWebInterfaceUsers(); });
-    m_commands.SetHandler(ID_ODBC_ADMINISTRATOR, [this] { OnODBCAdministrator(); });
-    // On while a program is set: one that is gone by now is reported when the command is used.
-    m_commands.SetUpdateHandler(ID_ODBC_ADMINISTRATOR,
-                                [this](CCmdUI& cmdUI) { cmdUI.Enable(m_odbcAdministrator.IsSet()); });
-    m_commands.SetHandler(ID_START_HALVANE, [this] { OnStartAlarmEditor(); });
-    m_commands.SetUpdateHandler(ID_START_HALVANE,
-                                [this](CCmdUI& cmdUI) { cmdUI.Enable(IsHalvanePresent()); });
-}
 
 int CMainFrame::ShellOpen(const QString& strTarget)
 {

@@ -16,11 +16,6 @@
 
 namespace {
 
-enum : quint32
-{
-    ID_NEW_SYSAUDIT_WINDOW = 32899,
-};
-
 // The report window's commands that a system-audit window has as well.
 const quint32 SHARED_COMMANDS[] = {
     CSysAuditView::ID_PRIMARY_DATABASE,          CSysAuditView::ID_SECONDARY_DATABASE,
@@ -53,16 +48,19 @@ CMDIChildFrame* CMainFrame::OnNewSysAuditWindow()
     return pChild;
 }
 
-void CMainFrame::CreateSysAuditCommands()
+void CMainFrame::AddSysAuditCommands(QMenu* pMenu)
 {
-    auto* pMenu = new QMenu(QStringLiteral("S&ysAudit"), this);
-    pMenu->addAction(m_commands.Add(ID_NEW_SYSAUDIT_WINDOW, QStringLiteral("&New Window"),
-                                    QStringLiteral("New system auditing window\nNew Window")));
-    m_commands.SetHandler(ID_NEW_SYSAUDIT_WINDOW, [this] { OnNewSysAuditWindow(); });
-    pMenu->addSeparator();
-
-    // The window's commands go to the system-audit window in front.
-    const auto forward = [this](quint32 nID) {
+    for (const CSysAuditView::COMMAND_TEXT& command : CSysAuditView::CommandTexts()) {
+        if (command.nID == 0) {
+            pMenu->addSeparator();
+            continue;
+        }
+        // The report window's commands of the same ids are on their own menus already.
+        if (m_commands.Action(command.nID))
+            continue;
+        const quint32 nID = command.nID;
+        pMenu->addAction(m_commands.Add(nID, QString::fromUtf16(command.pszMenuText),
+                                        QString::fromUtf16(command.pszPromptTip)));
         m_commands.SetHandler(nID, [this, nID] {
             if (CSysAuditView* pView = GetActiveSysAuditView()) {
                 pView->Commands().Update(nID);
@@ -82,19 +80,11 @@ void CMainFrame::CreateSysAuditCommands()
             if (pAction->isCheckable())
                 cmdUI.SetCheck(pAction->isChecked());
         });
-    };
-    for (const CSysAuditView::COMMAND_TEXT& command : CSysAuditView::CommandTexts()) {
-        if (command.nID == 0) {
-            pMenu->addSeparator();
-            continue;
-        }
-        if (m_commands.Action(command.nID))
-            continue;
-        pMenu->addAction(m_commands.Add(command.nID, QString::fromUtf16(command.pszMenuText),
-                                        QString::fromUtf16(command.pszPromptTip)));
-        forward(command.nID);
     }
+}
 
+void CMainFrame::ShareReportCommandsWithSysAudit()
+{
     // The commands the report windows answer already: a system-audit window in front goes first,
     // anything else keeps the report window's handling.
     for (const quint32 nID : SHARED_COMMANDS) {
@@ -133,16 +123,4 @@ void CMainFrame::CreateSysAuditCommands()
             }
         });
     }
-
-    // Left of Agents (which keeps to the left of Tools, and Tools to the left of Window).
-    QAction* pBefore = nullptr;
-    for (QAction* pItem : menuBar()->actions()) {
-        if (pItem->text() == QStringLiteral("&Agents") || pItem->text() == QStringLiteral("&Tools") ||
-            pItem->text() == QStringLiteral("&Window")) {
-            pBefore = pItem;
-            break;
-        }
-    }
-    menuBar()->insertMenu(pBefore, pMenu);
-    m_commands.AttachMenu(pMenu);
 }

@@ -211,8 +211,9 @@ TEST_F(CReportViewQueriesGuiTest, TheMainFramesQueryMenuRunsOnTheActiveReportWin
         if (pMenu->text() == "&Query")
             pQuery = pMenu->menu();
     }
-    EXPECT_EQ(astrMenus, (QStringList{"&File", "&View", "E&xclusion", "&Query", "&Database", "S&ysAudit",
-                                      "&Agents", "&Tools", "&Web", "&Window", "&Help"}));
+    EXPECT_EQ(astrMenus,
+              (QStringList{"&File", "&View", "&Logfile", "&Reports", "E&xclusion", "&Query", "&Database",
+                           "S&ysAudit", "&Agents", "&Tools", "&Web", "&Window", "&Help"}));
     ASSERT_NE(pQuery, nullptr);
     const auto action = [&](const QString& strText) -> QAction* {
         for (QAction* pAction : pQuery->actions()) {
@@ -221,8 +222,10 @@ TEST_F(CReportViewQueriesGuiTest, TheMainFramesQueryMenuRunsOnTheActiveReportWin
         }
         return nullptr;
     };
-    QAction* pSyslog = action(QStringLiteral("Syslog"));
+    // The menu says what the toolbar's short caption does not.
+    QAction* pSyslog = action(QStringLiteral("Syslog Records"));
     ASSERT_NE(pSyslog, nullptr);
+    EXPECT_EQ(pSyslog->iconText(), "Syslog");
     ASSERT_NE(action(QStringLiteral("Load Queries from File")), nullptr);
     EXPECT_EQ(action(QStringLiteral("Show SQL"))->statusTip(),
               "Show SQL Parameters (for performance tracing)");

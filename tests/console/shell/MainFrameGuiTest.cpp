@@ -100,7 +100,7 @@ TEST_F(CMainFrameGuiTest, BarsAreLaidOutAsOnAFirstStart)
 
     // Buttons carry their captions; a command that nothing answers yet cannot be pressed, and the
     // alarm editor's button stays off without its program.
-    EXPECT_EQ(frame.GetCommands().Action(ID_FILE_NEW_REPORT)->text(), "New Report");
+    EXPECT_EQ(frame.GetCommands().Action(ID_FILE_NEW_REPORT)->iconText(), "New Report");
     EXPECT_TRUE(frame.GetCommands().Action(ID_FILE_NEW_REPORT)->isEnabled());
     EXPECT_TRUE(pMain->actions().contains(frame.GetCommands().Action(ID_FILE_NEW_REPORT)));
     EXPECT_FALSE(frame.GetCommands().Action(32805)->isEnabled());

@@ -72,8 +72,9 @@ TEST_F(CMainFrameReportCommandsGuiTest, ExclusionMenuSitsBetweenViewAndQuery)
         if (pAction->text() == "E&xclusion")
             pExclusion = pAction->menu();
     }
-    EXPECT_EQ(astrMenus, QStringList({"&File", "&View", "E&xclusion", "&Query", "&Database", "S&ysAudit",
-                                      "&Agents", "&Tools", "&Web", "&Window", "&Help"}));
+    EXPECT_EQ(astrMenus,
+              QStringList({"&File", "&View", "&Logfile", "&Reports", "E&xclusion", "&Query", "&Database",
+                           "S&ysAudit", "&Agents", "&Tools", "&Web", "&Window", "&Help"}));
     ASSERT_NE(pExclusion, nullptr);
     QStringList astrItems;
     for (QAction* pAction : pExclusion->actions())
