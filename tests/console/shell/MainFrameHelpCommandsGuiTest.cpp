@@ -269,7 +269,8 @@ TEST_F(CMainFrameHelpCommandsGuiTest, OutsideProgramsStartOnceWhileTheirCopyRuns
         m_frame.GetCommands().Update(c.nID);
         EXPECT_FALSE(Command(c.nID)->isEnabled()) << "no program set";
 
-        // Writes a line with its arguments, then runs until the stop file is there.
+        // Writes a line with its arguments, then runs until the stop file is there, or its folder
+        // has gone with the test's root.
         const QString strFolder = Root().FilePath(QString::number(c.nID));
         ASSERT_TRUE(QDir().mkpath(strFolder));
         const QString strScript = strFolder + QStringLiteral("/editor script");
@@ -277,7 +278,8 @@ TEST_F(CMainFrameHelpCommandsGuiTest, OutsideProgramsStartOnceWhileTheirCopyRuns
         const QString strStop = strFolder + QStringLiteral("/stop");
         QFile script(strScript);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$*\" >> \"$1\"\nwhile [ ! -e \"$2\" ]; do sleep 0.05; done\n");
+        script.write("#!/bin/sh\necho \"$*\" >> \"$1\"\n"
+                     "while [ ! -e \"$2\" ] && [ -d \"${2%/*}\" ]; do sleep 0.05; done\n");
         script.close();
         ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QStringList astrCommand = {strScript, strRecord, strStop};
