@@ -1,8 +1,9 @@
 #include "console/shell/AboutDlg.h"
 
 #include "Common/Format.h"
-#include "Common/Prompter.h"
 #include "Common/VersionInfo.h"
+#include "console/shell/HelpLinks.h"
+#include "console/shell/VantrelConsoleApp.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/ResourceImages.h"
 
@@ -91,5 +92,5 @@ QString CAboutDlg::CaptionText()
 
 void CAboutDlg::OnWebsite()
 {
-    CPrompter::Get().OpenWithDesktop(QString::fromUtf16(WEBSITE));
+    GetTheApp()->ShellOpen(QString::fromUtf16(WebAddresses::HOME_PAGE), this);
 }

@@ -26,9 +26,6 @@ public:
     // there is one, and the build number.
     static QString CaptionText();
 
-    // The maker's web site, opened by the "&Tarvex" button.
-    static constexpr const char16_t* WEBSITE = u"https://www.tarvex.example/";
-
     QPushButton* GetWebsiteButton() const { return m_pWebsite; }
 
 private slots:

@@ -1,6 +1,5 @@
 #include "console/shell/MainFrame.h"
 
-#include "Common/AppPaths.h"
 #include "Common/ClientSettings.h"
 #include "Common/Clock.h"
 #include "Common/EventSource.h"
@@ -8,6 +7,7 @@
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "Common/VersionInfo.h"
+#include "console/admin/databases/OdbcAdministrator.h"
 #include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/service/ui/ServiceSheet.h"
 #include "console/reports/ReportFrame.h"
@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -55,15 +54,17 @@ const char16_t* const PANE_TEXTS[CMainFrame::PANE_COUNT] = {
 
 } // namespace
 
-CMainFrame::CMainFrame(CVantrelConsoleApp* pApp, QWidget* pParent) : QMainWindow(pParent), m_pApp(pApp)
+CMainFrame::CMainFrame(CVantrelConsoleApp* pApp, QWidget* pParent)
+    : QMainWindow(pParent), m_pApp(pApp),
+      m_odbcAdministrator(QString::fromUtf16(OdbcAdministrator::SETTING_NAME),
+                          QStringLiteral("ODBC administrator")),
+      m_alarmEditor(QString::fromUtf16(ALARM_EDITOR_SETTING), QStringLiteral("alarm editor"))
 {
     setObjectName(QStringLiteral("CMainFrame"));
     CClientSettings& settings = *CClientSettings::GetInstance();
     // A first start lays new report windows out for All Data.
     if (settings.GetInt(QStringLiteral("CMainFrame::DefaultLayout"), 0) == 0)
         settings.SetInt(QStringLiteral("CMainFrame::DefaultLayout"), 9);
-    const QFileInfo halvane(CAppPaths::GetInstance().GetProgramFolder() + QStringLiteral("Halvane.exe"));
-    m_bHalvanePresent = halvane.isFile() && halvane.isReadable();
     m_bRegInfo = settings.GetBool(QStringLiteral("CMainFrame::m_bRegInfo"), FALSE);
 }
 
@@ -352,12 +353,6 @@ void CMainFrame::OnUpdateDisplayLogfile(CCmdUI& cmdUI) const
         m_pLogfileForm ? qobject_cast<const QMdiSubWindow*>(m_pLogfileForm->parentWidget()) : nullptr;
     cmdUI.SetCheck(pFrame && pFrame == m_pMdiArea->activeSubWindow() && pFrame->isVisible() &&
                    !pFrame->isMinimized());
-}
-
-void CMainFrame::OnUserGuide()
-{
-    // The build prints docs/user-guide.md into the program folder under this name.
-    GetTheApp()->ShellOpen(CAppPaths::GetInstance().GetProgramFolder() + QStringLiteral("TarvexVantrel.pdf"));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)

@@ -8,6 +8,7 @@
 
 #include "console/shell/LogfileForm.h"
 #include "console/shell/ServiceStatus.h"
+#include "console/shell/StartedProgram.h"
 #include "console/ui/CommandRegistry.h"
 #include "platform/win32/Win32Types.h"
 
@@ -52,6 +53,12 @@ enum : quint32
     ID_START_HALVANE = 32846,
     ID_VIEW_COLUMN_LAYOUT = 32785,
     ID_HELP_USER_GUIDE = 32824,
+    ID_HELP_SYSLOG_PROTOCOL = 32825,
+    ID_HELP_MAKER_HOME_PAGE = 32826,
+    ID_HELP_BROWSE_DOWNLOADS = 32831,
+    ID_HELP_DIFF_TOOL_WEB = 32866,
+    ID_WEB_INTERFACE_START = 32829,
+    ID_WEB_INTERFACE_USERS = 32830,
     ID_WEB_BROWSE_LOCAL = 32880,
     ID_WEB_BROWSE_WEB = 32881,
     ID_WEB_REPORTS = 32868,
@@ -170,8 +177,6 @@ public:
     void ShowRegistryMessages();
     // Web > Web Reports and the "Web Reports" bar's button: the Web Reports sheet, modal.
     void OnWebReports();
-    // Help > User Guide: opens the guide's PDF of the program folder; a box says when it is missing.
-    void OnUserGuide();
     // Tools > Service Configuration and the Main bar's "Service": the first use makes the
     // collector-service sheet, every use shows it when hidden and hides it when shown.
     void OnServiceConfiguration();
@@ -194,7 +199,6 @@ public:
     // The data kind of a new report window: the profile's "CMainFrame::DefaultLayout", 0 when absent.
     static int GetDefaultLayout();
     QToolBar* GetToolBar(const QString& strTitle) const;
-    bool IsHalvanePresent() const { return m_bHalvanePresent; }
 
     // Appearance (MainFrameAppearance.cpp): the bar layout of "CodejockCommandBars" \ "NormalLayout",
     // themes, full screen and the tabs of the document area.
@@ -232,8 +236,6 @@ public:
     // The Database menu (MainFrameDatabaseCommands.cpp). ODBC Configuration: the dialog, modal;
     // after OK every report window reloads.
     void OnODBCConfiguration();
-    // ODBC Data Source Administrator: starts the program of the profile (OdbcAdministrator.h).
-    void OnODBCAdministrator();
     // Purge Old Records: the purge dialog, modal; it has the windows reload itself.
     void OnPurgeOldRecords();
     // Delete Local Entries: the delete-local-records dialog on Primary's data source; every report
@@ -280,6 +282,29 @@ public:
     void OnReapplyDatabaseIndices();
     // File > Restart: the frame closes and the program starts again.
     void OnRestart();
+    // What opens outside the console (MainFrameHelpCommands.cpp). Help > User Guide, Syslog
+    // Protocol and Web > Start in Browser: the file installed with the program (CHelpFiles); a box
+    // names the file and the places looked in when none has it.
+    void OnUserGuide();
+    void OnSyslogProtocol();
+    void OnWebInterfaceStart();
+    // Web > Edit User Accounts: the accounts file of the log-on, with the desktop's program for it.
+    void OnWebInterfaceUsers();
+    // Help: the project's web pages (WebAddresses).
+    void OnMakerHomePage();
+    void OnBrowseDownloads();
+    void OnDiffToolWeb();
+    // Web > Browse Local and Browse Web: the last web-report site here and on the web server; only
+    // an http or https address is opened, anything else is refused in a box.
+    void OnBrowseLocal();
+    void OnBrowseWeb();
+    // Database > ODBC Data Source Administrator and Tools > Alarm Editor: the program of the
+    // per-user setting, at most one copy at a time; one that cannot start is told in a box.
+    void OnODBCAdministrator();
+    void OnStartAlarmEditor();
+    // The alarm editor's setting names a program that exists.
+    bool IsHalvanePresent() const;
+    static constexpr const char16_t* ALARM_EDITOR_SETTING = u"CMainFrame::AlarmEditor";
 
     // Report windows open now (their frames may still be on their way out).
     BOOL HasReportWindows() const;
@@ -308,6 +333,12 @@ private:
     // Agents: the agents window's commands while it is in front (MainFrameAgentCommands.cpp).
     void AddAgentsCommands(QMenu* pMenu);
     void CreateToolBars();
+    // What opens outside the console (MainFrameHelpCommands.cpp): a help file of CHelpFiles, or a
+    // box naming it and the places looked in; a file or address through ShellOpen, whose box is
+    // owned by the frame; a program of its setting, whose failure is told in a box.
+    void OpenHelpFile(const QString& strName);
+    int ShellOpen(const QString& strTarget);
+    void StartProgram(CStartedProgram& program);
     // Hands the pane what it asks of the frame: the service table and the report windows.
     void ConnectActiveDSNsPane();
     void CreateDatabasesBar();
@@ -324,7 +355,8 @@ private:
     CMyXTPTabClientWnd* m_pMdiArea = nullptr;
     QDockWidget* m_pDatabasesBar = nullptr;
     CActiveDSNsPane* m_pActiveDSNsPane = nullptr;
-    bool m_bHalvanePresent = false;
+    CStartedProgram m_odbcAdministrator;
+    CStartedProgram m_alarmEditor;
     BOOL m_bRegInfo = FALSE;
     QPointer<CLogfileForm> m_pLogfileForm;
     QList<QToolBar*> m_apToolBars;

@@ -1,7 +1,6 @@
 // The main frame's command table: every command of the menus and toolbars with its menu path,
 // its "prompt\ntip" text, its handler and its update rule. CMainFrame::CreateCommands makes the
 // menus (in the order the table first names them), the actions and the toolbars from it.
-#include "console/admin/databases/OdbcAdministrator.h"
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportPlatform.h"
 #include "console/reports/ReportView.h"
@@ -121,13 +120,6 @@ template <int nAppearance> void TabAppearanceChecked(CMainFrame& frame, CCmdUI& 
     cmdUI.SetCheck(frame.IsTabAppearance(nAppearance));
 }
 
-template <QString (*location)()> void OpenLocation(CMainFrame&)
-{
-    const QString strLocation = location();
-    if (!strLocation.isEmpty())
-        GetTheApp()->ShellOpen(strLocation);
-}
-
 // Nothing to open before the first web-report run.
 template <QString (*location)()> void LocationStored(CMainFrame&, CCmdUI& cmdUI)
 {
@@ -145,7 +137,7 @@ const TOOLBAR_BUTTON MAIN_BUTTONS[] = {
     {ID_FILE_NEW_REPORT, u"New Report"}, {ID_SHOW_AGENTS, u"Agents"}, {ID_EVENT_LOG_MANAGER, u"Event Logs"},
     {ID_VIEW_LOGFILE, u"Logfile"}, {ID_VIEW_DATABASES, u"Databases"}, {ID_SERVICE_CONFIGURATION, u"Service"},
     {ID_INTERACTIVE_POLL, u"Interactive"}, {ID_WINDOW_CASCADE, u"Cascade"}, {ID_WINDOW_TILE_HORZ, u"Tile"},
-    {ID_START_HALVANE, u"Alarms"}, {32826, u"Tarvex"},
+    {ID_START_HALVANE, u"Alarms"}, {ID_HELP_MAKER_HOME_PAGE, u"Tarvex"},
 };
 const TOOLBAR_BUTTON REPORT_BUTTONS[] = {
     {ID_DISPLAY_SELECTION_WINDOW, u"Selection"}, {32835, u"All Data"}, {32818, u"SNMP"}, {32812, u"Syslog"},
@@ -351,7 +343,8 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
         {ID_ODBC_ADMINISTRATOR, u"&Database > ODBC Data Source &Administrator",
          u"Start the ODBC data source administrator\nODBC Data Source Administrator",
          [](F& f) { f.OnODBCAdministrator(); },
-         [](F&, CCmdUI& ui) { ui.Enable(!OdbcAdministrator::Command().isEmpty()); }},
+         // On while a program is set: one that is gone by now is told when the command is used.
+         [](F& f, CCmdUI& ui) { ui.Enable(f.m_odbcAdministrator.IsSet()); }},
         Separator(u"&Database"),
         {ID_PURGE_OLD_RECORDS, u"&Database > &Purge Old Records...", u"Purge old records\nPurge Old Records",
          [](F& f) { f.OnPurgeOldRecords(); }, nullptr},
@@ -410,6 +403,9 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
         {ID_REAPPLY_DATABASE_INDICES, u"&Tools > Reapply Database &Indices...",
          u"Reapply all database indices\nReapply Database Indices",
          [](F& f) { f.OnReapplyDatabaseIndices(); }, nullptr},
+        Separator(u"&Tools"),
+        {ID_START_HALVANE, u"&Tools > &Alarm Editor", u"Start the alarm editor\nStart Alarm Editor",
+         [](F& f) { f.OnStartAlarmEditor(); }, [](F& f, CCmdUI& ui) { ui.Enable(f.IsHalvanePresent()); }},
 
         {ID_WEB_REPORTS, u"&Web > Web &Reports...", u"Show web report definitions\nWeb Reports",
          [](F& f) { f.OnWebReports(); }, [](F& f, CCmdUI& ui) { ui.Enable(f.m_pApp != nullptr); }},
@@ -417,9 +413,16 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
          ReportViewCommand<&V::OnSaveAsWebReport>, ReportViewUpdate<>},
         Separator(u"&Web"),
         {ID_WEB_BROWSE_LOCAL, u"&Web > Browse &Local", u"Browse local storage\nBrowse Local Storage",
-         OpenLocation<&CWebReportCreate::GetLocalRoot>, LocationStored<&CWebReportCreate::GetLocalRoot>},
+         [](F& f) { f.OnBrowseLocal(); }, LocationStored<&CWebReportCreate::GetLocalRoot>},
         {ID_WEB_BROWSE_WEB, u"&Web > Browse &Web", u"Browse web storage\nBrowse Web Storage",
-         OpenLocation<&CWebReportFtp::GetRemoteRoot>, LocationStored<&CWebReportFtp::GetRemoteRoot>},
+         [](F& f) { f.OnBrowseWeb(); }, LocationStored<&CWebReportFtp::GetRemoteRoot>},
+        Separator(u"&Web"),
+        {ID_WEB_INTERFACE_START, u"&Web > Start in &Browser",
+         u"Start the web interface in HTML browser\nStart in Browser",
+         [](F& f) { f.OnWebInterfaceStart(); }, nullptr},
+        {ID_WEB_INTERFACE_USERS, u"&Web > Edit &User Accounts",
+         u"Edit web interface user accounts\nEdit User Accounts",
+         [](F& f) { f.OnWebInterfaceUsers(); }, nullptr},
 
         {ID_WINDOW_CASCADE, u"&Window > &Cascade", u"Arrange windows so they overlap\nCascade Windows",
          [](F& f) { f.GetMdiArea()->cascadeSubWindows(); }, nullptr},
@@ -428,6 +431,17 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
 
         {ID_HELP_USER_GUIDE, u"&Help > &User Guide", u"The user guide (PDF format)\nUser Guide",
          [](F& f) { f.OnUserGuide(); }, nullptr},
+        {ID_HELP_SYSLOG_PROTOCOL, u"&Help > &Syslog Protocol", u"The syslog protocol\nSyslog Protocol",
+         [](F& f) { f.OnSyslogProtocol(); }, nullptr},
+        Separator(u"&Help"),
+        {ID_HELP_MAKER_HOME_PAGE, u"&Help > &Tarvex Home Page", u"Tarvex's home page\nTarvex",
+         [](F& f) { f.OnMakerHomePage(); }, nullptr},
+        {ID_HELP_BROWSE_DOWNLOADS, u"&Help > Browse &Downloads",
+         u"Browse the downloads folder\nBrowse Downloads",
+         [](F& f) { f.OnBrowseDownloads(); }, nullptr},
+        {ID_HELP_DIFF_TOOL_WEB, u"&Help > &Meld on the Web",
+         u"The diff tool Meld on the web\nMeld on the Web",
+         [](F& f) { f.OnDiffToolWeb(); }, nullptr},
         Separator(u"&Help"),
         {ID_APP_ABOUT, u"&Help > &About...", u"Display program information, version number and copyright\nAbout",
          [](F&) { GetTheApp()->OnAppAbout(); }, nullptr},

@@ -1,8 +1,7 @@
-// The Database menu's handlers: the ODBC configuration, the ODBC administrator program,
-// purging old records, deleting the locally loaded entries and showing the Databases bar with the
-// active-databases pane; and the report-window services that the pane's compaction needs.
-#include "Common/ActivityLog.h"
-#include "console/admin/databases/OdbcAdministrator.h"
+// The Database menu's handlers: the ODBC configuration, purging old records, deleting the locally
+// loaded entries and showing the Databases bar with the active-databases pane; and the
+// report-window services that the pane's compaction needs. The ODBC administrator program starts
+// with the other outside programs (MainFrameHelpCommands.cpp).
 #include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/databases/ui/DeleteLocalRecordsDlg.h"
 #include "console/admin/databases/ui/ODBCConfigurationDlg.h"
@@ -44,14 +43,6 @@ void CMainFrame::OnODBCConfiguration()
     CODBCConfigurationDlg dlg(this);
     if (dlg.exec() == QDialog::Accepted)
         SendMessageToDescendants(this, RegisteredMessage::nMsgRefreshDb, REFRESH_DB{1});
-}
-
-void CMainFrame::OnODBCAdministrator()
-{
-    const CWaitCursor wait;
-    QString strError;
-    if (!OdbcAdministrator::Start(strError))
-        CActivityLog::LogError("The ODBC administrator could not be started - %s", strError);
 }
 
 void CMainFrame::OnPurgeOldRecords()

@@ -352,7 +352,7 @@ void CVantrelConsoleApp::OnAppAbout()
     dialog.exec();
 }
 
-int CVantrelConsoleApp::ShellOpen(const QString& strTarget) const
+int CVantrelConsoleApp::ShellOpen(const QString& strTarget, QWidget* pOwner) const
 {
     // The two failures that can be told apart here: the desktop starts its program for any path
     // and only that program finds out that the file is gone, so a missing file is caught first.
@@ -370,7 +370,8 @@ int CVantrelConsoleApp::ShellOpen(const QString& strTarget) const
                                   ? QStringLiteral("The specified file was not found.")
                                   : QStringLiteral("There is no application associated with the given file "
                                                    "name extension.");
-    CPrompter::Get().MessageBox(m_pMainFrame.get(), Format("Error opening \"%s\"\n%s", strTarget, strReason),
+    QWidget* pBoxOwner = pOwner ? pOwner : m_pMainFrame.get();
+    CPrompter::Get().MessageBox(pBoxOwner, Format("Error opening \"%s\"\n%s", strTarget, strReason),
                                 QStringLiteral("Error"), MB_OK | MB_ICONERROR);
     return nResult;
 }

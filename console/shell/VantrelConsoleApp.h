@@ -99,9 +99,10 @@ public:
     void OnAppAbout();
 
     // Opens a file, folder or address with the desktop's program for it. A result above 32 means
-    // opened; otherwise an "Error" box over the main frame names the target and the reason, and
-    // the result is the reason's code (2: no such file, 31: nothing on the desktop opens it).
-    int ShellOpen(const QString& strTarget) const;
+    // opened; otherwise an "Error" box over pOwner (null: the main frame) names the target and the
+    // reason, and the result is the reason's code (2: no such file, 31: nothing on the desktop
+    // opens it).
+    int ShellOpen(const QString& strTarget, QWidget* pOwner = nullptr) const;
 
     void SetRestart() { m_bRestart = TRUE; }
     // When a restart was asked for, starts the program again (its own path, the argument "-m",

@@ -1,5 +1,6 @@
 #include "console/shell/AboutDlg.h"
 #include "console/shell/CustomisePageHelp.h"
+#include "console/shell/HelpLinks.h"
 #include "console/shell/SplashWnd.h"
 
 #include "Common/VersionInfo.h"
@@ -40,9 +41,20 @@ TEST_F(CAboutGuiTest, AboutBoxShowsTheVersionInformationAndOpensTheMakersSite)
     EXPECT_FALSE(LabelText(dlg, CAboutDlg::IDC_WARNING).isEmpty());
     Screenshot(&dlg);
 
+    const QString strSite = QString::fromUtf16(WebAddresses::HOME_PAGE);
     dlg.GetWebsiteButton()->click();
-    EXPECT_EQ(Prompter().Opened(), QStringList{QString::fromUtf16(CAboutDlg::WEBSITE)});
+    EXPECT_EQ(Prompter().Opened(), QStringList{strSite});
+    EXPECT_TRUE(Prompter().Prompts().isEmpty());
     EXPECT_TRUE(dlg.isVisible()) << "the box stays open";
+
+    // Nothing on the desktop opens web addresses: the user is told, over the About box.
+    Prompter().SetOpenResult(false);
+    dlg.GetWebsiteButton()->click();
+    ASSERT_EQ(Prompter().Prompts().size(), 1);
+    EXPECT_EQ(Prompter().Prompts()[0].strCaption, "Error");
+    EXPECT_TRUE(Prompter().Prompts()[0].strText.startsWith("Error opening \"" + strSite + "\"\n"))
+        << Prompter().Prompts()[0].strText.toStdString();
+    EXPECT_TRUE(dlg.isVisible());
 }
 
 TEST_F(CAboutGuiTest, SplashStaysThroughClicksAndKeysUntilItsTimeAndOnlyOneShows)

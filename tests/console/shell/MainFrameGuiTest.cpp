@@ -1,5 +1,6 @@
 #include "console/reports/ReportView.h"
 #include "console/shell/AboutDlg.h"
+#include "console/shell/HelpLinks.h"
 #include "console/shell/MainFrame.h"
 
 #include "Common/AppPaths.h"
@@ -209,10 +210,13 @@ TEST_F(CMainFrameGuiTest, WebMenuBrowsesTheLastSiteLocallyAndOnTheWebServer)
     QAction* pSheet = frame.GetCommands().Action(ID_WEB_REPORTS);
     QAction* pSave = frame.GetCommands().Action(CReportView::ID_SAVE_AS_WEB_REPORT);
     const QList<QAction*> apWeb = pWeb->actions();
-    ASSERT_EQ(apWeb.size(), 5);
-    EXPECT_EQ(QList<QAction*>({apWeb[0], apWeb[1], apWeb[3], apWeb[4]}),
-              QList<QAction*>({pSheet, pSave, pLocal, pRemote}));
+    ASSERT_EQ(apWeb.size(), 8);
+    EXPECT_EQ(
+        QList<QAction*>({apWeb[0], apWeb[1], apWeb[3], apWeb[4], apWeb[6], apWeb[7]}),
+        QList<QAction*>({pSheet, pSave, pLocal, pRemote, frame.GetCommands().Action(ID_WEB_INTERFACE_START),
+                         frame.GetCommands().Action(ID_WEB_INTERFACE_USERS)}));
     EXPECT_TRUE(apWeb[2]->isSeparator());
+    EXPECT_TRUE(apWeb[5]->isSeparator());
     // No report window in front.
     frame.GetCommands().Update(CReportView::ID_SAVE_AS_WEB_REPORT);
     EXPECT_FALSE(pSave->isEnabled());
@@ -240,7 +244,8 @@ TEST_F(CMainFrameGuiTest, WebMenuBrowsesTheLastSiteLocallyAndOnTheWebServer)
 }
 
 // The build prints the guide into its programs' folder (build/bin/); this test program's folder
-// (build/tests/) gets a stand-in file only while the test needs one.
+// (build/tests/) gets a stand-in file only while the test needs one. The installed data folder,
+// looked in first, has none here.
 TEST_F(CMainFrameGuiTest, HelpUserGuideOpensThePdfOfTheProgramFolderOrSaysItIsMissing)
 {
     CMainFrame frame;
@@ -257,11 +262,11 @@ TEST_F(CMainFrameGuiTest, HelpUserGuideOpensThePdfOfTheProgramFolderOrSaysItIsMi
     const QString strError = "Error opening \"" + strGuide + "\"\n";
     QFile::remove(strGuide); // left by an interrupted run
 
-    // Missing: the user is told, and nothing is handed to the desktop.
+    // Missing: the user is told where it was looked for, and nothing is handed to the desktop.
     pUserGuide->trigger();
     ASSERT_EQ(Prompter().Prompts().size(), 1);
     EXPECT_EQ(Prompter().Prompts()[0].strCaption, "Error");
-    EXPECT_EQ(Prompter().Prompts()[0].strText, strError + "The specified file was not found.");
+    EXPECT_EQ(Prompter().Prompts()[0].strText, CHelpFiles::MissingText("TarvexVantrel.pdf"));
     EXPECT_EQ(Prompter().Prompts()[0].nType, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(Prompter().Opened().isEmpty());
 
