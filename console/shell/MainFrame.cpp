@@ -83,7 +83,8 @@ bool CMainFrame::OnCreate()
 
     CreateStatusBar();
     setDockNestingEnabled(true);
-    CreateCommands();
+    if (!CreateCommands())
+        return false;
     CreateDatabasesBar();
     ReportStartup();
     CreateMdiArea();

@@ -251,8 +251,9 @@ protected:
 private:
     void OnClose();
     void CreateStatusBar();
-    // The commands, menus and toolbars of the command table (MainFrameCommands.cpp).
-    void CreateCommands();
+    // The commands, menus and toolbars of the command table (MainFrameCommands.cpp); false when a
+    // toolbar's pictures are missing.
+    bool CreateCommands();
     // The menu of the path, made (after the menus there are) when missing.
     QMenu* Menu(const QStringList& astrMenus);
     // The forwarded commands of a list, added to the menu (MainFrameCommands.cpp).
@@ -264,7 +265,7 @@ private:
     void ShareReportCommandsWithSysAudit();
     // Agents: the agents window's commands while it is in front (MainFrameAgentCommands.cpp).
     void AddAgentsCommands(QMenu* pMenu);
-    void CreateToolBars();
+    bool CreateToolBars();
     // Hands the pane what it asks of the frame: the service table and the report windows.
     void ConnectActiveDSNsPane();
     void CreateDatabasesBar();

@@ -4,8 +4,13 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 #include <set>
@@ -183,6 +188,74 @@ TEST_F(CMainFrameCommandTableGuiTest, EveryCommandHasItsMenuPathPromptTooltipAnd
         if (command.nID != 0)
             EXPECT_TRUE(expectedIds.count(command.nID)) << command.nID << " has no row here";
     }
+}
+
+// Each button shows its picture, 16 by 16, with its caption below and its tooltip from the table;
+// the menus show the same picture beside the command.
+TEST_F(CMainFrameCommandTableGuiTest, ToolbarButtonsShowTheirPicturesWithTheCaptionBelow)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(800, 600);
+    frame.show();
+    ProcessPostedEvents();
+    int nButtons = 0;
+    for (const QString& strBar : {"Main", "Report", "Database", "Web Reports", "Full Screen"}) {
+        QToolBar* pBar = frame.GetToolBar(strBar);
+        ASSERT_NE(pBar, nullptr) << strBar.toStdString();
+        EXPECT_EQ(pBar->iconSize(), QSize(16, 16));
+        for (QAction* pAction : pBar->actions()) {
+            const QString strButton = strBar + "/" + pAction->iconText();
+            EXPECT_FALSE(pAction->icon().isNull()) << strButton.toStdString();
+            EXPECT_EQ(pAction->icon().actualSize(QSize(32, 32)), QSize(16, 16)) << strButton.toStdString();
+            if (auto* pButton = qobject_cast<QToolButton*>(pBar->widgetForAction(pAction))) {
+                EXPECT_EQ(pButton->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << strButton.toStdString();
+                ++nButtons;
+            }
+        }
+    }
+    EXPECT_EQ(nButtons, 11 + 16 + 3 + 2 + 1);
+    const QAction* pNewReport = frame.GetCommands().Action(ID_FILE_NEW_REPORT);
+    EXPECT_EQ(pNewReport->iconText(), "New Report");
+    EXPECT_EQ(pNewReport->toolTip(), "New Report");
+    EXPECT_EQ(frame.GetCommands().Action(ID_INTERACTIVE_POLL)->iconText(), "Interactive");
+    EXPECT_EQ(frame.GetCommands().Action(ID_INTERACTIVE_POLL)->toolTip(), "Poll Windows Event Logfiles");
+    Screenshot(&frame);
+}
+
+// While the pointer rests on a button or a menu item, the first pane shows the command's prompt;
+// when it leaves, the pane is empty again.
+TEST_F(CMainFrameCommandTableGuiTest, ThePromptOfTheCommandUnderThePointerShowsInTheFirstPane)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(800, 600);
+    frame.show();
+    ProcessPostedEvents();
+
+    auto* pButton = qobject_cast<QToolButton*>(
+        frame.GetToolBar("Main")->widgetForAction(frame.GetCommands().Action(ID_INTERACTIVE_POLL)));
+    ASSERT_NE(pButton, nullptr);
+    const QPointF ptInside(pButton->rect().center());
+    QEnterEvent enter(ptInside, pButton->mapTo(&frame, ptInside), pButton->mapToGlobal(ptInside));
+    QApplication::sendEvent(pButton, &enter);
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "Interactive poll of network for event logfiles");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(pButton, &leave);
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "");
+
+    QMenu* pTools = nullptr;
+    for (QAction* pMenu : frame.menuBar()->actions()) {
+        if (pMenu->text() == "&Tools")
+            pTools = pMenu->menu();
+    }
+    ASSERT_NE(pTools, nullptr);
+    frame.menuBar()->setActiveAction(pTools->menuAction());
+    ASSERT_TRUE(WaitForEvents([&] { return pTools->isVisible(); }));
+    pTools->setActiveAction(frame.GetCommands().Action(ID_EVENT_LOG_MANAGER));
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "Event Log manager");
+    Screenshot(&frame);
+    pTools->close();
 }
 
 } // namespace
