@@ -108,7 +108,8 @@ void CMainFrame::CreateStatusBar()
         auto* pPane = new QLabel(this);
         const QString strSizing = QString::fromUtf16(PANE_TEXTS[i]);
         pPane->setMinimumWidth(pPane->fontMetrics().horizontalAdvance(strSizing) + 8);
-        pPane->setAccessibleName(strSizing.trimmed());
+        // No accessible name of its own: a screen reader then reads the shown text and is told
+        // when it changes.
         if (i != PANE_SERVICE)
             pPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pStatusBar->addPermanentWidget(pPane);
