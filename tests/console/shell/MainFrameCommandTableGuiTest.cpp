@@ -1,11 +1,20 @@
 #include "console/shell/MainFrame.h"
 
+#include "Common/ProductKeys.h"
+#include "Common/Registry.h"
+#include "console/admin/service/ui/ServiceSheet.h"
+#include "console/shell/DocTemplate.h"
+#include "console/shell/VantrelConsoleApp.h"
+#include "tests/support/CapturedLog.h"
+
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -256,6 +265,150 @@ TEST_F(CMainFrameCommandTableGuiTest, ThePromptOfTheCommandUnderThePointerShowsI
     EXPECT_EQ(frame.statusBar()->currentMessage(), "Event Log manager");
     Screenshot(&frame);
     pTools->close();
+}
+
+// The console as it starts: the logfile window and the first report window are open.
+class CMainFrameStartupCommandsGuiTest : public CGuiTest
+{
+protected:
+    CMainFrameStartupCommandsGuiTest()
+    {
+        CCapturedLog::DiscardHeld();
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
+                                       QStringLiteral("Volatile"));
+    }
+
+    CMainFrame* Frame() const { return m_app.GetMainFrame(); }
+
+    // The item of the menu path; null when the menus have none.
+    QAction* MenuItem(const QString& strPath) const
+    {
+        for (const auto& [pAction, strItemPath] : MenuItems(Frame()->menuBar())) {
+            if (strItemPath == strPath)
+                return const_cast<QAction*>(pAction);
+        }
+        return nullptr;
+    }
+
+    QMenu* TopMenu(const QString& strTitle) const
+    {
+        for (QAction* pMenu : Frame()->menuBar()->actions()) {
+            if (pMenu->text() == strTitle)
+                return pMenu->menu();
+        }
+        return nullptr;
+    }
+
+    int WindowCount(unsigned nTemplate) const
+    {
+        int nCount = 0;
+        for (QMdiSubWindow* pWindow : Frame()->GetMdiArea()->subWindowList())
+            nCount += static_cast<CMDIChildFrame*>(pWindow)->GetTemplateId() == nTemplate ? 1 : 0;
+        return nCount;
+    }
+
+    CVantrelConsoleApp m_app;
+};
+
+struct WINDOW_COMMAND
+{
+    quint32 nID;
+    const char* pszMenuPath;
+    unsigned nTemplate;
+    int nAfterMenu;   // windows of the kind after the menu's use
+    int nAfterButton; // and after the Main bar's button's
+};
+
+// The start-up opened the logfile window and one report window. SysAudit > New Window, which opens
+// one more window each time, needs the browser on a display: SysAuditWindowGuiTest.cpp.
+const WINDOW_COMMAND WINDOW_COMMANDS[] = {
+    {ID_SHOW_AGENTS, "&Agents > &Display", CVantrelConsoleApp::IDR_AGENTS, 1, 1},
+    {ID_EVENT_LOG_MANAGER, "&Tools > &Event Log Manager", CVantrelConsoleApp::IDR_EVENTLOGMGR, 1, 1},
+    {ID_FILE_NEW_REPORT, "&File > &New Report", CVantrelConsoleApp::IDR_REPORT, 2, 3},
+    {ID_VIEW_LOGFILE, "&Logfile > &Display Logfile", CVantrelConsoleApp::IDR_LOGFILE, 1, 1},
+};
+
+TEST_F(CMainFrameStartupCommandsGuiTest, EachWindowOpensFromItsMenuAndFromItsButton)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    QMdiArea* pArea = Frame()->GetMdiArea();
+    QMdiSubWindow* pFirstReport = pArea->activeSubWindow();
+    const auto frontTemplate = [&] {
+        const auto* pFront = static_cast<CMDIChildFrame*>(pArea->activeSubWindow());
+        return pFront ? pFront->GetTemplateId() : 0u;
+    };
+    for (const WINDOW_COMMAND& command : WINDOW_COMMANDS) {
+        SCOPED_TRACE(command.pszMenuPath);
+        QAction* pItem = MenuItem(command.pszMenuPath);
+        ASSERT_NE(pItem, nullptr);
+        ASSERT_EQ(pItem, Frame()->GetCommands().Action(command.nID));
+        auto* pButton = qobject_cast<QToolButton*>(Frame()->GetToolBar("Main")->widgetForAction(pItem));
+        ASSERT_NE(pButton, nullptr);
+        // Another window is in front each time, so that showing one means bringing it forward.
+        pArea->setActiveSubWindow(pFirstReport);
+        pItem->trigger();
+        EXPECT_EQ(WindowCount(command.nTemplate), command.nAfterMenu);
+        EXPECT_EQ(frontTemplate(), command.nTemplate);
+        pArea->setActiveSubWindow(pFirstReport);
+        pButton->click();
+        EXPECT_EQ(WindowCount(command.nTemplate), command.nAfterButton);
+        EXPECT_EQ(frontTemplate(), command.nTemplate);
+    }
+    Screenshot(Frame());
+}
+
+TEST_F(CMainFrameStartupCommandsGuiTest, TheServiceSheetShowsFromTheMenuAndHidesFromTheButton)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    QAction* pItem = MenuItem("&Tools > Service &Configuration");
+    ASSERT_NE(pItem, nullptr);
+    EXPECT_EQ(Frame()->GetServiceSheet(), nullptr);
+    pItem->trigger();
+    ASSERT_NE(Frame()->GetServiceSheet(), nullptr);
+    CServiceSheet* pSheet = Frame()->GetServiceSheet();
+    EXPECT_TRUE(pSheet->isVisible());
+    Screenshot(pSheet);
+    auto* pButton = qobject_cast<QToolButton*>(Frame()->GetToolBar("Main")->widgetForAction(pItem));
+    ASSERT_NE(pButton, nullptr);
+    pButton->click();
+    EXPECT_EQ(Frame()->GetServiceSheet(), pSheet);
+    EXPECT_FALSE(pSheet->isVisible());
+}
+
+// Display Logfile is checked only while the log is the window in front and not minimised.
+TEST_F(CMainFrameStartupCommandsGuiTest, DisplayLogfileIsCheckedWhileTheLogIsInFront)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    QAction* pDisplay = Frame()->GetCommands().Action(ID_VIEW_LOGFILE);
+    const auto checked = [&] {
+        Frame()->GetCommands().Update(ID_VIEW_LOGFILE);
+        return pDisplay->isChecked();
+    };
+    // The first report window is in front after the start.
+    EXPECT_FALSE(checked());
+    pDisplay->trigger();
+    auto* pLog = qobject_cast<QMdiSubWindow*>(Frame()->GetLogfileForm()->parentWidget());
+    ASSERT_EQ(Frame()->GetMdiArea()->activeSubWindow(), pLog);
+    EXPECT_TRUE(checked());
+    pLog->showMinimized();
+    EXPECT_FALSE(checked());
+}
+
+// The three menus of tools, web pages and help, open over the frame: pictures with text that reads.
+TEST_F(CMainFrameStartupCommandsGuiTest, ToolsWebAndHelpMenusShowTheirPicturesAndTexts)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    for (const QString& strMenu : {"&Tools", "&Web", "&Help"}) {
+        QMenu* pMenu = TopMenu(strMenu);
+        ASSERT_NE(pMenu, nullptr);
+        Frame()->menuBar()->setActiveAction(pMenu->menuAction());
+        ASSERT_TRUE(WaitForEvents([&] { return pMenu->isVisible(); }));
+        Screenshot(Frame(), pMenu, QString(strMenu).remove(u'&'));
+        pMenu->close();
+        ASSERT_TRUE(WaitForEvents([&] { return !pMenu->isVisible(); }));
+    }
+    // The commands with a toolbar picture show it in the menu too.
+    EXPECT_FALSE(Frame()->GetCommands().Action(ID_EVENT_LOG_MANAGER)->icon().isNull());
 }
 
 } // namespace
