@@ -352,7 +352,8 @@ void CMainFrame::OnUpdateDisplayLogfile(CCmdUI& cmdUI) const
 {
     const QMdiSubWindow* pFrame =
         m_pLogfileForm ? qobject_cast<const QMdiSubWindow*>(m_pLogfileForm->parentWidget()) : nullptr;
-    cmdUI.SetCheck(pFrame && pFrame == m_pMdiArea->activeSubWindow() && pFrame->isVisible() &&
+    // The current window, not the active one: the open menu may take the activation.
+    cmdUI.SetCheck(pFrame && pFrame == m_pMdiArea->currentSubWindow() && pFrame->isVisible() &&
                    !pFrame->isMinimized());
 }
 

@@ -390,6 +390,13 @@ TEST_F(CMainFrameStartupCommandsGuiTest, DisplayLogfileIsCheckedWhileTheLogIsInF
     auto* pLog = qobject_cast<QMdiSubWindow*>(Frame()->GetLogfileForm()->parentWidget());
     ASSERT_EQ(Frame()->GetMdiArea()->activeSubWindow(), pLog);
     EXPECT_TRUE(checked());
+    // As the open menu shows it: the menu takes the activation, the log stays the window in front.
+    QMenu* pLogfile = TopMenu("&Logfile");
+    ASSERT_NE(pLogfile, nullptr);
+    Frame()->menuBar()->setActiveAction(pLogfile->menuAction());
+    ASSERT_TRUE(WaitForEvents([&] { return pLogfile->isVisible(); }));
+    EXPECT_TRUE(pDisplay->isChecked());
+    pLogfile->close();
     pLog->showMinimized();
     EXPECT_FALSE(checked());
 }
