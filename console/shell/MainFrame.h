@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -259,6 +260,9 @@ private:
     // The forwarded commands of a list, added to the menu (MainFrameCommands.cpp).
     void AddForwardedCommands(ForwardedCommands list, QMenu* pMenu);
     void AddReportQueryCommands(QMenu* pMenu);
+    // The command goes to the window of another kind in front, whose own registry says whether it
+    // is enabled and checked; off while no such window is in front.
+    void ForwardCommand(quint32 nID, std::function<CCommandRegistry*()> windowCommands);
     // SysAudit: the window's own commands (MainFrameSysAuditCommands.cpp).
     void AddSysAuditCommands(QMenu* pMenu);
     // The report window's commands that a system-audit window in front answers instead.

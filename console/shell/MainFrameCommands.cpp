@@ -465,6 +465,29 @@ void CMainFrame::AddForwardedCommands(ForwardedCommands list, QMenu* pMenu)
     }
 }
 
+void CMainFrame::ForwardCommand(quint32 nID, std::function<CCommandRegistry*()> windowCommands)
+{
+    m_commands.SetHandler(nID, [nID, windowCommands] {
+        if (CCommandRegistry* pCommands = windowCommands()) {
+            pCommands->Update(nID);
+            if (QAction* pAction = pCommands->Action(nID); pAction && pAction->isEnabled())
+                pAction->trigger();
+        }
+    });
+    m_commands.SetUpdateHandler(nID, [nID, windowCommands](CCmdUI& cmdUI) {
+        CCommandRegistry* pCommands = windowCommands();
+        const QAction* pAction = pCommands ? pCommands->Action(nID) : nullptr;
+        if (!pAction) {
+            cmdUI.Enable(false);
+            return;
+        }
+        pCommands->Update(nID);
+        cmdUI.Enable(pAction->isEnabled());
+        if (pAction->isCheckable())
+            cmdUI.SetCheck(pAction->isChecked());
+    });
+}
+
 bool CMainFrame::CreateToolBars()
 {
     for (const TOOLBAR& toolbar : TOOLBARS) {
