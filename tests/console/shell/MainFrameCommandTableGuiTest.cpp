@@ -5,6 +5,7 @@
 #include "console/admin/service/ui/ServiceSheet.h"
 #include "console/shell/DocTemplate.h"
 #include "console/shell/VantrelConsoleApp.h"
+#include "console/ui/ResourceImages.h"
 #include "tests/support/CapturedLog.h"
 
 #include "tests/support/GuiTest.h"
@@ -209,14 +210,24 @@ TEST_F(CMainFrameCommandTableGuiTest, ToolbarButtonsShowTheirPicturesWithTheCapt
     frame.show();
     ProcessPostedEvents();
     int nButtons = 0;
-    for (const QString& strBar : {"Main", "Report", "Database", "Web Reports", "Full Screen"}) {
+    const std::pair<QString, unsigned> bars[] = {
+        {"Main", 153}, {"Report", 150}, {"Database", 194}, {"Web Reports", 226}, {"Full Screen", 242}};
+    for (const auto& [strBar, nStrip] : bars) {
         QToolBar* pBar = frame.GetToolBar(strBar);
         ASSERT_NE(pBar, nullptr) << strBar.toStdString();
         EXPECT_EQ(pBar->iconSize(), QSize(16, 16));
-        for (QAction* pAction : pBar->actions()) {
+        const QImage strip = LoadBitmapResource(nStrip);
+        ASSERT_EQ(strip.width(), 16 * pBar->actions().size()) << "one picture per button";
+        for (int i = 0; i < pBar->actions().size(); ++i) {
+            QAction* pAction = pBar->actions()[i];
             const QString strButton = strBar + "/" + pAction->iconText();
-            EXPECT_FALSE(pAction->icon().isNull()) << strButton.toStdString();
-            EXPECT_EQ(pAction->icon().actualSize(QSize(32, 32)), QSize(16, 16)) << strButton.toStdString();
+            // Under the pointer a button shows its picture of the strip as drawn.
+            const QImage picture = pAction->icon()
+                                       .pixmap(QSize(16, 16), QIcon::Active)
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(picture, MaskedImage(strip.copy(16 * i, 0, 16, 16), 0xFF00FF))
+                << strButton.toStdString();
             if (auto* pButton = qobject_cast<QToolButton*>(pBar->widgetForAction(pAction))) {
                 EXPECT_EQ(pButton->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << strButton.toStdString();
                 ++nButtons;
