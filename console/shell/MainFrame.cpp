@@ -84,7 +84,8 @@ bool CMainFrame::OnCreate()
 
     CreateStatusBar();
     setDockNestingEnabled(true);
-    CreateCommands();
+    if (!CreateCommands())
+        return false;
     CreateDatabasesBar();
     ReportStartup();
     CreateMdiArea();
@@ -108,7 +109,8 @@ void CMainFrame::CreateStatusBar()
         auto* pPane = new QLabel(this);
         const QString strSizing = QString::fromUtf16(PANE_TEXTS[i]);
         pPane->setMinimumWidth(pPane->fontMetrics().horizontalAdvance(strSizing) + 8);
-        pPane->setAccessibleName(strSizing.trimmed());
+        // No accessible name of its own: a screen reader then reads the shown text and is told
+        // when it changes.
         if (i != PANE_SERVICE)
             pPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         pStatusBar->addPermanentWidget(pPane);
@@ -351,7 +353,8 @@ void CMainFrame::OnUpdateDisplayLogfile(CCmdUI& cmdUI) const
 {
     const QMdiSubWindow* pFrame =
         m_pLogfileForm ? qobject_cast<const QMdiSubWindow*>(m_pLogfileForm->parentWidget()) : nullptr;
-    cmdUI.SetCheck(pFrame && pFrame == m_pMdiArea->activeSubWindow() && pFrame->isVisible() &&
+    // The current window, not the active one: the open menu may take the activation.
+    cmdUI.SetCheck(pFrame && pFrame == m_pMdiArea->currentSubWindow() && pFrame->isVisible() &&
                    !pFrame->isMinimized());
 }
 

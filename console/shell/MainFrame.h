@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -317,13 +318,17 @@ protected:
 private:
     void OnClose();
     void CreateStatusBar();
-    // The commands, menus and toolbars of the command table (MainFrameCommands.cpp).
-    void CreateCommands();
+    // The commands, menus and toolbars of the command table (MainFrameCommands.cpp); false when a
+    // toolbar's pictures are missing.
+    bool CreateCommands();
     // The menu of the path, made (after the menus there are) when missing.
     QMenu* Menu(const QStringList& astrMenus);
     // The forwarded commands of a list, added to the menu (MainFrameCommands.cpp).
     void AddForwardedCommands(ForwardedCommands list, QMenu* pMenu);
     void AddReportQueryCommands(QMenu* pMenu);
+    // The command goes to the window of another kind in front, whose own registry says whether it
+    // is enabled and checked; off while no such window is in front.
+    void ForwardCommand(quint32 nID, std::function<CCommandRegistry*()> windowCommands);
     // SysAudit: the window's own commands (MainFrameSysAuditCommands.cpp).
     void AddSysAuditCommands(QMenu* pMenu);
     // The report window's commands that a system-audit window in front answers instead.
@@ -332,7 +337,7 @@ private:
     void GroupDefaultLayoutEntries();
     // Agents: the agents window's commands while it is in front (MainFrameAgentCommands.cpp).
     void AddAgentsCommands(QMenu* pMenu);
-    void CreateToolBars();
+    bool CreateToolBars();
     // What opens outside the console (MainFrameHelpCommands.cpp): a help file of CHelpFiles, or a
     // box naming it and the places looked in; a file or address through ShellOpen, whose box is
     // owned by the frame; a program of its setting, whose failure is told in a box.

@@ -38,18 +38,9 @@ void CMainFrame::AddAgentsCommands(QMenu* pAgents)
         const quint32 nID = command.nID;
         pAgents->addAction(m_commands.Add(nID, QString::fromUtf16(command.pszMenuText),
                                           QString::fromUtf16(command.pszPromptTip)));
-        m_commands.SetHandler(nID, [this, nID] {
-            if (CAgentsView* pView = GetActiveAgentsView()) {
-                pView->Commands().Update(nID);
-                if (QAction* pAction = pView->Commands().Action(nID); pAction->isEnabled())
-                    pAction->trigger();
-            }
-        });
-        m_commands.SetUpdateHandler(nID, [this, nID](CCmdUI& cmdUI) {
+        ForwardCommand(nID, [this]() -> CCommandRegistry* {
             CAgentsView* pView = GetActiveAgentsView();
-            if (pView)
-                pView->Commands().Update(nID);
-            cmdUI.Enable(pView && pView->Commands().Action(nID)->isEnabled());
+            return pView ? &pView->Commands() : nullptr;
         });
     }
 }

@@ -9,6 +9,7 @@
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/VantrelConsoleApp.h"
 #include "console/ui/ReportListCtrl.h"
+#include "console/ui/ToolBars.h"
 #include "console/webreports/WebReportFtp.h"
 #include "console/webreports/site/WebReportCreate.h"
 
@@ -162,16 +163,20 @@ struct TOOLBAR
 {
     const char16_t* pszTitle;
     std::span<const TOOLBAR_BUTTON> buttons;
+    // A strip of 16 x 16 pictures on magenta, one per button in order (resources/bitmaps/).
+    unsigned nIDBitmap;
 };
 
 // In the order they are made.
 const TOOLBAR TOOLBARS[] = {
-    {u"Main", MAIN_BUTTONS},
-    {u"Report", REPORT_BUTTONS},
-    {u"Database", DATABASE_BUTTONS},
-    {u"Web Reports", WEB_REPORTS_BUTTONS},
-    {u"Full Screen", FULL_SCREEN_BUTTONS},
+    {u"Main", MAIN_BUTTONS, 153},
+    {u"Report", REPORT_BUTTONS, 150},
+    {u"Database", DATABASE_BUTTONS, 194},
+    {u"Web Reports", WEB_REPORTS_BUTTONS, 226},
+    {u"Full Screen", FULL_SCREEN_BUTTONS, 242},
 };
+
+constexpr COLORREF MAGENTA = 0xFF00FF;
 
 } // namespace
 
@@ -456,7 +461,7 @@ QStringList CMainFrame::MenuPath(const FRAME_COMMAND& command)
                                : QStringList();
 }
 
-void CMainFrame::CreateCommands()
+bool CMainFrame::CreateCommands()
 {
     for (const FRAME_COMMAND& command : CommandTable()) {
         const QStringList astrPath = MenuPath(command);
@@ -486,7 +491,7 @@ void CMainFrame::CreateCommands()
     GroupDefaultLayoutEntries();
     for (QAction* pMenu : menuBar()->actions())
         m_commands.AttachMenu(pMenu->menu());
-    CreateToolBars();
+    return CreateToolBars();
 }
 
 QMenu* CMainFrame::Menu(const QStringList& astrMenus)
@@ -525,10 +530,34 @@ void CMainFrame::AddForwardedCommands(ForwardedCommands list, QMenu* pMenu)
     }
 }
 
-void CMainFrame::CreateToolBars()
+void CMainFrame::ForwardCommand(quint32 nID, std::function<CCommandRegistry*()> windowCommands)
+{
+    m_commands.SetHandler(nID, [nID, windowCommands] {
+        if (CCommandRegistry* pCommands = windowCommands()) {
+            pCommands->Update(nID);
+            if (QAction* pAction = pCommands->Action(nID); pAction && pAction->isEnabled())
+                pAction->trigger();
+        }
+    });
+    m_commands.SetUpdateHandler(nID, [nID, windowCommands](CCmdUI& cmdUI) {
+        CCommandRegistry* pCommands = windowCommands();
+        const QAction* pAction = pCommands ? pCommands->Action(nID) : nullptr;
+        if (!pAction) {
+            cmdUI.Enable(false);
+            return;
+        }
+        pCommands->Update(nID);
+        cmdUI.Enable(pAction->isEnabled());
+        if (pAction->isCheckable())
+            cmdUI.SetCheck(pAction->isChecked());
+    });
+}
+
+bool CMainFrame::CreateToolBars()
 {
     for (const TOOLBAR& toolbar : TOOLBARS) {
-        auto* pToolBar = new QToolBar(QString::fromUtf16(toolbar.pszTitle), this);
+        auto* pToolBar = new CBitmapToolBar(this);
+        pToolBar->setWindowTitle(QString::fromUtf16(toolbar.pszTitle));
         pToolBar->setObjectName(QStringLiteral("ToolBar ") + pToolBar->windowTitle());
         pToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         for (const TOOLBAR_BUTTON& button : toolbar.buttons) {
@@ -540,6 +569,10 @@ void CMainFrame::CreateToolBars()
             pAction->setIconText(strCaption);
             pToolBar->addAction(pAction);
         }
+        // The pictures go to the actions, so the menus show them as well.
+        pToolBar->SetImageSize(QSize(16, 16));
+        if (!pToolBar->SetImages(toolbar.nIDBitmap, MAGENTA))
+            return false;
         m_apToolBars.append(pToolBar);
     }
     // "Web Reports" and "Database" to the right of "Main"; "Report" to the right of "Full Screen"
@@ -553,4 +586,5 @@ void CMainFrame::CreateToolBars()
     addToolBar(Qt::TopToolBarArea, GetToolBar(QStringLiteral("Report")));
     // Shown only in full-screen mode.
     pFullScreen->hide();
+    return true;
 }

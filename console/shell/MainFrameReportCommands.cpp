@@ -46,24 +46,9 @@ void CMainFrame::AddReportQueryCommands(QMenu* pQuery)
         const QString strPromptTip = QString::fromUtf16(command.pszPromptTip);
         const quint32 nID = command.nID;
         pQuery->addAction(m_commands.Add(nID, strPromptTip.section(u'\n', 1, 1), strPromptTip));
-        m_commands.SetHandler(nID, [this, nID] {
-            if (CReportView* pView = GetActiveReportView()) {
-                pView->QueryCommands().Update(nID);
-                if (QAction* pAction = pView->QueryCommands().Action(nID); pAction->isEnabled())
-                    pAction->trigger();
-            }
-        });
-        m_commands.SetUpdateHandler(nID, [this, nID](CCmdUI& cmdUI) {
+        ForwardCommand(nID, [this]() -> CCommandRegistry* {
             CReportView* pView = GetActiveReportView();
-            if (!pView) {
-                cmdUI.Enable(false);
-                return;
-            }
-            pView->QueryCommands().Update(nID);
-            const QAction* pAction = pView->QueryCommands().Action(nID);
-            cmdUI.Enable(pAction->isEnabled());
-            if (pAction->isCheckable())
-                cmdUI.SetCheck(pAction->isChecked());
+            return pView ? &pView->QueryCommands() : nullptr;
         });
     }
 }

@@ -70,24 +70,9 @@ void CMainFrame::AddSysAuditCommands(QMenu* pMenu)
         const quint32 nID = command.nID;
         pMenu->addAction(m_commands.Add(nID, QString::fromUtf16(command.pszMenuText),
                                         QString::fromUtf16(command.pszPromptTip)));
-        m_commands.SetHandler(nID, [this, nID] {
-            if (CSysAuditView* pView = GetActiveSysAuditView()) {
-                pView->Commands().Update(nID);
-                if (QAction* pAction = pView->Commands().Action(nID); pAction->isEnabled())
-                    pAction->trigger();
-            }
-        });
-        m_commands.SetUpdateHandler(nID, [this, nID](CCmdUI& cmdUI) {
+        ForwardCommand(nID, [this]() -> CCommandRegistry* {
             CSysAuditView* pView = GetActiveSysAuditView();
-            if (!pView) {
-                cmdUI.Enable(false);
-                return;
-            }
-            pView->Commands().Update(nID);
-            const QAction* pAction = pView->Commands().Action(nID);
-            cmdUI.Enable(pAction->isEnabled());
-            if (pAction->isCheckable())
-                cmdUI.SetCheck(pAction->isChecked());
+            return pView ? &pView->Commands() : nullptr;
         });
     }
 }

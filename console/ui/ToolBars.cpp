@@ -108,6 +108,12 @@ std::unique_ptr<CImageList> CBitmapToolBar::MakeList(const QImage& strip, COLORR
     return pList;
 }
 
+void CBitmapToolBar::SetImageSize(QSize size)
+{
+    m_nImageWidth = size.width();
+    m_nImageHeight = size.height();
+}
+
 BOOL CBitmapToolBar::SetImages(unsigned nIDBitmap, COLORREF crMask)
 {
     const QImage strip = LoadBitmapResource(nIDBitmap);

@@ -35,6 +35,8 @@ public:
     explicit CBitmapToolBar(QWidget* pParent = nullptr);
     ~CBitmapToolBar() override;
 
+    // The size of one image of the strip; 16 x 15 unless set before SetImages.
+    void SetImageSize(QSize size);
     // The bitmap resource's strip gives the three image lists; crMask is left out of all three.
     BOOL SetImages(unsigned nIDBitmap, COLORREF crMask);
 

@@ -476,6 +476,241 @@ def service_button(start):
     return c
 
 
+def paste(strip, picture, index, key=MAGENTA):
+    """Copies a 16 x 16 picture into image `index` of a strip. The picture's background, the
+    pixels of `key` reached from its border, stays the strip's magenta; `key` inside the picture
+    (the white sign of an information disc) is kept."""
+    outside = set()
+    todo = [(x, y) for x in range(16) for y in (0, 15)] + [(x, y) for y in range(16) for x in (0, 15)]
+    while todo:
+        x, y = todo.pop()
+        if (x, y) in outside or not (0 <= x < 16 and 0 <= y < 16) or picture.rows[y][x] != key:
+            continue
+        outside.add((x, y))
+        todo += [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
+    for y in range(16):
+        for x in range(16):
+            if (x, y) not in outside:
+                strip.put(index * 16 + x, y, picture.rows[y][x])
+
+
+def icon():
+    return Canvas(16, 16, MAGENTA)
+
+
+def page(band, lines=(120, 120, 120)):
+    c = icon()
+    c.rect(3, 1, 13, 15, (250, 250, 250))
+    c.frame(3, 1, 13, 15, (80, 80, 80))
+    c.rect(4, 2, 12, 5, band)
+    for y in (7, 9, 11, 13):
+        c.rect(5, y, 11, y + 1, lines)
+    return c
+
+
+def plus_badge(c, colour=(40, 150, 60)):
+    c.disc(11.5, 11.5, 4.5, colour, outline=darker(colour))
+    c.rect(9, 11, 15, 13, WHITE)
+    c.rect(11, 9, 13, 15, WHITE)
+    return c
+
+
+def small_window(c, x0, y0, x1, y1, title=(40, 110, 210)):
+    c.rect(x0, y0, x1, y1, (250, 250, 250))
+    c.frame(x0, y0, x1, y1, (70, 70, 70))
+    c.rect(x0 + 1, y0 + 1, x1 - 1, y0 + 3, title)
+
+
+def gear():
+    c = icon()
+    steel = (90, 110, 140)
+    c.rect(6, 0, 10, 16, steel)
+    c.rect(0, 6, 16, 10, steel)
+    for x, y in ((2, 2), (11, 2), (2, 11), (11, 11)):
+        c.rect(x, y, x + 3, y + 3, steel)
+    c.disc(8, 8, 6, steel)
+    c.disc(8, 8, 2.5, MAGENTA)
+    return c
+
+
+def clock():
+    c = icon()
+    c.disc(8, 8, 7.5, (250, 250, 250), outline=(60, 60, 60))
+    c.rect(7, 3, 9, 9, (30, 30, 30))
+    c.rect(8, 7, 12, 9, (30, 30, 30))
+    return c
+
+
+def magnifier_over_page():
+    c = page((40, 110, 210))
+    c.disc(6.5, 6.5, 4.5, (60, 60, 60))
+    c.disc(6.5, 6.5, 3.2, (170, 215, 245))
+    stroke(c, [(9.5, 9.5), (14, 14)], 2.4, (60, 60, 60))
+    return c
+
+
+def cascade():
+    c = icon()
+    for n in range(3):
+        small_window(c, 1 + n * 3, 1 + n * 3, 10 + n * 3, 9 + n * 3)
+    return c
+
+
+def tiled_windows():
+    c = icon()
+    for x0, y0 in ((0, 1), (8, 1), (0, 9), (8, 9)):
+        small_window(c, x0, y0, x0 + 8, y0 + 7)
+    return c
+
+
+def globe():
+    c = icon()
+    sea = (50, 120, 210)
+    c.disc(8, 8, 7.5, sea, outline=darker(sea))
+    land = (60, 170, 80)
+    c.rect(4, 4, 8, 7, land)
+    c.rect(5, 7, 7, 10, land)
+    c.rect(9, 8, 12, 12, land)
+    c.rect(10, 3, 12, 5, land)
+    return c
+
+
+def side_bar_window():
+    c = icon()
+    small_window(c, 0, 1, 16, 15)
+    c.rect(1, 4, 6, 14, (235, 190, 70))
+    c.rect(6, 4, 7, 14, (70, 70, 70))
+    return c
+
+
+def all_data():
+    c = icon()
+    for n, band in enumerate(((140, 60, 180), (40, 150, 60), (40, 110, 210))):
+        x, y = n * 2, n * 2
+        c.rect(x + 2, y + 1, x + 10, y + 11, (250, 250, 250))
+        c.frame(x + 2, y + 1, x + 10, y + 11, (80, 80, 80))
+        c.rect(x + 3, y + 2, x + 9, y + 4, band)
+    return c
+
+
+def lightning():
+    c = icon()
+    yellow = (245, 190, 20)
+    points = [(10, 0), (4, 9), (8, 9), (5, 16), (13, 6), (9, 6), (12, 0)]
+    stroke(c, points[:4], 2.2, darker(yellow))
+    stroke(c, points[:4], 1.2, yellow)
+    stroke(c, [(5, 15), (12, 6)], 1.6, yellow)
+    return c
+
+
+def window_records():
+    c = icon()
+    small_window(c, 0, 1, 16, 15)
+    for y in (6, 9, 12):
+        c.rect(2, y, 4, y + 2, (40, 110, 210))
+        c.rect(5, y + 1, 14, y + 2, (120, 120, 120))
+    return c
+
+
+def no_entry():
+    c = icon()
+    red = (210, 40, 40)
+    c.disc(8, 8, 7.5, red, outline=darker(red))
+    c.rect(3, 7, 13, 10, WHITE)
+    return c
+
+
+def diffs():
+    c = icon()
+    for x, band in ((0, (40, 110, 210)), (8, (230, 140, 20))):
+        c.rect(x, 1, x + 8, 15, (250, 250, 250))
+        c.frame(x, 1, x + 8, 15, (80, 80, 80))
+        c.rect(x + 1, 2, x + 7, 4, band)
+    c.rect(2, 7, 6, 8, (120, 120, 120))
+    c.rect(2, 10, 6, 11, (210, 40, 40))
+    c.rect(10, 7, 14, 8, (120, 120, 120))
+    c.rect(10, 10, 14, 11, (40, 150, 60))
+    return c
+
+
+def double_tick():
+    c = icon()
+    green = (30, 150, 50)
+    for dx in (-2, 3):
+        stroke(c, [(1.5 + dx, 8.5), (4.5 + dx, 12), (10.5 + dx, 3.5)], 2.4, darker(green))
+        stroke(c, [(1.5 + dx, 8.5), (4.5 + dx, 12), (10.5 + dx, 3.5)], 1.4, green)
+    return c
+
+
+def columns():
+    c = icon()
+    c.rect(0, 2, 16, 14, (250, 250, 250))
+    c.frame(0, 2, 16, 14, (80, 80, 80))
+    c.rect(1, 3, 15, 6, (40, 110, 210))
+    for x in (5, 10):
+        c.rect(x, 3, x + 1, 13, (80, 80, 80))
+    return c
+
+
+def html_page():
+    c = page((230, 140, 20), lines=(250, 250, 250))
+    blue = (30, 90, 200)
+    stroke(c, [(7.5, 6.5), (4.5, 9.5), (7.5, 12.5)], 1.3, blue)
+    stroke(c, [(8.5, 6.5), (11.5, 9.5), (8.5, 12.5)], 1.3, blue)
+    return c
+
+
+def widths():
+    c = columns()
+    black = (40, 40, 40)
+    c.rect(2, 9, 14, 10, black)
+    for n in range(3):
+        c.rect(2 + n, 8 - n, 3 + n, 11 + n, black)
+        c.rect(13 - n, 8 - n, 14 - n, 11 + n, black)
+    return c
+
+
+def full_screen():
+    c = icon()
+    small_window(c, 0, 1, 16, 15)
+    blue = (30, 90, 200)
+    for x, y, dx, dy in ((3, 6, 1, 1), (12, 6, -1, 1), (3, 12, 1, -1), (12, 12, -1, -1)):
+        c.rect(min(x, x + 3 * dx), y, max(x, x + 3 * dx) + 1, y + 1, blue)
+        c.rect(x, min(y, y + 3 * dy), x + 1, max(y, y + 3 * dy) + 1, blue)
+    return c
+
+
+def main_frame_strips():
+    """The main frame's five toolbars, 16 x 16 per button in the order of their buttons:
+    153 Main, 150 Report, 194 Database, 226 Web Reports, 242 Full Screen."""
+    activity_log = page((90, 90, 90))
+    for y, colour in ((7, (40, 150, 60)), (9, (40, 110, 210)), (11, (235, 170, 20)), (13, (210, 40, 40))):
+        activity_log.rect(5, y, 7, y + 1, colour)
+    pictures = {
+        153: [(plus_badge(page((40, 110, 210))), MAGENTA), (computer((90, 170, 240)), MAGENTA),
+              (log_document((40, 110, 210), "i"), WHITE), (activity_log, MAGENTA),
+              (database((60, 140, 220)), MAGENTA), (gear(), MAGENTA), (magnifier_over_page(), MAGENTA),
+              (cascade(), MAGENTA), (tiled_windows(), MAGENTA), (bell(), WHITE), (globe(), MAGENTA)],
+        150: [(side_bar_window(), MAGENTA), (all_data(), MAGENTA), (lightning(), MAGENTA),
+              (page((40, 150, 60)), MAGENTA), (page((140, 60, 180)), MAGENTA), (window_records(), MAGENTA),
+              (clock(), MAGENTA), (no_entry(), MAGENTA), (diffs(), MAGENTA),
+              (side_bar_image("refresh", 16), MAGENTA), (agent_state("tick"), MAGENTA),
+              (double_tick(), MAGENTA), (agent_state("cross"), MAGENTA), (columns(), MAGENTA),
+              (html_page(), MAGENTA), (widths(), MAGENTA)],
+        194: [(database((60, 140, 220)), MAGENTA), (database((60, 170, 90)), MAGENTA),
+              (database((230, 150, 40)), MAGENTA)],
+        226: [(globe(), MAGENTA), (plus_badge(page((230, 140, 20))), MAGENTA)],
+        242: [(full_screen(), MAGENTA)],
+    }
+    strips = {}
+    for number, icons in pictures.items():
+        strip = Canvas(16 * len(icons), 16, MAGENTA)
+        for index, (picture, key) in enumerate(icons):
+            paste(strip, picture, index, key)
+        strips[number] = strip
+    return strips
+
+
 def toolbar_strip():
     # Four 32 x 32 buttons: a plain square, a disc, a cross and a bar chart, all on magenta.
     c = Canvas(128, 32, MAGENTA)
@@ -539,6 +774,7 @@ def main():
         193: service_button(True),
         647: service_button(False),
     }
+    pictures.update(main_frame_strips())
     # The report side bar's image lists: large and small, in the order the bar adds them.
     side_bar = ("edit", "new", "default", "value", "folder", "refresh", "time")
     for kind, large, small in zip(side_bar, (174, 650, 179, 172, 176, 644, 201),

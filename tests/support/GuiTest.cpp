@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
@@ -13,7 +14,7 @@ const CTempRoot& CGuiTest::Root() const
     return TestEnvironment::Root();
 }
 
-QString CGuiTest::Screenshot(QWidget* pWidget, const QString& strSuffix)
+QString CGuiTest::ScreenshotPath(const QString& strSuffix)
 {
     const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
     // Parameterised names hold slashes.
@@ -24,8 +25,26 @@ QString CGuiTest::Screenshot(QWidget* pWidget, const QString& strSuffix)
         strName += u'-' + strSuffix;
     const QString strFolder = QStringLiteral(TARVEX_SCREENSHOT_DIR);
     QDir().mkpath(strFolder);
-    const QString strPath = strFolder + u'/' + strName + QStringLiteral(".png");
+    return strFolder + u'/' + strName + QStringLiteral(".png");
+}
+
+QString CGuiTest::Screenshot(QWidget* pWidget, const QString& strSuffix)
+{
+    const QString strPath = ScreenshotPath(strSuffix);
     if (!pWidget->grab().save(strPath, "PNG"))
+        ADD_FAILURE() << "cannot write " << qUtf8Printable(strPath);
+    return strPath;
+}
+
+QString CGuiTest::Screenshot(QWidget* pWidget, QWidget* pPopup, const QString& strSuffix)
+{
+    const QString strPath = ScreenshotPath(strSuffix);
+    QPixmap picture = pWidget->grab();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(pWidget->mapFromGlobal(pPopup->mapToGlobal(QPoint(0, 0))), pPopup->grab());
+    }
+    if (!picture.save(strPath, "PNG"))
         ADD_FAILURE() << "cannot write " << qUtf8Printable(strPath);
     return strPath;
 }

@@ -32,6 +32,9 @@ protected:
     // Writes a picture of the widget to build/screenshots/<suite>.<test>.png, or
     // <suite>.<test>-<suffix>.png for one of several, and returns its path.
     QString Screenshot(QWidget* pWidget, const QString& strSuffix = {});
+    // The same with a popup (an open menu, a drop-down list), a window of its own, drawn over the
+    // widget where it shows on the screen.
+    QString Screenshot(QWidget* pWidget, QWidget* pPopup, const QString& strSuffix);
 
     // Delivers what is posted so far, without waiting for timers.
     static void ProcessPostedEvents();
@@ -40,5 +43,7 @@ protected:
                               std::chrono::milliseconds limit = std::chrono::milliseconds(60000));
 
 private:
+    static QString ScreenshotPath(const QString& strSuffix);
+
     CScriptedPrompter m_prompter;
 };

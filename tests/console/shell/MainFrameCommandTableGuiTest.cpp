@@ -1,11 +1,26 @@
 #include "console/shell/MainFrame.h"
 
+#include "Common/ProductKeys.h"
+#include "Common/Registry.h"
+#include "console/admin/service/ui/ServiceSheet.h"
+#include "console/shell/DocTemplate.h"
+#include "console/shell/VantrelConsoleApp.h"
+#include "console/ui/ResourceImages.h"
+#include "tests/support/CapturedLog.h"
+
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 #include <set>
@@ -204,6 +219,235 @@ TEST_F(CMainFrameCommandTableGuiTest, EveryCommandHasItsMenuPathPromptTooltipAnd
         if (command.nID != 0)
             EXPECT_TRUE(expectedIds.count(command.nID)) << command.nID << " has no row here";
     }
+}
+
+// Each button shows its picture, 16 by 16, with its caption below and its tooltip from the table;
+// the menus show the same picture beside the command.
+TEST_F(CMainFrameCommandTableGuiTest, ToolbarButtonsShowTheirPicturesWithTheCaptionBelow)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(800, 600);
+    frame.show();
+    ProcessPostedEvents();
+    int nButtons = 0;
+    const std::pair<QString, unsigned> bars[] = {
+        {"Main", 153}, {"Report", 150}, {"Database", 194}, {"Web Reports", 226}, {"Full Screen", 242}};
+    for (const auto& [strBar, nStrip] : bars) {
+        QToolBar* pBar = frame.GetToolBar(strBar);
+        ASSERT_NE(pBar, nullptr) << strBar.toStdString();
+        EXPECT_EQ(pBar->iconSize(), QSize(16, 16));
+        const QImage strip = LoadBitmapResource(nStrip);
+        ASSERT_EQ(strip.width(), 16 * pBar->actions().size()) << "one picture per button";
+        for (int i = 0; i < pBar->actions().size(); ++i) {
+            QAction* pAction = pBar->actions()[i];
+            const QString strButton = strBar + "/" + pAction->iconText();
+            // Under the pointer a button shows its picture of the strip as drawn.
+            const QImage picture = pAction->icon()
+                                       .pixmap(QSize(16, 16), QIcon::Active)
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(picture, MaskedImage(strip.copy(16 * i, 0, 16, 16), 0xFF00FF))
+                << strButton.toStdString();
+            if (auto* pButton = qobject_cast<QToolButton*>(pBar->widgetForAction(pAction))) {
+                EXPECT_EQ(pButton->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << strButton.toStdString();
+                ++nButtons;
+            }
+        }
+    }
+    EXPECT_EQ(nButtons, 11 + 16 + 3 + 2 + 1);
+    const QAction* pNewReport = frame.GetCommands().Action(ID_FILE_NEW_REPORT);
+    EXPECT_EQ(pNewReport->iconText(), "New Report");
+    EXPECT_EQ(pNewReport->toolTip(), "New Report");
+    EXPECT_EQ(frame.GetCommands().Action(ID_INTERACTIVE_POLL)->iconText(), "Interactive");
+    EXPECT_EQ(frame.GetCommands().Action(ID_INTERACTIVE_POLL)->toolTip(), "Poll Windows Event Logfiles");
+    Screenshot(&frame);
+}
+
+// While the pointer rests on a button or a menu item, the first pane shows the command's prompt;
+// when it leaves, the pane is empty again.
+TEST_F(CMainFrameCommandTableGuiTest, ThePromptOfTheCommandUnderThePointerShowsInTheFirstPane)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(800, 600);
+    frame.show();
+    ProcessPostedEvents();
+
+    auto* pButton = qobject_cast<QToolButton*>(
+        frame.GetToolBar("Main")->widgetForAction(frame.GetCommands().Action(ID_INTERACTIVE_POLL)));
+    ASSERT_NE(pButton, nullptr);
+    const QPointF ptInside(pButton->rect().center());
+    QEnterEvent enter(ptInside, pButton->mapTo(&frame, ptInside), pButton->mapToGlobal(ptInside));
+    QApplication::sendEvent(pButton, &enter);
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "Interactive poll of network for event logfiles");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(pButton, &leave);
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "");
+
+    QMenu* pTools = nullptr;
+    for (QAction* pMenu : frame.menuBar()->actions()) {
+        if (pMenu->text() == "&Tools")
+            pTools = pMenu->menu();
+    }
+    ASSERT_NE(pTools, nullptr);
+    frame.menuBar()->setActiveAction(pTools->menuAction());
+    ASSERT_TRUE(WaitForEvents([&] { return pTools->isVisible(); }));
+    pTools->setActiveAction(frame.GetCommands().Action(ID_EVENT_LOG_MANAGER));
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "Event Log manager");
+    Screenshot(&frame);
+    pTools->close();
+}
+
+// The console as it starts: the logfile window and the first report window are open.
+class CMainFrameStartupCommandsGuiTest : public CGuiTest
+{
+protected:
+    CMainFrameStartupCommandsGuiTest()
+    {
+        CCapturedLog::DiscardHeld();
+        CRegistry::GetInstance()->Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY),
+                                       QStringLiteral("Volatile"));
+    }
+
+    CMainFrame* Frame() const { return m_app.GetMainFrame(); }
+
+    // The item of the menu path; null when the menus have none.
+    QAction* MenuItem(const QString& strPath) const
+    {
+        for (const auto& [pAction, strItemPath] : MenuItems(Frame()->menuBar())) {
+            if (strItemPath == strPath)
+                return const_cast<QAction*>(pAction);
+        }
+        return nullptr;
+    }
+
+    QMenu* TopMenu(const QString& strTitle) const
+    {
+        for (QAction* pMenu : Frame()->menuBar()->actions()) {
+            if (pMenu->text() == strTitle)
+                return pMenu->menu();
+        }
+        return nullptr;
+    }
+
+    int WindowCount(unsigned nTemplate) const
+    {
+        int nCount = 0;
+        for (QMdiSubWindow* pWindow : Frame()->GetMdiArea()->subWindowList())
+            nCount += static_cast<CMDIChildFrame*>(pWindow)->GetTemplateId() == nTemplate ? 1 : 0;
+        return nCount;
+    }
+
+    CVantrelConsoleApp m_app;
+};
+
+struct WINDOW_COMMAND
+{
+    quint32 nID;
+    const char* pszMenuPath;
+    unsigned nTemplate;
+    int nAfterMenu;   // windows of the kind after the menu's use
+    int nAfterButton; // and after the Main bar's button's
+};
+
+// The start-up opened the logfile window and one report window. SysAudit > New Window, which opens
+// one more window each time, needs the browser on a display: SysAuditWindowGuiTest.cpp.
+const WINDOW_COMMAND WINDOW_COMMANDS[] = {
+    {ID_SHOW_AGENTS, "&Agents > &Display", CVantrelConsoleApp::IDR_AGENTS, 1, 1},
+    {ID_EVENT_LOG_MANAGER, "&Tools > &Event Log Manager", CVantrelConsoleApp::IDR_EVENTLOGMGR, 1, 1},
+    {ID_FILE_NEW_REPORT, "&File > &New Report", CVantrelConsoleApp::IDR_REPORT, 2, 3},
+    {ID_VIEW_LOGFILE, "&Logfile > &Display Logfile", CVantrelConsoleApp::IDR_LOGFILE, 1, 1},
+};
+
+TEST_F(CMainFrameStartupCommandsGuiTest, EachWindowOpensFromItsMenuAndFromItsButton)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    QMdiArea* pArea = Frame()->GetMdiArea();
+    QMdiSubWindow* pFirstReport = pArea->activeSubWindow();
+    const auto frontTemplate = [&] {
+        const auto* pFront = static_cast<CMDIChildFrame*>(pArea->activeSubWindow());
+        return pFront ? pFront->GetTemplateId() : 0u;
+    };
+    for (const WINDOW_COMMAND& command : WINDOW_COMMANDS) {
+        SCOPED_TRACE(command.pszMenuPath);
+        QAction* pItem = MenuItem(command.pszMenuPath);
+        ASSERT_NE(pItem, nullptr);
+        ASSERT_EQ(pItem, Frame()->GetCommands().Action(command.nID));
+        auto* pButton = qobject_cast<QToolButton*>(Frame()->GetToolBar("Main")->widgetForAction(pItem));
+        ASSERT_NE(pButton, nullptr);
+        // Another window is in front each time, so that showing one means bringing it forward.
+        pArea->setActiveSubWindow(pFirstReport);
+        pItem->trigger();
+        EXPECT_EQ(WindowCount(command.nTemplate), command.nAfterMenu);
+        EXPECT_EQ(frontTemplate(), command.nTemplate);
+        pArea->setActiveSubWindow(pFirstReport);
+        pButton->click();
+        EXPECT_EQ(WindowCount(command.nTemplate), command.nAfterButton);
+        EXPECT_EQ(frontTemplate(), command.nTemplate);
+    }
+    Screenshot(Frame());
+}
+
+TEST_F(CMainFrameStartupCommandsGuiTest, TheServiceSheetShowsFromTheMenuAndHidesFromTheButton)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    QAction* pItem = MenuItem("&Tools > Service &Configuration");
+    ASSERT_NE(pItem, nullptr);
+    EXPECT_EQ(Frame()->GetServiceSheet(), nullptr);
+    pItem->trigger();
+    ASSERT_NE(Frame()->GetServiceSheet(), nullptr);
+    CServiceSheet* pSheet = Frame()->GetServiceSheet();
+    EXPECT_TRUE(pSheet->isVisible());
+    Screenshot(pSheet);
+    auto* pButton = qobject_cast<QToolButton*>(Frame()->GetToolBar("Main")->widgetForAction(pItem));
+    ASSERT_NE(pButton, nullptr);
+    pButton->click();
+    EXPECT_EQ(Frame()->GetServiceSheet(), pSheet);
+    EXPECT_FALSE(pSheet->isVisible());
+}
+
+// Display Logfile is checked only while the log is the window in front and not minimised.
+TEST_F(CMainFrameStartupCommandsGuiTest, DisplayLogfileIsCheckedWhileTheLogIsInFront)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    QAction* pDisplay = Frame()->GetCommands().Action(ID_VIEW_LOGFILE);
+    const auto checked = [&] {
+        Frame()->GetCommands().Update(ID_VIEW_LOGFILE);
+        return pDisplay->isChecked();
+    };
+    // The first report window is in front after the start.
+    EXPECT_FALSE(checked());
+    pDisplay->trigger();
+    auto* pLog = qobject_cast<QMdiSubWindow*>(Frame()->GetLogfileForm()->parentWidget());
+    ASSERT_EQ(Frame()->GetMdiArea()->activeSubWindow(), pLog);
+    EXPECT_TRUE(checked());
+    // As the open menu shows it: the menu takes the activation, the log stays the window in front.
+    QMenu* pLogfile = TopMenu("&Logfile");
+    ASSERT_NE(pLogfile, nullptr);
+    Frame()->menuBar()->setActiveAction(pLogfile->menuAction());
+    ASSERT_TRUE(WaitForEvents([&] { return pLogfile->isVisible(); }));
+    EXPECT_TRUE(pDisplay->isChecked());
+    pLogfile->close();
+    pLog->showMinimized();
+    EXPECT_FALSE(checked());
+}
+
+// The three menus of tools, web pages and help, open over the frame: pictures with text that reads.
+TEST_F(CMainFrameStartupCommandsGuiTest, ToolsWebAndHelpMenusShowTheirPicturesAndTexts)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    for (const QString& strMenu : {"&Tools", "&Web", "&Help"}) {
+        QMenu* pMenu = TopMenu(strMenu);
+        ASSERT_NE(pMenu, nullptr);
+        Frame()->menuBar()->setActiveAction(pMenu->menuAction());
+        ASSERT_TRUE(WaitForEvents([&] { return pMenu->isVisible(); }));
+        Screenshot(Frame(), pMenu, QString(strMenu).remove(u'&'));
+        pMenu->close();
+        ASSERT_TRUE(WaitForEvents([&] { return !pMenu->isVisible(); }));
+    }
+    // The commands with a toolbar picture show it in the menu too.
+    EXPECT_FALSE(Frame()->GetCommands().Action(ID_EVENT_LOG_MANAGER)->icon().isNull());
 }
 
 } // namespace

@@ -14,15 +14,18 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -72,6 +75,34 @@ TEST_F(CMainFrameGuiTest, StatusPanesShowTheCollectorServiceAndItsVolatileValues
     frame.resize(800, 600);
     frame.show();
     Screenshot(&frame);
+}
+
+// A screen reader reads each pane as it shows it, not the text that sizes the pane.
+TEST_F(CMainFrameGuiTest, AScreenReaderReadsThePanesAsTheyShow)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(800, 600);
+    frame.show();
+    const QList<QLabel*> apPanes = frame.statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    const auto spoken = [&](CMainFrame::StatusPane nPane) {
+        QAccessibleInterface* pInterface = QAccessible::queryAccessibleInterface(apPanes.value(nPane));
+        return pInterface ? pInterface->text(QAccessible::Name) : QString("(no interface)");
+    };
+    ASSERT_EQ(apPanes.size(), CMainFrame::PANE_COUNT);
+    EXPECT_EQ(spoken(CMainFrame::PANE_STATUS), "Status: ");
+    EXPECT_EQ(spoken(CMainFrame::PANE_UPDATES), "Updates: 0");
+    EXPECT_EQ(spoken(CMainFrame::PANE_LAST_UPDATE), "Last update: ");
+    EXPECT_EQ(spoken(CMainFrame::PANE_SERVICE).trimmed(), "Pellion Service");
+
+    frame.SetServiceManagerOpener(CFakeServiceManager::Opener(SERVICE_STOPPED));
+    Registry().SetVolatileDWORD(QStringLiteral("ServiceMessageCount"), 12345, TRUE);
+    frame.UpdateStatusPanes();
+    for (const CMainFrame::StatusPane nPane :
+         {CMainFrame::PANE_STATUS, CMainFrame::PANE_UPDATES, CMainFrame::PANE_LAST_UPDATE})
+        EXPECT_EQ(spoken(nPane), frame.GetPaneText(nPane));
+    EXPECT_EQ(spoken(CMainFrame::PANE_STATUS), "Status: Stopped");
+    EXPECT_EQ(spoken(CMainFrame::PANE_UPDATES), "Updates: 12,345");
 }
 
 TEST_F(CMainFrameGuiTest, BarsAreLaidOutAsOnAFirstStart)
