@@ -78,6 +78,7 @@ GUIDE_PICTURES=(
     "sysaudit-analysis.png|CSysAuditCompareDlgGuiTest.AnalysisDisablesTheSecondFileAndTheEntriesShown|CSysAuditCompareDlgGuiTest.AnalysisDisablesTheSecondFileAndTheEntriesShown.png"
     "log-on-skipped.png|CStartupGuiTest.WithNoAccountYetOnlyAUserWhoMayWriteTheAccountsFileStartsWithoutLogOn|CStartupGuiTest.WithNoAccountYetOnlyAUserWhoMayWriteTheAccountsFileStartsWithoutLogOn.png"
     "default-layout.png|CMainFrameSettingsGuiTest.DefaultLayoutChecksTheEntryOfTheStoredKindAndNoneForOthers|CMainFrameSettingsGuiTest.DefaultLayoutChecksTheEntryOfTheStoredKindAndNoneForOthers-syslog.png"
+    "menu-tools.png|CMainFrameStartupCommandsGuiTest.ToolsWebAndHelpMenusShowTheirPicturesAndTexts|CMainFrameStartupCommandsGuiTest.ToolsWebAndHelpMenusShowTheirPicturesAndTexts-Tools.png"
 )
 
 # A test name as a regular expression (CMake's) that matches only itself.
