@@ -60,32 +60,32 @@ QString COutsideProgram::CommandLine(const QStringList& astrExtra) const
     return astrQuoted.join(u' ');
 }
 
-bool COutsideProgram::CheckStartable(QString& strExecutable, QString& strError) const
+bool COutsideProgram::PrepareProcess(QProcess& process, const QStringList& astrExtra,
+                                     const QString& strFolder, QString& strError) const
 {
     if (IsEmpty()) {
         strError = QStringLiteral("No program is set.");
         return false;
     }
-    strExecutable = FindExecutable();
+    const QString strExecutable = FindExecutable();
     if (strExecutable.isEmpty()) {
         strError =
             QStringLiteral("The program \"%1\" was not found or may not be run.").arg(m_astrCommand.first());
         return false;
     }
+    process.setProgram(strExecutable);
+    process.setArguments(m_astrCommand.mid(1) + astrExtra);
+    process.setWorkingDirectory(strFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
     return true;
 }
 
 bool COutsideProgram::StartDetached(const QStringList& astrExtra, const QString& strFolder, QString& strError,
                                     qint64* pnPid) const
 {
-    QString strExecutable;
-    if (!CheckStartable(strExecutable, strError))
-        return false;
     QProcess process;
-    process.setProgram(strExecutable);
-    process.setArguments(m_astrCommand.mid(1) + astrExtra);
-    process.setWorkingDirectory(strFolder);
-    process.setStandardInputFile(QProcess::nullDevice());
+    if (!PrepareProcess(process, astrExtra, strFolder, strError))
+        return false;
     if (!process.startDetached(pnPid)) {
         strError = process.errorString();
         return false;
@@ -96,14 +96,9 @@ bool COutsideProgram::StartDetached(const QStringList& astrExtra, const QString&
 bool COutsideProgram::RunAndWait(const QStringList& astrExtra, const QString& strFolder,
                                  QString& strError) const
 {
-    QString strExecutable;
-    if (!CheckStartable(strExecutable, strError))
-        return false;
     QProcess process;
-    process.setProgram(strExecutable);
-    process.setArguments(m_astrCommand.mid(1) + astrExtra);
-    process.setWorkingDirectory(strFolder);
-    process.setStandardInputFile(QProcess::nullDevice());
+    if (!PrepareProcess(process, astrExtra, strFolder, strError))
+        return false;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);

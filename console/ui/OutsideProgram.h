@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 class COutsideProgram
 {
 public:
@@ -41,7 +43,10 @@ public:
     bool IsRunning(qint64 nPid) const;
 
 private:
-    bool CheckStartable(QString& strExecutable, QString& strError) const;
+    // The found program with its arguments and astrExtra, in strFolder, reading nothing; false, with
+    // the reason, when the program is not set or not found.
+    bool PrepareProcess(QProcess& process, const QStringList& astrExtra, const QString& strFolder,
+                        QString& strError) const;
 
     QStringList m_astrCommand;
 };

@@ -64,19 +64,11 @@ CSysAuditDisplay::CSysAuditDisplay(QWidget* pParent, const QString& strFolder)
                                    QStringLiteral("Changed only (Full)")});
     pGrid->setColumnStretch(5, 1);
 
-    m_pBrowser = new CSysAuditPageView(this);
-    ControlId::Set(m_pBrowser, IDC_BROWSER);
-    m_pBrowser->setAccessibleName(QStringLiteral("Report"));
-    m_pBrowser->setMinimumSize(400, 200);
-    pLayout->addWidget(m_pBrowser, 1);
+    m_pBrowser = CSysAuditPageView::AddTo(this, pLayout, IDC_BROWSER);
 
     auto* pButtons = new QHBoxLayout;
     auto addButton = [this, pButtons](const QString& strText, qint32 nID) {
-        auto* pButton = new QPushButton(strText, this);
-        ControlId::Set(pButton, nID);
-        pButton->setAutoDefault(false);
-        pButtons->addWidget(pButton);
-        return pButton;
+        return AddSysAuditButton(this, pButtons, strText, nID);
     };
     QPushButton* pRefresh = addButton(QStringLiteral("&Refresh"), IDC_REFRESH);
     QPushButton* pBrowser = addButton(QStringLiteral("&Browser"), IDC_BROWSER_BUTTON);

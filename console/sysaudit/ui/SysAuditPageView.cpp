@@ -1,6 +1,9 @@
 #include "console/sysaudit/ui/SysAuditPageView.h"
 
 #include "Common/Prompter.h"
+#include "console/ui/ControlIds.h"
+
+#include <QBoxLayout>
 
 #include <QUrl>
 #include <QWebEnginePage>
@@ -68,4 +71,14 @@ void CSysAuditPageView::ShowFile(const QString& strPath)
         reload();
     else
         setUrl(url);
+}
+
+CSysAuditPageView* CSysAuditPageView::AddTo(QWidget* pParent, QBoxLayout* pLayout, qint32 nID)
+{
+    auto* pView = new CSysAuditPageView(pParent);
+    ControlId::Set(pView, nID);
+    pView->setAccessibleName(QStringLiteral("Report"));
+    pView->setMinimumSize(400, 200);
+    pLayout->addWidget(pView, 1);
+    return pView;
 }

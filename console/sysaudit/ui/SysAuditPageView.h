@@ -5,6 +5,8 @@
 
 #include <QWebEngineView>
 
+class QBoxLayout;
+
 class CSysAuditPageView : public QWebEngineView
 {
     Q_OBJECT
@@ -13,6 +15,8 @@ public:
     // The browser profile belongs to pParent, so that it outlives the view and its page: the parent
     // must delete the view first.
     explicit CSysAuditPageView(QWidget* pParent);
+    // A page view of the control id nID that takes the room left in pLayout.
+    static CSysAuditPageView* AddTo(QWidget* pParent, QBoxLayout* pLayout, qint32 nID);
 
     // Loads the file, again when it is the one shown already (it has been written anew).
     void ShowFile(const QString& strPath);

@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -32,4 +33,13 @@ QList<QRadioButton*> SysAuditRadios(const QButtonGroup* pGroup)
     for (QAbstractButton* pButton : pGroup->buttons())
         apRadios.append(static_cast<QRadioButton*>(pButton));
     return apRadios;
+}
+
+QPushButton* AddSysAuditButton(QWidget* pOwner, QHBoxLayout* pButtons, const QString& strText, qint32 nID)
+{
+    auto* pButton = new QPushButton(strText, pOwner);
+    ControlId::Set(pButton, nID);
+    pButton->setAutoDefault(false);
+    pButtons->addWidget(pButton);
+    return pButton;
 }

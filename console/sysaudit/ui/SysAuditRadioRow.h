@@ -1,5 +1,5 @@
-// The rows of radio buttons of the system-audit windows (detail, entries shown, filter ...): the
-// buttons are numbered 0, 1 ... in their group and carry control ids that run on from the first.
+// The rows of controls of the system-audit windows. Radio buttons (detail, entries shown, filter
+// ...) are numbered 0, 1 ... in their group and carry control ids that run on from the first.
 #pragma once
 
 #include <QList>
@@ -7,6 +7,7 @@
 
 class QButtonGroup;
 class QHBoxLayout;
+class QPushButton;
 class QRadioButton;
 class QWidget;
 
@@ -20,3 +21,5 @@ struct SYSAUDIT_RADIO_ROW
 SYSAUDIT_RADIO_ROW NewSysAuditRadioRow(QWidget* pOwner, qint32 nFirstId, const QStringList& astrTexts);
 // The radio buttons of a group, in order.
 QList<QRadioButton*> SysAuditRadios(const QButtonGroup* pGroup);
+// A push button of the bottom row, added to pButtons; it never becomes the default button.
+QPushButton* AddSysAuditButton(QWidget* pOwner, QHBoxLayout* pButtons, const QString& strText, qint32 nID);
