@@ -57,18 +57,22 @@ template <void (CReportView::*pHandler)()> void ReportViewCommand(CMainFrame& fr
         (pView->*pHandler)();
 }
 
-// Enabled while a report window is in front; the view's own update handler says the rest.
-template <void (CReportView::*pUpdate)(CCmdUI&) const = nullptr>
-void ReportViewUpdate(CMainFrame& frame, CCmdUI& cmdUI)
+// Enabled while a report window is in front.
+void ReportViewEnabled(CMainFrame& frame, CCmdUI& cmdUI)
+{
+    cmdUI.Enable(frame.GetActiveReportView() != nullptr);
+}
+
+// The same, and the view's own update handler says the rest. (No null default to test for: GCC's
+// undefined-behaviour sanitizer does not take a member pointer compared in "if constexpr".)
+template <void (CReportView::*pUpdate)(CCmdUI&) const> void ReportViewUpdate(CMainFrame& frame, CCmdUI& cmdUI)
 {
     const CReportView* pView = frame.GetActiveReportView();
     cmdUI.Enable(pView != nullptr);
-    if constexpr (pUpdate != nullptr) {
-        if (pView)
-            (pView->*pUpdate)(cmdUI);
-        else
-            cmdUI.SetCheck(0);
-    }
+    if (pView)
+        (pView->*pUpdate)(cmdUI);
+    else
+        cmdUI.SetCheck(0);
 }
 
 template <quint32 nID> void RecordCommand(CMainFrame& frame)
@@ -206,7 +210,7 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
              ui.SetCheck(pFrame && pFrame->IsSelectionWindowVisible());
          }},
         {V::ID_VIEW_REFRESH, u"&View > &Refresh", u"Refresh the display\nRefresh",
-         ReportViewCommand<&V::OnRefresh>, ReportViewUpdate<>},
+         ReportViewCommand<&V::OnRefresh>, ReportViewEnabled},
         {ID_GRID_LINES, u"&View > Show &Gridlines", u"Show gridlines\nShow Gridlines",
          ReportViewCommand<&V::OnGridLines>, ReportViewUpdate<&V::OnUpdateGridLines>},
         Separator(u"&View"),
@@ -286,10 +290,10 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
          }},
         {ID_VIEW_COLUMN_LAYOUT, u"&Reports > Select Column &Layout",
          u"Select a new column layout\nSelect Column Layout", ReportViewCommand<&V::OnColumnLayout>,
-         ReportViewUpdate<>},
+         ReportViewEnabled},
         {ID_FIT_COLUMN_WIDTHS, u"&Reports > &Fit Column Widths to Data",
          u"Fit column widths to data\nFit Column Widths to Data", ReportViewCommand<&V::OnFitColumnWidths>,
-         ReportViewUpdate<>},
+         ReportViewEnabled},
         {ID_DISPLAY_NEW_RECORDS, u"&Reports > Display &New Records",
          u"Display new records as they are added to the database\nDisplay New Records",
          ReportViewCommand<&V::OnDisplayNewRecords>, ReportViewUpdate<&V::OnUpdateDisplayNewRecords>},
@@ -415,7 +419,7 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
         {ID_WEB_REPORTS, u"&Web > Web &Reports...", u"Show web report definitions\nWeb Reports",
          [](F& f) { f.OnWebReports(); }, [](F& f, CCmdUI& ui) { ui.Enable(f.m_pApp != nullptr); }},
         {V::ID_SAVE_AS_WEB_REPORT, u"&Web > &Save As Web Report...", u"Save as web report\nSave As Web Report",
-         ReportViewCommand<&V::OnSaveAsWebReport>, ReportViewUpdate<>},
+         ReportViewCommand<&V::OnSaveAsWebReport>, ReportViewEnabled},
         Separator(u"&Web"),
         {ID_WEB_BROWSE_LOCAL, u"&Web > Browse &Local", u"Browse local storage\nBrowse Local Storage",
          [](F& f) { f.OnBrowseLocal(); }, LocationStored<&CWebReportCreate::GetLocalRoot>},
