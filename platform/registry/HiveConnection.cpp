@@ -7,8 +7,10 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -63,6 +65,8 @@ FileScope ScopeOf(RegHive hive)
     return hive == RegHive::User ? FileScope::User : FileScope::Machine;
 }
 
+void OpenDatabase(const QByteArray& path, RegHive hive, bool bWritable, sqlite3*& pDb);
+
 DWORD CreateHiveFile(RegHive hive, const QString& strPath)
 {
     const QString strFolder = QFileInfo(strPath).absolutePath();
@@ -73,7 +77,32 @@ DWORD CreateHiveFile(RegHive hive, const QString& strPath)
     } else if (const DWORD nError = SharedFiles::EnsureFolder(strFolder, ScopeOf(hive))) {
         return nError;
     }
-    return SharedFiles::CreateFile(strPath, ScopeOf(hive));
+    // A hive comes into place whole: it is made and set up under a name of its own, then linked to
+    // its name, so that no other process ever opens it half made. A new SQLite file starts with the
+    // rollback journal, which several processes setting up one file at once trip over (disk I/O
+    // errors on its locks and its deleted journal).
+    static std::atomic<unsigned> s_nSerial{0};
+    const QString strNew = QStringLiteral("%1.new-%2-%3").arg(strPath).arg(::getpid()).arg(++s_nSerial);
+    const QByteArray newPath = QFile::encodeName(strNew);
+    DWORD nResult = SharedFiles::CreateFile(strNew, ScopeOf(hive), true);
+    if (nResult == ERROR_SUCCESS) {
+        sqlite3* pDb = nullptr;
+        try {
+            OpenDatabase(newPath, hive, true, pDb);
+        } catch (const CHiveError& error) {
+            nResult = error.nCode;
+        }
+        // Closing writes the log back into the file; the log's files keep the name made up here.
+        sqlite3_close_v2(pDb);
+        ::unlink((newPath + "-wal").constData());
+        ::unlink((newPath + "-shm").constData());
+        // Another process that linked its hive first has won: that one is used.
+        if (nResult == ERROR_SUCCESS &&
+            ::link(newPath.constData(), QFile::encodeName(strPath).constData()) != 0 && errno != EEXIST)
+            nResult = Win32ErrorFromErrno(errno);
+        ::unlink(newPath.constData());
+    }
+    return nResult;
 }
 
 void CreateSchema(sqlite3* pDb, RegHive hive)
