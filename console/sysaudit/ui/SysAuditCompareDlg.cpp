@@ -383,14 +383,8 @@ void CSysAuditCompareDlg::ChooseFile(int nFile)
 void CSysAuditCompareDlg::OnChooseFilter()
 {
     DoDataExchange(true);
-    QStringList astrNames;
-    QStringList astrDescriptions;
-    m_results1.GetFlags(astrNames, astrDescriptions);
-    CSysAuditFilterDlg dlg(this, astrNames, astrDescriptions, m_astrFilter, m_results1.GetDescrFilter(),
-                           m_results1.GetDescrFlags());
-    if (dlg.exec() != QDialog::Accepted)
+    if (!CSysAuditFilterDlg::Choose(this, m_results1, m_astrFilter))
         return;
-    m_astrFilter = dlg.GetChecked();
     UpdateFilterText();
     BuildReport(true);
 }

@@ -229,14 +229,8 @@ void CSysAuditDisplay::UpdateFilterText()
 
 void CSysAuditDisplay::OnChooseFilter()
 {
-    QStringList astrNames;
-    QStringList astrDescriptions;
-    m_results.GetFlags(astrNames, astrDescriptions);
-    CSysAuditFilterDlg dlg(this, astrNames, astrDescriptions, m_astrFilters, m_results.GetDescrFilter(),
-                           m_results.GetDescrFlags());
-    if (dlg.exec() != QDialog::Accepted)
+    if (!CSysAuditFilterDlg::Choose(this, m_results, m_astrFilters))
         return;
-    m_astrFilters = dlg.GetChecked();
     UpdateFilterText();
 }
 

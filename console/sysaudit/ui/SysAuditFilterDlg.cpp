@@ -1,6 +1,7 @@
 #include "console/sysaudit/ui/SysAuditFilterDlg.h"
 
 #include "Common/Prompter.h"
+#include "console/sysaudit/SysAuditResults.h"
 
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnListCtrl.h"
@@ -8,6 +9,19 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+bool CSysAuditFilterDlg::Choose(QWidget* pParent, const CSysAuditResults& results, QStringList& astrChecked)
+{
+    QStringList astrNames;
+    QStringList astrDescriptions;
+    results.GetFlags(astrNames, astrDescriptions);
+    CSysAuditFilterDlg dlg(pParent, astrNames, astrDescriptions, astrChecked, results.GetDescrFilter(),
+                           results.GetDescrFlags());
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    astrChecked = dlg.GetChecked();
+    return true;
+}
 
 CSysAuditFilterDlg::CSysAuditFilterDlg(QWidget* pParent, const QStringList& astrNames,
                                        const QStringList& astrDescriptions, const QStringList& astrChecked,

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class COwnListCtrl;
+class CSysAuditResults;
 
 class CSysAuditFilterDlg : public CBaseDialog
 {
@@ -32,6 +33,10 @@ public:
 
     CSysAuditFilterDlg(QWidget* pParent, const QStringList& astrNames, const QStringList& astrDescriptions,
                        const QStringList& astrChecked, BOOL bFlags, const QString& strFlags);
+
+    // Runs the dialog over the values or flags of the results' entry, with astrChecked ticked; after
+    // OK astrChecked holds the ticked ones and the result is true.
+    static bool Choose(QWidget* pParent, const CSysAuditResults& results, QStringList& astrChecked);
 
     // The chosen texts: the ones given, or after OK the ticked values in list order.
     const QStringList& GetChecked() const { return m_astrChecked; }
