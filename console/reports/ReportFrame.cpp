@@ -1,9 +1,9 @@
 #include "console/reports/ReportFrame.h"
 
-#include "Common/ClientSettings.h"
 #include "console/reports/ReportView.h"
 #include "console/ui/HoldingMdiChild.h"
 #include "console/ui/RegisteredMessages.h"
+#include "console/ui/WindowPlacement.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -34,10 +34,7 @@ CReportFrame::~CReportFrame() = default;
 void CReportFrame::LoadBarState()
 {
     // A damaged or missing state leaves the bar docked on the left.
-    const QByteArray state = QByteArray::fromBase64(
-        CClientSettings::GetInstance()->GetString(QString::fromUtf16(BAR_STATE_NAME)).toLatin1());
-    if (!state.isEmpty())
-        restoreState(state, BAR_STATE_VERSION);
+    CWindowPlacement::RestoreBarLayout(this, QString::fromUtf16(BAR_STATE_NAME), BAR_STATE_VERSION);
 }
 
 void CReportFrame::OnClose()
@@ -46,8 +43,7 @@ void CReportFrame::OnClose()
         return;
     m_bClosed = true;
     m_pBar->SaveIconSize();
-    CClientSettings::GetInstance()->SetString(QString::fromUtf16(BAR_STATE_NAME),
-                                              QString::fromLatin1(saveState(BAR_STATE_VERSION).toBase64()));
+    CWindowPlacement::SaveBarLayout(this, QString::fromUtf16(BAR_STATE_NAME), BAR_STATE_VERSION);
 }
 
 void CReportFrame::OnDisplaySelectionWindow()

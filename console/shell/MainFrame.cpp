@@ -297,21 +297,18 @@ void CMainFrame::RestoreWindowPlacement(bool& bMaximised)
 
 void CMainFrame::SaveBarState()
 {
-    CClientSettings& settings = *CClientSettings::GetInstance();
-    settings.SetString(QStringLiteral("Control Bar State 002"), QString::fromLatin1(saveState().toBase64()));
+    CWindowPlacement::SaveBarLayout(this, QStringLiteral("Control Bar State 002"));
     ExchangeCommandBarsLayout(true);
-    settings.SetInt(QStringLiteral("DatabaseStatus"), m_pDatabasesBar->isVisible() ? 1 : 0);
+    CClientSettings::GetInstance()->SetInt(QStringLiteral("DatabaseStatus"),
+                                           m_pDatabasesBar->isVisible() ? 1 : 0);
 }
 
 void CMainFrame::LoadBarState()
 {
-    const CClientSettings& settings = *CClientSettings::GetInstance();
-    // A damaged state leaves the default layout: restoreState refuses what it cannot read.
-    const QString strState = settings.GetString(QStringLiteral("Control Bar State 002"));
-    if (!strState.isEmpty())
-        restoreState(QByteArray::fromBase64(strState.toLatin1()));
+    // A damaged state leaves the default layout.
+    CWindowPlacement::RestoreBarLayout(this, QStringLiteral("Control Bar State 002"));
     ExchangeCommandBarsLayout(false);
-    if (settings.GetInt(QStringLiteral("DatabaseStatus"), 1) == 0)
+    if (CClientSettings::GetInstance()->GetInt(QStringLiteral("DatabaseStatus"), 1) == 0)
         m_pDatabasesBar->hide();
 }
 

@@ -4,6 +4,7 @@
 #include "console/shell/MainFrame.h"
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/Themes.h"
+#include "console/ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -70,16 +71,11 @@ void CMainFrame::LoadAppearance()
 
 void CMainFrame::ExchangeCommandBarsLayout(bool bSave)
 {
-    CClientSettings& settings = *CClientSettings::GetInstance();
     const QString strValue = QString::fromUtf16(LAYOUT_VALUE);
-    if (bSave) {
-        settings.SetString(strValue, QString::fromLatin1(saveState().toBase64()));
-        return;
-    }
-    // A damaged layout leaves the bars as they are: restoreState refuses what it cannot read.
-    const QString strState = settings.GetString(strValue);
-    if (!strState.isEmpty())
-        restoreState(QByteArray::fromBase64(strState.toLatin1()));
+    if (bSave)
+        CWindowPlacement::SaveBarLayout(this, strValue);
+    else
+        CWindowPlacement::RestoreBarLayout(this, strValue);
 }
 
 void CMainFrame::ShowTextBelowIcons()

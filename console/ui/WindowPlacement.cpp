@@ -4,6 +4,7 @@
 #include "console/ui/WindowGeometry.h"
 
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -82,4 +83,17 @@ void CWindowPlacement::Centre(QWidget* pWindow)
         return;
     rc.moveCenter(rcOver.center());
     PlaceAt(pWindow, CWindowGeometry::ClampToScreens(rc, AvailableScreens()));
+}
+
+void CWindowPlacement::SaveBarLayout(const QMainWindow* pWindow, const QString& strValueName, int nVersion)
+{
+    CClientSettings::GetInstance()->SetString(strValueName,
+                                              QString::fromLatin1(pWindow->saveState(nVersion).toBase64()));
+}
+
+void CWindowPlacement::RestoreBarLayout(QMainWindow* pWindow, const QString& strValueName, int nVersion)
+{
+    const QString strState = CClientSettings::GetInstance()->GetString(strValueName);
+    if (!strState.isEmpty())
+        pWindow->restoreState(QByteArray::fromBase64(strState.toLatin1()), nVersion);
 }

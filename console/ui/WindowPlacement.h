@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 
+class QMainWindow;
 class QWidget;
 
 class CWindowPlacement
@@ -37,4 +38,10 @@ public:
 
     // Centres the window over its parent's window, or on its screen; kept on the screens.
     static void Centre(QWidget* pWindow);
+
+    // A main window's toolbars and docked bars, as the text of QMainWindow::saveState in the value.
+    // Restoring a missing or damaged value (or one of another nVersion) leaves them as they are:
+    // restoreState refuses what it cannot read.
+    static void SaveBarLayout(const QMainWindow* pWindow, const QString& strValueName, int nVersion = 0);
+    static void RestoreBarLayout(QMainWindow* pWindow, const QString& strValueName, int nVersion = 0);
 };

@@ -1,11 +1,11 @@
 #include "console/sysaudit/ui/SysAuditFrame.h"
 
-#include "Common/ClientSettings.h"
 #include "console/reports/ReportSideBar.h"
 #include "console/sysaudit/ui/SysAuditView.h"
 #include "console/ui/HoldingMdiChild.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ToolBars.h"
+#include "console/ui/WindowPlacement.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -40,10 +40,7 @@ CSysAuditFrame::CSysAuditFrame(QWidget* pParent) : QMainWindow(pParent)
     m_pBar->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     addDockWidget(Qt::LeftDockWidgetArea, m_pBar);
     // A damaged or missing state leaves the bar docked on the left.
-    const QByteArray state = QByteArray::fromBase64(
-        CClientSettings::GetInstance()->GetString(QString::fromUtf16(BAR_STATE_NAME)).toLatin1());
-    if (!state.isEmpty())
-        restoreState(state, BAR_STATE_VERSION);
+    CWindowPlacement::RestoreBarLayout(this, QString::fromUtf16(BAR_STATE_NAME), BAR_STATE_VERSION);
 
     m_pView = new CSysAuditView(this);
     setCentralWidget(m_pView);
@@ -67,8 +64,7 @@ void CSysAuditFrame::OnClose()
         return;
     m_bClosed = true;
     m_pBar->SaveIconSize();
-    CClientSettings::GetInstance()->SetString(QString::fromUtf16(BAR_STATE_NAME),
-                                              QString::fromLatin1(saveState(BAR_STATE_VERSION).toBase64()));
+    CWindowPlacement::SaveBarLayout(this, QString::fromUtf16(BAR_STATE_NAME), BAR_STATE_VERSION);
 }
 
 void CSysAuditFrame::OnDisplaySelectionWindow()
