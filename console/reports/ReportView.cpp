@@ -16,6 +16,7 @@
 #include "console/reports/ReportViewQueries.h"
 #include "console/reports/ReportViewRecords.h"
 #include "console/ui/ControlIds.h"
+#include "console/ui/DialogUnits.h"
 #include "console/ui/OwnButton.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
@@ -356,17 +357,10 @@ void CReportView::CreateControls()
 {
     setFrameShape(QFrame::NoFrame);
     // Dialog units of the form, in pixels of the view's font.
-    const QFontMetrics metrics(font());
-    // The horizontal unit is the mean width of the 52 letters, as dialog templates count it.
-    const int nBaseX = std::max(
-        1,
-        (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) +
-         26) /
-            52);
-    const int nBaseY = std::max(1, metrics.height());
+    const CDialogUnits units(fontMetrics());
     auto place = [&](QWidget* pControl, qint32 nID, int x, int y, int cx, int cy) {
         ControlId::Set(pControl, nID);
-        pControl->setGeometry(x * nBaseX / 4, y * nBaseY / 8, cx * nBaseX / 4, cy * nBaseY / 8);
+        pControl->setGeometry(units.Rect(x, y, cx, cy));
     };
 
     m_btnHighlight = new COwnThemedButton(Form());
@@ -422,7 +416,7 @@ void CReportView::CreateControls()
     connect(m_pHighlightTimer, &QTimer::timeout, this,
             [this] { ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords); });
 
-    SetFormSize(QSize(321 * nBaseX / 4, 80 * nBaseY / 8));
+    SetFormSize(QSize(units.X(321), units.Y(80)));
 }
 
 void CReportView::DoDataExchange(bool bSave)

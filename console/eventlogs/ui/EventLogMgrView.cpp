@@ -5,6 +5,7 @@
 #include "Common/Prompter.h"
 #include "console/eventlogs/ui/EventLogSettingsDlgs.h"
 #include "console/ui/ControlIds.h"
+#include "console/ui/DialogUnits.h"
 #include "console/ui/ImageList.h"
 #include "console/ui/OwnListCtrl.h"
 #include "console/ui/ResourceImages.h"
@@ -101,18 +102,11 @@ CEventLogMgrView::~CEventLogMgrView() = default;
 void CEventLogMgrView::CreateControls()
 {
     setFrameShape(QFrame::NoFrame);
-    // Dialog units of the form, in pixels of the view's font: the horizontal unit is the mean width
-    // of the 52 letters, as dialog templates count it.
-    const QFontMetrics metrics(font());
-    const int nBaseX = std::max(
-        1,
-        (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) +
-         26) /
-            52);
-    const int nBaseY = std::max(1, metrics.height());
+    // Dialog units of the form, in pixels of the view's font.
+    const CDialogUnits units(fontMetrics());
     auto place = [&](QWidget* pControl, qint32 nID, int x, int y, int cx, int cy) {
         ControlId::Set(pControl, nID);
-        pControl->setGeometry(x * nBaseX / 4, y * nBaseY / 8, cx * nBaseX / 4, cy * nBaseY / 8);
+        pControl->setGeometry(units.Rect(x, y, cx, cy));
     };
 
     m_pLogs = new COwnListCtrl(Form());
@@ -143,10 +137,10 @@ void CEventLogMgrView::CreateControls()
         place(pButton, button.nID, 0, 172, button.nWidth, 22);
         pButton->setGeometry(xRight, pButton->y(), std::max(pButton->width(), pButton->sizeHint().width()),
                              pButton->height());
-        xRight = pButton->geometry().right() + 1 + 2 * nBaseX / 4;
+        xRight = pButton->geometry().right() + 1 + units.X(2);
         m_apButtons.append(pButton);
     }
-    const int nFormWidth = std::max(xRight, 400 * nBaseX / 4);
+    const int nFormWidth = std::max(xRight, units.X(400));
     m_pLogs->resize(nFormWidth, m_pLogs->height());
     connect(GetButton(IDC_LOAD_MEMBERS), &QPushButton::clicked, this, &CEventLogMgrView::OnLoadMembers);
     connect(GetButton(IDC_REFRESH), &QPushButton::clicked, this, [this] { RefreshLogs(true); });
@@ -165,7 +159,7 @@ void CEventLogMgrView::CreateControls()
         connect(pList->model(), &QAbstractItemModel::rowsInserted, this, &CEventLogMgrView::UpdateButtons);
         connect(pList->model(), &QAbstractItemModel::rowsRemoved, this, &CEventLogMgrView::UpdateButtons);
     }
-    SetFormSize(QSize(nFormWidth, 196 * nBaseY / 8));
+    SetFormSize(QSize(nFormWidth, units.Y(196)));
 }
 
 QPushButton* CEventLogMgrView::GetButton(qint32 nID) const

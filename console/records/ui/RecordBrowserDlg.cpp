@@ -2,6 +2,7 @@
 
 #include "console/ui/Clipboard.h"
 #include "console/ui/ControlIds.h"
+#include "console/ui/DialogUnits.h"
 #include "console/ui/FontFactory.h"
 #include "console/ui/ResourceImages.h"
 
@@ -156,15 +157,9 @@ void CRecordBrowserDlg::CreateControls(const LAYOUT& layout)
     pLayout->addWidget(m_pText, 1);
 
     // The template's size in dialog units of the dialog's font.
-    const QFontMetrics metrics(font());
-    const int nBaseX = std::max(
-        1,
-        (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) +
-         26) /
-            52);
-    const int nBaseY = std::max(1, metrics.height());
-    resize(std::max(TEMPLATE_WIDTH * nBaseX / 4, pLayout->minimumSize().width()),
-           std::max(layout.nHeight * nBaseY / 8, pLayout->minimumSize().height()));
+    const CDialogUnits units(fontMetrics());
+    resize(std::max(units.X(TEMPLATE_WIDTH), pLayout->minimumSize().width()),
+           std::max(units.Y(layout.nHeight), pLayout->minimumSize().height()));
 }
 
 BOOL CRecordBrowserDlg::OnInitDialog()
