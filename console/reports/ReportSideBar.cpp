@@ -10,6 +10,7 @@
 #include "console/ui/ImageList.h"
 #include "console/ui/ListModel.h"
 #include "console/ui/RegisteredMessages.h"
+#include "console/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,16 +37,6 @@ QList<QIcon> BuildImages(std::span<const unsigned> anBitmaps)
         return {};
     return builder.GetImageList()->Icons();
 }
-
-// The wait cursor for the time of a database read on the GUI thread.
-class CWaitCursorScope
-{
-public:
-    CWaitCursorScope() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursorScope() { QApplication::restoreOverrideCursor(); }
-    CWaitCursorScope(const CWaitCursorScope&) = delete;
-    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-};
 
 } // namespace
 
@@ -316,7 +307,7 @@ void CReportSideBar::OnItemClicked(QListWidget* pList, int nItem)
 void CReportSideBar::RefreshValues(GROUP_PAGE& page)
 {
     {
-        CWaitCursorScope wait;
+        CWaitCursor wait;
         CDatabaseSettings* pSettings = CDatabaseSettings::Get();
         CLogDatabase database;
         CSideBarGroups::RefreshValues(
@@ -378,7 +369,7 @@ void CReportSideBar::OnDelete()
         return;
     const int nPlatform = AskPlatform();
     {
-        CWaitCursorScope wait;
+        CWaitCursor wait;
         if (CLogQueryDefsCore* pDefs = CSideBarGroups::SavedQueries(nPlatform)) {
             pDefs->RemoveAt(m_nContextQuery);
             QString strError;

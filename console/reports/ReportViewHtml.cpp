@@ -9,6 +9,7 @@
 #include "console/reports/ReportFrame.h"
 #include "console/ui/ListModel.h"
 #include "console/ui/ReportListCtrl.h"
+#include "console/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -33,15 +34,6 @@ HTML_OUTPUT_CHOICE StoredChoice(bool bSelection)
     choice.bIcons = pSettings->GetBool(QStringLiteral("CHTMLViewer::m_bIcons"), TRUE) != FALSE;
     return choice;
 }
-
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "console/ui/Clipboard.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
+#include "console/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,16 +42,6 @@ public:
 
 private:
     QProgressBar* m_pBar;
-};
-
-// The wait cursor for as long as a command runs.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
 struct RECORD_COMMAND

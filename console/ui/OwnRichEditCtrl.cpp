@@ -7,6 +7,7 @@
 #include "Common/RtfWriter.h"
 #include "Common/Win32Error.h"
 #include "console/ui/OwnControls.h"
+#include "console/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,13 +23,6 @@ namespace {
 
 const QColor BACKGROUND(255, 250, 241);
 const QString EOF_MARKER = QStringLiteral("-#-EOF-#-");
-
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QImage DocumentImage(const QTextDocument& document, const QString& strName)
 {

@@ -9,6 +9,7 @@
 #include "console/ui/ImageList.h"
 #include "console/ui/OwnListCtrl.h"
 #include "console/ui/ResourceImages.h"
+#include "console/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,16 +22,6 @@
 #include <algorithm>
 
 namespace {
-
-// The wait cursor for as long as the object lives, as every remote call blocks the window.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 const LIST_COLUMN LOG_COLUMNS[ELM_COL_COUNT] = {
     {QStringLiteral("Name"), LVCFMT_LEFT},

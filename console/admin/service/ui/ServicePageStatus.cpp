@@ -11,6 +11,7 @@
 #include "console/ui/ControlIds.h"
 #include "console/ui/FontFactory.h"
 #include "console/ui/PathLabel.h"
+#include "console/ui/WaitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -109,15 +110,6 @@ template <typename T> T* FindControl(const QWidget* pPage, qint32 nID)
     }
     return nullptr;
 }
-
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 } // namespace
 
