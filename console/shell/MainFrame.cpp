@@ -7,7 +7,6 @@
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "Common/VersionInfo.h"
-#include "console/admin/databases/OdbcAdministrator.h"
 #include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/service/ui/ServiceSheet.h"
 #include "console/reports/ReportFrame.h"
@@ -55,9 +54,8 @@ const char16_t* const PANE_TEXTS[CMainFrame::PANE_COUNT] = {
 } // namespace
 
 CMainFrame::CMainFrame(CVantrelConsoleApp* pApp, QWidget* pParent)
-    : QMainWindow(pParent), m_pApp(pApp),
-      m_odbcAdministrator(QString::fromUtf16(OdbcAdministrator::SETTING_NAME),
-                          QStringLiteral("ODBC administrator")),
+    : QMainWindow(pParent), m_pApp(pApp), m_odbcAdministrator(QString::fromUtf16(ODBC_ADMINISTRATOR_SETTING),
+                                                              QStringLiteral("ODBC administrator")),
       m_alarmEditor(QString::fromUtf16(ALARM_EDITOR_SETTING), QStringLiteral("alarm editor"))
 {
     setObjectName(QStringLiteral("CMainFrame"));

@@ -305,7 +305,10 @@ public:
     void OnStartAlarmEditor();
     // The alarm editor's setting names a program that exists.
     bool IsHalvanePresent() const;
+    // The per-user settings naming the two programs (COutsideProgram: a string list, or one text
+    // split at blanks with double quotes).
     static constexpr const char16_t* ALARM_EDITOR_SETTING = u"CMainFrame::AlarmEditor";
+    static constexpr const char16_t* ODBC_ADMINISTRATOR_SETTING = u"CMainFrame::ODBCAdministrator";
 
     // Report windows open now (their frames may still be on their way out).
     BOOL HasReportWindows() const;

@@ -6,7 +6,6 @@
 #include "Common/ClientSettings.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
-#include "console/admin/databases/OdbcAdministrator.h"
 #include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/databases/ui/DeleteLocalRecordsDlg.h"
 #include "console/admin/databases/ui/ODBCConfigurationDlg.h"
@@ -310,7 +309,7 @@ TEST_F(CMainFrameDatabaseGuiTest, TheOdbcAdministratorIsTheProgramOfTheProfileSt
     // As tarvex-reg writes it: a multi-string under the list's value name.
     CRegKey key;
     ASSERT_EQ(key.Create(CRegKey::CurrentUser(), CClientSettings::SectionPath()), DWORD(ERROR_SUCCESS));
-    ASSERT_EQ(key.SetValue(QString::fromUtf16(OdbcAdministrator::SETTING_NAME) + "W", REG_MULTI_SZ,
+    ASSERT_EQ(key.SetValue(QString::fromUtf16(CMainFrame::ODBC_ADMINISTRATOR_SETTING) + "W", REG_MULTI_SZ,
                            RegData::FromMultiString(astrCommand)),
               DWORD(ERROR_SUCCESS));
 
@@ -327,7 +326,7 @@ TEST_F(CMainFrameDatabaseGuiTest, TheOdbcAdministratorIsTheProgramOfTheProfileSt
     EXPECT_EQ(astrLines, astrCommand);
 
     // A program that cannot be started is told in the activity log.
-    CClientSettings::GetInstance()->SetStringArray(QString::fromUtf16(OdbcAdministrator::SETTING_NAME),
+    CClientSettings::GetInstance()->SetStringArray(QString::fromUtf16(CMainFrame::ODBC_ADMINISTRATOR_SETTING),
                                                    {folder.filePath(QStringLiteral("missing"))});
     CCapturedLog log;
     pCommand->trigger();

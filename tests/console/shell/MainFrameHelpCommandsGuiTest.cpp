@@ -7,7 +7,6 @@
 #include "Common/ClientSettings.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
-#include "console/admin/databases/OdbcAdministrator.h"
 #include "console/shell/HelpLinks.h"
 #include "console/shell/UserAccounts.h"
 #include "tests/support/CapturedLog.h"
@@ -255,7 +254,7 @@ TEST_F(CMainFrameHelpCommandsGuiTest, OutsideProgramsStartOnceWhileTheirCopyRuns
     const Case cases[] = {
         {ID_START_HALVANE, "&Tools", QString::fromUtf16(CMainFrame::ALARM_EDITOR_SETTING), "alarm editor",
          true},
-        {ID_ODBC_ADMINISTRATOR, "&Database", QString::fromUtf16(OdbcAdministrator::SETTING_NAME),
+        {ID_ODBC_ADMINISTRATOR, "&Database", QString::fromUtf16(CMainFrame::ODBC_ADMINISTRATOR_SETTING),
          "ODBC administrator", false},
     };
     EXPECT_EQ(Command(ID_START_HALVANE)->text(), "&Alarm Editor");
