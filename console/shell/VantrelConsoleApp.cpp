@@ -130,8 +130,8 @@ void CVantrelConsoleApp::LoadWebReportDefns()
 
 void CVantrelConsoleApp::LoadQueryDefinitions()
 {
-    // A damaged definitions file keeps what was read before the damage; the operator learns of
-    // it in the logfile, and the file stays as it is until the list is saved.
+    // A query that cannot be read is skipped and its lines stay in the file; the operator learns
+    // of each one in the logfile.
     for (const QString& strError : CQueryDefLists::LoadAll())
         CActivityLog::Log(LOG_ERROR, "%s", strError);
 }
