@@ -421,6 +421,48 @@ TEST_P(CWebReportCreateTest, AFolderThatCannotBeMadeEndsTheRunAndTheRootPageKeep
     EXPECT_EQ(Tree(m_root.path()), astrAfter);
 }
 
+// The shipped "Errors of the last 7 days" keeps its severities as a list whose items a TAB parts.
+// Saved as a web report and read back, it is the same query with its time frame, and its page
+// shows the errors.
+TEST_P(CWebReportCreateTest, AShippedQueryWithAListComesBackFromTheDefinitionsFile)
+{
+    CFakeClock clock(RUN_TIME);
+    CLogQueryDefsSyslog shipped;
+    QString strError;
+    ASSERT_TRUE(shipped.ReadFile(shipped.GetInstalledPath(), &strError)) << strError.toStdString();
+    const CLogQuerySyslog* pQuery = shipped.Find(QStringLiteral("Errors of the last 7 days"));
+    ASSERT_NE(pQuery, nullptr);
+    for (const auto& [nSeverity, pszMessage] : {std::pair{2, "disk failed"}, std::pair{6, "all is well"}}) {
+        CLogRecordSyslog record;
+        record.GetTimestamp() = COleDateTime(2026, 12, 4, 23, 0, 0);
+        record.GetSeverity() = nSeverity;
+        record.GetMessage() = QString::fromLatin1(pszMessage);
+        m_pCollector->Write(record);
+    }
+    CWebReportDefns defns;
+    defns.Add(Defn(PLATFORM_SYSLOG, QStringLiteral("Errors"), QueryLines<CLogQueryDefsSyslog>(*pQuery)));
+    const QString strPath = m_root.filePath(QStringLiteral("defs.txt"));
+    ASSERT_TRUE(defns.WriteFile(strPath));
+
+    CWebReportDefns read;
+    ASSERT_TRUE(read.ReadFile(strPath));
+    ASSERT_EQ(read.GetCount(), 1);
+    const CWebReportDefn& back = *read.GetAt(0);
+    const std::unique_ptr<CLogQueryCore> pBack = QueryLinesFirstQuery(PLATFORM_SYSLOG, back.GetQueryLines());
+    ASSERT_TRUE(pBack);
+    EXPECT_EQ(QueryToLines(PLATFORM_SYSLOG, *pBack), QueryToLines(PLATFORM_SYSLOG, *pQuery));
+    EXPECT_EQ(back.GetTimeFrame(), pQuery->GetTimeFrameText().trimmed());
+    EXPECT_NE(back.GetTimeFrame(), "All");
+
+    const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
+    const CWebReportCreate create(nullptr, back, m_root.path(), strPage, FALSE);
+    EXPECT_TRUE(create.GetResult().IsWhole());
+    const QString strText = ReadText(strPage);
+    EXPECT_TRUE(strText.contains(QStringLiteral("Entries: &nbsp;&nbsp;1 (maximum 1000)")));
+    EXPECT_TRUE(strText.contains(QStringLiteral(">disk failed</td>")));
+    EXPECT_FALSE(strText.contains(QStringLiteral("all is well")));
+}
+
 TARVEX_INSTANTIATE_ODBC_TEST(CWebReportCreateTest);
 
 TEST(WebReportCreate, EscapeHtml)
