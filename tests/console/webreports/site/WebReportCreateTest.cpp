@@ -463,6 +463,45 @@ TEST_P(CWebReportCreateTest, AShippedQueryWithAListComesBackFromTheDefinitionsFi
     EXPECT_FALSE(strText.contains(QStringLiteral("all is well")));
 }
 
+// A page whose query cannot be read, or fails on its database, is written without rows and
+// counted as failed; the Other kind reads no rows by design.
+TEST_P(CWebReportCreateTest, APageWhoseQueryCannotBeReadOrRunCountsAsFailed)
+{
+    WriteOneOfEach(QStringLiteral("disk full"));
+    // The second database exists but has no log tables.
+    CDatabaseSettings::Get()->SetSecondaryDsn(TestDataSources::Add(Backend()));
+    const QStringList astrSyslog = QueryLines<CLogQueryDefsSyslog>(AllRows<CLogQuerySyslog>(10));
+    CWebReportDefn missingTable = Defn(PLATFORM_SYSLOG, QStringLiteral("Missing table"), astrSyslog);
+    missingTable.SetDatabase(CDatabaseSettings::SECONDARY);
+    const struct
+    {
+        const char* pszName;
+        CWebReportDefn defn;
+        bool bFailed;
+        int nRows;
+    } cases[] = {
+        {"a query that runs", Defn(PLATFORM_SYSLOG, QStringLiteral("Runs"), astrSyslog), false, 1},
+        {"the Other kind", Defn(PLATFORM_OTHER, QStringLiteral("Other"), {}), false, 0},
+        // A list value split into lines of its own, as files were once read.
+        {"lines that are no query",
+         Defn(PLATFORM_SYSLOG, QStringLiteral("Split"), {"100 Errors", "112 0", "1", "2", "-@-"}), true, 0},
+        {"no query lines", Defn(PLATFORM_SYSLOG, QStringLiteral("Empty"), {}), true, 0},
+        {"a table the database lacks", missingTable, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
+        QFile::remove(strPage);
+        CWebReportCreate create(nullptr, c.defn, m_root.path(), strPage, FALSE);
+        EXPECT_EQ(create.GetResult().nPagesFailed, c.bFailed ? 1 : 0);
+        EXPECT_EQ(create.GetResult().nPagesWritten, c.bFailed ? 0 : 1);
+        EXPECT_EQ(create.GetResult().IsWhole(), !c.bFailed);
+        EXPECT_EQ(create.CreateReportPage(nullptr, c.defn, m_root.path(), strPage, FALSE), c.nRows);
+        // The page stands, with what it could show.
+        EXPECT_TRUE(ReadText(strPage).contains(QStringLiteral("Entries: ")));
+    }
+}
+
 TARVEX_INSTANTIATE_ODBC_TEST(CWebReportCreateTest);
 
 TEST(WebReportCreate, EscapeHtml)
