@@ -49,7 +49,7 @@ CSysAuditResults::CSysAuditResults()
 void CSysAuditResults::Load(const QString& strPath)
 {
     QStringList astrLines;
-    CTextFile(strPath).ReadAll(astrLines);
+    CTextFile(strPath).ReadAll(astrLines, CTextFile::UTF8_OR_ANSI);
     Parse(astrLines);
 }
 

@@ -29,8 +29,9 @@ public:
     CSysAuditResults(const CSysAuditResults&) = default;
     CSysAuditResults& operator=(const CSysAuditResults&) = default;
 
-    // Reads every line of the file and parses them. Reports nothing: ask IsValid. A file that
-    // cannot be read gives empty, invalid results.
+    // Reads every line of the file and parses them: UTF-8 when the file is UTF-8 throughout, else
+    // the ANSI code page. Reports nothing: ask IsValid. A file that cannot be read gives empty,
+    // invalid results.
     void Load(const QString& strPath);
     // Reset, then keeps the lines and reads them.
     void Parse(const QStringList& astrLines);
