@@ -119,12 +119,12 @@ TEST(SysAuditResults, LoadsAFileAndMissingFilesAreInvalid)
     const QString strPath = dir.filePath("audit.txt");
     ASSERT_TRUE(CTextFile(strPath).WriteLines(Header() << Entry("1", "x")));
     CSysAuditResults results;
-    results.Load(strPath);
+    EXPECT_TRUE(results.Load(strPath));
     EXPECT_TRUE(results.IsValid());
     EXPECT_EQ(results.GetItems(), QStringList({"1\tx\tx descr"}));
 
     CSysAuditResults other;
-    other.Load(dir.filePath("missing.txt"));
+    EXPECT_TRUE(other.Load(dir.filePath("missing.txt")));
     EXPECT_FALSE(other.IsValid());
     EXPECT_TRUE(other.GetLines().isEmpty());
     EXPECT_FALSE(results.IsSameType(other));
@@ -161,10 +161,27 @@ TEST(SysAuditResults, ReadsAUtf8FileAsUtf8AndAnyOtherAsAnsi)
         file.write(c.start + Header().join("\r\n").toLatin1() + "\r\n@REMARK      : " + c.remark + "\r\n");
         file.close();
         CSysAuditResults results;
-        results.Load(strPath);
+        EXPECT_TRUE(results.Load(strPath)) << c.pszName;
         EXPECT_TRUE(results.IsValid()) << c.pszName;
         EXPECT_EQ(results.GetTitle(), "Local users") << c.pszName;
         EXPECT_EQ(results.GetRemark(), QString::fromUtf16(c.pszRemark)) << c.pszName;
+    }
+}
+
+// A file larger than the bound is not read at all; one of exactly that size is.
+TEST(SysAuditResults, AFileLargerThanTheBoundIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath("audit.txt");
+    for (const qint64 nSize : {CSysAuditResults::MAX_FILE_BYTES, CSysAuditResults::MAX_FILE_BYTES + 1}) {
+        ASSERT_TRUE(CTextFile(strPath).WriteLines(Header()));
+        QFile file(strPath);
+        ASSERT_TRUE(file.resize(nSize)); // the rest is one long line of zero bytes
+        CSysAuditResults results;
+        const bool bRead = results.Load(strPath);
+        EXPECT_EQ(bRead, nSize <= CSysAuditResults::MAX_FILE_BYTES) << nSize;
+        EXPECT_EQ(results.IsValid(), bRead) << nSize;
+        EXPECT_EQ(results.GetLines().size(), bRead ? Header().size() + 1 : 0) << nSize;
     }
 }
 
