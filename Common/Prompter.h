@@ -21,6 +21,10 @@ enum : unsigned
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    // The button that Enter presses; without one it is the first.
+    MB_DEFBUTTON1 = 0x000,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
 };
 enum : int
 {
@@ -57,7 +61,7 @@ public:
     virtual ~CPrompter() = default;
     // Shows a message box owned by pParent (a widget, or null) and returns the answer (IDOK ...).
     // The low four bits of nType choose the buttons (MB_OK, MB_OKCANCEL, MB_YESNOCANCEL, MB_YESNO),
-    // the next four the icon.
+    // the next four the icon, the four after them the default button (MB_DEFBUTTON2 ...).
     virtual int MessageBox(QObject* pParent, const QString& strText, const QString& strCaption,
                            unsigned nType) = 0;
 

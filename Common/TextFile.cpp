@@ -1,5 +1,6 @@
 #include "Common/TextFile.h"
 
+#include "Common/AnsiCodePage.h"
 #include "Common/DateTimeFormat.h"
 #include "Common/Format.h"
 #include "Common/StringEx.h"
@@ -8,6 +9,9 @@
 #include "platform/files/AtomicFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,40 +43,72 @@ QString Distinct(const QString& strCharacters)
     return strOut;
 }
 
+// Whether the bytes are UTF-8 throughout. They are checked piece by piece, each piece ending
+// before a byte that can begin a character, so that no valid sequence is cut in two.
+bool IsUtf8(QByteArrayView bytes)
+{
+    constexpr qsizetype PIECE_BYTES = 64 * 1024;
+    constexpr qsizetype LONGEST_SEQUENCE = 4;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString strScratch(decoder.requiredSpace(PIECE_BYTES + LONGEST_SEQUENCE), Qt::Uninitialized);
+    const auto continues = [&bytes](qsizetype n) { return (static_cast<uchar>(bytes[n]) & 0xC0) == 0x80; };
+    qsizetype nStart = 0;
+    while (nStart < bytes.size()) {
+        qsizetype nEnd = std::min(nStart + PIECE_BYTES, bytes.size());
+        for (int i = 0; i < LONGEST_SEQUENCE && nEnd < bytes.size() && continues(nEnd); ++i)
+            ++nEnd;
+        decoder.appendToBuffer(strScratch.data(), bytes.sliced(nStart, nEnd - nStart));
+        if (decoder.hasError())
+            return false;
+        nStart = nEnd;
+    }
+    return true;
+}
+
 } // namespace
 
-bool CTextFile::ReadAll(QStringList& astrLines) const
+bool CTextFile::ReadAll(QStringList& astrLines, ENCODING encoding) const
 {
-    return Read(astrLines, false);
+    return Read(astrLines, false, encoding);
 }
 
 bool CTextFile::ReadLines(QStringList& astrLines, bool bSkipComments) const
 {
-    return Read(astrLines, bSkipComments);
+    return Read(astrLines, bSkipComments, SINGLE_BYTE);
 }
 
-bool CTextFile::Read(QStringList& astrLines, bool bSkipComments) const
+bool CTextFile::Read(QStringList& astrLines, bool bSkipComments, ENCODING encoding) const
 {
     astrLines.clear();
     QFile file(m_strPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // A read error ends the reading; the lines read until then are kept.
-    const QString strText = QString::fromLatin1(file.readAll());
-    if (strText.isEmpty())
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
         return false;
 
-    astrLines.reserve(strText.count(u'\n') + 1);
+    // Each line is converted by itself, so that the file is not held as one text besides its lines.
+    // A line feed is never part of a longer UTF-8 sequence, so the lines can be cut in the bytes.
+    const bool bUtf8 = encoding == UTF8_OR_ANSI && IsUtf8(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte order mark at the start
+    const auto text = [&](QByteArrayView line) {
+        if (bUtf8)
+            return QString(utf8.decode(line));
+        return encoding == UTF8_OR_ANSI ? FromAnsi(line) : QString::fromLatin1(line);
+    };
+    astrLines.reserve(bytes.count('\n') + 1);
     qsizetype nStart = 0;
-    while (nStart < strText.size()) {
-        qsizetype nEnd = strText.indexOf(u'\n', nStart);
+    while (nStart < bytes.size()) {
+        qsizetype nEnd = bytes.indexOf('\n', nStart);
         if (nEnd < 0)
-            nEnd = strText.size();
-        QStringView line = QStringView(strText).mid(nStart, nEnd - nStart);
-        if (line.endsWith(u'\r'))
+            nEnd = bytes.size();
+        QByteArrayView line = QByteArrayView(bytes).sliced(nStart, nEnd - nStart);
+        if (line.endsWith('\r'))
             line.chop(1);
-        if (!bSkipComments || !line.startsWith(u'#'))
-            astrLines.append(line.toString());
+        QString strLine = text(line);
+        if (!bSkipComments || !strLine.startsWith(u'#'))
+            astrLines.append(std::move(strLine));
         nStart = nEnd + 1;
     }
     return !astrLines.isEmpty();
@@ -129,7 +165,7 @@ bool CTextFile::WriteWithHeader(const QStringList& astrLines, const QString& str
 std::optional<QString> CTextFile::ReadContents() const
 {
     QStringList astrLines;
-    Read(astrLines, false);
+    Read(astrLines, false, SINGLE_BYTE);
     for (const QString& strLine : std::as_const(astrLines)) {
         if (!strLine.startsWith(u'#'))
             break;

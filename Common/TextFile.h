@@ -14,12 +14,22 @@
 class CTextFile
 {
 public:
+    // How the bytes of a file become characters.
+    enum ENCODING
+    {
+        // One byte per character, its code: the programs' own files.
+        SINGLE_BYTE,
+        // UTF-8 when the whole file is valid UTF-8 (a leading byte order mark is dropped), else the
+        // ANSI code page: text files that other programs write.
+        UTF8_OR_ANSI,
+    };
+
     explicit CTextFile(const QString& strPath) : m_strPath(strPath) {}
     virtual ~CTextFile() = default;
 
     // Every line of the file. True when there was at least one line; a missing or unreadable
     // file gives false and an empty list. The file may be written meanwhile by others.
-    bool ReadAll(QStringList& astrLines) const;
+    bool ReadAll(QStringList& astrLines, ENCODING encoding = SINGLE_BYTE) const;
     // The same, leaving out lines that begin with "#" when bSkipComments is set; empty lines
     // are kept. True when at least one line was kept.
     bool ReadLines(QStringList& astrLines, bool bSkipComments) const;
@@ -43,7 +53,7 @@ public:
     const QString& GetPath() const { return m_strPath; }
 
 private:
-    bool Read(QStringList& astrLines, bool bSkipComments) const;
+    bool Read(QStringList& astrLines, bool bSkipComments, ENCODING encoding) const;
 
     QString m_strPath;
 };

@@ -5,6 +5,9 @@
 #include "console/database/ConnectString.h"
 #include "console/database/Progress.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 // The record-number list grows in steps of this many numbers.
@@ -60,6 +63,18 @@ protected:
     }
 };
 
+// The condition for the record numbers from nFirst on. A record number is 32 bits unsigned, the
+// column a signed 32-bit integer (what existing databases have), so a number of 2^31 and above is
+// held as the negative value of its bits: the condition compares them unsigned, with plain integer
+// comparisons that every database system knows.
+QString RecordNumbersFrom(DWORD nFirst)
+{
+    if (nFirst <= DWORD(INT_MAX))
+        return Format("(([%s] >= %u) OR ([%s] < 0))", FLD_RECORD_NUMBER, nFirst, FLD_RECORD_NUMBER);
+    return Format("(([%s] >= %d) AND ([%s] < 0))", FLD_RECORD_NUMBER, static_cast<int>(nFirst),
+                  FLD_RECORD_NUMBER);
+}
+
 } // namespace
 
 int CLogCounts::GetRecordCountEx(DataKind kind, const QString& strDsn, const QString& strFilter,
@@ -74,8 +89,8 @@ BOOL CLogCounts::GetWindowsRecordNumbers(const QString& strDsn, const QString& s
 {
     anNumbers.clear();
     anNumbers.reserve(RECORD_NUMBERS_STEP);
-    const QString strFilter = Format("([%s] = ?) AND ([%s] = ?) AND ([%s] >= %u)", FLD_RECEIVED_NAME,
-                                     u"FLD_LOGFILE", FLD_RECORD_NUMBER, nFirst);
+    const QString strFilter = Format("([%s] = ?) AND ([%s] = ?) AND %s", FLD_RECEIVED_NAME, u"FLD_LOGFILE",
+                                     RecordNumbersFrom(nFirst));
     const QString strSort = Format("%s ASC", FLD_RECORD_NUMBER);
 
     // The lookup runs on a connection of its own. The object's connection stays open to its data
@@ -105,6 +120,8 @@ BOOL CLogCounts::GetWindowsRecordNumbers(const QString& strDsn, const QString& s
             anNumbers.push_back(static_cast<DWORD>(rs.m_nRecordNumber));
         }
         rs.Close();
+        // The column sorts the numbers of 2^31 and above first.
+        std::sort(anNumbers.begin(), anNumbers.end());
         if (pProgress)
             pProgress->SetPos(nStart + nCount);
         return TRUE;

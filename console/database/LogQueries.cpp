@@ -46,17 +46,21 @@ BOOL CLogQueries::Query(const QString& strDsn, const QString& strOrderBy, const 
     const QStringView strTable = KindInfo(K).strTable;
     if (strDsn != m_strDataSource)
         CloseRecordsets();
+    m_bQueryFailed = false;
     try {
         // A connection that the server dropped is opened again once; Connect makes the table
         // recordsets afresh on it.
         return RunReconnecting([&]() -> BOOL {
-            if (!Connect(strDsn, FALSE))
+            if (!Connect(strDsn, FALSE)) {
+                m_bQueryFailed = true;
                 return FALSE;
+            }
             m_strLastSelect = BuildSelect(m_strDBMSName, strTable, strOrderBy, strWhere, nMaxRecords);
             return OpenOnFirstRow(*TableRecordset<K>(), m_strLastSelect);
         });
     } catch (const CDBException& e) {
         LogQueryFailure(*this, strDsn, strOrderBy, strWhere, Format("[%s]", strTable), e);
+        m_bQueryFailed = true;
         return FALSE;
     }
 }

@@ -24,6 +24,9 @@ public:
     // The Syslog read also fills the facility and severity names when the message as received
     // begins with "<".
     template <DataKind K> BOOL Read(typename DataKindTypes<K>::Record& record);
+    // Whether the last Query failed (a connection or statement that the log names), as against
+    // finding no row.
+    bool LastQueryFailed() const { return m_bQueryFailed; }
 
     BOOL QueryALL(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
                   unsigned nMaxRecords)
@@ -68,4 +71,7 @@ public:
     // n)"; on SQLite and PostgreSQL "LIMIT n" at the end. Empty parts leave their blanks.
     static QString BuildSelect(const QString& strDbmsName, QStringView strTable, const QString& strOrderBy,
                                const QString& strWhere, unsigned nMaxRecords);
+
+private:
+    bool m_bQueryFailed = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/messages/MessageFile.h"
 #include "platform/registry/RegKey.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -90,6 +91,39 @@ std::optional<DWORD> LeadingNumber(QStringView str)
     return static_cast<DWORD>(nValue);
 }
 
+bool IsDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+bool IsHexDigit(QChar ch)
+{
+    return IsDigit(ch) || (ch.toLower() >= u'a' && ch.toLower() <= u'f');
+}
+
+// Digits only, at least one, within 32 bits.
+bool IsWholeNumber(QStringView str)
+{
+    return !str.isEmpty() && std::all_of(str.begin(), str.end(), IsDigit) && LeadingNumber(str);
+}
+
+// A SID in its textual form and nothing else: "S-1-", the authority (decimal, or "0x" and twelve
+// hexadecimal digits) and one to eight sub-authorities (as many as a SID made from text holds, so
+// that the SID looked up is the whole of it). A login name may begin with "S-" as well ("s-jones").
+bool IsSidText(QStringView str)
+{
+    if (!str.startsWith(u"S-1-", Qt::CaseInsensitive))
+        return false;
+    const QList<QStringView> parts = str.mid(4).split(u'-');
+    if (parts.size() < 2 || parts.size() > 1 + MAX_SID_SUB_AUTHORITIES)
+        return false;
+    const QStringView authority = parts.front();
+    const bool bHexAuthority = authority.size() == 14 && authority.startsWith(u"0x", Qt::CaseInsensitive) &&
+                               std::all_of(authority.begin() + 2, authority.end(), IsHexDigit);
+    return (bHexAuthority || IsWholeNumber(authority)) &&
+           std::all_of(parts.begin() + 1, parts.end(), IsWholeNumber);
+}
+
 } // namespace
 
 CEventMessageFormatter::CEventMessageFormatter(qsizetype nCacheLimit)
@@ -137,7 +171,7 @@ QString CEventMessageFormatter::AccountName(const QString& strComputer, bool bRe
 {
     if (record.strUser.isEmpty())
         return {};
-    if (!record.strUser.startsWith(QStringLiteral("S-"), Qt::CaseInsensitive))
+    if (!IsSidText(record.strUser))
         return record.strUser;
     const std::optional<QByteArray> sid = SidFromText(record.strUser);
     if (!sid)

@@ -33,9 +33,9 @@ public:
     CEventMessageFormatter& operator=(const CEventMessageFormatter&) = delete;
 
     // A record's user is a SID in its textual form ("S-1-5-21-...", as records of Windows
-    // computers keep it) or an account name (as this system's own writers keep it), which is
-    // its own account text. Empty for a record without a user and for a SID that no account
-    // table names.
+    // computers keep it) or an account name (as this system's own writers keep it, "s-jones"
+    // too), which is its own account text. Empty for a record without a user and for a SID that
+    // no account table names.
     QString GetAccountName(const EventLogRecord& record);
     // Looked up on the computer, then on this one.
     QString GetRemoteAccountName(const QString& strComputer, const EventLogRecord& record);

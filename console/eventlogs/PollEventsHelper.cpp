@@ -459,6 +459,7 @@ void CPollEventsHelper::FillRecordFields(const EventLogRecord& raw, const QStrin
     record.GetFlags() = 1;
     record.GetTimeGenerated() = LocalTime(raw.tTimeGenerated);
     record.GetTimeWritten() = LocalTime(raw.tTimeWritten);
+    // The column is a signed 32-bit integer: a number of 2^31 and above goes in as its bits.
     record.GetRecordNumber() = static_cast<int>(raw.nRecordNumber);
     record.GetEventID() = static_cast<int>(raw.nEventId);
     record.GetEventType() = raw.nEventType;

@@ -45,24 +45,28 @@ const QString DIV_HIDDEN = QStringLiteral("<div id=\"div%1\" style=\"display: no
 const QString DIV_SHOWN = QStringLiteral("<div id=\"div%1\" style=\"display: block;\">");
 const QString TOP_LINK = QStringLiteral("<p style=\"margin-top: 5px\"><a href=\"#top\">top</a>");
 
+// The fields of an item line, seen in the line itself: a comparison of large results does not
+// hold every field a second time.
 struct ENTRY
 {
-    QString strKey;
-    QString strName;
-    QString strDescr;
-    QList<std::pair<QString, QString>> aValues;
+    QStringView strKey;
+    QStringView strName;
+    QStringView strDescr;
+    QList<std::pair<QStringView, QStringView>> aValues;
 };
 
 // Item lines with at least key, name and description; a last value name without its description
-// is left out.
+// is left out. The entries see into the lines, which must outlive them.
 std::vector<ENTRY> ReadEntries(const QStringList& astrItems)
 {
     std::vector<ENTRY> aEntries;
+    aEntries.reserve(size_t(astrItems.size()));
     for (const QString& strItem : astrItems) {
-        const QStringList astrFields = strItem.split(u'\t');
+        const QList<QStringView> astrFields = QStringView(strItem).split(u'\t');
         if (astrFields.size() < 3)
             continue;
         ENTRY entry{astrFields[0], astrFields[1], astrFields[2], {}};
+        entry.aValues.reserve((astrFields.size() - 3) / 2);
         for (qsizetype i = 3; i + 1 < astrFields.size(); i += 2)
             entry.aValues.append({astrFields[i], astrFields[i + 1]});
         aEntries.push_back(std::move(entry));
@@ -261,14 +265,25 @@ CSysAuditReport::PairEntries(const QStringList& astrBaseItems, const QStringList
 {
     const std::vector<ENTRY> aBase = ReadEntries(astrBaseItems);
     const std::vector<ENTRY> aNew = ReadEntries(astrNewItems);
-    QHash<QString, size_t> mapNew;
+    QHash<QStringView, size_t> mapNew;
     for (size_t i = aNew.size(); i-- > 0;)
         mapNew.insert(aNew[i].strKey, i); // inserted last to first: the first entry of a key counts
-    QSet<QString> setBaseKeys;
-    const auto allTexts = [&valueText](const ENTRY& entry) {
+    QSet<QStringView> setBaseKeys;
+    const auto text = [&valueText](QStringView strName, QStringView strDescr) {
+        return valueText(strName.toString(), strDescr.toString());
+    };
+    const auto pairedRow = [](int nStatus, const ENTRY& entry) {
+        SYSAUDIT_PAIRED row;
+        row.nStatus = nStatus;
+        row.strKey = entry.strKey.toString();
+        row.strName = entry.strName.toString();
+        row.strDescr = entry.strDescr.toString();
+        return row;
+    };
+    const auto allTexts = [&text](const ENTRY& entry) {
         QStringList astr;
         for (const auto& [strName, strDescr] : entry.aValues)
-            astr.append(valueText(strName, strDescr));
+            astr.append(text(strName, strDescr));
         return astr;
     };
 
@@ -276,7 +291,7 @@ CSysAuditReport::PairEntries(const QStringList& astrBaseItems, const QStringList
     aRows.reserve(aBase.size() + aNew.size());
     for (const ENTRY& base : aBase) {
         setBaseKeys.insert(base.strKey);
-        SYSAUDIT_PAIRED row{SYSAUDIT_DELETED, base.strKey, base.strName, base.strDescr, {}, {}, {}, {}};
+        SYSAUDIT_PAIRED row = pairedRow(SYSAUDIT_DELETED, base);
         const auto it = mapNew.constFind(base.strKey);
         if (it == mapNew.constEnd()) {
             row.astrSame = allTexts(base);
@@ -296,20 +311,20 @@ CSysAuditReport::PairEntries(const QStringList& astrBaseItems, const QStringList
         for (const auto& value : base.aValues) {
             qsizetype j = findUnused([&value](const auto& other) { return other == value; });
             if (j >= 0) {
-                row.astrSame.append(valueText(newer.aValues[j].first, newer.aValues[j].second));
+                row.astrSame.append(text(newer.aValues[j].first, newer.aValues[j].second));
             } else if ((j = findUnused([&value](const auto& other) { return other.first == value.first; })) >=
                        0) {
-                row.astrChanged.append(valueText(
-                    newer.aValues[j].first, Format("'%s' was '%s'", newer.aValues[j].second, value.second)));
+                row.astrChanged.append(text(newer.aValues[j].first,
+                                            Format("'%s' was '%s'", newer.aValues[j].second, value.second)));
             } else {
-                row.astrRemoved.append(valueText(value.first, value.second));
+                row.astrRemoved.append(text(value.first, value.second));
                 continue;
             }
             abUsed[j] = true;
         }
         for (qsizetype j = 0; j < newer.aValues.size(); ++j) {
             if (!abUsed[j])
-                row.astrAdded.append(valueText(newer.aValues[j].first, newer.aValues[j].second));
+                row.astrAdded.append(text(newer.aValues[j].first, newer.aValues[j].second));
         }
         for (QStringList* pList : {&row.astrSame, &row.astrAdded, &row.astrChanged, &row.astrRemoved})
             std::sort(pList->begin(), pList->end());
@@ -318,8 +333,9 @@ CSysAuditReport::PairEntries(const QStringList& astrBaseItems, const QStringList
     for (const ENTRY& newer : aNew) {
         if (setBaseKeys.contains(newer.strKey))
             continue;
-        aRows.push_back(
-            {SYSAUDIT_NEW, newer.strKey, newer.strName, newer.strDescr, allTexts(newer), {}, {}, {}});
+        SYSAUDIT_PAIRED row = pairedRow(SYSAUDIT_NEW, newer);
+        row.astrSame = allTexts(newer);
+        aRows.push_back(std::move(row));
     }
     return aRows;
 }
@@ -396,8 +412,15 @@ BOOL CSysAuditReport::WritePageFile(const QString& strPath, const QStringList& a
     QFile file(strPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return FALSE;
-    const QByteArray bytes = astrLines.join(u'\n').toUtf8();
-    return file.write(bytes) == bytes.size() ? TRUE : FALSE;
+    // Line by line: the page of a large results file is not held again as one text and its bytes.
+    bool bWritten = true;
+    for (qsizetype i = 0; bWritten && i < astrLines.size(); ++i) {
+        QByteArray line = astrLines[i].toUtf8();
+        if (i + 1 < astrLines.size())
+            line += '\n';
+        bWritten = file.write(line) == line.size();
+    }
+    return bWritten && file.flush() ? TRUE : FALSE;
 }
 
 void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysAuditResults& resultsNew,
@@ -632,15 +655,15 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
     QStringList astrParts[3];
     int nPart = 0;
     static const char* const PART_MARKERS[] = {"comment-header", "comment-contents", "comment-main"};
+    const QString astrMarkerLines[] = {HtmlTemplate::MarkerLine(PART_MARKERS[0]),
+                                       HtmlTemplate::MarkerLine(PART_MARKERS[1]),
+                                       HtmlTemplate::MarkerLine(PART_MARKERS[2])};
     for (const QString& strLine : astrBody) {
-        const auto* pMarker =
-            std::find_if(std::begin(PART_MARKERS), std::end(PART_MARKERS), [&strLine](const char* pszMarker) {
-                return strLine == HtmlTemplate::MarkerLine(pszMarker);
-            });
-        if (pMarker == std::end(PART_MARKERS))
+        const auto* pMarker = std::find(std::begin(astrMarkerLines), std::end(astrMarkerLines), strLine);
+        if (pMarker == std::end(astrMarkerLines))
             astrParts[nPart].append(strLine);
         else
-            nPart = static_cast<int>(pMarker - std::begin(PART_MARKERS));
+            nPart = static_cast<int>(pMarker - std::begin(astrMarkerLines));
     }
     CHtmlTemplateFill frame;
     for (int n = 0; n < 3; ++n)

@@ -209,7 +209,7 @@ public:
     // The first value of the name, or an empty text.
     static QString GetMetaValue(const QString& strName, const QStringList& astrNames,
                                 const QStringList& astrValues);
-    // Joins the page with line feeds and writes it UTF-8 (the charset its head declares).
+    // Writes the lines with a line feed between them, UTF-8 (the charset the head declares).
     static BOOL WritePageFile(const QString& strPath, const QStringList& astrLines);
 
     // The entry sections of a page, in page order.

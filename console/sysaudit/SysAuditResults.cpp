@@ -5,6 +5,7 @@
 #include "Common/StringEx.h"
 #include "Common/TextFile.h"
 
+#include <QFileInfo>
 #include <QMap>
 
 #include <algorithm>
@@ -46,11 +47,16 @@ CSysAuditResults::CSysAuditResults()
     Reset();
 }
 
-void CSysAuditResults::Load(const QString& strPath)
+bool CSysAuditResults::Load(const QString& strPath)
 {
     QStringList astrLines;
-    CTextFile(strPath).ReadAll(astrLines);
+    if (QFileInfo(strPath).size() > MAX_FILE_BYTES) {
+        Parse(astrLines);
+        return false;
+    }
+    CTextFile(strPath).ReadAll(astrLines, CTextFile::UTF8_OR_ANSI);
     Parse(astrLines);
+    return true;
 }
 
 void CSysAuditResults::Reset()

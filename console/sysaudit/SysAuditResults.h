@@ -29,9 +29,16 @@ public:
     CSysAuditResults(const CSysAuditResults&) = default;
     CSysAuditResults& operator=(const CSysAuditResults&) = default;
 
-    // Reads every line of the file and parses them. Reports nothing: ask IsValid. A file that
-    // cannot be read gives empty, invalid results.
-    void Load(const QString& strPath);
+    // The largest results file that is read. Its page is about half its size, and the embedded
+    // browser needs some 80 times a page's size to lay it out (1.4 GB for the page of a 32 MB
+    // file): larger files are refused before they are read.
+    static constexpr qint64 MAX_FILE_BYTES = qint64(32) << 20;
+
+    // Reads every line of the file and parses them: UTF-8 when the file is UTF-8 throughout, else
+    // the ANSI code page. Reports nothing: ask IsValid. A file that cannot be read gives empty,
+    // invalid results. A file larger than MAX_FILE_BYTES is not read: empty, invalid results and
+    // false, so that the caller can say why.
+    [[nodiscard]] bool Load(const QString& strPath);
     // Reset, then keeps the lines and reads them.
     void Parse(const QStringList& astrLines);
     // Flags and detail 0, both dates now, texts and lists empty.

@@ -110,9 +110,13 @@ int CWidgetPrompter::MessageBox(QObject* pParent, const QString& strText, const 
     // Texts come from other computers and files too: one that begins with a tag is not markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(strText);
-    QList<std::pair<QAbstractButton*, int>> answers;
+    QList<std::pair<QPushButton*, int>> answers;
     for (const BUTTON& button : Buttons(nType))
-        answers.append(std::pair<QAbstractButton*, int>(box.addButton(button.nButton), button.nAnswer));
+        answers.append({box.addButton(button.nButton), button.nAnswer});
+    // Enter presses the default button: the one the style names (a question that destroys data
+    // names No), else the first.
+    const qsizetype nDefault = (nType >> 8) & 0xF;
+    box.setDefaultButton(answers.value(nDefault < answers.size() ? nDefault : 0).first);
     box.exec();
     for (const auto& [pButton, nAnswer] : answers) {
         if (box.clickedButton() == pButton)

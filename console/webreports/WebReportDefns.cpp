@@ -67,6 +67,76 @@ QString CommentToValue(QString strComment)
     return strComment;
 }
 
+// Key 103 holds the query's lines joined by TAB. Inside a line, a TAB (between the items of a
+// list), a CR or an LF (a filter taken from a multi-line row) is written as DLE and "t", "r" or
+// "n", and a DLE as two: a TAB of the value then always separates two lines, and the value stays
+// one line of the file. A DLE before any other character reads as it stands, so a file written
+// before the escape reads as it always did unless one of its queries held a DLE before "t", "r",
+// "n" or a DLE.
+constexpr QChar QUERY_ESCAPE = u'\x10';
+
+struct QUERY_ESCAPE_PAIR
+{
+    QChar chPlain;
+    QChar chCode;
+};
+
+constexpr QUERY_ESCAPE_PAIR QUERY_ESCAPES[] = {
+    {u'\t', u't'}, {u'\r', u'r'}, {u'\n', u'n'}, {QUERY_ESCAPE, QUERY_ESCAPE}};
+
+// The pair whose field (plain or code) is ch; null when none is.
+const QUERY_ESCAPE_PAIR* FindEscape(QChar QUERY_ESCAPE_PAIR::*pField, QChar ch)
+{
+    for (const QUERY_ESCAPE_PAIR& pair : QUERY_ESCAPES) {
+        if (pair.*pField == ch)
+            return &pair;
+    }
+    return nullptr;
+}
+
+QString QueryLinesToValue(const QStringList& astrLines)
+{
+    QStringList astrEscaped;
+    astrEscaped.reserve(astrLines.size());
+    for (const QString& strLine : astrLines) {
+        QString strEscaped;
+        strEscaped.reserve(strLine.size());
+        for (const QChar ch : strLine) {
+            if (const QUERY_ESCAPE_PAIR* pPair = FindEscape(&QUERY_ESCAPE_PAIR::chPlain, ch))
+                strEscaped.append(QUERY_ESCAPE).append(pPair->chCode);
+            else
+                strEscaped.append(ch);
+        }
+        astrEscaped.append(strEscaped);
+    }
+    return astrEscaped.join(u'\t');
+}
+
+QStringList ValueToQueryLines(const QString& strValue)
+{
+    QStringList astrLines;
+    CStringEx(strValue).Split(u'\t', astrLines);
+    for (QString& strLine : astrLines) {
+        if (!strLine.contains(QUERY_ESCAPE))
+            continue;
+        QString strPlain;
+        strPlain.reserve(strLine.size());
+        for (qsizetype i = 0; i < strLine.size(); ++i) {
+            const QUERY_ESCAPE_PAIR* pPair = strLine[i] == QUERY_ESCAPE && i + 1 < strLine.size()
+                                                 ? FindEscape(&QUERY_ESCAPE_PAIR::chCode, strLine[i + 1])
+                                                 : nullptr;
+            if (pPair) {
+                strPlain.append(pPair->chPlain);
+                ++i;
+            } else {
+                strPlain.append(strLine[i]);
+            }
+        }
+        strLine = strPlain;
+    }
+    return astrLines;
+}
+
 int CompareNoCase(const QString& strLeft, const QString& strRight)
 {
     return strLeft.compare(strRight, Qt::CaseInsensitive);
@@ -308,12 +378,9 @@ bool CWebReportDefns::ReadFile(const QString& strPath)
         case KEY_TITLE:
             defn.SetTitle(strValue);
             break;
-        case KEY_QUERY: {
-            QStringList astrQuery;
-            CStringEx(strValue).Split(u'\t', astrQuery);
-            defn.SetQueryLines(astrQuery);
+        case KEY_QUERY:
+            defn.SetQueryLines(ValueToQueryLines(strValue));
             break;
-        }
         case KEY_DATABASE:
             defn.SetDatabase(CStringEx::ToInt32(strValue));
             break;
@@ -342,13 +409,10 @@ bool CWebReportDefns::WriteFile(const QString& strPath, QString* pstrError) cons
 void CWebReportDefns::ToLines(QStringList& astrLines) const
 {
     for (const std::unique_ptr<CWebReportDefn>& pDefn : m_apDefns) {
-        QStringList astrQuery;
-        for (const QString& strLine : pDefn->GetQueryLines())
-            astrQuery.append(OneLine(strLine));
         AddUInt(astrLines, KEY_ENABLE, pDefn->IsEnabled() ? 1 : 0);
         AddString(astrLines, KEY_STYLE_SHEET, OneLine(pDefn->GetStyleSheet()));
         AddString(astrLines, KEY_TITLE, OneLine(pDefn->GetTitle()));
-        AddStringArray(astrLines, KEY_QUERY, astrQuery, u'\t');
+        AddString(astrLines, KEY_QUERY, QueryLinesToValue(pDefn->GetQueryLines()));
         AddUInt(astrLines, KEY_DATABASE, quint32(pDefn->GetDatabase()));
         AddUInt(astrLines, KEY_PLATFORM, quint32(pDefn->GetPlatform()));
         AddString(astrLines, KEY_COMMENT, CommentToValue(pDefn->GetComment()));

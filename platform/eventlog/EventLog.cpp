@@ -564,6 +564,26 @@ DWORD CEventLog::Report(EventLogRecord& record)
     }
 }
 
+DWORD CEventLog::SetNextRecordNumber(DWORD nNext)
+{
+    if (!m_pStore)
+        return Result(ERROR_INVALID_HANDLE);
+    try {
+        if (const DWORD nError = m_pStore->ConnectForWriting())
+            return Result(nError);
+        sqlite3* pDb = m_pStore->pDb;
+        CTransaction transaction(pDb, true);
+        CStatement count(pDb, "SELECT COUNT(*) FROM records");
+        if (nNext == 0 || !count.Step() || count.Int(0) != 0)
+            return Result(ERROR_INVALID_PARAMETER);
+        CStatement(pDb, "UPDATE state SET next = ?1 WHERE id = 1").Bind(1, qint64(nNext)).Step();
+        transaction.Commit();
+        return Result(ERROR_SUCCESS);
+    } catch (const CSqliteError& error) {
+        return Result(error.nCode);
+    }
+}
+
 DWORD CEventLog::Clear(const QString& strBackupFile)
 {
     if (!m_pStore)

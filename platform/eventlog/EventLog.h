@@ -122,6 +122,12 @@ public:
     // filled in. ERROR_LOG_FILE_FULL when it finds no room (see above).
     DWORD Report(EventLogRecord& record);
 
+    // Makes the first append to a log without records get the number nNext (not 0), as a log
+    // that has run for years has reached numbers of 2^31 and above. A log that holds records
+    // keeps its numbers one after the other: ERROR_INVALID_PARAMETER. For setting up a model
+    // and for tests.
+    DWORD SetNextRecordNumber(DWORD nNext);
+
     // Empties the log (ClearEventLog), after backing it up to the file when one is named; a
     // failed backup leaves the log as it was.
     DWORD Clear(const QString& strBackupFile = {});

@@ -8,6 +8,15 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+QString Text(const char16_t* psz)
+{
+    return QString::fromUtf16(psz);
+}
+
+} // namespace
+
 TEST(TextFile, ReadsLinesWithAnyLineEnd)
 {
     CTempRoot root;
@@ -21,6 +30,44 @@ TEST(TextFile, ReadsLinesWithAnyLineEnd)
     ASSERT_TRUE(CTextFile(strPath).ReadLines(astrLines, true));
     EXPECT_EQ(astrLines, (QStringList{"one", "two", "lone\rcr", "",
                                       QString::fromUtf16(u"\u00E9t\u00E9 \u0080"), "last"}));
+}
+
+// The programs' own files keep one character per byte, also where the bytes would be UTF-8; files
+// of other programs are UTF-8 when they are that throughout, else in the ANSI code page.
+TEST(TextFile, EncodingsOfOwnAndOtherFiles)
+{
+    const QByteArray LONG_UTF8 = QString(40000, QChar(0x20AC)).toUtf8(); // no ASCII byte for 120,000 bytes
+    const struct
+    {
+        const char* pszName;
+        QByteArray bytes;
+        QStringList astrOwn;
+        QStringList astrOther;
+    } CASES[] = {
+        {"UTF-8",
+         "M\xC3\xBCller\r\n\xE2\x82\xAC",
+         {Text(u"M\u00C3\u00BCller"), Text(u"\u00E2\u0082\u00AC")},
+         {Text(u"M\u00FCller"), Text(u"\u20AC")}},
+        {"a byte order mark", "\xEF\xBB\xBF#x\r\n", {Text(u"\u00EF\u00BB\u00BF#x")}, {Text(u"#x")}},
+        {"Windows-1252", "M\xFCller \x80", {Text(u"M\u00FCller \u0080")}, {Text(u"M\u00FCller \u20AC")}},
+        {"UTF-8 cut at the end",
+         "\xE2\x82\xAC\n\xE2\x82",
+         {Text(u"\u00E2\u0082\u00AC"), Text(u"\u00E2\u0082")},
+         {Text(u"\u00E2\u201A\u00AC"), Text(u"\u00E2\u201A")}},
+        {"a long line of UTF-8", "a\n" + LONG_UTF8, {}, {Text(u"a"), QString::fromUtf8(LONG_UTF8)}},
+    };
+    CTempRoot root;
+    const QString strPath = root.FilePath("lines.txt");
+    for (const auto& c : CASES) {
+        WriteBytes(strPath, c.bytes);
+        QStringList astrLines;
+        ASSERT_TRUE(CTextFile(strPath).ReadAll(astrLines)) << c.pszName;
+        if (!c.astrOwn.isEmpty()) {
+            EXPECT_EQ(astrLines, c.astrOwn) << c.pszName;
+        }
+        ASSERT_TRUE(CTextFile(strPath).ReadAll(astrLines, CTextFile::UTF8_OR_ANSI)) << c.pszName;
+        EXPECT_EQ(astrLines, c.astrOther) << c.pszName;
+    }
 }
 
 TEST(TextFile, AMissingOrEmptyFileGivesNoLines)

@@ -27,9 +27,19 @@ constexpr MARKER PAGE_MARKERS[] = {{"OWN-META-DATA", 1},    {"STYLE-SHEET", 1}, 
 QStringList g_astrStyle;
 QStringList g_astrEnd;
 
+// The line of a template's marker: the marker line itself, or, inside a style element, a CSS
+// comment around it.
+bool IsMarker(const QString& strLine, const char* pszWord)
+{
+    const QString strMarker = HtmlTemplate::MarkerLine(pszWord);
+    return strLine == strMarker || strLine == "/* " + strMarker + " */";
+}
+
 qsizetype IndexOfMarker(const QStringList& astrPage, const char* pszWord)
 {
-    return astrPage.indexOf(HtmlTemplate::MarkerLine(pszWord));
+    const auto it = std::find_if(astrPage.cbegin(), astrPage.cend(),
+                                 [pszWord](const QString& strLine) { return IsMarker(strLine, pszWord); });
+    return it == astrPage.cend() ? -1 : it - astrPage.cbegin();
 }
 
 void CheckNoControlCharacters(const QStringList& astrPage)
@@ -74,7 +84,10 @@ void CheckFrame(const QStringList& astrPage, const QString& strHeading, const QS
                 const QString& strFirstLink)
 {
     for (const MARKER& marker : PAGE_MARKERS)
-        Fuzz::Check(astrPage.count(HtmlTemplate::MarkerLine(marker.pszWord)) == marker.nCount,
+        Fuzz::Check(std::count_if(astrPage.cbegin(), astrPage.cend(),
+                                  [&marker](const QString& strLine) {
+                                      return IsMarker(strLine, marker.pszWord);
+                                  }) == marker.nCount,
                     "each marker line of the templates is in the page once");
     const qsizetype nHeader = IndexOfMarker(astrPage, "comment-header");
     const qsizetype nContents = IndexOfMarker(astrPage, "comment-contents");

@@ -134,6 +134,30 @@ TEST_F(EventLogTest, RecordsAreReadBackForwardsAndByNumber)
     EXPECT_EQ(reader.Read(EVENTLOG_SEQUENTIAL_READ, 0, 65536, records, cbNeeded), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(EventLogTest, AnEmptyLogCanStartItsNumberingAtAnyNumber)
+{
+    EXPECT_EQ(m_log.SetNextRecordNumber(0), ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(m_log.SetNextRecordNumber(0x7FFFFFFF), ERROR_SUCCESS);
+    EventLogRecord record = MakeRecord("one");
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(m_log.Report(record), ERROR_SUCCESS);
+    EXPECT_EQ(record.nRecordNumber, 0x80000000u);
+    EXPECT_EQ(Numbers(m_log), (std::vector<DWORD>{0x7FFFFFFF, 0x80000000}));
+    DWORD nOldest = 0;
+    EXPECT_EQ(m_log.GetOldestRecord(nOldest), ERROR_SUCCESS);
+    EXPECT_EQ(nOldest, 0x7FFFFFFFu);
+    std::vector<EventLogRecord> records;
+    DWORD cbNeeded = 0;
+    ASSERT_EQ(m_log.Read(SEEK, 0x80000000, 65536, records, cbNeeded), ERROR_SUCCESS);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].nRecordNumber, 0x80000000u);
+
+    // The numbers of a log that holds records stay one after the other.
+    EXPECT_EQ(m_log.SetNextRecordNumber(0xFFFFFFF0), ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(m_log.Report(record), ERROR_SUCCESS);
+    EXPECT_EQ(record.nRecordNumber, 0x80000001u);
+}
+
 TEST_F(EventLogTest, OpeningNamesThatAreNoLogs)
 {
     struct Case

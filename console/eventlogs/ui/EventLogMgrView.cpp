@@ -323,7 +323,8 @@ void CEventLogMgrView::RefreshLogs(bool bFull)
 void CEventLogMgrView::OnClearLogfile()
 {
     if (CPrompter::Get().MessageBox(this, QStringLiteral("Really clear the selected event logs ?"),
-                                    QStringLiteral("Clear"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+                                    QStringLiteral("Clear"),
+                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     {
         CWaitCursor wait;

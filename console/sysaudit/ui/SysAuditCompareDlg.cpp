@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -40,13 +41,28 @@ const QString KEY_ENTRIES = QStringLiteral("CSysAuditCompare::m_nEntries");
 
 const QString ERROR_CAPTION = QStringLiteral("Error");
 
-// The results of a file; a path that is not set gives empty, invalid results.
-CSysAuditResults LoadResults(const QString& strPath)
+// The results of a file; a path that is not set gives empty, invalid results. A file too large
+// to show is not read: the user is told, and there are no results.
+std::optional<CSysAuditResults> LoadResults(QWidget* pParent, const QString& strPath)
 {
     CSysAuditResults results;
-    if (!strPath.isEmpty())
-        results.Load(strPath);
-    return results;
+    if (strPath.isEmpty())
+        return results;
+    bool bRead = false;
+    {
+        CWaitCursor wait;
+        bRead = results.Load(strPath);
+    }
+    if (bRead)
+        return results;
+    constexpr qint64 MB = qint64(1) << 20;
+    CPrompter::Get().MessageBox(
+        pParent,
+        Format("The file \"%s\" is too large to show (%d MB): results files of up to %d MB can be shown.",
+               strPath, static_cast<int>((QFileInfo(strPath).size() + MB - 1) / MB),
+               static_cast<int>(CSysAuditResults::MAX_FILE_BYTES / MB)),
+        ERROR_CAPTION, MB_OK | MB_ICONERROR);
+    return std::nullopt;
 }
 
 // The page's path in the user data folder, which is created when missing; empty when there is none.
@@ -214,8 +230,8 @@ QPushButton* CSysAuditCompareDlg::AddFileRow(QGridLayout* pGrid, int nRow, QLabe
 BOOL CSysAuditCompareDlg::OnInitDialog()
 {
     CBaseDialog::OnInitDialog();
-    m_results1 = LoadResults(m_strFile1);
-    m_results2 = LoadResults(m_strFile2);
+    m_results1 = LoadResults(this, m_strFile1).value_or(CSysAuditResults());
+    m_results2 = LoadResults(this, m_strFile2).value_or(CSysAuditResults());
     EnableForReportType();
     BuildReport(true);
     return TRUE;
@@ -364,17 +380,15 @@ void CSysAuditCompareDlg::ChooseFile(int nFile)
     QString strPath = strFile;
     if (!COwnFileDialog::OpenTextFile(this, strPath, QStringLiteral("Select System Audit Results File")))
         return;
-    CSysAuditResults results;
-    {
-        CWaitCursor wait;
-        results.Load(strPath);
-    }
-    if (!results.IsValid()) {
+    const std::optional<CSysAuditResults> results = LoadResults(this, strPath);
+    if (!results)
+        return;
+    if (!results->IsValid()) {
         CPrompter::Get().MessageBox(this, QString::fromUtf16(INVALID_FILE_TEXT), ERROR_CAPTION,
                                     MB_OK | MB_ICONERROR);
         return;
     }
-    (nFile == 1 ? m_results1 : m_results2) = results;
+    (nFile == 1 ? m_results1 : m_results2) = *results;
     strFile = strPath;
     DoDataExchange(false);
     BuildReport(true);
@@ -416,11 +430,8 @@ void CSysAuditCompareDlg::OnChooseStyleSheet()
 
 void CSysAuditCompareDlg::OnRefresh()
 {
-    {
-        CWaitCursor wait;
-        m_results1 = LoadResults(m_strFile1);
-        m_results2 = LoadResults(m_strFile2);
-    }
+    m_results1 = LoadResults(this, m_strFile1).value_or(CSysAuditResults());
+    m_results2 = LoadResults(this, m_strFile2).value_or(CSysAuditResults());
     BuildReport(true);
 }
 

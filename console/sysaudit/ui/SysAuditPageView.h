@@ -18,7 +18,8 @@ public:
     // A page view of the control id nID that takes the room left in pLayout.
     static CSysAuditPageView* AddTo(QWidget* pParent, QBoxLayout* pLayout, qint32 nID);
 
-    // Loads the file, again when it is the one shown already (it has been written anew).
+    // Loads the file, again when it is the one shown already (it has been written anew). Pages go
+    // through their file, whatever their size: the view takes at most 2 MB of HTML as text.
     void ShowFile(const QString& strPath);
     // Whether the browser has finished loading the file last shown.
     bool IsPageLoaded() const { return m_bPageLoaded; }

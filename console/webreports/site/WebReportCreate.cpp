@@ -287,10 +287,16 @@ CWebReportCreate::QUERY_RUN CWebReportCreate::RunQuery(const CWebReportDefn& def
     QUERY_RUN run;
     Defs defs;
     QString strError;
-    if (!defs.ReadLines(defn.GetQueryLines(), &strError))
+    const bool bRead = defs.ReadLines(defn.GetQueryLines(), &strError);
+    if (!bRead)
         CActivityLog::LogError("Web report \"%s\" ..: %s", defn.GetTitle(), strError);
-    if (defs.GetCount() == 0)
+    // A page without its query shows none of the rows it was made for: it counts as failed.
+    if (defs.GetCount() == 0) {
+        if (bRead)
+            CActivityLog::LogError("Web report \"%s\" ..: the definition holds no query", defn.GetTitle());
+        run.bFailed = true;
         return run;
+    }
     auto& query = *defs.GetAt(0);
     query.BuildSQL();
     run.nMaxRecords = query.GetMaxRecords();
@@ -324,6 +330,10 @@ CWebReportCreate::QUERY_RUN CWebReportCreate::RunQuery(const CWebReportDefn& def
                 ++run.nRows;
             }
         }
+    } else if (database.LastQueryFailed()) {
+        // The database layer has logged the statement and the error.
+        CActivityLog::LogError("Web report \"%s\" ..: the query failed on \"%s\"", defn.GetTitle(), strDsn);
+        run.bFailed = true;
     }
     database.CloseRecordsets();
     return run;
@@ -546,7 +556,7 @@ int CWebReportCreate::CreateReportPage(QObject* pOwner, const CWebReportDefn& de
 
     const bool bWritten = WritePage(strPagePath, astrPage, true);
     if (run.bFailed && bWritten) {
-        // The page stands, without the rows of a database that could not be reached.
+        // The page stands, without the rows of a query that could not be read or run.
         --m_result.nPagesWritten;
         ++m_result.nPagesFailed;
     }

@@ -163,6 +163,37 @@ TEST_P(CLogDatabaseCountsTest, RecordNumbersOfOneComputerAndLogWithProgress)
     EXPECT_EQ(db.GetRecordCountWindows(m_strDsn, "FLD_RECEIVED_NAME = 'O''Brien''s PC'"), 252);
 }
 
+TEST_P(CLogDatabaseCountsTest, RecordNumbersCompareUnsignedThoughTheColumnHoldsThemSigned)
+{
+    // Numbers of 2^31 and above are held as the negative values of their 32 bits.
+    const std::vector<DWORD> anHeld = {5, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE};
+    std::vector<int> anStored;
+    for (const DWORD nNumber : anHeld)
+        anStored.push_back(static_cast<int>(nNumber));
+    AddWindows(Db(), 1, "PC", "System", anStored);
+
+    struct Case
+    {
+        DWORD nFirst;
+        std::vector<DWORD> anFound;
+    };
+    const Case CASES[] = {
+        {0, anHeld},
+        {6, {0x7FFFFFFF, 0x80000000, 0xFFFFFFFE}},
+        {0x7FFFFFFF, {0x7FFFFFFF, 0x80000000, 0xFFFFFFFE}},
+        {0x80000000, {0x80000000, 0xFFFFFFFE}},
+        {0x80000001, {0xFFFFFFFE}},
+        {0xFFFFFFFF, {}},
+    };
+    CLogDatabase db;
+    for (const Case& c : CASES) {
+        std::vector<DWORD> anFound;
+        ASSERT_TRUE(db.GetWindowsRecordNumbers(m_strDsn, "PC", "System", c.nFirst, anFound, nullptr));
+        EXPECT_EQ(anFound, c.anFound) << c.nFirst;
+    }
+    EXPECT_TRUE(db.GetMessageLog().isEmpty()) << db.GetMessageLog().join('\n').toStdString();
+}
+
 TEST_P(CLogDatabaseCountsTest, ALookupOnAnotherDataSourceLeavesTheObjectsConnectionItsOwn)
 {
     AddWindows(Db(), 1, "PC", "System", {1});
@@ -199,7 +230,7 @@ TEST_P(CLogDatabaseCountsTest, AFailedLookupKeepsWhatItReadAndLogsTheStatement)
     EXPECT_EQ(astrLog[0], "Error Error opening DSN .: " + m_strDsn);
     EXPECT_EQ(astrLog[1], "Error Sort ....: FLD_RECORD_NUMBER ASC");
     EXPECT_EQ(astrLog[2], "Error Filter ..: ([FLD_RECEIVED_NAME] = ?) AND ([FLD_LOGFILE] = ?) AND "
-                          "([FLD_RECORD_NUMBER] >= 5)");
+                          "(([FLD_RECORD_NUMBER] >= 5) OR ([FLD_RECORD_NUMBER] < 0))");
     EXPECT_EQ(astrLog[3], "Error Table ...: [TAB_WINDOWS_001]");
     EXPECT_TRUE(astrLog[4].startsWith("Error Error ...: "));
 }

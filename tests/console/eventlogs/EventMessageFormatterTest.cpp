@@ -244,6 +244,34 @@ TEST_F(CEventMessageFormatterTest, AccountsComeFromTheAccountTablesLocalAndRemot
     EXPECT_EQ(m_formatter.GetCacheSizes().nAccounts, 5);
 }
 
+TEST_F(CEventMessageFormatterTest, OnlyAWellFormedSidIsLookedUpAnyOtherUserIsItsOwnAccount)
+{
+    AddAccount(REMOTE, "S-1-5-21-1-2-3-500", "TARVEX", "admin", SidTypeUser);
+    struct Case
+    {
+        QString strUser;
+        QString strRemote;
+        QString strLocal;
+    };
+    const Case cases[] = {
+        {"S-1-5-21-1-2-3-500", "TARVEX\\admin", ""},
+        {"S-1-0x000000000005-21-1-2-3-500", "TARVEX\\admin", ""},
+        {"s-jones", "s-jones", "s-jones"},
+        {"S-", "S-", "S-"},
+        {"S-1-", "S-1-", "S-1-"},
+        {"S-1-5", "S-1-5", "S-1-5"},
+        {"S-1-5-x", "S-1-5-x", "S-1-5-x"},
+        {"S-1-5-21-", "S-1-5-21-", "S-1-5-21-"},
+        {"S-2-5-21", "S-2-5-21", "S-2-5-21"},
+        {"S-1-5-99999999999", "S-1-5-99999999999", "S-1-5-99999999999"}, // past 32 bits
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_formatter.GetRemoteAccountName(REMOTE, UserRecord(c.strUser)), c.strRemote)
+            << c.strUser.toStdString();
+        EXPECT_EQ(m_formatter.GetAccountName(UserRecord(c.strUser)), c.strLocal) << c.strUser.toStdString();
+    }
+}
+
 TEST_F(CEventMessageFormatterTest, SidInsertionStringsBecomeAccountNames)
 {
     AddAccount(REMOTE, SID_ALICE, "TARVEX", "alice", SidTypeUser);

@@ -257,6 +257,42 @@ TEST_P(CLoadAllRecordsTest, TheCacheHoldsOnlyWhatIsStillWantedNotTheWholeLog)
     EXPECT_LT(m_run.GetLargestCache(), 1000u);
 }
 
+TEST_P(CLoadAllRecordsTest, RecordNumbersOf2To31AndAboveAreAddedOnceAndShownAsTheyAre)
+{
+    // A log whose numbers pass 2^31, and one that began above it.
+    const std::pair<QString, DWORD> LOGS[] = {{PC1, 0x7FFFFFFE}, {PC2, 0xFFFFFFF0}};
+    for (const auto& [strComputer, nFirst] : LOGS) {
+        CEventLog log;
+        ASSERT_EQ(log.Open(strComputer, LOG), ERROR_SUCCESS);
+        ASSERT_EQ(log.SetNextRecordNumber(nFirst), ERROR_SUCCESS);
+    }
+    AddRecords(PC1, 4);
+    AddRecords(PC2, 2);
+    const QList<POLL_MEMBER> MEMBERS = {{PC1, true}, {PC2, true}};
+    Run({true, false, false}, TRUE, MEMBERS);
+    m_astrLines.clear();
+    Run({true, false, false}, TRUE, MEMBERS);
+
+    EXPECT_EQ(m_astrLines.filter("No records missing from database: " + m_strDsn).size(), 2)
+        << m_astrLines.join("\n").toStdString();
+    EXPECT_TRUE(HasLine("Added: Primary: 0 records"));
+    EXPECT_EQ(Count(CDatabaseSettings::PRIMARY, "TAB_WINDOWS_001"), 6);
+    EXPECT_EQ(Mark(PC1, "Last record"), 0x80000001u);
+    EXPECT_EQ(Mark(PC2, "Last record"), 0xFFFFFFF1u);
+    // The report list's "Record" column.
+    CLogDatabase db;
+    ASSERT_TRUE(db.QueryWindows(m_strDsn, "FLD_PRIME_KEY", {}, 0));
+    QStringList astrShown;
+    for (CLogRecordWindows record; db.ReadWindows(record);) {
+        QString strText;
+        QString strFull;
+        record.GetColumnText(0x0C, FALSE, strText, strFull);
+        astrShown.append(strText);
+    }
+    EXPECT_EQ(astrShown, (QStringList{"2147483646", "2147483647", "2147483648", "2147483649", "4294967280",
+                                      "4294967281"}));
+}
+
 TEST_P(CLoadAllRecordsTest, TwentyFiveThousandMissingRecordsGoInThreeBatches)
 {
     AddRecords(PC1, 25000);

@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,62 @@ TEST_F(CSysAuditCompareDlgGuiTest, AnInvalidChosenFileIsRefusedAndAValidOneRepla
     WaitForBuild(nBuilds);
     EXPECT_TRUE(Page(dlg.GetPage()).contains("<h1>Accounts: Services</h1>"));
     EXPECT_EQ(Prompter().Prompts().size(), 1);
+}
+
+// A results file over the bound is not read: the user is told why, and the page stays as it was;
+// stored as the file to show, it gives the message when the dialog opens.
+TEST_F(CSysAuditCompareDlgGuiTest, AResultsFileOverTheBoundIsRefusedWithAMessage)
+{
+    const QString strUsers = WriteResults("users.txt", Users());
+    const QString strLarge = WriteResults("large.txt", Users(QStringLiteral("Large")));
+    ASSERT_TRUE(QFile(strLarge).resize(CSysAuditResults::MAX_FILE_BYTES + 1));
+    const QString strMessage = "The file \"" + strLarge +
+                               "\" is too large to show (33 MB): results files of up to 32 MB can be shown.";
+
+    StoreChoices(CSysAuditCompareDlg::REPORT_ANALYSIS, strUsers);
+    CSysAuditCompareDlg& dlg = Open();
+    const QStringList astrPage = dlg.GetPage();
+    Prompter().AnswerFile(strLarge);
+    static_cast<QPushButton*>(Control(CSysAuditCompareDlg::IDC_CHOOSE_FILE1))->click();
+    ASSERT_EQ(Prompter().Prompts().size(), 1);
+    EXPECT_EQ(Prompter().Prompts().front().strText, strMessage);
+    EXPECT_EQ(Prompter().Prompts().front().strCaption, "Error");
+    EXPECT_EQ(Prompter().Prompts().front().nType, unsigned(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(dlg.GetFile1(), strUsers);
+    EXPECT_FALSE(dlg.IsBuildPending());
+    EXPECT_EQ(dlg.GetPage(), astrPage);
+
+    StoreChoices(CSysAuditCompareDlg::REPORT_ANALYSIS, strLarge);
+    const QString strPage = Page(Open().GetPage());
+    ASSERT_EQ(Prompter().Prompts().size(), 2);
+    EXPECT_EQ(Prompter().Prompts().back().strText, strMessage);
+    EXPECT_TRUE(strPage.contains("<h1>Invalid System Auditing File</h1>"));
+}
+
+// A page far larger than the view takes as HTML text shows whole, loaded from its file.
+TEST_F(CSysAuditCompareDlgGuiTest, ALargePageShowsWholeFromItsFile)
+{
+    RESULTS results = Users();
+    results.aEntries.clear();
+    for (int i = 0; i < 25000; ++i)
+        results.aEntries.append({QString::number(i),
+                                 QStringLiteral("user %1 of the accounting department").arg(i),
+                                 {QStringLiteral("RW"), QStringLiteral("Read Write")}});
+    StoreChoices(CSysAuditCompareDlg::REPORT_ANALYSIS, WriteResults("many.txt", results));
+    CSysAuditCompareDlg& dlg = Open();
+    const QFileInfo shown(dlg.GetBrowser()->url().toLocalFile());
+    EXPECT_EQ(shown.fileName(), "TarvexVantrelReportTmp.html");
+    EXPECT_GT(shown.size(), 2 * 1024 * 1024);
+
+    QString strText;
+    bool bHasText = false;
+    dlg.GetBrowser()->page()->toPlainText([&](const QString& str) {
+        strText = str;
+        bHasText = true;
+    });
+    ASSERT_TRUE(WaitForEvents([&] { return bHasText; }));
+    EXPECT_TRUE(strText.contains("user 24999 of the accounting department"));
+    Screenshot(&dlg);
 }
 
 TEST_F(CSysAuditCompareDlgGuiTest, ChosenFilterValuesWithAllKeepTheEntriesThatHaveThem)

@@ -3,6 +3,7 @@
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/database/DatabaseSettings.h"
+#include "console/sysaudit/SysAuditCompare.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/HeadlessBrowser.h"
@@ -380,6 +381,56 @@ TEST(SysAuditReportPage, BrowserRendersStandardAndComparisonPages)
         const QString strHtml = dir.filePath(QString::fromLatin1(pszName) + ".html");
         ASSERT_TRUE(CSysAuditReport::WritePageFile(strHtml, page.astrLines));
         EXPECT_EQ(HeadlessBrowser::Screenshot(strHtml, QString::fromLatin1(pszName)), QString());
+    }
+}
+
+// Every rule of a page's style sheet takes effect in a browser, the first one (body) included, with
+// the default sheet and with the user's own.
+TEST(SysAuditReportPage, BrowserAppliesEveryRuleOfTheStyleSheet)
+{
+    if (HeadlessBrowser::Chromium().isEmpty())
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
+    QTemporaryDir dir;
+    const QString strOwnSheet = dir.filePath("own.css");
+    QFile own(strOwnSheet);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("body { background-color: rgb(1, 2, 3); font-family: Own; }\np { color: rgb(4, 5, 6); }\n");
+    own.close();
+
+    const CSysAuditResults base = Parsed(BaseSet());
+    const auto dialogPage = [&base](int nStyleSheet, const QString& strStyleSheet) {
+        CSysAuditCompare compare;
+        compare.m_nStyleSheet = nStyleSheet;
+        compare.m_strStyleSheet = strStyleSheet;
+        return compare.AssemblePage(compare.BuildAnalysis(base), base.GetTitle());
+    };
+    const QString DEFAULT_BODY = QStringLiteral("rgb(255, 255, 255)|Tahoma, Verdana, sans-serif");
+    const struct
+    {
+        const char* pszName;
+        QStringList astrPage;
+        QString strBody; // background colour and font family of the body
+    } CASES[] = {
+        {"report page", Build(base, base, FALSE, 0, 2).astrLines, DEFAULT_BODY},
+        {"dialog page", dialogPage(CSysAuditCompare::STYLE_DEFAULT, {}), DEFAULT_BODY},
+        {"dialog page with the user's sheet", dialogPage(CSysAuditCompare::STYLE_OTHER, strOwnSheet),
+         QStringLiteral("rgb(1, 2, 3)|Own")},
+    };
+    for (const auto& c : CASES) {
+        // The browser writes what it made of the body into the page, where the dump shows it.
+        QStringList astrPage = c.astrPage;
+        const qsizetype nEnd = astrPage.indexOf(QStringLiteral("</body>"));
+        ASSERT_GT(nEnd, 0) << c.pszName;
+        astrPage.insert(nEnd, QStringLiteral("<script>var s = getComputedStyle(document.body); "
+                                             "var p = document.createElement('pre'); p.id = 'probe'; "
+                                             "p.textContent = s.backgroundColor + '|' + s.fontFamily; "
+                                             "document.body.appendChild(p);</script>"));
+        const QString strHtml = dir.filePath(QStringLiteral("page.html"));
+        ASSERT_TRUE(CSysAuditReport::WritePageFile(strHtml, astrPage));
+        const QString strDom = HeadlessBrowser::DumpDom(strHtml);
+        ASSERT_FALSE(strDom.isEmpty()) << c.pszName;
+        EXPECT_TRUE(strDom.contains("<pre id=\"probe\">" + c.strBody + "</pre>"))
+            << c.pszName << ": " << strDom.mid(strDom.indexOf("<pre id=\"probe\">"), 80).toStdString();
     }
 }
 

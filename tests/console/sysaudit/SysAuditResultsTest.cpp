@@ -4,6 +4,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -118,12 +119,12 @@ TEST(SysAuditResults, LoadsAFileAndMissingFilesAreInvalid)
     const QString strPath = dir.filePath("audit.txt");
     ASSERT_TRUE(CTextFile(strPath).WriteLines(Header() << Entry("1", "x")));
     CSysAuditResults results;
-    results.Load(strPath);
+    EXPECT_TRUE(results.Load(strPath));
     EXPECT_TRUE(results.IsValid());
     EXPECT_EQ(results.GetItems(), QStringList({"1\tx\tx descr"}));
 
     CSysAuditResults other;
-    other.Load(dir.filePath("missing.txt"));
+    EXPECT_TRUE(other.Load(dir.filePath("missing.txt")));
     EXPECT_FALSE(other.IsValid());
     EXPECT_TRUE(other.GetLines().isEmpty());
     EXPECT_FALSE(results.IsSameType(other));
@@ -131,6 +132,57 @@ TEST(SysAuditResults, LoadsAFileAndMissingFilesAreInvalid)
     EXPECT_TRUE(results.IsSameType(other));
     other.Parse(QStringList(Header()).replaceInStrings("Accounts", "accounts"));
     EXPECT_FALSE(results.IsSameType(other));
+}
+
+// Results files come from other programs: one that is UTF-8 throughout is read as UTF-8, any other
+// in the ANSI code page.
+TEST(SysAuditResults, ReadsAUtf8FileAsUtf8AndAnyOtherAsAnsi)
+{
+    struct CASE
+    {
+        const char* pszName;
+        QByteArray start; // before the first line
+        QByteArray remark;
+        const char16_t* pszRemark;
+    };
+    const CASE CASES[] = {
+        {"UTF-8", "", "M\xC3\xBCller \xE2\x82\xAC 5", u"M\u00FCller \u20AC 5"},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF", "M\xC3\xBCller", u"M\u00FCller"},
+        {"Windows-1252", "", "M\xFCller \x80 5", u"M\u00FCller \u20AC 5"},
+        {"ASCII", "", "Mueller", u"Mueller"},
+        // One byte that is no UTF-8 makes the whole file ANSI, also where it looks like UTF-8.
+        {"UTF-8 cut short", "", "M\xC3\xBCller M\xC3", u"M\u00C3\u00BCller M\u00C3"},
+    };
+    QTemporaryDir dir;
+    for (const CASE& c : CASES) {
+        const QString strPath = dir.filePath("audit.txt");
+        QFile file(strPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.start + Header().join("\r\n").toLatin1() + "\r\n@REMARK      : " + c.remark + "\r\n");
+        file.close();
+        CSysAuditResults results;
+        EXPECT_TRUE(results.Load(strPath)) << c.pszName;
+        EXPECT_TRUE(results.IsValid()) << c.pszName;
+        EXPECT_EQ(results.GetTitle(), "Local users") << c.pszName;
+        EXPECT_EQ(results.GetRemark(), QString::fromUtf16(c.pszRemark)) << c.pszName;
+    }
+}
+
+// A file larger than the bound is not read at all; one of exactly that size is.
+TEST(SysAuditResults, AFileLargerThanTheBoundIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString strPath = dir.filePath("audit.txt");
+    for (const qint64 nSize : {CSysAuditResults::MAX_FILE_BYTES, CSysAuditResults::MAX_FILE_BYTES + 1}) {
+        ASSERT_TRUE(CTextFile(strPath).WriteLines(Header()));
+        QFile file(strPath);
+        ASSERT_TRUE(file.resize(nSize)); // the rest is one long line of zero bytes
+        CSysAuditResults results;
+        const bool bRead = results.Load(strPath);
+        EXPECT_EQ(bRead, nSize <= CSysAuditResults::MAX_FILE_BYTES) << nSize;
+        EXPECT_EQ(results.IsValid(), bRead) << nSize;
+        EXPECT_EQ(results.GetLines().size(), bRead ? Header().size() + 1 : 0) << nSize;
+    }
 }
 
 TEST(SysAuditResults, SortsByNameWithTheUnderscoreInTheKey)

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,39 @@ TEST_F(CWidgetPrompterGuiTest, MessageBoxShowsTextThatLooksLikeMarkupAsItIs)
               IDNO);
     EXPECT_EQ(strShown, strText);
     EXPECT_EQ(nFormat, Qt::PlainText);
+}
+
+TEST_F(CWidgetPrompterGuiTest, EnterAnswersWithTheDefaultButtonTheStyleNames)
+{
+    struct Case
+    {
+        const char* pName;
+        unsigned nType;
+        int nAnswer;
+    };
+    const Case CASES[] = {
+        {"yes-no", MB_YESNO | MB_ICONQUESTION, IDYES},
+        {"yes-no-second", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO},
+        {"yes-no-cancel-third", MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {"ok-cancel-second", MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {"ok-only-second", MB_OK | MB_DEFBUTTON2, IDOK}, // no second button: the first
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.pName);
+        QTimer::singleShot(0, [&] {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!pBox) {
+                ADD_FAILURE() << "no message box";
+                return;
+            }
+            Screenshot(pBox, QString::fromLatin1(c.pName));
+            QTest::keyClick(pBox, Qt::Key_Return);
+        });
+        CWidgetPrompter prompter;
+        EXPECT_EQ(prompter.MessageBox(nullptr, QStringLiteral("Really clear the selected event logs ?"),
+                                      QStringLiteral("Clear"), c.nType),
+                  c.nAnswer);
+    }
 }
 
 } // namespace

@@ -110,6 +110,62 @@ TEST_F(WebReportDefnsTest, EveryKindOfLineBreakStaysInsideItsLine)
     EXPECT_EQ(read.GetAt(0)->GetComment(), "a\r\nb\r\nc\r\nd\r\ne");
 }
 
+// A saved query's lines keep a TAB between the items of a list, and the line breaks of a filter
+// taken from a multi-line row: every query line comes back whole, and every record is its eight
+// lines of the file.
+TEST_F(WebReportDefnsTest, QueryLinesComeBackWholeWithTheirTabsAndLineBreaks)
+{
+    const QStringList cases[] = {
+        {"100 Errors of the last 7 days", "112 0\t1\t2\t3", "-@-"},
+        {"108 =line1\nline2\r\nline3\rend", "110 \t", "-@-"},
+        // The escape character itself, alone, doubled, before a letter and at the end.
+        {QString::fromUtf16(u"109 \x10t \x10\x10 \x10"), QString::fromUtf16(u"\x10"), QStringLiteral("-@-")},
+        // Backslashes are text, not escapes.
+        {"101 SELECT FROM T WHERE X LIKE 'C:\\t%' ESCAPE '\\'", "-@-"},
+        {"", "\t", "\r\n", ""},
+    };
+    CWebReportDefns defns;
+    for (const QStringList& astrQuery : cases) {
+        CWebReportDefn defn = MakeDefn(QStringLiteral("query"), 2);
+        defn.SetQueryLines(astrQuery);
+        defns.Add(defn);
+    }
+    const QString strPath = CWebReportDefns::WorkingCopyPath();
+    ASSERT_TRUE(defns.WriteFile(strPath));
+    EXPECT_EQ(DataLines(strPath).size(), 8 * qsizetype(std::size(cases)));
+
+    CWebReportDefns read;
+    ASSERT_TRUE(read.ReadFile(strPath));
+    ASSERT_EQ(read.GetCount(), int(std::size(cases)));
+    for (int i = 0; i < read.GetCount(); ++i)
+        EXPECT_EQ(read.GetAt(i)->GetQueryLines(), cases[i]) << i;
+}
+
+// A file written before a TAB inside a query line was kept apart reads as it always did: every
+// TAB ends a line.
+TEST_F(WebReportDefnsTest, AQueryOfAnOlderFileReadsAsItAlwaysDid)
+{
+    const QString strPath = CWebReportDefns::WorkingCopyPath();
+    WriteDataLines(strPath,
+                   {"103 100 a\t101 SELECT FROM T WHERE X LIKE '\\t\\n%'\t108 =\\r\t-@-", "-@-",
+                    "103 100 b\t112 0\t1\t2\t-@-", "-@-", QString::fromUtf16(u"103 108 =\x10x"), "-@-"});
+    CWebReportDefns read;
+    ASSERT_TRUE(read.ReadFile(strPath));
+    ASSERT_EQ(read.GetCount(), 3);
+    EXPECT_EQ(read.GetAt(0)->GetQueryLines(),
+              QStringList({"100 a", "101 SELECT FROM T WHERE X LIKE '\\t\\n%'", "108 =\\r", "-@-"}));
+    EXPECT_EQ(read.GetAt(1)->GetQueryLines(), QStringList({"100 b", "112 0", "1", "2", "-@-"}));
+    EXPECT_EQ(read.GetAt(2)->GetQueryLines(), QStringList({QString::fromUtf16(u"108 =\x10x")}));
+
+    // Written again and read back, the queries stay as they were read.
+    ASSERT_TRUE(read.WriteFile(strPath));
+    CWebReportDefns again;
+    ASSERT_TRUE(again.ReadFile(strPath));
+    ASSERT_EQ(again.GetCount(), 3);
+    for (int i = 0; i < again.GetCount(); ++i)
+        EXPECT_EQ(again.GetAt(i)->GetQueryLines(), read.GetAt(i)->GetQueryLines()) << i;
+}
+
 TEST_F(WebReportDefnsTest, ATitleBeyondTheFileCodePageIsReportedNotDroppedSilently)
 {
     CWebReportDefns defns;

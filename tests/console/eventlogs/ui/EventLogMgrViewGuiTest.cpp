@@ -381,6 +381,8 @@ TEST_F(CEventLogMgrViewGuiTest, AFullLogShowsYesAndTheWarningImageUntilItIsClear
     ASSERT_EQ(Prompter().Prompts().size(), 1);
     EXPECT_EQ(Prompter().Prompts()[0].strText, "Really clear the selected event logs ?");
     EXPECT_EQ(Prompter().Prompts()[0].strCaption, "Clear");
+    // Enter keeps the log: No is the default button.
+    EXPECT_EQ(Prompter().Prompts()[0].nType, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     EXPECT_EQ(Cell(*pFrame, "\\\\PC1", "Security", ELM_COL_FULL), "YES");
     EXPECT_TRUE(m_log.Lines().isEmpty());
 

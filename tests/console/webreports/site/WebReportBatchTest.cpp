@@ -145,4 +145,32 @@ TEST_F(CWebReportBatchTest, AWrongPasswordFailsTheRunAndTheLogSaysWhy)
     EXPECT_FALSE(text.contains("wrong"));
 }
 
+// A page whose stored query cannot be read, or fails on its database, fails the run: the summary
+// counts it and the exit status says that the site is incomplete.
+TEST_F(CWebReportBatchTest, PagesWhoseQueryCannotBeReadOrRunFailTheRun)
+{
+    // A list value split into lines of its own, as files were once read.
+    CWebReportDefn unreadable = *m_defns.GetAt(0);
+    unreadable.SetTitle(QStringLiteral("Split"));
+    unreadable.SetQueryLines({"100 Errors", "112 0", "1", "2", "-@-"});
+    m_defns.Add(unreadable);
+    // The second database exists but has no log tables.
+    CDatabaseSettings::Get()->SetSecondaryDsn(TestDataSources::Add(TestDataSources::Backend::Sqlite));
+    CWebReportDefn missingTable = *m_defns.GetAt(0);
+    missingTable.SetTitle(QStringLiteral("Missing table"));
+    missingTable.SetDatabase(CDatabaseSettings::SECONDARY);
+    m_defns.Add(missingTable);
+    m_defns.SetFTPEnable(FALSE);
+    ASSERT_TRUE(m_defns.Save());
+
+    QString strError;
+    // The site is incomplete (CVantrelConsoleApp::EXIT_SITE_INCOMPLETE).
+    EXPECT_EQ(RunBatch(strError), 2) << strError.toStdString();
+    EXPECT_TRUE(strError.contains(QStringLiteral(" 2 failed,"))) << strError.toStdString();
+    EXPECT_TRUE(strError.contains(QStringLiteral("Web report \"Split\"")));
+    EXPECT_TRUE(strError.contains(QStringLiteral("Web report \"Missing table\"")));
+    // The site is there all the same.
+    EXPECT_FALSE(SiteFolder().isEmpty());
+}
+
 } // namespace

@@ -421,6 +421,87 @@ TEST_P(CWebReportCreateTest, AFolderThatCannotBeMadeEndsTheRunAndTheRootPageKeep
     EXPECT_EQ(Tree(m_root.path()), astrAfter);
 }
 
+// The shipped "Errors of the last 7 days" keeps its severities as a list whose items a TAB parts.
+// Saved as a web report and read back, it is the same query with its time frame, and its page
+// shows the errors.
+TEST_P(CWebReportCreateTest, AShippedQueryWithAListComesBackFromTheDefinitionsFile)
+{
+    CFakeClock clock(RUN_TIME);
+    CLogQueryDefsSyslog shipped;
+    QString strError;
+    ASSERT_TRUE(shipped.ReadFile(shipped.GetInstalledPath(), &strError)) << strError.toStdString();
+    const CLogQuerySyslog* pQuery = shipped.Find(QStringLiteral("Errors of the last 7 days"));
+    ASSERT_NE(pQuery, nullptr);
+    for (const auto& [nSeverity, pszMessage] : {std::pair{2, "disk failed"}, std::pair{6, "all is well"}}) {
+        CLogRecordSyslog record;
+        record.GetTimestamp() = COleDateTime(2026, 12, 4, 23, 0, 0);
+        record.GetSeverity() = nSeverity;
+        record.GetMessage() = QString::fromLatin1(pszMessage);
+        m_pCollector->Write(record);
+    }
+    CWebReportDefns defns;
+    defns.Add(Defn(PLATFORM_SYSLOG, QStringLiteral("Errors"), QueryLines<CLogQueryDefsSyslog>(*pQuery)));
+    const QString strPath = m_root.filePath(QStringLiteral("defs.txt"));
+    ASSERT_TRUE(defns.WriteFile(strPath));
+
+    CWebReportDefns read;
+    ASSERT_TRUE(read.ReadFile(strPath));
+    ASSERT_EQ(read.GetCount(), 1);
+    const CWebReportDefn& back = *read.GetAt(0);
+    const std::unique_ptr<CLogQueryCore> pBack = QueryLinesFirstQuery(PLATFORM_SYSLOG, back.GetQueryLines());
+    ASSERT_TRUE(pBack);
+    EXPECT_EQ(QueryToLines(PLATFORM_SYSLOG, *pBack), QueryToLines(PLATFORM_SYSLOG, *pQuery));
+    EXPECT_EQ(back.GetTimeFrame(), pQuery->GetTimeFrameText().trimmed());
+    EXPECT_NE(back.GetTimeFrame(), "All");
+
+    const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
+    const CWebReportCreate create(nullptr, back, m_root.path(), strPage, FALSE);
+    EXPECT_TRUE(create.GetResult().IsWhole());
+    const QString strText = ReadText(strPage);
+    EXPECT_TRUE(strText.contains(QStringLiteral("Entries: &nbsp;&nbsp;1 (maximum 1000)")));
+    EXPECT_TRUE(strText.contains(QStringLiteral(">disk failed</td>")));
+    EXPECT_FALSE(strText.contains(QStringLiteral("all is well")));
+}
+
+// A page whose query cannot be read, or fails on its database, is written without rows and
+// counted as failed; the Other kind reads no rows by design.
+TEST_P(CWebReportCreateTest, APageWhoseQueryCannotBeReadOrRunCountsAsFailed)
+{
+    WriteOneOfEach(QStringLiteral("disk full"));
+    // The second database exists but has no log tables.
+    CDatabaseSettings::Get()->SetSecondaryDsn(TestDataSources::Add(Backend()));
+    const QStringList astrSyslog = QueryLines<CLogQueryDefsSyslog>(AllRows<CLogQuerySyslog>(10));
+    CWebReportDefn missingTable = Defn(PLATFORM_SYSLOG, QStringLiteral("Missing table"), astrSyslog);
+    missingTable.SetDatabase(CDatabaseSettings::SECONDARY);
+    const struct
+    {
+        const char* pszName;
+        CWebReportDefn defn;
+        bool bFailed;
+        int nRows;
+    } cases[] = {
+        {"a query that runs", Defn(PLATFORM_SYSLOG, QStringLiteral("Runs"), astrSyslog), false, 1},
+        {"the Other kind", Defn(PLATFORM_OTHER, QStringLiteral("Other"), {}), false, 0},
+        // A list value split into lines of its own, as files were once read.
+        {"lines that are no query",
+         Defn(PLATFORM_SYSLOG, QStringLiteral("Split"), {"100 Errors", "112 0", "1", "2", "-@-"}), true, 0},
+        {"no query lines", Defn(PLATFORM_SYSLOG, QStringLiteral("Empty"), {}), true, 0},
+        {"a table the database lacks", missingTable, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
+        QFile::remove(strPage);
+        CWebReportCreate create(nullptr, c.defn, m_root.path(), strPage, FALSE);
+        EXPECT_EQ(create.GetResult().nPagesFailed, c.bFailed ? 1 : 0);
+        EXPECT_EQ(create.GetResult().nPagesWritten, c.bFailed ? 0 : 1);
+        EXPECT_EQ(create.GetResult().IsWhole(), !c.bFailed);
+        EXPECT_EQ(create.CreateReportPage(nullptr, c.defn, m_root.path(), strPage, FALSE), c.nRows);
+        // The page stands, with what it could show.
+        EXPECT_TRUE(ReadText(strPage).contains(QStringLiteral("Entries: ")));
+    }
+}
+
 TARVEX_INSTANTIATE_ODBC_TEST(CWebReportCreateTest);
 
 TEST(WebReportCreate, EscapeHtml)
