@@ -11,6 +11,8 @@ struct CLogQueryCore::CONDITION
     QStringView strColumn;
     Operator op;
     std::vector<FILTER_VALUE> values;
+    // The database compares the column's low 16 bits (QUERY_FILTER::bLowWord).
+    bool bLowWord = false;
 };
 
 namespace {
@@ -209,7 +211,7 @@ std::vector<CLogQueryCore::CONDITION> CLogQueryCore::CollectConditions() const
         const Operator op = filter.bNumeric ? Operator::Number
                             : text.bExact   ? Operator::Equals
                                             : Operator::Contains;
-        conditions.push_back({filter.strColumn, op, std::move(text.values)});
+        conditions.push_back({filter.strColumn, op, std::move(text.values), filter.bLowWord});
     }
     for (size_t i = 0; i < kind.lists.size(); ++i) {
         const QUERY_LIST& list = kind.lists[i];
@@ -279,7 +281,10 @@ QUERY_TEXTS CLogQueryCore::Compose(const CSqlDialect* pDialect) const
     }
 
     for (const CONDITION& condition : CollectConditions()) {
-        const QString strColumn = column(condition.strColumn);
+        // The stored statement keeps the plain column, as it always was written.
+        const QString strColumn = pDialect && condition.bLowWord
+                                      ? pDialect->LowWord(column(condition.strColumn))
+                                      : column(condition.strColumn);
         QStringList astrPieces;
         bool bRefused = false;
         for (const FILTER_VALUE& value : condition.values) {

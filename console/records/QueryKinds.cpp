@@ -98,7 +98,7 @@ const QUERY_FILTER FILTERS_WINDOWS[] = {
     {u"SourceName",    u"FLD_SOURCE_NAME",    16,  110},
     {u"Username",      u"FLD_USERNAME",       32,  111},
     {u"Logfile",       u"FLD_LOGFILE",        64,  112},
-    {u"EventID",       u"FLD_EVENT_ID",       128, 113, true},
+    {u"EventID",       u"FLD_EVENT_ID",       128, 113, true, true},
     {u"EventCategory", u"FLD_EVENT_CATEGORY", 256, 114},
     {u"Text",          u"FLD_TEXT",           512, 115},
 };

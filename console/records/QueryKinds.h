@@ -72,6 +72,9 @@ struct QUERY_FILTER
     unsigned nFileKey;
     // Compared as a number, exact or not (Windows event identifiers).
     bool bNumeric = false;
+    // Compared with the column's low 16 bits, the event identifier as the list shows it: rows
+    // may hold it with its severity and facility bits.
+    bool bLowWord = false;
 };
 
 enum class QueryListType

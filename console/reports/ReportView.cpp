@@ -829,6 +829,10 @@ CReportView::LoadStep CReportView::YieldToEvents(REPORT_LOAD& load, bool bUserIn
 
 void CReportView::LoadRecords(const CLogQueryCore& query)
 {
+    // The clauses of the load are the query's own texts, whatever the database is given and
+    // whether it could be reached.
+    m_strOrderBy = query.GetOrderBy();
+    m_strWhere = query.GetWhere();
     const std::optional<QUERY_TEXTS> texts = ComposeForDataSource(m_database, GetDataSource(), query);
     if (texts)
         Load(texts->strOrderBy, texts->strWhere, query.GetMaxRecords(), true);
@@ -838,6 +842,8 @@ void CReportView::LoadRecords(const CLogQueryCore& query)
 
 void CReportView::LoadRecords(const QString& strOrderBy, const QString& strWhere, unsigned nMaxRecords)
 {
+    m_strOrderBy = strOrderBy;
+    m_strWhere = strWhere;
     Load(strOrderBy, strWhere, nMaxRecords, true);
 }
 
@@ -857,8 +863,6 @@ void CReportView::Load(const QString& strOrderBy, const QString& strWhere, unsig
     const DATA_KIND& info = KindInfo(kind);
     REPORT_KIND_STATE& state = KindState(m_nPlatform);
     m_nMaxRecords = int(std::min(nMaxRecords, unsigned(INT_MAX)));
-    m_strOrderBy = strOrderBy;
-    m_strWhere = strWhere;
     m_strTable = info.strTable.toString();
     state.strLastOrderBy = strOrderBy;
     state.strLastWhere = strWhere;

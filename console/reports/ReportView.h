@@ -461,6 +461,8 @@ private:
     QString m_strCellText;
     QString m_strCellFullText;
     QString m_strDataSource;
+    // ORDER BY and WHERE of the last load as the query writes them (Save As Web Report shows
+    // them), not as they were written for the database.
     QString m_strOrderBy;
     QString m_strTable;
     QString m_strWhere;

@@ -296,6 +296,18 @@ QString CSqlDialect::CaseInsensitiveLike(QStringView strColumn, QStringView strP
     }
 }
 
+QString CSqlDialect::LowWord(QStringView strColumn) const
+{
+    switch (m_dbms) {
+    case Dbms::Oracle:
+        return QStringLiteral("BITAND(%1, 65535)").arg(strColumn);
+    case Dbms::Access:
+        return QStringLiteral("((%1 MOD 65536 + 65536) MOD 65536)").arg(strColumn);
+    default:
+        return QStringLiteral("(%1 & 65535)").arg(strColumn);
+    }
+}
+
 QString CSqlDialect::TypeName(short nSqlType, unsigned nLength) const
 {
     struct Names

@@ -99,6 +99,12 @@ public:
     // "column LIKE pattern" ignoring letter case; strPattern is the complete literal ('...').
     QString CaseInsensitiveLike(QStringView strColumn, QStringView strPattern) const;
 
+    // The low 16 bits of an integer column, as an expression: "(col & 65535)", on Oracle
+    // "BITAND(col, 65535)", on Access "((col MOD 65536 + 65536) MOD 65536)" (MOD keeps the sign of
+    // a negative value). A value stored with its high bit set reads as negative; each form takes
+    // its low bits all the same.
+    QString LowWord(QStringView strColumn) const;
+
     // The column type for a CREATE TABLE statement: a schema SQL type code (SQL_INTEGER,
     // SQL_VARCHAR with its length, SQL_DATETIME, SQL_LONGVARCHAR, SQL_LONGVARBINARY) as this
     // system names it. Empty for any other code.

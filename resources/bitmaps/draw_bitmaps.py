@@ -737,8 +737,8 @@ def main():
         155: severity((40, 110, 210), "i"),
         156: severity((235, 170, 20), "!"),
         154: severity((210, 40, 40), "x"),
-        157: severity((130, 130, 130), "-"),
-        158: severity((40, 160, 70), "+"),
+        157: severity((40, 160, 70), "+"),  # audit success
+        158: severity((130, 130, 130), "-"),  # audit failure
         639: severity((140, 60, 180), "i"),
         # Agents.
         # Agents: the rows' pictures (last query answered, failed, under way, never queried)

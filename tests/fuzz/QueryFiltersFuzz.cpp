@@ -144,7 +144,7 @@ std::optional<std::vector<TOKEN>> Tokens(const QString& strSql, const SQL_RULES&
             const bool bNumber = std::all_of(strWord.begin(), strWord.end(), IsAsciiDigit);
             tokens.push_back({bNumber ? TOKEN::Type::Number : TOKEN::Type::Word, strWord});
             i = j;
-        } else if (QStringView(u"()=<>,").contains(ch)) {
+        } else if (QStringView(u"()=<>,&+").contains(ch)) {
             tokens.push_back({TOKEN::Type::Punctuation, QString(ch)});
             ++i;
         } else {

@@ -227,6 +227,55 @@ TEST_P(CLogQueryDatabaseTest, ConditionsAndOrderSelectTheExpectedRows)
     EXPECT_EQ(Keys<DataKind::Windows>(windows), QList<int>({1}));
 }
 
+// Event identifiers kept with their severity and facility bits are found by the identifier that the
+// list shows, typed or taken from a row.
+TEST_P(CLogQueryDatabaseTest, EventIdFiltersFindRowsByTheIdTheListShows)
+{
+    // 0xC0000404 is stored as a negative number.
+    const std::pair<int, quint32> ROWS[] = {
+        {1, 1028}, {2, 0x40000404}, {3, 0xC0000404}, {4, 0x00010404}, {5, 1029}, {6, 0x80000405},
+    };
+    LogRows::AddMany<CODBCOmbrixRecordWindows>(Db(), int(std::size(ROWS)), [&](auto& rs, int i) {
+        rs.m_FLD_PRIME_KEY = ROWS[i].first;
+        rs.m_FLD_EVENT_ID = static_cast<int>(ROWS[i].second);
+        rs.m_FLD_EVENT_TYPE = 16;
+    });
+    const struct
+    {
+        const char* pszFilter;
+        QList<int> anKeys;
+    } CASES[] = {
+        {"1028", {1, 2, 3, 4}},
+        {"=1028", {1, 2, 3, 4}},
+        {"7 | 1029", {5, 6}},
+        {"1073742852", {}}, // 0x40000404 whole: no list shows it
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.pszFilter);
+        CLogQueryWindows query;
+        query.SetDescending(FALSE);
+        query.SetFlags(128);
+        query.SetEventID(QString::fromLatin1(c.pszFilter));
+        QList<int> anKeys = Keys<DataKind::Windows>(query);
+        std::sort(anKeys.begin(), anKeys.end());
+        EXPECT_EQ(anKeys, c.anKeys);
+    }
+
+    // New Query from the row of key 2, as read back: it starts at that row.
+    CLogDatabase db;
+    ASSERT_TRUE(db.Query<DataKind::Windows>(m_strDsn, QStringLiteral("FLD_PRIME_KEY"),
+                                            QStringLiteral("FLD_PRIME_KEY = 2"), 0));
+    CLogRecordWindows record;
+    ASSERT_TRUE(db.Read<DataKind::Windows>(record));
+    CLogQueryWindows fromRow;
+    fromRow.InitFromRecord(record);
+    fromRow.SetDescending(FALSE);
+    EXPECT_EQ(fromRow.GetEventID(), "1028");
+    QList<int> anKeys = Keys<DataKind::Windows>(fromRow);
+    std::sort(anKeys.begin(), anKeys.end());
+    EXPECT_EQ(anKeys, QList<int>({2, 3, 4}));
+}
+
 } // namespace
 
 TARVEX_INSTANTIATE_ODBC_TEST(CLogQueryDatabaseTest);

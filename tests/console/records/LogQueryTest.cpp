@@ -301,6 +301,40 @@ TEST(LogQueryCompose, ForEachDatabaseWithItsQuotingAndEscapes)
     EXPECT_EQ(query.GetWhere(), strStored);
 }
 
+// Rows may keep an event identifier with its severity and facility bits; the list shows its low 16
+// bits, and that is what a database compares. The stored texts keep the plain comparison.
+TEST(LogQueryCompose, EventIdsCompareTheirLowWordOnEveryDatabase)
+{
+    CLogQueryWindows query;
+    query.SetFlags(128);
+    query.SetEventID("1028|7");
+    query.SetEventTypes(2);
+    query.BuildSQL();
+    EXPECT_EQ(query.GetWhere(),
+              "(([FLD_EVENT_ID] = 1028) OR ([FLD_EVENT_ID] = 7)) AND ([FLD_EVENT_TYPE] = 2) ");
+
+    using Dbms = CSqlDialect::Dbms;
+    const struct
+    {
+        Dbms dbms;
+        const char* pszLowWord;
+        const char* pszEventType;
+    } CASES[] = {
+        {Dbms::Sqlite, "([FLD_EVENT_ID] & 65535)", "[FLD_EVENT_TYPE]"},
+        {Dbms::PostgreSql, "(FLD_EVENT_ID & 65535)", "FLD_EVENT_TYPE"},
+        {Dbms::SqlServer, "([FLD_EVENT_ID] & 65535)", "[FLD_EVENT_TYPE]"},
+        {Dbms::Oracle, "BITAND([FLD_EVENT_ID], 65535)", "[FLD_EVENT_TYPE]"},
+        {Dbms::Access, "(([FLD_EVENT_ID] MOD 65536 + 65536) MOD 65536)", "[FLD_EVENT_TYPE]"},
+    };
+    for (const auto& c : CASES) {
+        const QString strLowWord = QString::fromLatin1(c.pszLowWord);
+        EXPECT_EQ(query.ComposeFor(CSqlDialect::Get(c.dbms)).strWhere,
+                  "((" + strLowWord + " = 1028) OR (" + strLowWord + " = 7)) AND (" +
+                      QString::fromLatin1(c.pszEventType) + " = 2) ")
+            << c.pszLowWord;
+    }
+}
+
 // ---- The kinds' tables ------------------------------------------------------------------------------
 
 TEST(LogQueryKinds, TablesAgreeWithTheDatabaseLayer)

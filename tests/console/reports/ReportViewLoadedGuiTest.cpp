@@ -24,6 +24,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QMap>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -280,6 +283,72 @@ TEST_P(CReportViewLoadedGuiTest, LoadedRowsSortByTheirColumns)
     EXPECT_EQ(Messages(view), astrOldestFirst);
     view.OnColumnClick(nTimestamp);
     EXPECT_EQ(Messages(view), ALL_MESSAGES);
+}
+
+// Each Windows row shows the picture of its event type: the colour of the picture and, for the two
+// audit types, the mark that tells them apart (a plus for success, a minus for failure).
+TEST_P(CReportViewLoadedGuiTest, WindowsRowsShowThePictureOfTheirEventType)
+{
+    const struct
+    {
+        int nEventType;
+        const char* pszColour;
+        char cMark;
+    } CASES[] = {
+        {4, "blue", 0}, {2, "yellow", 0}, {1, "red", 0}, {8, "green", '+'}, {16, "grey", '-'},
+    };
+    LogRows::AddMany<CODBCOmbrixRecordWindows>(m_db, int(std::size(CASES)), [&](auto& rs, int i) {
+        rs.m_FLD_PRIME_KEY = i + 1;
+        rs.m_FLD_TIME_GENERATED = MinutesBeforeNow(i);
+        rs.m_FLD_EVENT_TYPE = CASES[i].nEventType;
+        rs.m_FLD_SOURCE_NAME = QStringLiteral("Security");
+    });
+    CReportView view;
+    view.resize(900, 300);
+    view.OnInitialUpdate();
+    view.SetPlatform(PLATFORM_WINDOWS);
+    CListModel* pModel = view.GetList()->Model();
+    ASSERT_EQ(view.GetList()->GetItemCount(), int(std::size(CASES)));
+    for (int nRow = 0; nRow < view.GetList()->GetItemCount(); ++nRow) {
+        const auto& c = CASES[view.GetList()->GetItemData(nRow) - 1];
+        SCOPED_TRACE(c.nEventType);
+        const QImage image = pModel->data(pModel->index(nRow, 0), Qt::DecorationRole)
+                                 .value<QIcon>()
+                                 .pixmap(16, 16)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(16, 16));
+        QMap<QString, int> counts;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QColor colour = QColor::fromRgba(image.pixel(x, y));
+                if (colour.alpha() == 0)
+                    continue;
+                const int nHue = colour.hsvHue();
+                counts[colour.hsvSaturation() < 60 ? "grey"
+                       : nHue < 20 || nHue >= 340  ? "red"
+                       : nHue < 70                 ? "yellow"
+                       : nHue < 170                ? "green"
+                       : nHue < 260                ? "blue"
+                                                   : "other"] += 1;
+            }
+        }
+        QString strMost;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (strMost.isEmpty() || it.value() > counts[strMost])
+                strMost = it.key();
+        }
+        EXPECT_EQ(strMost, QString::fromLatin1(c.pszColour));
+        // The marks are cut out of the disc: both have the bar across, only the plus the bar down.
+        const bool bAcross = qAlpha(image.pixel(5, 8)) == 0;
+        const bool bDown = qAlpha(image.pixel(8, 5)) == 0;
+        if (c.cMark == '+') {
+            EXPECT_TRUE(bAcross && bDown);
+        } else if (c.cMark == '-') {
+            EXPECT_TRUE(bAcross && !bDown);
+        }
+    }
+    Screenshot(&view);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CReportViewLoadedGuiTest,

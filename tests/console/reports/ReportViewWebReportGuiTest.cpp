@@ -11,12 +11,15 @@
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportPlatform.h"
 #include "console/reports/ReportViewQueries.h"
+#include "console/ui/ReportListCtrl.h"
 #include "console/webreports/WebReportDefns.h"
 #include "console/webreports/ui/WebReportSaveDlg.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/LogRows.h"
 #include "tests/support/LogTables.h"
 #include "tests/support/OdbcTest.h"
+#include "tests/support/ScriptedOpener.h"
 #include "tests/support/TestDataSources.h"
 
 #include <QAction>
@@ -66,6 +69,20 @@ protected:
         pDatabases->SetPrimaryDsn(pDatabases->GetDefaultDsn(CDatabaseSettings::PRIMARY));
     }
 
+    // The SQL text that Save As Web Report offers; the dialog is closed without saving.
+    QString OfferedSql()
+    {
+        QString strSQL;
+        QTimer::singleShot(0, [&] {
+            if (auto* pDlg = qobject_cast<CWebReportSaveDlg*>(QApplication::activeModalWidget())) {
+                strSQL = pDlg->GetSqlEdit()->toPlainText();
+                pDlg->reject();
+            }
+        });
+        m_pView->OnSaveAsWebReport();
+        return strSQL;
+    }
+
     CWebReportDefns m_defns;
     QMdiArea m_area;
     CReportFrame* m_pFrame = nullptr;
@@ -105,6 +122,40 @@ TEST_P(CReportViewWebReportGuiTest, AllDataWithTheDefaultQueryAddsOneEnabledDefi
     saved.Load();
     ASSERT_EQ(saved.GetCount(), 1);
     EXPECT_EQ(saved.GetAt(0)->GetTitle(), "Default Query");
+}
+
+// The SQL text is the query's own, as the dialogs and files write it, not the statement written for
+// the database at hand; it stays so when the load could not reach the database.
+TEST_P(CReportViewWebReportGuiTest, TheSqlTextIsTheQuerysOwnTextAlsoAfterAFailedLoad)
+{
+    {
+        CDatabase db;
+        ASSERT_TRUE(db.OpenEx("DSN=" + m_pView->GetDataSource() + ";", CDatabase::noOdbcDialog));
+        LogRows::Add<CODBCOmbrixRecordALL>(db, [](auto& rs) {
+            rs.m_FLD_PRIME_KEY = 1;
+            rs.m_FLD_RECORD_TEXT = QStringLiteral("disk at 50% of its size");
+        });
+    }
+    m_pView->QueryCommands().Update(CReportViewQueries::ID_ALL_RECORDS);
+    m_pView->QueryCommands().Action(CReportViewQueries::ID_ALL_RECORDS)->trigger();
+    ProcessPostedEvents();
+    CLogQueryCore& query = m_pView->QueryOf(PLATFORM_ALL);
+    query.Filter(1) = QStringLiteral("50%");
+    query.AddFlags(8);
+    m_pView->OnRefresh();
+    ASSERT_EQ(m_pView->GetList()->GetItemCount(), 1);
+    // The WHERE text ends in a blank, and one more stands before ORDER BY.
+    const QString strExpected =
+        "SELECT TOP 1000 * from TAB_ALL_999 WHERE ([FLD_RECORD_TEXT] LIKE '%50[%]%')  "
+        "ORDER BY FLD_TIMESTAMP DESC, FLD_PRIME_KEY DESC";
+    EXPECT_EQ(OfferedSql(), strExpected);
+
+    const CShortOpenSettings shortOpens;
+    CDatabaseSettings::Get()->SetPrimaryDsn(TestDataSources::AddUnreachable());
+    m_pView->OnRefresh();
+    EXPECT_EQ(m_pView->GetList()->GetItemCount(), 0);
+    EXPECT_EQ(OfferedSql(), strExpected);
+    EXPECT_EQ(m_defns.GetCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CReportViewWebReportGuiTest,
