@@ -9,6 +9,73 @@
 
 #include <algorithm>
 
+namespace {
+
+bool IsDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+bool HasFieldNumber(QStringView strLine)
+{
+    return strLine.size() >= 3 && IsDigit(strLine[0]) && IsDigit(strLine[1]) && IsDigit(strLine[2]);
+}
+
+bool HasLineBreak(QStringView strValue)
+{
+    return strValue.contains(u'\n') || strValue.contains(u'\r');
+}
+
+// Backslash, CR and LF as "\\", "\r" and "\n".
+QString EscapeValue(QStringView strValue)
+{
+    QString strOut;
+    strOut.reserve(strValue.size() + 8);
+    for (const QChar ch : strValue) {
+        if (ch == u'\\')
+            strOut += QStringLiteral("\\\\");
+        else if (ch == u'\n')
+            strOut += QStringLiteral("\\n");
+        else if (ch == u'\r')
+            strOut += QStringLiteral("\\r");
+        else
+            strOut += ch;
+    }
+    return strOut;
+}
+
+// A backslash before anything else (no writer makes one) stays, as the character itself.
+QString UnescapeValue(QStringView strValue)
+{
+    QString strOut;
+    strOut.reserve(strValue.size());
+    for (qsizetype i = 0; i < strValue.size(); ++i) {
+        const QChar ch = strValue[i];
+        const QChar chNext = i + 1 < strValue.size() ? strValue[i + 1] : QChar();
+        if (ch == u'\\' && (chNext == u'\\' || chNext == u'n' || chNext == u'r')) {
+            strOut += chNext == u'n' ? QChar(u'\n') : chNext == u'r' ? QChar(u'\r') : chNext;
+            ++i;
+        } else {
+            strOut += ch;
+        }
+    }
+    return strOut;
+}
+
+bool IsEscapedLine(QStringView strLine)
+{
+    return strLine.size() >= 4 && HasFieldNumber(strLine) && strLine[3] == CKeyedLineFile::ESCAPED_MARK;
+}
+
+// A line as an error message shows it: long ones are cut.
+QString ShownLine(const QString& strLine)
+{
+    constexpr qsizetype MAX_SHOWN = 60;
+    return strLine.size() <= MAX_SHOWN ? strLine : strLine.left(MAX_SHOWN) + QStringLiteral("...");
+}
+
+} // namespace
+
 bool CKeyedLineFile::ReadFile(const QString& strPath, QStringList& astrLines)
 {
     return CTextFile(strPath).ReadLines(astrLines, true);
@@ -22,7 +89,10 @@ bool CKeyedLineFile::WriteFile(const QString& strPath, const QStringList& astrLi
 
 void CKeyedLineFile::AddString(QStringList& astrLines, unsigned nField, const QString& strValue)
 {
-    astrLines.append(Format("%03u %s", nField, strValue));
+    if (HasLineBreak(strValue))
+        astrLines.append(Format("%03u", nField) + ESCAPED_MARK + EscapeValue(strValue));
+    else
+        astrLines.append(Format("%03u %s", nField, strValue));
 }
 
 void CKeyedLineFile::AddBool(QStringList& astrLines, unsigned nField, quint8 byValue)
@@ -67,6 +137,8 @@ int CKeyedLineFile::GetFieldNumber(QStringView strLine)
 
 QString CKeyedLineFile::GetFieldValue(const QString& strLine)
 {
+    if (IsEscapedLine(strLine))
+        return UnescapeValue(QStringView(strLine).mid(4));
     return strLine.mid(4);
 }
 
@@ -81,19 +153,23 @@ bool CKeyedLineFile::ReadNumberedLines(const QString& strPath, QStringList& astr
 QString CKeyedLineFile::DamagedLineError(const QString& strPath, int nLine, const QString& strLine,
                                          const QString& strLineKind, int nRead, const QString& strRecords)
 {
-    constexpr qsizetype MAX_SHOWN = 60;
-    const QString strShown =
-        strLine.size() <= MAX_SHOWN ? strLine : strLine.left(MAX_SHOWN) + QStringLiteral("...");
     return Format("Error reading \"%s\", line %d: \"%s\" is no %s line. The %d %s before it were read; "
                   "the file was left as it is.",
-                  strPath, nLine, strShown, strLineKind, nRead, strRecords);
+                  strPath, nLine, ShownLine(strLine), strLineKind, nRead, strRecords);
+}
+
+QString CKeyedLineFile::SkippedRecordError(const QString& strPath, int nLine, const QString& strLine,
+                                           const QString& strLineKind, const QString& strRecord)
+{
+    return Format("Error reading \"%s\", line %d: \"%s\" is no %s line. %s was skipped; its lines stay in "
+                  "the file as they are.",
+                  strPath, nLine, ShownLine(strLine), strLineKind, strRecord);
 }
 
 bool CKeyedLineFile::IsKeyedLine(QStringView strLine)
 {
-    const auto isDigit = [](QChar ch) { return ch >= u'0' && ch <= u'9'; };
-    return strLine.size() >= 3 && isDigit(strLine[0]) && isDigit(strLine[1]) && isDigit(strLine[2]) &&
-           (strLine.size() == 3 || strLine[3] == u' ');
+    return HasFieldNumber(strLine) &&
+           (strLine.size() == 3 || strLine[3] == u' ' || strLine[3] == ESCAPED_MARK);
 }
 
 bool CDamagedFileKeeper::IsDamaged(const QString& strPath) const

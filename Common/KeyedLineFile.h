@@ -1,6 +1,11 @@
 // Definition files made of keyed lines: "%03u %s", a field number and its value, one field of a
 // record per line, with a line "-@-" after each record and the text file's "#" header block in
 // front. The record layouts belong to the definition lists that derive from this class.
+//
+// A line break in a value (a text of several lines) would start a line of its own. Such a value
+// is written as "%03u~" and the value with each backslash, CR and LF written as "\\", "\r" and
+// "\n". Every other value is written as it stands, and no writer ever put anything but a blank
+// after the three digits, so every line of an earlier file reads as it did, backslashes and all.
 #pragma once
 
 #include "Common/StringEx.h"
@@ -31,8 +36,8 @@ public:
     static bool WriteFile(const QString& strPath, const QStringList& astrLines, const QString& strContents,
                           QString* pstrError = nullptr);
 
-    // Keyed-line builders. Numbers are written in the C locale: "%u", and "%.20f" for doubles
-    // (dates are stored as their day count).
+    // Keyed-line builders; a text with a line break gets the escaped form. Numbers are written in the C
+    // locale: "%u", and "%.20f" for doubles (dates are stored as their day count).
     static void AddString(QStringList& astrLines, unsigned nField, const QString& strValue);
     static void AddBool(QStringList& astrLines, unsigned nField, quint8 byValue);
     static void AddUInt(QStringList& astrLines, unsigned nField, quint32 nValue);
@@ -48,11 +53,19 @@ public:
     // three characters as a decimal number, 0 when they hold none, so a blank or malformed line
     // names no field) and the value (from the fifth character on, empty for a shorter line).
     static bool IsRecordEnd(QStringView strLine) { return strLine == RECORD_END; }
-    // The form the files are written in: three digits, then a blank and the value (a line cut
-    // after the digits has an empty value). Any other line is damage.
+    // The form the files are written in: three digits, then a blank and the value or "~" and the
+    // escaped value (a line cut after the digits has an empty value). Any other line is damage.
     static bool IsKeyedLine(QStringView strLine);
     static int GetFieldNumber(QStringView strLine);
+    // The value as it was given to AddString: an escaped one with its line breaks again.
     static QString GetFieldValue(const QString& strLine);
+    // The error of a record left out for a damaged line (strRecord: e.g. the query "x"): the
+    // file, the line's number and text (shortened for a message box) and what the line is not.
+    static QString SkippedRecordError(const QString& strPath, int nLine, const QString& strLine,
+                                      const QString& strLineKind, const QString& strRecord);
+
+    // The character after the field number of a value with escaped line breaks.
+    static constexpr QChar ESCAPED_MARK = u'~';
 };
 
 // A list read only up to a damaged line must not silently replace the rest of that file: the

@@ -193,6 +193,7 @@ std::unique_ptr<CLogQueryCore> CLogQueryDefsCore::NewQuery() const
 void CLogQueryDefsCore::RemoveAll()
 {
     m_apQueries.clear();
+    m_aastrSkipped.clear();
 }
 
 BOOL CLogQueryDefsCore::Exists(const QString& strName) const
@@ -359,14 +360,15 @@ void CLogQueryDefsCore::ToLines(QStringList& astrLines) const
 {
     for (const std::unique_ptr<CLogQueryCore>& pQuery : m_apQueries)
         WriteQuery(*pQuery, astrLines);
+    for (const QStringList& astrSkipped : m_aastrSkipped)
+        astrLines.append(astrSkipped);
 }
 
 bool CLogQueryDefsCore::WriteFile(const QString& strPath, QString* pstrError)
 {
     QStringList astrLines;
     ToLines(astrLines);
-    return m_damagedFile.WriteFile(strPath, astrLines, m_pFile->strTitle.toString(),
-                                   QStringLiteral("the queries were not saved"), pstrError);
+    return CKeyedLineFile::WriteFile(strPath, astrLines, m_pFile->strTitle.toString(), pstrError);
 }
 
 // ---- Reading ---------------------------------------------------------------------------------------
@@ -434,12 +436,7 @@ bool CLogQueryDefsCore::ReadFile(const QString& strPath, QString* pstrError)
     QStringList astrLines;
     if (!ReadNumberedLines(strPath, astrLines))
         return true;
-    if (!ReadLines(astrLines, strPath, pstrError)) {
-        m_damagedFile.MarkDamaged(strPath);
-        return false;
-    }
-    m_damagedFile.MarkRead(strPath);
-    return true;
+    return ReadLines(astrLines, strPath, pstrError);
 }
 
 bool CLogQueryDefsCore::ReadLines(const QStringList& astrLines, QString* pstrError)
@@ -457,32 +454,54 @@ bool CLogQueryDefsCore::ReadLines(const QStringList& astrLines, QString* pstrErr
 bool CLogQueryDefsCore::ReadLines(const QStringList& astrLines, const QString& strSource, QString* pstrError)
 {
     m_apQueries.clear();
+    m_aastrSkipped.clear();
+    QStringList astrErrors;
     const std::unique_ptr<CLogQueryCore> pWork = NewQuery();
     pWork->Clear();
-    bool bPending = false;
+    // The lines of the query being read, and the number of its first line that is no keyed line
+    // (0 while there is none).
+    QStringList astrQuery;
+    qsizetype nDamagedLine = 0;
+    const auto endQuery = [&] {
+        if (nDamagedLine == 0) {
+            CoreAdd(*pWork);
+        } else {
+            // The lines after the damage cannot be trusted to belong to this query (an earlier
+            // version wrote line breaks of a value as they were), so the query is left out; its
+            // lines are written back as they came, so that no save loses it.
+            const QString strName = pWork->GetName();
+            astrErrors.append(SkippedRecordError(strSource, int(nDamagedLine), astrLines[nDamagedLine - 1],
+                                                 QStringLiteral("definition"),
+                                                 strName.isEmpty() ? QStringLiteral("A query without a name")
+                                                                   : Format("The query \"%s\"", strName)));
+            if (!IsRecordEnd(astrQuery.last()))
+                astrQuery.append(RECORD_END.toString());
+            m_aastrSkipped.push_back(astrQuery);
+        }
+        pWork->Clear();
+        astrQuery.clear();
+        nDamagedLine = 0;
+    };
     for (qsizetype i = 0; i < astrLines.size(); ++i) {
         const QString& strLine = astrLines[i];
         if (strLine.startsWith(u'#') || strLine.isEmpty())
             continue;
-        if (IsRecordEnd(strLine)) {
-            CoreAdd(*pWork);
-            pWork->Clear();
-            bPending = false;
-        } else if (IsKeyedLine(strLine)) {
+        astrQuery.append(strLine);
+        if (IsRecordEnd(strLine))
+            endQuery();
+        else if (nDamagedLine != 0)
+            continue;
+        else if (IsKeyedLine(strLine))
             ReadLine(*pWork, strLine);
-            bPending = true;
-        } else {
-            // What follows cannot be trusted to belong to the query being read, which is left out.
-            if (pstrError)
-                *pstrError = DamagedLineError(strSource, int(i + 1), strLine, QStringLiteral("definition"),
-                                              GetCount(), QStringLiteral("queries"));
-            return false;
-        }
+        else
+            nDamagedLine = i + 1;
     }
     // A file cut after its last query's lines (edited by hand) still holds that query.
-    if (bPending)
-        CoreAdd(*pWork);
-    return true;
+    if (!astrQuery.isEmpty())
+        endQuery();
+    if (pstrError)
+        *pstrError = astrErrors.join(u'\n');
+    return astrErrors.isEmpty();
 }
 
 // ---- The global lists ------------------------------------------------------------------------------

@@ -7,9 +7,9 @@
 // from its filters (BuildSQL, ComposeFor) before it runs, so editing the file cannot put SQL into
 // a statement.
 //
-// Reading loses nothing: a file with a line that is no keyed line is read up to that line, the
-// error names the file and the line, and the file stays as it is; the next save of that list
-// keeps the damaged file as "<file>.damaged" before it writes the list.
+// Reading loses nothing: a query with a line that is no keyed line is skipped, the error names
+// the file, the line and the query, every other query is read, and the skipped query's lines are
+// kept with the list and written back by its saves as they were read.
 #pragma once
 
 #include "console/records/LogQuery.h"
@@ -41,6 +41,7 @@ public:
     CLogQueryDefsCore& operator=(const CLogQueryDefsCore&) = delete;
 
     int GetCount() const { return int(m_apQueries.size()); }
+    // Also forgets the lines of skipped queries: the list is empty.
     void RemoveAll();
     // Exactly this name, case and all.
     BOOL Exists(const QString& strName) const;
@@ -60,19 +61,21 @@ public:
     bool Save(QString* pstrError = nullptr);
 
     // Replaces the list by the queries of the file. A missing, unreadable or empty file leaves
-    // the list as it is and is no error. A damaged file gives the queries before the damaged
-    // line, false and an error that names the file and the line. A last query without its end
-    // line is kept.
+    // the list as it is and is no error. A query with a damaged line is skipped and its lines
+    // kept for the writes; the others are read, and the result is false with one error line per
+    // skipped query, naming the file, the line and the query. A last query without its end line
+    // is kept.
     bool ReadFile(const QString& strPath, QString* pstrError = nullptr);
     // Writes the list as a definitions file with the kind's title. False, with the error text,
     // when the file cannot be written: the list is unchanged and the file keeps what it held.
     bool WriteFile(const QString& strPath, QString* pstrError = nullptr);
 
     // The same for the data lines of a definitions file held in memory, as a web-report
-    // definition keeps its query: lines without data leave the list as it is; a damaged line
-    // gives the queries before it, false and the error.
+    // definition keeps its query: lines without data leave the list as it is; a query with a
+    // damaged line is skipped with an error, as ReadFile does.
     bool ReadLines(const QStringList& astrLines, QString* pstrError = nullptr);
-    // Appends the data lines of the list's queries, as WriteFile writes them (no header).
+    // Appends the data lines of the list's queries, as WriteFile writes them (no header), and
+    // after them the lines of the queries that were skipped when the list was read.
     void ToLines(QStringList& astrLines) const;
 
     const QUERY_DEFS_FILE& GetFile() const { return *m_pFile; }
@@ -99,7 +102,8 @@ private:
 
     const QUERY_DEFS_FILE* m_pFile;
     std::vector<std::unique_ptr<CLogQueryCore>> m_apQueries;
-    CDamagedFileKeeper m_damagedFile;
+    // The lines of each query that could not be read, its end line included.
+    std::vector<QStringList> m_aastrSkipped;
 };
 
 template <typename Query> class CLogQueryDefs : public CLogQueryDefsCore

@@ -32,6 +32,7 @@
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserAccounts.h"
 #include "console/shell/UserActivity.h"
+#include "console/ui/WebEngineSandbox.h"
 #include "console/webreports/ScheduledTask.h"
 #include "console/webreports/WebReportFtp.h"
 #include "console/webreports/site/WebReportCreate.h"
@@ -130,8 +131,8 @@ void CVantrelConsoleApp::LoadWebReportDefns()
 
 void CVantrelConsoleApp::LoadQueryDefinitions()
 {
-    // A damaged definitions file keeps what was read before the damage; the operator learns of
-    // it in the logfile, and the file stays as it is until the list is saved.
+    // A query that cannot be read is skipped and its lines stay in the file; the operator learns
+    // of each one in the logfile.
     for (const QString& strError : CQueryDefLists::LoadAll())
         CActivityLog::Log(LOG_ERROR, "%s", strError);
 }
@@ -336,6 +337,7 @@ bool CVantrelConsoleApp::InitInstance()
     m_pMainFrame->update();
     m_pMainFrame->RefreshDatabasesBar();
     m_pMainFrame->ShowRegistryMessages();
+    WebEngineSandbox::LogState();
     CUserActivity::Get().Install();
     m_pMainFrame->FinishSplash();
     return true;

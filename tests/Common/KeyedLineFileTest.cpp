@@ -111,3 +111,55 @@ TEST(KeyedLineFile, NumbersAreWrittenInTheCLocale)
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(astrLines, (QStringList{"106 45417.50000000000000000000", "101 1234567"}));
 }
+
+// A value with line breaks stays one line of the file and comes back as it was given; a value
+// without one is written as it always was, so earlier files read the same, backslashes included.
+TEST(KeyedLineFile, LineBreaksInAValueKeepTheFileOneLinePerField)
+{
+    CTempRoot root;
+    struct Case
+    {
+        const char* pszValue;
+        const char* pszLine;
+    };
+    const Case cases[] = {
+        {"line1\nline2\nline3", "108~line1\\nline2\\nline3"},
+        {"one\r\ntwo", "108~one\\r\\ntwo"},
+        {"cr\ronly", "108~cr\\ronly"},
+        {"\n", "108~\\n"},
+        {"ends with\r", "108~ends with\\r"},
+        {"C:\\new\nnext", "108~C:\\\\new\\nnext"},
+        {"\\n\\\\", "108 \\n\\\\"},
+        {"plain", "108 plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszLine);
+        const QString strValue = QString::fromLatin1(c.pszValue);
+        QStringList astrLines;
+        CKeyedLineFile::AddString(astrLines, 108, strValue);
+        ASSERT_EQ(astrLines, QStringList({QString::fromLatin1(c.pszLine)}));
+        astrLines.append(CKeyedLineFile::RECORD_END.toString());
+
+        const QString strPath = root.FilePath("breaks.txt");
+        ASSERT_TRUE(CKeyedLineFile::WriteFile(strPath, astrLines, QStringLiteral("Breaks")));
+        QStringList astrRead;
+        ASSERT_TRUE(CKeyedLineFile::ReadFile(strPath, astrRead));
+        ASSERT_EQ(astrRead, astrLines);
+        EXPECT_TRUE(CKeyedLineFile::IsKeyedLine(astrRead[0]));
+        EXPECT_EQ(CKeyedLineFile::GetFieldNumber(astrRead[0]), 108);
+        EXPECT_EQ(CKeyedLineFile::GetFieldValue(astrRead[0]), strValue);
+    }
+
+    // Lists are joined first; an element's line break is kept the same way.
+    QStringList astrLines;
+    CKeyedLineFile::AddStringArray(astrLines, 110, {"a\nb", "c"}, u'\t');
+    EXPECT_EQ(astrLines, QStringList({"110~a\\nb\tc"}));
+
+    // Lines as earlier versions wrote them: a blank after the number, the rest taken as it stands.
+    EXPECT_EQ(CKeyedLineFile::GetFieldValue(QStringLiteral("108 LIKE 'a\\nb' \\r")), "LIKE 'a\\nb' \\r");
+    EXPECT_EQ(CKeyedLineFile::GetFieldValue(QStringLiteral("108 ~x\\n")), "~x\\n");
+    // In the escaped form a backslash before any other character is that backslash.
+    EXPECT_EQ(CKeyedLineFile::GetFieldValue(QStringLiteral("108~a\\tb\\")), "a\\tb\\");
+    EXPECT_FALSE(CKeyedLineFile::IsKeyedLine(u"10~ x"));
+    EXPECT_FALSE(CKeyedLineFile::IsKeyedLine(u"108-x"));
+}

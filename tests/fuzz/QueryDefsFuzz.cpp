@@ -1,6 +1,6 @@
 // A query-definitions file: read by each kind's list as the console reads it at start. A damaged
-// file must be left as it was; what a list read, written and read again, must come out the same,
-// and its queries must compose for a database without error.
+// file must be left as it was; what a list read, written and read again, must come out the same
+// (skipped queries included), and its queries must compose for a database without error.
 #include "Common/TextFile.h"
 #include "console/records/LogQueryDefs.h"
 #include "platform/odbc/SqlDialect.h"
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     for (CLogQueryDefsCore* pDefs : LISTS) {
         pDefs->RemoveAll();
         QString strError;
-        if (!pDefs->ReadFile(strPath, &strError)) {
+        const bool bWhole = pDefs->ReadFile(strPath, &strError);
+        if (!bWhole) {
             Fuzz::Check(!strError.isEmpty(), "a damaged file is reported");
             Fuzz::Check(Bytes(strPath) == input, "a damaged file stays as it is");
         }
@@ -65,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
             continue;
         const int nCount = pDefs->GetCount();
         const QStringList astrWritten = KeyedLines(strCopy);
-        Fuzz::Check(pDefs->ReadFile(strCopy), "a written file reads without damage");
+        // The lines of skipped queries are written back as they were, damage and all.
+        Fuzz::Check(pDefs->ReadFile(strCopy) == bWhole,
+                    "a written file reads as whole as the file it came from");
         Fuzz::Check(pDefs->GetCount() == nCount, "a written file reads back as many queries");
         Fuzz::Check(pDefs->WriteFile(strCopy), "a file read back writes again");
         Fuzz::Check(KeyedLines(strCopy) == astrWritten, "a file read back writes the same lines");

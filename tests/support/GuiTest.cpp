@@ -2,8 +2,11 @@
 
 #include "tests/support/TestEnvironment.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QMap>
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
@@ -53,6 +56,35 @@ void CGuiTest::ProcessPostedEvents()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+QString CGuiTest::MostColour(const QImage& image, bool bGreys)
+{
+    QMap<QString, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() == 0 || colour == QColor(255, 0, 255))
+                continue;
+            const int nHue = colour.hsvHue();
+            if (colour.hsvSaturation() < 100) {
+                if (bGreys)
+                    counts[QStringLiteral("grey")] += 1;
+                continue;
+            }
+            counts[nHue < 20 || nHue >= 340 ? QStringLiteral("red")
+                   : nHue < 70              ? QStringLiteral("yellow")
+                   : nHue < 170             ? QStringLiteral("green")
+                   : nHue < 260             ? QStringLiteral("blue")
+                                            : QStringLiteral("other")] += 1;
+        }
+    }
+    QString strMost;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (strMost.isEmpty() || it.value() > counts[strMost])
+            strMost = it.key();
+    }
+    return strMost;
 }
 
 bool CGuiTest::WaitForEvents(const std::function<bool()>& condition, std::chrono::milliseconds limit)

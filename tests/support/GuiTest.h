@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+class QImage;
 class QWidget;
 
 class CGuiTest : public ::testing::Test
@@ -41,6 +42,11 @@ protected:
     // Runs the event loop until the condition holds or the limit (generous) has passed.
     static bool WaitForEvents(const std::function<bool()>& condition,
                               std::chrono::milliseconds limit = std::chrono::milliseconds(60000));
+
+    // The colour that most of a picture's drawn pixels lean to: "red", "yellow", "green", "blue" or
+    // "other"; with bGreys also "grey" for pixels of little colour, which otherwise do not count.
+    // Transparent pixels and the magenta key colour are not drawn.
+    static QString MostColour(const QImage& image, bool bGreys = false);
 
 private:
     static QString ScreenshotPath(const QString& strSuffix);

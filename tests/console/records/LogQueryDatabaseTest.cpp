@@ -1,6 +1,8 @@
 // The composed conditions run on both drivers through the database layer's queries.
 #include "console/records/LogQuery.h"
+#include "console/records/LogQueryDefs.h"
 
+#include "Common/Format.h"
 #include "console/database/DataKinds.h"
 #include "console/database/LogDatabase.h"
 #include "platform/odbc/SqlDialect.h"
@@ -9,6 +11,8 @@
 #include "tests/support/LogTablesFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedOpener.h"
+#include "tests/support/TempRoot.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +229,56 @@ TEST_P(CLogQueryDatabaseTest, ConditionsAndOrderSelectTheExpectedRows)
     windows.SetFlags(0);
     windows.SetEventTypes(1 | 2);
     EXPECT_EQ(Keys<DataKind::Windows>(windows), QList<int>({1}));
+}
+
+// A query made from a row whose text has line breaks is saved, read back by a list of a later
+// start and still finds that row, and only that row: each kind of line break comes back as it was.
+TEST_P(CLogQueryDatabaseTest, QueryMadeFromAMultiLineRowFindsItAfterItsFileIsReadAgain)
+{
+    const QString TEXTS[] = {"line1\nline2\nline3", "one\r\ntwo", "cr\ronly", "ends with\n"};
+    // Decoys: the same texts with other line breaks, or none.
+    const QString DECOYS[] = {"line1 line2 line3", "one\ntwo", "cr\nonly", "ends with"};
+    LogRows::AddMany<CODBCOmbrixRecordALL>(Db(), 2 * int(std::size(TEXTS)),
+                                           [&](CODBCOmbrixRecordALL& rs, int i) {
+                                               const int nText = i % int(std::size(TEXTS));
+                                               const bool bDecoy = i >= int(std::size(TEXTS));
+                                               rs.m_FLD_PRIME_KEY = i + 1;
+                                               rs.m_FLD_RECORD_TEXT = bDecoy ? DECOYS[nText] : TEXTS[nText];
+                                               rs.m_FLD_RECEIVED_NAME = QStringLiteral("host-a");
+                                               rs.m_FLD_SEVERITY = QStringLiteral("Warning");
+                                               rs.m_FLD_RECORD_TYPE = QStringLiteral("Syslog");
+                                           });
+    const QString strPath = TestEnvironment::Root().FilePath(QStringLiteral("TarvexVantrelAllQueryDefs.txt"));
+    for (int nText = 0; nText < int(std::size(TEXTS)); ++nText) {
+        SCOPED_TRACE(nText);
+        const int nKey = nText + 1;
+        CLogRecordALL record;
+        {
+            CLogDatabase db;
+            ASSERT_TRUE(db.Query<DataKind::ALL>(m_strDsn, QString(), Format("FLD_PRIME_KEY = %d", nKey), 0));
+            ASSERT_TRUE(db.Read<DataKind::ALL>(record));
+        }
+        ASSERT_EQ(record.GetRecordText(), TEXTS[nText]);
+
+        CLogQueryALL made;
+        made.InitFromRecord(record);
+        made.SetName(QStringLiteral("multi"));
+        made.BuildSQL();
+        CLogQueryDefsALL saved;
+        saved.Add(made);
+        saved.Add(CLogQueryALL());
+        QString strError;
+        ASSERT_TRUE(saved.WriteFile(strPath, &strError)) << strError.toStdString();
+
+        CLogQueryDefsALL read;
+        ASSERT_TRUE(read.ReadFile(strPath, &strError)) << strError.toStdString();
+        ASSERT_EQ(read.GetCount(), 2);
+        EXPECT_EQ(read.GetAt(1)->GetName(), "Default Query");
+        CLogQueryALL& query = *read.GetAt(0);
+        EXPECT_EQ(query.GetSQL(), made.GetSQL());
+        query.BuildSQL();
+        EXPECT_EQ(Keys<DataKind::ALL>(query), QList<int>({nKey}));
+    }
 }
 
 // Event identifiers kept with their severity and facility bits are found by the identifier that the

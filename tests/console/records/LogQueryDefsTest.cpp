@@ -4,7 +4,6 @@
 #include "Common/Format.h"
 #include "Common/TextFile.h"
 #include "platform/odbc/SqlDialect.h"
-#include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
@@ -139,8 +138,9 @@ template <typename Defs, typename Query> void CheckRoundTrip(const char* pTitle)
     query.SetMaxRecords(4000000000u);
     query.SetFrom(COleDateTime(2026, 1, 13, 7, 8, 9));
     query.SetTo(COleDateTime(46094.123456789));
+    // Half the filters hold line breaks, as a query made from a record of several lines does.
     for (size_t i = 0; i < kind.filters.size(); ++i)
-        query.Filter(int(i)) = Format("=f%d|it's", int(i));
+        query.Filter(int(i)) = i % 2 ? Format("=f%d|it's", int(i)) : Format("f%d\r\nline\nC:\\n\r", int(i));
     for (size_t i = 0; i < kind.lists.size(); ++i) {
         switch (kind.lists[i].type) {
         case QueryListType::Texts:
@@ -354,37 +354,56 @@ TEST_F(QueryDefs, LastQueryWithoutItsEndLineIsKept)
     EXPECT_EQ(defs.GetAt(1)->GetHostname(), "=host");
 }
 
-// A damaged file loses nothing: the list holds the queries before the damage, the file stays, and
-// the next save keeps it beside the new one.
-TEST_F(QueryDefs, DamagedFileIsReportedAndKept)
+// A damaged file loses nothing: a query with a line that is no keyed line is skipped and named,
+// the queries after it are read, the file stays as it is, and a save writes the skipped query's
+// lines back. The fixture is a file as an earlier version wrote a query made from a record of
+// three lines, with its line breaks left in the statement and the filter.
+TEST_F(QueryDefs, DamagedQueryIsSkippedAndKept)
 {
-    CLogQueryDefsSyslog& defs = CLogQueryDefsSyslog::GetQueryDefs();
+    CLogQueryDefsALL& defs = CLogQueryDefsALL::GetQueryDefs();
     const QString strPath = defs.GetDataPath();
-    const QString strText = FileText({"# header", "100 one", "108 =a", "-@-", "100 two",
-                                      "This line is no keyed line", "-@-", "100 three", "-@-"});
-    WriteText(strPath, strText);
+    const QStringList astrMulti = {
+        "100 multi",   "101 SELECT FROM TAB_ALL_999 WHERE ([FLD_RECORD_TEXT] LIKE '%line1",
+        "line2",       "line3%') ORDER BY FLD_TIMESTAMP DESC, FLD_PRIME_KEY DESC",
+        "102 1",       "103 24",
+        "109 host",    "108 line1",
+        "line2",       "line3",
+        "110 Warning", "-@-"};
+    const QStringList astrCut = {"100 cut", "108 =a", "garbage"};
+    WriteText(strPath, "# header\r\n100 first\r\n-@-\r\n" + astrMulti.join("\r\n") +
+                           "\r\n100 pct test\r\n108 50\\%\r\n-@-\r\n" + astrCut.join("\r\n") + "\r\n");
     const QByteArray original = ReadBytes(strPath);
 
     QString strError;
     EXPECT_FALSE(defs.Load(&strError));
-    EXPECT_TRUE(strError.contains(strPath)) << strError.toStdString();
-    EXPECT_TRUE(strError.contains("line 6")) << strError.toStdString();
-    EXPECT_EQ(Names(defs), QStringList({"one"}));
+    const QStringList astrErrors = strError.split(u'\n');
+    ASSERT_EQ(astrErrors.size(), 2) << strError.toStdString();
+    EXPECT_TRUE(astrErrors[0].contains(strPath)) << strError.toStdString();
+    EXPECT_TRUE(astrErrors[0].contains("line 6: \"line2\"")) << strError.toStdString();
+    EXPECT_TRUE(astrErrors[0].contains("The query \"multi\" was skipped")) << strError.toStdString();
+    EXPECT_TRUE(astrErrors[1].contains("line 21: \"garbage\"")) << strError.toStdString();
+    EXPECT_TRUE(astrErrors[1].contains("\"cut\"")) << strError.toStdString();
+    EXPECT_EQ(Names(defs), QStringList({"first", "pct test"}));
+    EXPECT_EQ(defs.GetAt(1)->GetRecordText(), "50\\%");
     EXPECT_EQ(ReadBytes(strPath), original);
 
-    defs.Add(Named<CLogQuerySyslog>("new"));
-    CCapturedLog log;
+    // A save after a change keeps the skipped queries' lines; the last one gets its end line.
+    defs.Add(Named<CLogQueryALL>("new"));
+    defs.SortByName();
     ASSERT_TRUE(defs.Save(&strError)) << strError.toStdString();
-    EXPECT_EQ(ReadBytes(strPath + ".damaged"), original);
-    EXPECT_EQ(log.Texts().filter(strPath + ".damaged").size(), 1) << log.Texts().join('\n').toStdString();
-    CLogQueryDefsSyslog saved;
-    ASSERT_TRUE(saved.ReadFile(strPath));
-    EXPECT_EQ(Names(saved), QStringList({"one", "new"}));
+    const QStringList astrSaved = KeyedLines(strPath);
+    EXPECT_EQ(astrSaved.mid(astrSaved.size() - astrMulti.size() - astrCut.size() - 1),
+              astrMulti + astrCut + QStringList({"-@-"}))
+        << astrSaved.join('\n').toStdString();
+    CLogQueryDefsALL saved;
+    EXPECT_FALSE(saved.ReadFile(strPath, &strError));
+    EXPECT_EQ(strError.split(u'\n').size(), 2) << strError.toStdString();
+    EXPECT_EQ(Names(saved), QStringList({"first", "new", "pct test"}));
 
-    // Only the save after the damaged read keeps a copy.
-    WriteBytes(strPath + ".damaged", "older copy");
+    // Emptied, the list forgets them too.
+    defs.RemoveAll();
     ASSERT_TRUE(defs.Save());
-    EXPECT_EQ(ReadBytes(strPath + ".damaged"), QByteArray("older copy"));
+    EXPECT_EQ(KeyedLines(strPath), QStringList());
 }
 
 TEST_F(QueryDefs, FailedWriteIsReportedAndChangesNothing)

@@ -5,6 +5,7 @@
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/database/DatabaseSettings.h"
+#include "console/records/LogQueryDefs.h"
 #include "console/reports/ExclusionList.h"
 #include "console/reports/ReportFrame.h"
 #include "console/shell/LogfileForm.h"
@@ -418,8 +419,9 @@ TEST_F(CReportViewGuiTest, HighKeysShowAndSortAsUnsigned)
 
 namespace {
 
-// The start-up: the list is the application's, read from the common data folder; a damaged file
-// keeps what came before the damage and says where; the first window is a report frame.
+// The start-up: the list is the application's, read from the common data folder; a damaged
+// exclusion list keeps what came before the damage, a damaged query file every query but the
+// damaged one, and both say where; the first window is a report frame.
 class CReportStartupGuiTest : public CGuiTest
 {
 };
@@ -436,6 +438,13 @@ TEST_F(CReportStartupGuiTest, StartReadsTheSharedListAndOpensAReportFrame)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("# Exclusion List\r\n105 1\r\n100 1\r\n103 2\r\n104 6100\r\n-@-\r\n104 6Z00\r\n-@-\r\n");
     }
+    // A query whose filter an earlier version wrote with its line break, before another query.
+    const QString strQueries = CLogQueryDefsALL::GetQueryDefs().GetDataPath();
+    {
+        QFile file(strQueries);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("# All Queries\r\n100 multi\r\n108 line1\nline2\r\n-@-\r\n100 pct test\r\n-@-\r\n");
+    }
     CVantrelConsoleApp app;
     ASSERT_TRUE(app.InitInstance());
 
@@ -447,6 +456,12 @@ TEST_F(CReportStartupGuiTest, StartReadsTheSharedListAndOpensAReportFrame)
     EXPECT_TRUE(std::any_of(astrLines.cbegin(), astrLines.cend(), [&](const QString& strLine) {
         return strLine.contains(strPath) && strLine.contains(QStringLiteral("line 7"));
     })) << astrLines.join(u'\n').toStdString();
+    EXPECT_TRUE(std::any_of(astrLines.cbegin(), astrLines.cend(), [&](const QString& strLine) {
+        return strLine.contains(strQueries) && strLine.contains(QStringLiteral("\"multi\" was skipped"));
+    })) << astrLines.join(u'\n').toStdString();
+    const CLogQueryDefsALL& queries = CLogQueryDefsALL::GetQueryDefs();
+    ASSERT_EQ(queries.GetCount(), 1);
+    EXPECT_EQ(queries.GetAt(0)->GetName(), "pct test");
 
     auto* pChild = static_cast<CMDIChildFrame*>(app.GetMainFrame()->GetMdiArea()->activeSubWindow());
     ASSERT_NE(pChild, nullptr);

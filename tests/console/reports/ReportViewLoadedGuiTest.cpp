@@ -26,7 +26,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
-#include <QMap>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -318,27 +317,7 @@ TEST_P(CReportViewLoadedGuiTest, WindowsRowsShowThePictureOfTheirEventType)
                                  .toImage()
                                  .convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(image.size(), QSize(16, 16));
-        QMap<QString, int> counts;
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                const QColor colour = QColor::fromRgba(image.pixel(x, y));
-                if (colour.alpha() == 0)
-                    continue;
-                const int nHue = colour.hsvHue();
-                counts[colour.hsvSaturation() < 60 ? "grey"
-                       : nHue < 20 || nHue >= 340  ? "red"
-                       : nHue < 70                 ? "yellow"
-                       : nHue < 170                ? "green"
-                       : nHue < 260                ? "blue"
-                                                   : "other"] += 1;
-            }
-        }
-        QString strMost;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            if (strMost.isEmpty() || it.value() > counts[strMost])
-                strMost = it.key();
-        }
-        EXPECT_EQ(strMost, QString::fromLatin1(c.pszColour));
+        EXPECT_EQ(MostColour(image, true), QString::fromLatin1(c.pszColour));
         // The marks are cut out of the disc: both have the bar across, only the plus the bar down.
         const bool bAcross = qAlpha(image.pixel(5, 8)) == 0;
         const bool bDown = qAlpha(image.pixel(8, 5)) == 0;

@@ -350,26 +350,7 @@ TEST_F(CAgentsWindowGuiTest, RowPicturesAreATickACrossAnArrowAndAQuestionMark)
     for (const auto& c : CASES) {
         const QImage image = LoadBitmapResource(c.nBitmap).convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(image.isNull()) << c.nBitmap;
-        QMap<QString, int> counts;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor colour(image.pixel(x, y));
-                if (colour == QColor(255, 0, 255) || colour.hsvSaturation() < 100)
-                    continue;
-                const int nHue = colour.hsvHue();
-                counts[nHue < 20 || nHue >= 340 ? "red"
-                       : nHue < 70              ? "yellow"
-                       : nHue < 170             ? "green"
-                       : nHue < 260             ? "blue"
-                                                : "other"] += 1;
-            }
-        }
-        QString strMost;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            if (strMost.isEmpty() || it.value() > counts[strMost])
-                strMost = it.key();
-        }
-        EXPECT_EQ(strMost, QString::fromUtf8(c.pszColour)) << c.nBitmap;
+        EXPECT_EQ(MostColour(image), QString::fromUtf8(c.pszColour)) << c.nBitmap;
     }
 
     // The window with one row of each.
