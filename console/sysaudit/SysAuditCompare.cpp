@@ -218,7 +218,8 @@ QStringList CSysAuditCompare::BuildComparison(const CSysAuditResults& resultsBas
             if (rowPaired.nStatus != entries.nStatus)
                 continue;
             // Each row goes once its lines are made: the pairing is not held whole beside the page.
-            const SYSAUDIT_PAIRED row = std::exchange(rowPaired, SYSAUDIT_PAIRED{-1});
+            const SYSAUDIT_PAIRED row = std::move(rowPaired);
+            rowPaired.nStatus = -1;
             const bool bChanged =
                 !row.astrAdded.isEmpty() || !row.astrChanged.isEmpty() || !row.astrRemoved.isEmpty();
             if ((m_nEntries == 1 || m_nEntries == 2) && !bChanged)

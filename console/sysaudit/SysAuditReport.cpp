@@ -579,7 +579,8 @@ void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysA
                     continue;
                 // A page shows each status in one section at most: a row goes once it has been
                 // seen there, so the rows are not held whole beside the page.
-                const SYSAUDIT_ROW row = std::exchange(rowMade, SYSAUDIT_ROW{-1});
+                const SYSAUDIT_ROW row = std::move(rowMade);
+                rowMade.nStatus = -1;
                 const bool bChanged =
                     !row.strAdded.isEmpty() || !row.strChanged.isEmpty() || !row.strRemoved.isEmpty();
                 if (nEntries != 0 && !section.bAllRows && !bChanged)
@@ -673,7 +674,8 @@ void CSysAuditReport::AssemblePage(QStringList astrBody, const QStringList& astr
         else
             nPart = static_cast<int>(pMarker - std::begin(astrMarkerLines));
     }
-    // A large page's lines are listed once or twice at a time, never in every step at once.
+    // The parts hold the lines now: each step lets go of the list before it, so a large page is
+    // not listed again at every step.
     astrBody = QStringList();
     CHtmlTemplateFill frame;
     for (int n = 0; n < 3; ++n)
