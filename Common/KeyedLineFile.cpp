@@ -26,24 +26,6 @@ bool HasLineBreak(QStringView strValue)
     return strValue.contains(u'\n') || strValue.contains(u'\r');
 }
 
-// Backslash, CR and LF as "\\", "\r" and "\n".
-QString EscapeValue(QStringView strValue)
-{
-    QString strOut;
-    strOut.reserve(strValue.size() + 8);
-    for (const QChar ch : strValue) {
-        if (ch == u'\\')
-            strOut += QStringLiteral("\\\\");
-        else if (ch == u'\n')
-            strOut += QStringLiteral("\\n");
-        else if (ch == u'\r')
-            strOut += QStringLiteral("\\r");
-        else
-            strOut += ch;
-    }
-    return strOut;
-}
-
 // A backslash before anything else (no writer makes one) stays, as the character itself.
 QString UnescapeValue(QStringView strValue)
 {
@@ -90,7 +72,7 @@ bool CKeyedLineFile::WriteFile(const QString& strPath, const QStringList& astrLi
 void CKeyedLineFile::AddString(QStringList& astrLines, unsigned nField, const QString& strValue)
 {
     if (HasLineBreak(strValue))
-        astrLines.append(Format("%03u", nField) + ESCAPED_MARK + EscapeValue(strValue));
+        astrLines.append(Format("%03u", nField) + ESCAPED_MARK + CStringEx::BackslashEscaped(strValue));
     else
         astrLines.append(Format("%03u %s", nField, strValue));
 }

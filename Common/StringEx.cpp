@@ -383,3 +383,22 @@ void CStringArrayEx::SetMultiSz(int nCount, std::u16string_view buffer)
         nPos = nEnd + 1;
     }
 }
+
+QString CStringEx::BackslashEscaped(QStringView text, bool bTab)
+{
+    QString strOut;
+    strOut.reserve(text.size() + 8);
+    for (const QChar ch : text) {
+        if (ch == u'\\')
+            strOut += QStringLiteral("\\\\");
+        else if (ch == u'\n')
+            strOut += QStringLiteral("\\n");
+        else if (ch == u'\r')
+            strOut += QStringLiteral("\\r");
+        else if (bTab && ch == u'\t')
+            strOut += QStringLiteral("\\t");
+        else
+            strOut += ch;
+    }
+    return strOut;
+}

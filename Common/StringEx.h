@@ -51,6 +51,9 @@ public:
     // 2^32 (so "%u" of a negative int reads back as that int), a value above the range gives the
     // largest one, no digits give 0.
     static quint32 ToUInt32(QStringView text);
+    // The text on one line: a backslash, CR and LF (and TAB when asked) as "\\", "\r", "\n"
+    // ("\t"). Any other character stays as it is.
+    static QString BackslashEscaped(QStringView text, bool bTab = false);
 };
 
 class CStringArrayEx : public QStringList

@@ -24,6 +24,7 @@
 // is, 4 clears it, 5 success, 6 failure, 7 both (1 and 2 add to it). A category not named stays.
 // A failure of the event log ends with exit code 1 and the Win32 error text; a wrong command
 // line with exit code 2.
+#include "Common/StringEx.h"
 #include "Common/Win32Error.h"
 #include "console/eventlogs/EventMessageFormatter.h"
 #include "platform/eventlog/EventLog.h"
@@ -98,25 +99,6 @@ std::optional<WORD> ParseType(const QString& strType)
     return static_cast<WORD>(nType);
 }
 
-QString Escaped(const QString& strText)
-{
-    QString strOut;
-    strOut.reserve(strText.size());
-    for (const QChar ch : strText) {
-        if (ch == u'\\')
-            strOut += QStringLiteral("\\\\");
-        else if (ch == u'\t')
-            strOut += QStringLiteral("\\t");
-        else if (ch == u'\n')
-            strOut += QStringLiteral("\\n");
-        else if (ch == u'\r')
-            strOut += QStringLiteral("\\r");
-        else
-            strOut += ch;
-    }
-    return strOut;
-}
-
 int List(const QString& strComputer)
 {
     QStringList astrLogs;
@@ -156,10 +138,10 @@ int Dump(const QString& strComputer, const QString& strLog)
                     .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                 TypeText(record.nEventType),
                 QString::number(record.nEventId),
-                Escaped(record.strSource),
+                CStringEx::BackslashEscaped(record.strSource, true),
             };
             for (const QString& strText : record.astrStrings)
-                astrFields.append(Escaped(strText));
+                astrFields.append(CStringEx::BackslashEscaped(strText, true));
             PrintLine(astrFields.join(u'\t'));
         }
     }
