@@ -80,38 +80,64 @@ bool CTextFile::ReadLines(QStringList& astrLines, bool bSkipComments) const
 bool CTextFile::Read(QStringList& astrLines, bool bSkipComments, ENCODING encoding) const
 {
     astrLines.clear();
+    CTextFileLines lines;
+    if (!ReadKept(lines, encoding))
+        return false;
+    // Each line is converted by itself, so that the file is not held as one text besides its lines.
+    lines.ForEach([&](QString&& strLine) {
+        if (!bSkipComments || !strLine.startsWith(u'#'))
+            astrLines.append(std::move(strLine));
+    });
+    return !astrLines.isEmpty();
+}
+
+bool CTextFile::ReadKept(CTextFileLines& lines, ENCODING encoding) const
+{
+    lines = CTextFileLines();
     QFile file(m_strPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // A read error ends the reading; the lines read until then are kept.
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return false;
+    bytes.squeeze(); // kept: without the room that reading left over
+    lines = CTextFileLines(std::move(bytes), encoding);
+    return true;
+}
 
-    // Each line is converted by itself, so that the file is not held as one text besides its lines.
+CTextFileLines::CTextFileLines(QByteArray bytes, CTextFile::ENCODING encoding)
+    : m_bytes(std::move(bytes)), m_encoding(encoding),
+      m_bUtf8(encoding == CTextFile::UTF8_OR_ANSI && IsUtf8(m_bytes))
+{
+}
+
+void CTextFileLines::ForEach(const std::function<void(QString&&)>& take) const
+{
     // A line feed is never part of a longer UTF-8 sequence, so the lines can be cut in the bytes.
-    const bool bUtf8 = encoding == UTF8_OR_ANSI && IsUtf8(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte order mark at the start
-    const auto text = [&](QByteArrayView line) {
-        if (bUtf8)
-            return QString(utf8.decode(line));
-        return encoding == UTF8_OR_ANSI ? FromAnsi(line) : QString::fromLatin1(line);
-    };
-    astrLines.reserve(bytes.count('\n') + 1);
     qsizetype nStart = 0;
-    while (nStart < bytes.size()) {
-        qsizetype nEnd = bytes.indexOf('\n', nStart);
+    while (nStart < m_bytes.size()) {
+        qsizetype nEnd = m_bytes.indexOf('\n', nStart);
         if (nEnd < 0)
-            nEnd = bytes.size();
-        QByteArrayView line = QByteArrayView(bytes).sliced(nStart, nEnd - nStart);
+            nEnd = m_bytes.size();
+        QByteArrayView line = QByteArrayView(m_bytes).sliced(nStart, nEnd - nStart);
         if (line.endsWith('\r'))
             line.chop(1);
-        QString strLine = text(line);
-        if (!bSkipComments || !strLine.startsWith(u'#'))
-            astrLines.append(std::move(strLine));
+        if (m_bUtf8)
+            take(QString(utf8.decode(line)));
+        else
+            take(m_encoding == CTextFile::UTF8_OR_ANSI ? FromAnsi(line) : QString::fromLatin1(line));
         nStart = nEnd + 1;
     }
-    return !astrLines.isEmpty();
+}
+
+QStringList CTextFileLines::ToList() const
+{
+    QStringList astrLines;
+    astrLines.reserve(m_bytes.count('\n') + 1);
+    ForEach([&astrLines](QString&& strLine) { astrLines.append(std::move(strLine)); });
+    return astrLines;
 }
 
 bool CTextFile::WriteLines(const QStringList& astrLines, QString* pstrError) const

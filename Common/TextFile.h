@@ -6,10 +6,14 @@
 // is complete, so a failed write leaves the old file as it was.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class CTextFileLines;
 
 class CTextFile
 {
@@ -33,6 +37,10 @@ public:
     // The same, leaving out lines that begin with "#" when bSkipComments is set; empty lines
     // are kept. True when at least one line was kept.
     bool ReadLines(QStringList& astrLines, bool bSkipComments) const;
+    // The file's lines kept as its bytes, each decoded when it is asked for: the same lines as
+    // ReadAll gives, for a file too large to hold again as one text per line. True when the file
+    // could be read and is not empty.
+    bool ReadKept(CTextFileLines& lines, ENCODING encoding) const;
 
     // Writes every line with CR LF after it, replacing the file. False when the file cannot be
     // written (the old one is then unchanged), and also when a character has no single-byte
@@ -56,4 +64,23 @@ private:
     bool Read(QStringList& astrLines, bool bSkipComments, ENCODING encoding) const;
 
     QString m_strPath;
+};
+
+// The lines of a text file in the file's own bytes. A line ends at a line feed, and a CR before
+// it is dropped, as in CTextFile; the whole file is decoded one way, chosen once.
+class CTextFileLines
+{
+public:
+    CTextFileLines() = default;
+    CTextFileLines(QByteArray bytes, CTextFile::ENCODING encoding);
+
+    bool IsEmpty() const { return m_bytes.isEmpty(); }
+    // Each line in turn, decoded.
+    void ForEach(const std::function<void(QString&&)>& take) const;
+    QStringList ToList() const;
+
+private:
+    QByteArray m_bytes;
+    CTextFile::ENCODING m_encoding = CTextFile::SINGLE_BYTE;
+    bool m_bUtf8 = false;
 };

@@ -20,6 +20,7 @@
 
 #include "tests/support/AlarmTestClient.h"
 #include "tests/support/FakeAlarmListener.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/SentrovaRun.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/TestDataSources.h"
@@ -27,7 +28,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <chrono>
 #include <cstdio>
@@ -55,25 +55,6 @@ QString Name(const char16_t* psz)
 CRegistry& AlarmsKey()
 {
     return *CRegistry::GetInstance();
-}
-
-// The process's peak resident set in MiB since it started or since ResetPeakMemory; 0 when unknown.
-double PeakMemoryMiB(qint64 nPid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(nPid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    static const QRegularExpression PEAK(QStringLiteral("^VmHWM:\\s+(\\d+) kB"),
-                                         QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = PEAK.match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024 : 0;
-}
-
-// The peak so far forgotten: the next reading is the peak from now on.
-bool ResetPeakMemory(qint64 nPid)
-{
-    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(nPid));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 DWORD Volatile(const char* pName)
@@ -307,11 +288,11 @@ int main(int argc, char** argv)
     const std::optional<SCENARIO_RATES> someFour =
         noneFour ? RunScenario("4x 1% matching", nPort, SENDERS, nRecords, 100, 4) : std::nullopt;
     constexpr int FLOOD_SENDERS = 8;
-    const bool bPeakReset = ResetPeakMemory(service.ProcessId());
+    const bool bPeakReset = ProcessMemory::ResetPeak(service.ProcessId());
     const std::optional<SCENARIO_RATES> flood =
         someFour ? RunScenario("8x flood", nPort, FLOOD_SENDERS, std::max(1, nRecords * 5 / 8), 100, 5)
                  : std::nullopt;
-    const double dFloodPeakMiB = PeakMemoryMiB(service.ProcessId());
+    const double dFloodPeakMiB = double(ProcessMemory::StatusBytes("VmHWM", service.ProcessId())) / (1 << 20);
     service.Stop();
     if (!flood)
         return 1;

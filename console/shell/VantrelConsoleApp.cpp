@@ -32,6 +32,7 @@
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserAccounts.h"
 #include "console/shell/UserActivity.h"
+#include "console/ui/WebEngineSandbox.h"
 #include "console/webreports/ScheduledTask.h"
 #include "console/webreports/WebReportFtp.h"
 #include "console/webreports/site/WebReportCreate.h"
@@ -336,6 +337,7 @@ bool CVantrelConsoleApp::InitInstance()
     m_pMainFrame->update();
     m_pMainFrame->RefreshDatabasesBar();
     m_pMainFrame->ShowRegistryMessages();
+    WebEngineSandbox::LogState();
     CUserActivity::Get().Install();
     m_pMainFrame->FinishSplash();
     return true;

@@ -81,6 +81,7 @@ QStringList CSysAuditCompare::BuildAnalysis(const CSysAuditResults& resultsIn) c
     results.SortItems();
     if (m_nDetail < 0 || m_nDetail > 2)
         return astrBody;
+    astrBody.reserve(astrBody.size() + 4 * results.GetItems().size() + 6);
     astrBody << QStringLiteral("<table>") << QStringLiteral("  <tr>")
              << Format("    <th align=\"left\">%s</th>", Esc(GetItemColumnTitle(resultsIn)))
              << Format("    <th align=\"left\">%s</th>", Esc(GetValueColumnTitle(resultsIn)))
@@ -116,7 +117,7 @@ QStringList CSysAuditCompare::BuildComparison(const CSysAuditResults& resultsBas
     const BOOL bByDescription = resultsBase.GetDescrFilter();
     const QString strFilterLine = ApplyFilter(base, bByDescription, resultsBase);
     ApplyFilter(newer, bByDescription, resultsBase);
-    const std::vector<SYSAUDIT_PAIRED> aRows = CSysAuditReport::PairEntries(
+    std::vector<SYSAUDIT_PAIRED> aRows = CSysAuditReport::PairEntries(
         base.GetItems(), newer.GetItems(), [this](const QString& strName, const QString& strSecond) {
             return GetValueText(strName, strSecond);
         });
@@ -199,9 +200,11 @@ QStringList CSysAuditCompare::BuildComparison(const CSysAuditResults& resultsBas
         {SYSAUDIT_DELETED, false, "Deleted",
          "Entries deleted after the base data was collected and before the new data was collected (%1)."},
     };
+    int anCounts[3] = {0, 0, 0};
+    for (const SYSAUDIT_PAIRED& row : aRows)
+        ++anCounts[row.nStatus];
     for (const ENTRY_SECTION& entries : SECTIONS) {
-        const int nCount = static_cast<int>(std::count_if(
-            aRows.begin(), aRows.end(), [&](const auto& row) { return row.nStatus == entries.nStatus; }));
+        const int nCount = anCounts[entries.nStatus];
         section(
             QStringLiteral("<h1>%1%2</h1>").arg(QString::fromLatin1(entries.pszName), QStringLiteral("%1")),
             entries.bShown);
@@ -211,9 +214,12 @@ QStringList CSysAuditCompare::BuildComparison(const CSysAuditResults& resultsBas
             continue;
         }
         bool bTable = false;
-        for (const SYSAUDIT_PAIRED& row : aRows) {
-            if (row.nStatus != entries.nStatus)
+        for (SYSAUDIT_PAIRED& rowPaired : aRows) {
+            if (rowPaired.nStatus != entries.nStatus)
                 continue;
+            // Each row goes once its lines are made: the pairing is not held whole beside the page.
+            const SYSAUDIT_PAIRED row = std::move(rowPaired);
+            rowPaired.nStatus = -1;
             const bool bChanged =
                 !row.astrAdded.isEmpty() || !row.astrChanged.isEmpty() || !row.astrRemoved.isEmpty();
             if ((m_nEntries == 1 || m_nEntries == 2) && !bChanged)
@@ -251,15 +257,14 @@ QStringList CSysAuditCompare::BuildComparison(const CSysAuditResults& resultsBas
     return astrBody;
 }
 
-QStringList CSysAuditCompare::AssemblePage(const QStringList& astrBodyIn, const QString& strTitle) const
+QStringList CSysAuditCompare::AssemblePage(QStringList astrBody, const QString& strTitle) const
 {
-    QStringList astrBody = astrBodyIn;
     QStringList astrLinks;
     const qsizetype nMarker = CSysAuditReport::AnchorHeadings(astrBody, astrLinks);
     if (nMarker >= 0) {
-        const QStringList astrContents = QStringList{QStringLiteral("<p>")} + astrLinks + QStringList{"</p>"};
-        for (qsizetype i = 0; i < astrContents.size(); ++i)
-            astrBody.insert(nMarker + 1 + i, astrContents[i]);
+        astrLinks.prepend(QStringLiteral("<p>"));
+        astrLinks.append(QStringLiteral("</p>"));
+        CSysAuditReport::InsertLines(astrBody, nMarker + 1, std::move(astrLinks));
     }
 
     CHtmlTemplateFill head;
@@ -272,8 +277,12 @@ QStringList CSysAuditCompare::AssemblePage(const QStringList& astrBodyIn, const 
             .RemoveLinesWith(QStringLiteral("</style>"));
     QStringList astrFooter = HtmlTemplate::Load(HtmlTemplate::FOOTER);
     HtmlTemplate::ReplaceFooterTokens(astrFooter);
-    return head.Apply(HtmlTemplate::Load(HtmlTemplate::HEAD)) + astrBody + astrFooter +
-           HtmlTemplate::Load(HtmlTemplate::END);
+    const QStringList astrEnd = HtmlTemplate::Load(HtmlTemplate::END);
+    QStringList astrPage = head.Apply(HtmlTemplate::Load(HtmlTemplate::HEAD));
+    astrPage.reserve(astrPage.size() + astrBody.size() + astrFooter.size() + astrEnd.size());
+    astrPage.append(std::move(astrBody));
+    astrPage << astrFooter << astrEnd;
+    return astrPage;
 }
 
 std::optional<QStringList> CSysAuditCompare::StyleSheetLines() const

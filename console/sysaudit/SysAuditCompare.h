@@ -38,8 +38,9 @@ public:
 
     // The page of a body: the head titled strTitle (escaped here), the style sheet, the body with
     // its table of contents after the contents marker line ("<p>", a link to each h1 to h3
-    // heading, "</p>"), the footer and the end.
-    QStringList AssemblePage(const QStringList& astrBody, const QString& strTitle) const;
+    // heading, "</p>"), the footer and the end. The body is taken, not copied: a large page is
+    // held once.
+    QStringList AssemblePage(QStringList astrBody, const QString& strTitle) const;
     // The lines of the page's style element; nullopt for a page without one. An "Other" file that
     // cannot be read gives an empty element, one that would end the element early none.
     std::optional<QStringList> StyleSheetLines() const;

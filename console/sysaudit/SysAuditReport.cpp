@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -301,10 +302,13 @@ CSysAuditReport::PairEntries(const QStringList& astrBaseItems, const QStringList
         return astr;
     };
 
-    std::vector<SYSAUDIT_PAIRED> aRows;
-    aRows.reserve(aBase.size() + aNew.size());
-    for (const ENTRY& base : aBase) {
+    for (const ENTRY& base : aBase)
         setBaseKeys.insert(base.strKey);
+    std::vector<SYSAUDIT_PAIRED> aRows;
+    aRows.reserve(aBase.size() + size_t(std::count_if(aNew.begin(), aNew.end(), [&](const ENTRY& newer) {
+                      return !setBaseKeys.contains(newer.strKey);
+                  })));
+    for (const ENTRY& base : aBase) {
         SYSAUDIT_PAIRED row = pairedRow(SYSAUDIT_DELETED, base);
         const auto it = mapNew.constFind(base.strKey);
         if (it == mapNew.constEnd()) {
@@ -455,19 +459,23 @@ void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysA
                    bFilterByFlags ? base.GetValueDescrTitle() : base.GetValueTitle(), strFilterText);
     }
 
-    m_aRows.clear();
+    std::vector<SYSAUDIT_ROW> aRows;
     int anCounts[3] = {0, 0, 0};
-    for (const SYSAUDIT_PAIRED& paired : PairEntries(
-             base.GetItems(), newer.GetItems(), [nDetail](const QString&strName, const QString&strSecond) {
-                 return FormatValue(strName, strSecond, nDetail);
-             })) {
+    std::vector<SYSAUDIT_PAIRED> aPaired = PairEntries(
+        base.GetItems(), newer.GetItems(), [nDetail](const QString& strName, const QString& strSecond) {
+            return FormatValue(strName, strSecond, nDetail);
+        });
+    aRows.reserve(aPaired.size());
+    for (SYSAUDIT_PAIRED& pairedRow : aPaired) {
+        // Each pairing goes as its row is made: the two are not held whole side by side.
+        const SYSAUDIT_PAIRED paired = std::move(pairedRow);
         SYSAUDIT_ROW row{paired.nStatus, paired.strKey, paired.strName, paired.strDescr, {}, {}, {}, {}};
         JoinValues(row.strSame, paired.astrSame, nDetail);
         JoinValues(row.strAdded, paired.astrAdded, nDetail);
         JoinValues(row.strChanged, paired.astrChanged, nDetail);
         JoinValues(row.strRemoved, paired.astrRemoved, nDetail);
         ++anCounts[row.nStatus];
-        m_aRows.push_back(std::move(row));
+        aRows.push_back(std::move(row));
     }
 
     const QString strItemTitle = EscapeHtml(GetItemColumnTitle(base));
@@ -581,9 +589,13 @@ void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysA
                  << Format("<p>%s</p>", EscapeHtml(QString::fromLatin1(section.pszDescription)));
         if (nDetail >= 0 && nDetail <= 3) {
             bool bTable = false;
-            for (const SYSAUDIT_ROW& row : m_aRows) {
-                if (row.nStatus != section.nStatus)
+            for (SYSAUDIT_ROW& rowMade : aRows) {
+                if (rowMade.nStatus != section.nStatus)
                     continue;
+                // A page shows each status in one section at most: a row goes once it has been
+                // seen there, so the rows are not held whole beside the page.
+                const SYSAUDIT_ROW row = std::move(rowMade);
+                rowMade.nStatus = -1;
                 const bool bChanged =
                     !row.strAdded.isEmpty() || !row.strChanged.isEmpty() || !row.strRemoved.isEmpty();
                 if (nEntries != 0 && !section.bAllRows && !bChanged)
@@ -634,21 +646,18 @@ void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysA
                bDelta ? PeriodText(nPeriod, base.GetTimeStart()) : Long(base.GetTimeStart())),
         Format("tarvex_remark :%s", astrIntro.join(u' ')),
     };
-    AssemblePage(astrBody, astrMeta, base.GetTitle(), astrPage, astrMetaNames, astrMetaValues);
+    AssemblePage(std::move(astrBody), astrMeta, base.GetTitle(), astrPage, astrMetaNames, astrMetaValues);
 }
 
-void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringList& astrMeta,
-                                   const QString& strTitle, QStringList& astrPage, QStringList& astrMetaNames,
+void CSysAuditReport::AssemblePage(QStringList astrBody, const QStringList& astrMeta, const QString& strTitle,
+                                   QStringList& astrPage, QStringList& astrMetaNames,
                                    QStringList& astrMetaValues)
 {
-    QStringList astrBody = astrBodyIn;
     QStringList astrLinks;
     const qsizetype nMarker = AnchorHeadings(astrBody, astrLinks);
     if (nMarker >= 0) {
-        const QStringList astrContents =
-            QStringList{HtmlTemplate::MarkerLine("comment-contents")} + astrLinks;
-        for (qsizetype i = 0; i < astrContents.size(); ++i)
-            astrBody.insert(nMarker + 1 + i, astrContents[i]);
+        astrLinks.prepend(HtmlTemplate::MarkerLine("comment-contents"));
+        InsertLines(astrBody, nMarker + 1, std::move(astrLinks));
     }
 
     astrMetaNames.clear();
@@ -673,21 +682,35 @@ void CSysAuditReport::AssemblePage(const QStringList& astrBodyIn, const QStringL
     const QString astrMarkerLines[] = {HtmlTemplate::MarkerLine(PART_MARKERS[0]),
                                        HtmlTemplate::MarkerLine(PART_MARKERS[1]),
                                        HtmlTemplate::MarkerLine(PART_MARKERS[2])};
-    for (const QString& strLine : astrBody) {
+    for (QString& strLine : astrBody) {
         const auto* pMarker = std::find(std::begin(astrMarkerLines), std::end(astrMarkerLines), strLine);
         if (pMarker == std::end(astrMarkerLines))
-            astrParts[nPart].append(strLine);
+            astrParts[nPart].append(std::move(strLine));
         else
             nPart = static_cast<int>(pMarker - std::begin(astrMarkerLines));
     }
+    // The parts hold the lines now: each step lets go of the list before it, so a large page is
+    // not listed again at every step.
+    astrBody = QStringList();
     CHtmlTemplateFill frame;
     for (int n = 0; n < 3; ++n)
-        frame.InsertAfter(QString::fromLatin1(PART_MARKERS[n]), astrParts[n]);
+        frame.InsertAfter(QString::fromLatin1(PART_MARKERS[n]), std::exchange(astrParts[n], QStringList()));
+    QStringList astrFrame = frame.Apply(LoadTemplate(TEMPLATE_FRAME));
+    frame = CHtmlTemplateFill();
     QStringList astrFooter = LoadTemplate(TEMPLATE_FOOTER);
     ReplaceFooterTokens(astrFooter);
+    const QStringList astrEnd = LoadTemplate(TEMPLATE_END);
     astrPage = astrHead;
-    astrPage << frame.Apply(LoadTemplate(TEMPLATE_FRAME)) << astrFooter << LoadTemplate(TEMPLATE_END);
+    astrPage.reserve(astrHead.size() + astrFrame.size() + astrFooter.size() + astrEnd.size());
+    astrPage.append(std::move(astrFrame));
+    astrPage << astrFooter << astrEnd;
     m_astrPage = astrPage;
+}
+
+void CSysAuditReport::InsertLines(QStringList& astrLines, qsizetype nAt, QStringList astrInserted)
+{
+    astrLines.insert(nAt, astrInserted.size(), QString());
+    std::move(astrInserted.begin(), astrInserted.end(), astrLines.begin() + nAt);
 }
 
 qsizetype CSysAuditReport::AnchorHeadings(QStringList& astrBody, QStringList& astrLinks)

@@ -152,8 +152,6 @@ public:
                    const QStringList& astrChosen, BOOL bFilterByFlags, const QString& strComment,
                    QStringList& astrPage, QStringList& astrMetaNames, QStringList& astrMetaValues,
                    QString& strSummary);
-    // The rows of the last BuildPage.
-    const std::vector<SYSAUDIT_ROW>& GetRows() const { return m_aRows; }
     const QStringList& GetPage() const { return m_astrPage; }
     const QStringList& GetLog() const { return m_astrLog; }
     void AddLog(const QString& strMessage);
@@ -174,6 +172,8 @@ public:
     // is put in an anchor "BM00000", "BM00001" ..., and astrLinks gets a link to each, in order.
     // The marker's index, or -1 when there is none (nothing changes then).
     static qsizetype AnchorHeadings(QStringList& astrBody, QStringList& astrLinks);
+    // Puts the lines into the list before index nAt, moving each once.
+    static void InsertLines(QStringList& astrLines, qsizetype nAt, QStringList astrInserted);
     // The lines of the HTML template ":/html/<number>" up to its "##-EOF-##" line; a missing
     // template gives no lines. Cached for the object's life.
     QStringList LoadTemplate(unsigned nResource);
@@ -219,7 +219,7 @@ public:
     static std::span<const SYSAUDIT_SECTION> Sections();
 
 private:
-    void AssemblePage(const QStringList& astrBody, const QStringList& astrMeta, const QString& strTitle,
+    void AssemblePage(QStringList astrBody, const QStringList& astrMeta, const QString& strTitle,
                       QStringList& astrPage, QStringList& astrMetaNames, QStringList& astrMetaValues);
     void LoadDeltaCache(const QString& strDsn);
     // Writes m_astrPage as the run's next page and fills the page record.
@@ -240,5 +240,4 @@ private:
     int m_nCachedKey = -1;
     QStringList m_astrCachedLines;
     CLogDatabase m_database;
-    std::vector<SYSAUDIT_ROW> m_aRows;
 };

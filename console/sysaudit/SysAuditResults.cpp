@@ -49,13 +49,15 @@ CSysAuditResults::CSysAuditResults()
 
 bool CSysAuditResults::Load(const QString& strPath)
 {
-    QStringList astrLines;
     if (QFileInfo(strPath).size() > MAX_FILE_BYTES) {
-        Parse(astrLines);
+        Reset();
         return false;
     }
-    CTextFile(strPath).ReadAll(astrLines, CTextFile::UTF8_OR_ANSI);
-    Parse(astrLines);
+    // The file stays in its bytes: as one QString per line it would take four times its size.
+    CTextFileLines lines;
+    CTextFile(strPath).ReadKept(lines, CTextFile::UTF8_OR_ANSI);
+    ParseLines([&lines](const auto& take) { lines.ForEach(take); });
+    m_fileLines = std::move(lines);
     return true;
 }
 
@@ -72,13 +74,22 @@ void CSysAuditResults::Reset()
     m_astrItems.clear();
     m_astrFieldTitles.clear();
     m_astrLines.clear();
+    m_fileLines = CTextFileLines();
     m_astrInputData.clear();
 }
 
 void CSysAuditResults::Parse(const QStringList& astrLines)
 {
-    Reset();
+    ParseLines([&astrLines](const auto& take) {
+        for (QString strLine : astrLines)
+            take(std::move(strLine));
+    });
     m_astrLines = astrLines;
+}
+
+void CSysAuditResults::ParseLines(const std::function<void(const std::function<void(QString&&)>&)>& forEach)
+{
+    Reset();
 
     const auto text = [](QString& strMember) {
         return [&strMember](const QString& strValue) { strMember = strValue; };
@@ -132,10 +143,12 @@ void CSysAuditResults::Parse(const QStringList& astrLines)
         {u"@VALUE_DESCR ", addValue},
         {u"@EOR         ",
          [&](const QString&) {
-             if (strValues.isEmpty())
-                 m_astrItems.append(Format("%s\t%s\t%s", strKey, strName, strDescription));
-             else
-                 m_astrItems.append(Format("%s\t%s\t%s\t%s", strKey, strName, strDescription, strValues));
+             QString strItem = strValues.isEmpty()
+                                   ? Format("%s\t%s\t%s", strKey, strName, strDescription)
+                                   : Format("%s\t%s\t%s\t%s", strKey, strName, strDescription, strValues);
+             // Grown piece by piece, an item would keep a third more room than its text needs.
+             strItem.squeeze();
+             m_astrItems.append(std::move(strItem));
              strKey.clear();
              strName.clear();
              strDescription.clear();
@@ -143,9 +156,9 @@ void CSysAuditResults::Parse(const QStringList& astrLines)
          }},
     };
 
-    for (const QString& strLine : astrLines) {
+    forEach([&](QString&& strLine) {
         if (!strLine.startsWith(u'@'))
-            continue;
+            return;
         QStringView strTag = strLine;
         QString strValue;
         const qsizetype nColon = strLine.indexOf(u':');
@@ -165,14 +178,14 @@ void CSysAuditResults::Parse(const QStringList& astrLines)
             }
         }
         if (bTaken)
-            continue;
+            return;
         for (const TAG& tag : ENTRY_TAGS) {
             if (strTag.startsWith(tag.strName)) {
                 tag.take(strValue);
                 break;
             }
         }
-    }
+    });
 
     m_astrFieldTitles.resize(FIELD_TITLES);
     for (qsizetype i = 0; i < FIELD_TITLES; ++i) {

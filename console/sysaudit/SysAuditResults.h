@@ -9,12 +9,14 @@
 // key, name, description, then pairs of value name and value description.
 #pragma once
 
+#include "Common/TextFile.h"
 #include "platform/oledate/OleDateTime.h"
 #include "platform/win32/Win32Types.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 class CSysAuditResults
@@ -62,8 +64,9 @@ public:
     const QStringList& GetItems() const { return m_astrItems; }
     const QStringList& GetFieldTitles() const { return m_astrFieldTitles; }
     const QStringList& GetInputData() const { return m_astrInputData; }
-    // Every line as parsed: the text that a stored result keeps.
-    const QStringList& GetLines() const { return m_astrLines; }
+    // Every line as parsed: the text that a stored result keeps. A loaded file keeps its lines as
+    // its bytes, so they are decoded here again.
+    QStringList GetLines() const { return m_fileLines.IsEmpty() ? m_astrLines : m_fileLines.ToList(); }
 
     // Column titles 1 (item), 3 (value) and 4 (value description); empty when there are fewer.
     QString GetItemTitle() const { return m_astrFieldTitles.value(1); }
@@ -99,6 +102,9 @@ public:
     BOOL IsSameType(const CSysAuditResults& other) const;
 
 private:
+    // Reset, then reads the lines that forEach hands to the function it is given.
+    void ParseLines(const std::function<void(const std::function<void(QString&&)>&)>& forEach);
+
     BOOL m_bDescrFilter = FALSE;
     BOOL m_bValid = FALSE;
     int m_nDetail = 0;
@@ -115,6 +121,8 @@ private:
     QString m_strTitle;
     QStringList m_astrItems;
     QStringList m_astrFieldTitles;
+    // The lines: those given to Parse, or the loaded file's (one of them is empty).
     QStringList m_astrLines;
+    CTextFileLines m_fileLines;
     QStringList m_astrInputData;
 };

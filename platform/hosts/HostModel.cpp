@@ -93,6 +93,11 @@ QString CurrentAccountName()
     return (LocalComputerName() + u'\\' + CurrentUserName()).left(512);
 }
 
+bool RunsAsSuperUser()
+{
+    return ::geteuid() == 0;
+}
+
 bool IsLocalComputer(const QString& strComputer)
 {
     const QString strName = WithoutBackslashes(strComputer);

@@ -28,6 +28,8 @@ QString LocalComputerName();
 QString CurrentUserName();
 // The account as the event log and the journals name it, "COMPUTER\login", at most 512 characters.
 QString CurrentAccountName();
+// Whether this process runs with the superuser's rights (effective user root).
+bool RunsAsSuperUser();
 
 // Whether the name means this machine: empty, ".", or its name in any case, with or without
 // leading backslashes.

@@ -274,6 +274,8 @@ TEST_F(SentrovaTest, RecordsAddedByTheConsoleAreAcknowledgedMatchedMailedAndStor
         << SentrovaLogTexts().join(u'\n').toStdString();
     EXPECT_EQ(SentrovaLogTexts().filter(QRegularExpression(QStringLiteral("^Alarm '.*' matched at "))).size(),
               1);
+    // The row is committed with its batch, a moment after the log line.
+    ASSERT_TRUE(WaitFor([] { return !StoredAlarms().isEmpty(); }));
     EXPECT_EQ(StoredAlarms(), QStringList{"Logon failure/Open"});
     ASSERT_TRUE(smtp.WaitForSessions(1));
     ASSERT_EQ(smtp.Messages().size(), 1);

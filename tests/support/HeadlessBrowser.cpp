@@ -1,5 +1,7 @@
 #include "tests/support/HeadlessBrowser.h"
 
+#include "platform/hosts/HostModel.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -13,18 +15,21 @@ namespace HeadlessBrowser {
 
 namespace {
 
-// A fresh profile each time, and nothing that reaches the network.
+// A fresh profile each time, and nothing that reaches the network. Chromium refuses to start its
+// sandbox for root (as the tests run in CI): only then does it go without.
 QStringList Arguments(const QTemporaryDir& profile)
 {
-    return {"--headless",
-            "--no-sandbox",
-            "--disable-gpu",
-            "--disable-quic",
-            "--no-first-run",
-            "--disable-background-networking",
-            "--disable-component-update",
-            "--disable-sync",
-            "--user-data-dir=" + profile.path()};
+    QStringList astrArguments = {"--headless",
+                                 "--disable-gpu",
+                                 "--disable-quic",
+                                 "--no-first-run",
+                                 "--disable-background-networking",
+                                 "--disable-component-update",
+                                 "--disable-sync",
+                                 "--user-data-dir=" + profile.path()};
+    if (Hosts::RunsAsSuperUser())
+        astrArguments.append(QStringLiteral("--no-sandbox"));
+    return astrArguments;
 }
 
 // One browser at a time across the test processes: the database tests run once per driver in

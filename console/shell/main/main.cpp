@@ -4,6 +4,7 @@
 #include "console/shell/LogOnDlg.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/VantrelConsoleApp.h"
+#include "console/ui/WebEngineSandbox.h"
 #include "console/ui/WidgetPrompter.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
         return nExitCode;
     }
 
+    WebEngineSandbox::Prepare(astrArguments);
     QApplication gui(argc, argv);
     CWidgetPrompter prompter;
     CPrompter::Install(&prompter);

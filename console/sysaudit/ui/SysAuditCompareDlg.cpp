@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -346,12 +347,13 @@ void CSysAuditCompareDlg::BuildReport(bool bDeferred)
                          : m_compare.BuildAnalysis(m_results1));
 }
 
-void CSysAuditCompareDlg::ShowPage(const QStringList& astrBody)
+void CSysAuditCompareDlg::ShowPage(QStringList astrBody)
 {
     DoDataExchange(true);
     m_compare.m_nStyleSheet = m_nStyleSheet;
     m_compare.m_strStyleSheet = m_strStyleSheet;
-    m_astrHtml = m_compare.AssemblePage(astrBody, m_results1.GetTitle());
+    m_astrHtml.clear(); // the last page is not held beside the new one
+    m_astrHtml = m_compare.AssemblePage(std::move(astrBody), m_results1.GetTitle());
     ++m_nBuilds;
     // A page that cannot be written leaves the previous one in sight.
     const QString strPath = GetShownPagePath();
@@ -430,6 +432,9 @@ void CSysAuditCompareDlg::OnChooseStyleSheet()
 
 void CSysAuditCompareDlg::OnRefresh()
 {
+    // The files read again are not held beside the results read before.
+    m_results1.Reset();
+    m_results2.Reset();
     m_results1 = LoadResults(this, m_strFile1).value_or(CSysAuditResults());
     m_results2 = LoadResults(this, m_strFile2).value_or(CSysAuditResults());
     BuildReport(true);

@@ -72,7 +72,7 @@ public:
     void BuildReport(bool bDeferred);
     void UpdateFilterText();
     // Assembles the page of the body, keeps it, writes it and shows it.
-    void ShowPage(const QStringList& astrBody);
+    void ShowPage(QStringList astrBody);
 
     void OnReportType();
     void OnChooseFile1() { ChooseFile(1); }

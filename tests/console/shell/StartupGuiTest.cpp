@@ -22,9 +22,11 @@
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserAccounts.h"
 #include "console/ui/ReportListCtrl.h"
+#include "console/ui/WebEngineSandbox.h"
 #include "console/webreports/WebReportDefns.h"
 #include "console/webreports/ui/WebReportSaveDlg.h"
 #include "console/webreports/ui/WebReportsSheet.h"
+#include "platform/hosts/HostModel.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/GuiTest.h"
@@ -150,6 +152,24 @@ TEST_F(CStartupGuiTest, FirstStartShowsTheHeldLinesInOrderAndAReportOverNewDatab
     }
 
     Screenshot(pFrame);
+}
+
+// As root (CI runs so) the embedded browser cannot keep its sandbox: the program switched it off
+// before the application object, and the start says so once.
+TEST_F(CStartupGuiTest, AsRootTheStartSaysOnceThatTheEmbeddedBrowserRunsWithoutItsSandbox)
+{
+    ASSERT_TRUE(m_app.InitInstance());
+    const QStringList astrLines = m_app.GetMainFrame()->GetLogfileForm()->Lines();
+    const QStringList astrSandbox = astrLines.filter(QStringLiteral("without its sandbox"));
+    if (!Hosts::RunsAsSuperUser()) {
+        EXPECT_EQ(astrSandbox.size(), WebEngineSandbox::IsOff() ? 1 : 0)
+            << ::testing::PrintToString(astrLines);
+        return;
+    }
+    EXPECT_TRUE(WebEngineSandbox::IsOff());
+    EXPECT_EQ(astrSandbox, QStringList({"The embedded web browser runs without its sandbox (the console runs "
+                                        "as root): the pages it shows run no scripts."}))
+        << ::testing::PrintToString(astrLines);
 }
 
 // The log-on requirement without a dialog that confirms it: the start ends before the frame shows

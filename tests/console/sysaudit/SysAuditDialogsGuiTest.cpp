@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -82,14 +83,16 @@ protected:
         ASSERT_TRUE(WaitForEvents([this] { return m_display.IsPageLoaded(); }));
     }
 
+    // Runs in a world of the test's own, which runs whether the page's scripts do or not.
     QString RunScript(const QString& strScript)
     {
         QString strResult;
         bool bDone = false;
-        m_display.GetBrowser()->page()->runJavaScript(strScript, [&](const QVariant& value) {
-            strResult = value.toString();
-            bDone = true;
-        });
+        m_display.GetBrowser()->page()->runJavaScript(strScript, QWebEngineScript::ApplicationWorld,
+                                                      [&](const QVariant& value) {
+                                                          strResult = value.toString();
+                                                          bDone = true;
+                                                      });
         EXPECT_TRUE(WaitForEvents([&bDone] { return bDone; }));
         return strResult;
     }
@@ -97,7 +100,7 @@ protected:
     CSysAuditDisplay m_display;
 };
 
-TEST_F(CSysAuditDisplayGuiTest, FullTwoRebuildsThePageAtOnceAndItsScriptsRun)
+TEST_F(CSysAuditDisplayGuiTest, FullTwoRebuildsThePageAtOnceAndItsSectionsOpen)
 {
     Show(Results(FLAGGED));
     EXPECT_EQ(m_display.GetDetailTitle(), "Flag");
@@ -110,10 +113,13 @@ TEST_F(CSysAuditDisplayGuiTest, FullTwoRebuildsThePageAtOnceAndItsScriptsRun)
     ASSERT_TRUE(WaitForEvents([this] { return m_display.IsPageLoaded(); }));
     EXPECT_FALSE(m_display.GetPage().filter(QStringLiteral("Read Write")).isEmpty());
 
-    // The page's own script opens a closed section.
+    // A click on a closed section's "show/hide" opens it: the page's own script does it, or, where
+    // the browser runs without its sandbox and pages run no scripts, the view.
     EXPECT_EQ(RunScript(QStringLiteral("document.getElementById('div1').style.display")), "none");
-    EXPECT_EQ(RunScript(QStringLiteral("toggle('div1'); document.getElementById('div1').style.display")),
-              "block");
+    RunScript(QStringLiteral("document.querySelector(\"span.toggle[onclick*='div1']\").click()"));
+    EXPECT_TRUE(WaitForEvents([this] {
+        return RunScript(QStringLiteral("document.getElementById('div1').style.display")) == "block";
+    }));
     // A standard report: the entries shown do not apply.
     EXPECT_FALSE(m_display.GetRadios(CSysAuditDisplay::IDC_ENTRIES_ALL)[0]->isEnabled());
     Screenshot(&m_display);

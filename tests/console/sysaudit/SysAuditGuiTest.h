@@ -1,12 +1,11 @@
-// What the system-audit window tests share: the embedded browser's sandbox cannot run as root,
-// which the tests are in CI, so they (and only they) switch it off before the first page.
+// What the system-audit window tests share. The embedded browser's sandbox is the program's own
+// decision, made in the tests' main as in the console's (console/ui/WebEngineSandbox.h).
 #pragma once
 
 #include "Common/AppPaths.h"
 #include "tests/support/GuiTest.h"
 
 #include <QFile>
-#include <QtGlobal>
 
 #include <sys/stat.h>
 
@@ -15,7 +14,6 @@ class CSysAuditGuiTest : public CGuiTest
 protected:
     CSysAuditGuiTest()
     {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         // The definitions file and the browser's page go to the user data folder of the test's root.
         CAppPaths::GetInstance().CreateUserDataFolder();
     }

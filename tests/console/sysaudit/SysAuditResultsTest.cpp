@@ -165,6 +165,9 @@ TEST(SysAuditResults, ReadsAUtf8FileAsUtf8AndAnyOtherAsAnsi)
         EXPECT_TRUE(results.IsValid()) << c.pszName;
         EXPECT_EQ(results.GetTitle(), "Local users") << c.pszName;
         EXPECT_EQ(results.GetRemark(), QString::fromUtf16(c.pszRemark)) << c.pszName;
+        // The lines a stored result keeps: decoded the same way, without CR or byte order mark.
+        EXPECT_EQ(results.GetLines(), Header() << "@REMARK      : " + QString::fromUtf16(c.pszRemark))
+            << c.pszName;
     }
 }
 
