@@ -12,7 +12,9 @@
 #include "console/ui/CommandTable.h"
 #include "console/ui/OutsideProgram.h"
 #include "console/ui/ReportListCtrl.h"
-#include "platform/files/AtomicFile.h"
+#include "platform/files/SharedFiles.h"
+
+#include <QFile>
 
 namespace {
 
@@ -48,8 +50,16 @@ bool CReportView::WriteDiffFile(int nRow, const QString& strPath, QString& strEr
     QByteArray bytes;
     for (const QString& strLine : astrLines)
         bytes += strLine.toUtf8() + "\r\n";
-    if (const DWORD nError = AtomicWriteFile(strPath, bytes); nError != ERROR_SUCCESS) {
+    // Whole records, security texts included: the user's alone.
+    QFile file;
+    QString strProblem;
+    if (const DWORD nError = SharedFiles::OpenForRewrite(strPath, FileScope::User, file, strProblem);
+        nError != ERROR_SUCCESS) {
         strError = Format("Error writing file %s - %s", strPath, CWin32Error(nError).GetText());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        strError = Format("Error writing file %s - %s", strPath, file.errorString());
         return false;
     }
     return true;

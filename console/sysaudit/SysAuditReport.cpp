@@ -11,6 +11,7 @@
 #include "Common/VersionInfo.h"
 #include "console/database/Recordsets.h"
 #include "console/records/LogRecords.h"
+#include "platform/files/SharedFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +97,19 @@ QString PeriodText(int nPeriod, const COleDateTime& timeBase)
     default:
         return QStringLiteral("UNKNOWN");
     }
+}
+
+// Line by line: the page of a large results file is not held again as one text and its bytes.
+BOOL WritePageLines(QFile& file, const QStringList& astrLines)
+{
+    bool bWritten = true;
+    for (qsizetype i = 0; bWritten && i < astrLines.size(); ++i) {
+        QByteArray line = astrLines[i].toUtf8();
+        if (i + 1 < astrLines.size())
+            line += '\n';
+        bWritten = file.write(line) == line.size();
+    }
+    return bWritten && file.flush() ? TRUE : FALSE;
 }
 
 } // namespace
@@ -416,15 +430,16 @@ BOOL CSysAuditReport::WritePageFile(const QString& strPath, const QStringList& a
     QFile file(strPath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return FALSE;
-    // Line by line: the page of a large results file is not held again as one text and its bytes.
-    bool bWritten = true;
-    for (qsizetype i = 0; bWritten && i < astrLines.size(); ++i) {
-        QByteArray line = astrLines[i].toUtf8();
-        if (i + 1 < astrLines.size())
-            line += '\n';
-        bWritten = file.write(line) == line.size();
-    }
-    return bWritten && file.flush() ? TRUE : FALSE;
+    return WritePageLines(file, astrLines);
+}
+
+BOOL CSysAuditReport::WritePrivatePageFile(const QString& strPath, const QStringList& astrLines)
+{
+    QFile file;
+    QString strProblem;
+    if (SharedFiles::OpenForRewrite(strPath, FileScope::User, file, strProblem) != ERROR_SUCCESS)
+        return FALSE;
+    return WritePageLines(file, astrLines);
 }
 
 void CSysAuditReport::BuildPage(const CSysAuditResults& resultsBase, const CSysAuditResults& resultsNew,

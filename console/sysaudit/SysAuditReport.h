@@ -211,6 +211,9 @@ public:
                                 const QStringList& astrValues);
     // Writes the lines with a line feed between them, UTF-8 (the charset the head declares).
     static BOOL WritePageFile(const QString& strPath, const QStringList& astrLines);
+    // The same for a page only its user may read (0600), never written through a link: the pages
+    // the console shows or hands to the desktop hold what the results hold.
+    static BOOL WritePrivatePageFile(const QString& strPath, const QStringList& astrLines);
 
     // The entry sections of a page, in page order.
     static std::span<const SYSAUDIT_SECTION> Sections();

@@ -111,6 +111,64 @@ bool InGroup(gid_t nGroup)
     return false;
 }
 
+// Opens a plain file with one name for writing, never through a link; see OpenForAppend.
+DWORD OpenPlainFile(const QString& strPath, FileScope scope, bool bAppend, QFile& file, QString& strProblem)
+{
+    strProblem.clear();
+    const CreateMode mode = ModeFor(scope);
+    const QByteArray path = QFile::encodeName(strPath);
+    // O_NONBLOCK: a planted pipe must not hold the open up; it makes no difference to plain files.
+    const int OPEN_FLAGS =
+        O_WRONLY | (bAppend ? O_APPEND : 0) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    CFileDescriptor opened;
+    opened.m_fd = ::open(path.constData(), OPEN_FLAGS | O_CREAT | O_EXCL, 0600);
+    const bool bCreated = opened.m_fd >= 0;
+    if (!bCreated && errno == EEXIST)
+        opened.m_fd = ::open(path.constData(), OPEN_FLAGS);
+    if (opened.m_fd < 0) {
+        const int nErrno = errno;
+        strProblem = nErrno == ELOOP ? QStringLiteral("%1 is a link").arg(strPath)
+                                     : QStringLiteral("%1 cannot be opened: %2")
+                                           .arg(strPath, QString::fromLocal8Bit(std::strerror(nErrno)));
+        return nErrno == ELOOP ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(nErrno);
+    }
+    struct stat st = {};
+    if (::fstat(opened.m_fd, &st) != 0) {
+        strProblem = QStringLiteral("%1 cannot be examined").arg(strPath);
+        return Win32ErrorFromErrno(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        strProblem = QStringLiteral("%1 is not a plain file").arg(strPath);
+        return ERROR_ACCESS_DENIED;
+    }
+    // Another name of the same file could be anywhere, for instance a file of the system.
+    if (st.st_nlink != 1) {
+        strProblem = QStringLiteral("%1 has other names (hard links)").arg(strPath);
+        return ERROR_ACCESS_DENIED;
+    }
+    // What is written anew must not land in a file that its owner leaves open to others.
+    if (!bAppend && st.st_uid != ::geteuid()) {
+        strProblem = QStringLiteral("%1 belongs to user %2").arg(strPath).arg(st.st_uid);
+        return ERROR_ACCESS_DENIED;
+    }
+    // A new file, or one left by an earlier version with looser modes.
+    if (bCreated || (st.st_uid == ::geteuid() && (st.st_mode & 07777) != mode.nFile))
+        SetFileMode(opened.m_fd, mode);
+    // Emptied only now: the checks above hold for what was there before.
+    if (!bAppend && !bCreated && ::ftruncate(opened.m_fd, 0) != 0) {
+        strProblem = QStringLiteral("%1 cannot be emptied").arg(strPath);
+        return Win32ErrorFromErrno(errno);
+    }
+    const QIODevice::OpenMode openMode =
+        bAppend ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::OpenMode(QIODevice::WriteOnly);
+    if (!file.open(opened.m_fd, openMode, QFileDevice::AutoCloseHandle)) {
+        strProblem = QStringLiteral("%1 cannot be opened: %2").arg(strPath, file.errorString());
+        return ERROR_INVALID_HANDLE;
+    }
+    opened.m_fd = -1; // the file closes it now
+    return ERROR_SUCCESS;
+}
+
 } // namespace
 
 std::optional<gid_t> AdminGroupId()
@@ -245,46 +303,12 @@ FolderCheck SecureFolder(const QString& strFolder, FileScope scope)
 
 DWORD OpenForAppend(const QString& strPath, FileScope scope, QFile& file, QString& strProblem)
 {
-    strProblem.clear();
-    const CreateMode mode = ModeFor(scope);
-    const QByteArray path = QFile::encodeName(strPath);
-    // O_NONBLOCK: a planted pipe must not hold the open up; it makes no difference to plain files.
-    constexpr int OPEN_FLAGS = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    CFileDescriptor opened;
-    opened.m_fd = ::open(path.constData(), OPEN_FLAGS | O_CREAT | O_EXCL, 0600);
-    const bool bCreated = opened.m_fd >= 0;
-    if (!bCreated && errno == EEXIST)
-        opened.m_fd = ::open(path.constData(), OPEN_FLAGS);
-    if (opened.m_fd < 0) {
-        const int nErrno = errno;
-        strProblem = nErrno == ELOOP ? QStringLiteral("%1 is a link").arg(strPath)
-                                     : QStringLiteral("%1 cannot be opened: %2")
-                                           .arg(strPath, QString::fromLocal8Bit(std::strerror(nErrno)));
-        return nErrno == ELOOP ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(nErrno);
-    }
-    struct stat st = {};
-    if (::fstat(opened.m_fd, &st) != 0) {
-        strProblem = QStringLiteral("%1 cannot be examined").arg(strPath);
-        return Win32ErrorFromErrno(errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        strProblem = QStringLiteral("%1 is not a plain file").arg(strPath);
-        return ERROR_ACCESS_DENIED;
-    }
-    // Another name of the same file could be anywhere, for instance a file of the system.
-    if (st.st_nlink != 1) {
-        strProblem = QStringLiteral("%1 has other names (hard links)").arg(strPath);
-        return ERROR_ACCESS_DENIED;
-    }
-    // A new file, or one left by an earlier version with looser modes.
-    if (bCreated || (st.st_uid == ::geteuid() && (st.st_mode & 07777) != mode.nFile))
-        SetFileMode(opened.m_fd, mode);
-    if (!file.open(opened.m_fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
-        strProblem = QStringLiteral("%1 cannot be opened: %2").arg(strPath, file.errorString());
-        return ERROR_INVALID_HANDLE;
-    }
-    opened.m_fd = -1; // the file closes it now
-    return ERROR_SUCCESS;
+    return OpenPlainFile(strPath, scope, true, file, strProblem);
+}
+
+DWORD OpenForRewrite(const QString& strPath, FileScope scope, QFile& file, QString& strProblem)
+{
+    return OpenPlainFile(strPath, scope, false, file, strProblem);
 }
 
 void SetOwnAccountForTests(std::optional<uid_t> account)

@@ -79,6 +79,11 @@ FolderCheck SecureFolder(const QString& strFolder, FileScope scope);
 // and is given the scope's mode when it is this process's own. Returns ERROR_SUCCESS, else the
 // error with strProblem saying what is wrong ("... is a link").
 DWORD OpenForAppend(const QString& strPath, FileScope scope, QFile& file, QString& strProblem);
+// Opens a file for writing from its start into the closed QFile, as OpenForAppend does, and
+// empties it; an existing file must be this process's own, so that what is written never goes
+// into a file that somebody else may read. FileScope::User gives the files that only their
+// user may read.
+DWORD OpenForRewrite(const QString& strPath, FileScope scope, QFile& file, QString& strProblem);
 
 // Tests that run as an ordinary user cannot give a folder to somebody else: they may make
 // SecureFolder take another account for this process's own. Nothing while empty.

@@ -82,7 +82,7 @@ bool WritePageWithPictures(const QString& strPath, const QStringList& astrPage)
         return false;
     CSysAuditReport report;
     report.CopyGraphics(QFileInfo(strPath).absolutePath());
-    return CSysAuditReport::WritePageFile(strPath, astrPage);
+    return CSysAuditReport::WritePrivatePageFile(strPath, astrPage);
 }
 
 } // namespace

@@ -202,7 +202,7 @@ void CSysAuditDisplay::Rebuild()
     QDir().mkpath(m_strFolder);
     report.CopyGraphics(m_strFolder);
     const QString strPath = GetShownPagePath();
-    if (CSysAuditReport::WritePageFile(strPath, m_astrPage))
+    if (CSysAuditReport::WritePrivatePageFile(strPath, m_astrPage))
         m_pBrowser->ShowFile(strPath);
 }
 
@@ -245,7 +245,7 @@ void CSysAuditDisplay::OnBrowser()
     const QString strPath = QDir(strFolder).filePath(QString::fromUtf16(BROWSER_PAGE));
     CSysAuditReport report;
     report.CopyGraphics(strFolder);
-    if (CSysAuditReport::WritePageFile(strPath, m_astrPage))
+    if (CSysAuditReport::WritePrivatePageFile(strPath, m_astrPage))
         CPrompter::Get().OpenWithDesktop(strPath);
 }
 

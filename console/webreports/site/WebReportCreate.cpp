@@ -6,6 +6,7 @@
 #include "Common/DateTimeFormat.h"
 #include "Common/Format.h"
 #include "Common/HtmlTemplate.h"
+#include "Common/Win32Error.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
 #include "console/records/LogQueryDefs.h"
@@ -14,15 +15,19 @@
 #include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportPlatform.h"
 #include "console/reports/ReportRows.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/SharedFiles.h"
+#include "platform/files/TrustedFile.h"
 #include "platform/hosts/HostModel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <array>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -114,12 +119,27 @@ QString FolderFailure(const QString& strPath)
     return Format("the folder \"%s\" cannot be created", QDir::toNativeSeparators(strPath));
 }
 
-// A folder that exists already counts as made.
+// A folder that exists already counts as made; a new one gets the modes of files every account
+// reads. The root folder is the user's to make: its absence is reported, not mended.
 bool MakeFolder(const QString& strPath)
 {
-    if (QFileInfo(strPath).isDir())
-        return true;
-    return QDir().mkdir(strPath) && QFileInfo(strPath).isDir();
+    return QFileInfo(QFileInfo(strPath).absolutePath()).isDir() &&
+           SharedFiles::EnsureFolder(strPath, FileScope::Machine) == ERROR_SUCCESS;
+}
+
+// Why the folder may not take the site's files, or an empty text when it may. Another account
+// that could add files there could plant links where the pages go; a folder of the run's own
+// account is closed to others instead.
+QString UnsafeFolder(const QString& strPath)
+{
+    const SharedFiles::FolderCheck check = SharedFiles::SecureFolder(strPath, FileScope::Machine);
+    if (check.nError != ERROR_SUCCESS)
+        return Format("no page is written in \"%s\": %s", QDir::toNativeSeparators(strPath),
+                      check.strProblem);
+    if (check.bPutRight)
+        CActivityLog::Log(LOG_WARNING, "Web reports ..: %s; the folder has been closed to others",
+                          check.strProblem);
+    return QString();
 }
 
 } // namespace
@@ -223,14 +243,16 @@ void CWebReportCreate::CopyImage(const QString& strFolder)
         const QString strFile = QString::fromLatin1(image.pszFile);
         const QString strTarget = QDir(strFolder).filePath(strFile);
         m_mapImages.insert(image.nId, strFile);
-        // A picture already there is kept: the site may have been styled by hand.
-        if (!QFileInfo::exists(strTarget)) {
-            if (!QFile::copy(QStringLiteral(":/webreports/") + strFile, strTarget)) {
-                CActivityLog::LogError("Web reports ..: picture \"%s\" not copied", strTarget);
-                continue;
-            }
-            // A copy from the resources keeps their read-only mode.
-            QFile::setPermissions(strTarget, QFile::permissions(strTarget) | QFileDevice::WriteOwner);
+        // A picture already there is kept: the site may have been styled by hand. A new one is
+        // made afresh, never through a link, readable by every account.
+        QFile resource(QStringLiteral(":/webreports/") + strFile);
+        const DWORD nError =
+            resource.open(QIODevice::ReadOnly)
+                ? SharedFiles::CreateNewFile(strTarget, FileScope::Machine, resource.readAll())
+                : ERROR_FILE_NOT_FOUND;
+        if (nError != ERROR_SUCCESS && nError != ERROR_FILE_EXISTS) {
+            CActivityLog::LogError("Web reports ..: picture \"%s\" not copied", strTarget);
+            continue;
         }
         m_site.astrWrittenFiles.append(strTarget);
     }
@@ -360,22 +382,33 @@ QStringList CWebReportCreate::StyleSheetLines(const CWebReportDefn& defn,
     const QString& strPath = defn.GetStyleSheet();
     if (strPath.isEmpty())
         return astrDefault;
-    const QFileInfo info(strPath);
+    const auto refuse = [&](const QString& strWhy) {
+        CActivityLog::Log(LOG_WARNING, "Web report \"%s\" ..: style sheet \"%s\" %s; the default is used",
+                          defn.GetTitle(), strPath, strWhy);
+        return astrDefault;
+    };
+    // Pages are published (and uploaded): a definition must not make the batch copy a file that
+    // is not public already, such as a password file, nor one that another account could
+    // change or replace.
+    QString strProblem;
+    const DWORD nTrust = TrustedFile::Check(strPath, strProblem);
+    if (nTrust == ERROR_FILE_NOT_FOUND)
+        return refuse(QStringLiteral("is no readable file"));
+    if (nTrust != ERROR_SUCCESS)
+        return refuse(QStringLiteral("is refused: ") + strProblem);
     QFile file(strPath);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        CActivityLog::Log(LOG_WARNING,
-                          "Web report \"%s\" ..: style sheet \"%s\" is no readable file; the default is used",
-                          defn.GetTitle(), strPath);
-        return astrDefault;
-    }
-    const QString strText = QString::fromUtf8(file.readAll());
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("is no readable file"));
+    struct stat st = {};
+    if (::fstat(file.handle(), &st) != 0 || (st.st_mode & S_IROTH) == 0)
+        return refuse(QStringLiteral("may not be read by every account"));
+    const QByteArray bytes = file.read(MAX_STYLE_SHEET_BYTES + 1);
+    if (bytes.size() > MAX_STYLE_SHEET_BYTES)
+        return refuse(Format("is larger than %d KB", int(MAX_STYLE_SHEET_BYTES / 1024)));
+    const QString strText = QString::fromUtf8(bytes);
     // The sheet goes inside a style element: its end tag would let the file write the page.
-    if (strText.contains(QStringLiteral("</style"), Qt::CaseInsensitive)) {
-        CActivityLog::Log(LOG_WARNING,
-                          "Web report \"%s\" ..: style sheet \"%s\" holds \"</style\"; the default is used",
-                          defn.GetTitle(), strPath);
-        return astrDefault;
-    }
+    if (strText.contains(QStringLiteral("</style"), Qt::CaseInsensitive))
+        return refuse(QStringLiteral("holds \"</style\""));
     QStringList astrLines = strText.split(u'\n');
     for (QString& strLine : astrLines) {
         if (strLine.endsWith(u'\r'))
@@ -440,13 +473,14 @@ QStringList CWebReportCreate::RecordBlock(DWORD dwPrimeKey, bool bFirst,
 
 bool CWebReportCreate::WritePage(const QString& strPath, const QStringList& astrLines, bool bUpload)
 {
-    QSaveFile file(strPath);
     QByteArray text;
     for (const QString& strLine : astrLines)
         text += strLine.toUtf8() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    // A link at the page's name is replaced, never written through.
+    if (const DWORD nError = AtomicWriteFile(strPath, text); nError != ERROR_SUCCESS) {
         ++m_result.nPagesFailed;
-        CActivityLog::LogError("Web reports ..: page \"%s\" not written - %s", strPath, file.errorString());
+        CActivityLog::LogError("Web reports ..: page \"%s\" not written - %s", strPath,
+                               CWin32Error(nError).GetText());
         return false;
     }
     ++m_result.nPagesWritten;
@@ -578,8 +612,9 @@ void CWebReportCreate::BuildSite(const CWebReportDefns& defns, const QString& st
     // A folder that cannot be made ends the run before anything is written, so the root page
     // keeps pointing at the last site that was whole.
     for (const QString& strPath : {strWebReports, strYearFolder, strFolder}) {
-        if (!MakeFolder(strPath)) {
-            m_result.strError = Format("Web reports ..: nothing was generated - %s", FolderFailure(strPath));
+        const QString strWhy = MakeFolder(strPath) ? UnsafeFolder(strPath) : FolderFailure(strPath);
+        if (!strWhy.isEmpty()) {
+            m_result.strError = Format("Web reports ..: nothing was generated - %s", strWhy);
             CActivityLog::LogError("%s", m_result.strError);
             return;
         }

@@ -71,6 +71,10 @@ public:
         TEMPLATE_ROOT_PAGE = 228,
     };
 
+    // The largest style sheet a definition may name: it goes into every page, and hand-written
+    // sheets are a few kilobytes (a large framework's, unminified, is some 300 KB).
+    static constexpr qint64 MAX_STYLE_SHEET_BYTES = 512 * 1024;
+
     // Builds the whole site under strRootFolder: "WebReports/report.htm" and the run's folder
     // "WebReports/<year>/<Month-dd-HHMM>". strRootPage receives the root page's path and
     // strSiteFolder the run's folder; both stay empty when a folder could not be made, and then

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Writes the folder it ran in and its arguments, one a line, to "<script>.args".
@@ -168,9 +170,10 @@ TEST_P(CReportViewDiffLookupsGuiTest, TwoRowsAreWrittenInListOrderAndTheToolGets
     WriteTool(strTool);
     CClientSettings::GetInstance()->SetString(CReportView::DIFF_TOOL_SETTING.toString(),
                                               "\"" + strTool + "\" -u");
-    // Files of an earlier comparison are replaced.
+    // Files of an earlier comparison are replaced, one left open to everybody.
     QFile::remove(view.GetDiffFile1());
     QFile(view.GetDiffFile2()).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::chmod(QFile::encodeName(view.GetDiffFile2()).constData(), 0644), 0);
     CCapturedLog log;
     log.Clear();
 
@@ -223,6 +226,12 @@ TEST_P(CReportViewDiffLookupsGuiTest, TwoRowsAreWrittenInListOrderAndTheToolGets
     };
     EXPECT_EQ(Bytes(strFile1), expected(2, {"first", "second", "third \u0416"}));
     EXPECT_EQ(Bytes(strFile2), expected(1, {"one line"}));
+    // Whole records, security texts included: the user's alone.
+    for (const QString& strFile : {strFile1, strFile2}) {
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(strFile).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << strFile.toStdString();
+    }
 }
 
 // Which tool runs: the setting, else meld or kdiff3 from PATH; without any the box names the

@@ -141,6 +141,8 @@ TEST_F(CSysAuditCompareDlgGuiTest, StoredComparisonOfDifferentTitlesShowsIncompa
     const QFileInfo shown(m_pDlg->GetBrowser()->url().toLocalFile());
     EXPECT_EQ(shown.fileName(), "TarvexVantrelReportTmp.html");
     EXPECT_EQ(QDir(shown.absolutePath()), QDir(CAppPaths::GetInstance().GetUserDataFolder()));
+    // The results may hold what only administrators should see: the page is the user's alone.
+    EXPECT_EQ(FileMode(shown.filePath()), 0600);
     for (const char* pszPicture : {"shading.gif", "viewer.gif"})
         EXPECT_TRUE(QFileInfo::exists(shown.dir().filePath(QString::fromLatin1(pszPicture)))) << pszPicture;
 }
@@ -401,6 +403,7 @@ TEST_F(CSysAuditCompareDlgGuiTest, BrowserHandsThePageWithItsPicturesToTheDeskto
     const QFileInfo page(Prompter().Opened().front());
     EXPECT_EQ(page.fileName(), "TarvexVantrelReport.html");
     EXPECT_EQ(QDir(page.absolutePath()), QDir(CAppPaths::GetInstance().GetUserDataFolder()));
+    EXPECT_EQ(FileMode(page.filePath()), 0600);
     QFile file(page.filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), Page(dlg.GetPage()));

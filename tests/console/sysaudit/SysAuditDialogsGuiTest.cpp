@@ -190,6 +190,9 @@ TEST_F(CSysAuditDisplayGuiTest, BrowserGivesThePageWithItsPicturesToTheDesktop)
     const QFileInfo page(Prompter().Opened().front());
     EXPECT_EQ(page.fileName(), "TarvexVantrelReport.html");
     EXPECT_EQ(QDir(page.absolutePath()), QDir(CAppPaths::GetInstance().GetUserDataFolder()));
+    // The page shown and the one for the desktop are the user's alone.
+    EXPECT_EQ(FileMode(page.filePath()), 0600);
+    EXPECT_EQ(FileMode(m_display.GetShownPagePath()), 0600);
     for (const char* pszPicture : {"shading.gif", "viewer.gif"})
         EXPECT_TRUE(QFileInfo::exists(page.dir().filePath(QString::fromLatin1(pszPicture))))
             << pszPicture << " in " << QDir(page.absolutePath()).entryList().join(u' ').toStdString();

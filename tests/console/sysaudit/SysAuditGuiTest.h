@@ -5,6 +5,10 @@
 #include "Common/AppPaths.h"
 #include "tests/support/GuiTest.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 class CSysAuditGuiTest : public CGuiTest
 {
 protected:
@@ -12,5 +16,12 @@ protected:
     {
         // The definitions file and the browser's page go to the user data folder of the test's root.
         CAppPaths::GetInstance().CreateUserDataFolder();
+    }
+
+    // The permission bits of a file, or -1 when it cannot be examined.
+    static int FileMode(const QString& strPath)
+    {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(strPath).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     }
 };

@@ -12,6 +12,7 @@
 #include "console/reports/ReportExclusion.h"
 #include "console/reports/ReportPlatform.h"
 #include "platform/registry/RegKey.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/CollectorSimulator.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/HeadlessBrowser.h"
@@ -22,10 +23,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -158,6 +163,11 @@ protected:
         defns.Add(Defn(PLATFORM_OTHER, QStringLiteral("Others"), {}));
         defns.SetComments({QStringLiteral("Night shift: call 555 & ask")});
         return defns;
+    }
+
+    static void SetMode(const QString& strPath, mode_t nMode)
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(strPath).constData(), nMode), 0);
     }
 
     std::unique_ptr<CCollectorSimulator> m_pCollector;
@@ -353,34 +363,150 @@ TEST_P(CWebReportCreateTest, RecordTextsAndTitlesAreEscapedOnce)
     EXPECT_FALSE(strText.contains(QStringLiteral("&amp;amp;")));
 }
 
-TEST_P(CWebReportCreateTest, AStyleSheetIsTakenOnlyWhenItIsAReadableFileWithoutAStyleEndTag)
+// A page publishes only what is public already: a sheet that every account may read, that
+// nobody but trusted accounts may change, of a style sheet's size and without "</style".
+TEST_P(CWebReportCreateTest, AStyleSheetIsTakenOnlyWhenItIsPublicTrustedSmallAndWithoutAStyleEndTag)
 {
-    const QString strGood = m_root.filePath(QStringLiteral("good.css"));
-    const QString strBad = m_root.filePath(QStringLiteral("bad.css"));
-    for (const auto& [strPath, strText] :
-         {std::pair{strGood, QStringLiteral("h1 { color: #123456; }")},
-          std::pair{strBad, QStringLiteral("h1 {} </STYLE><script>x()</script>")}}) {
+    const QString strOpen = m_root.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkdir(strOpen));
+    SetMode(strOpen, 0777);
+    const auto write = [&](const QString& strName, const QByteArray& text, mode_t nMode) {
+        const QString strPath = m_root.filePath(strName);
         QFile file(strPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(strText.toUtf8());
-    }
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        SetMode(strPath, nMode);
+        return strPath;
+    };
+    const QByteArray good = "h1 { color: #123456; }";
+    const QByteArray large = good + QByteArray(CWebReportCreate::MAX_STYLE_SHEET_BYTES, ' ');
     const struct
     {
         QString strSheet;
         bool bOwn;
+        const char* pszWhy;
     } cases[] = {
-        {strGood, true}, {strBad, false}, {m_root.path(), false}, {m_root.filePath("none.css"), false}};
+        {write("good.css", good, 0644), true, nullptr},
+        // A file its owner keeps to himself, such as a key or a password file.
+        {write("private.css", good, 0600), false, "may not be read by every account"},
+        {write("open/planted.css", good, 0644), false, "may be written by everybody"},
+        {write("large.css", large, 0644), false, "is larger than"},
+        {write("bad.css", "h1 {} </STYLE><script>x()</script>", 0644), false, "holds \"</style\""},
+        {m_root.path(), false, "is not a plain file"},
+        {m_root.filePath("none.css"), false, "is no readable file"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.strSheet.toStdString());
         CWebReportDefn defn = Defn(PLATFORM_OTHER, QStringLiteral("Styled"), {});
         defn.SetStyleSheet(c.strSheet);
         const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
+        CCapturedLog log;
+        log.Clear();
         const CWebReportCreate create(nullptr, defn, m_root.path(), strPage, FALSE);
         const QString strText = ReadText(strPage);
         EXPECT_EQ(strText.contains(QStringLiteral("#123456")), c.bOwn);
         EXPECT_FALSE(strText.contains(QStringLiteral("<script>x()")));
         // The default sheet stays in the head either way.
         EXPECT_TRUE(strText.contains(QStringLiteral(".table-main")));
+        const QStringList astrWarnings = log.Texts().filter(QStringLiteral("style sheet"));
+        if (!c.pszWhy) {
+            EXPECT_TRUE(astrWarnings.isEmpty()) << astrWarnings.join(u'|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(astrWarnings.size(), 1) << log.Texts().join(u'|').toStdString();
+        EXPECT_TRUE(astrWarnings[0].contains(QString::fromUtf8(c.pszWhy))) << astrWarnings[0].toStdString();
+        EXPECT_TRUE(astrWarnings[0].endsWith(QStringLiteral("; the default is used")))
+            << astrWarnings[0].toStdString();
+    }
+}
+
+// Another account plants links where the run writes: at the root page, in a folder of the run's
+// own that was open to everybody, and at the index page of the next run's folder, which that
+// account made first. Nothing is written through them, and the run says which folder it refused.
+TEST_P(CWebReportCreateTest, LinksThatAnotherAccountPlantsInTheSiteAreNeverWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving folders and links to another account needs root";
+    CFakeClock clock(RUN_TIME);
+    const uid_t NOBODY = 65534;
+    const QByteArray KEPT = "root's own file\n";
+    const QString strWebReports = m_root.filePath(QStringLiteral("WebReports"));
+    const QString strYear = m_root.filePath(QStringLiteral("WebReports/2026"));
+    const QString strRootPage = m_root.filePath(QStringLiteral("WebReports/report.htm"));
+    const QString strIndex = m_root.filePath(SITE + QStringLiteral("/index.htm"));
+    QStringList astrTargets;
+    const auto plant = [&](const QString& strLink) {
+        const QString strTarget = m_root.filePath(QStringLiteral("target%1.txt").arg(astrTargets.size()));
+        QFile target(strTarget);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(KEPT);
+        target.close();
+        astrTargets.append(strTarget);
+        ASSERT_TRUE(QFile::link(strTarget, strLink));
+        ASSERT_EQ(::lchown(QFile::encodeName(strLink).constData(), NOBODY, NOBODY), 0);
+    };
+    const auto give = [](const QString& strFolder) {
+        ASSERT_EQ(::chown(QFile::encodeName(strFolder).constData(), NOBODY, NOBODY), 0);
+    };
+    const auto run = [&] {
+        QString strPage;
+        QString strSite;
+        const CWebReportCreate create(nullptr, FourDefinitions(), m_root.path(), strPage, strSite);
+        return create.GetResult();
+    };
+    const auto targetsKept = [&] {
+        for (const QString& strTarget : astrTargets) {
+            QFile target(strTarget);
+            EXPECT_TRUE(target.open(QIODevice::ReadOnly));
+            EXPECT_EQ(target.readAll(), KEPT) << strTarget.toStdString();
+        }
+    };
+
+    ASSERT_TRUE(QDir().mkpath(strWebReports));
+    give(strWebReports);
+    plant(strRootPage);
+    {
+        SCOPED_TRACE("the WebReports folder of somebody else");
+        const WEB_REPORT_RESULT result = run();
+        EXPECT_TRUE(result.strError.contains(QStringLiteral("nothing was generated")))
+            << result.strError.toStdString();
+        EXPECT_TRUE(result.strError.contains(strWebReports + QStringLiteral(" belongs to user 65534")))
+            << result.strError.toStdString();
+        EXPECT_EQ(result.nPagesWritten, 0);
+        targetsKept();
+    }
+
+    // Root's own folder, but open to everybody, and the next run's folder made by somebody else.
+    ASSERT_EQ(::chown(QFile::encodeName(strWebReports).constData(), 0, 0), 0);
+    SetMode(strWebReports, 0777);
+    ASSERT_TRUE(QDir().mkpath(m_root.filePath(SITE)));
+    give(strYear);
+    give(m_root.filePath(SITE));
+    plant(strIndex);
+    {
+        SCOPED_TRACE("the next run's folder of somebody else");
+        const WEB_REPORT_RESULT result = run();
+        EXPECT_TRUE(result.strError.contains(strYear + QStringLiteral(" belongs to user 65534")))
+            << result.strError.toStdString();
+        EXPECT_EQ(result.nPagesWritten, 0);
+        targetsKept();
+        EXPECT_TRUE(QFileInfo(strRootPage).isSymLink());
+        // The run's own folder is closed to others.
+        struct stat st = {};
+        ASSERT_EQ(::stat(QFile::encodeName(strWebReports).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IWOTH, 0u);
+    }
+
+    // With that folder gone, the run replaces the link left at the root page.
+    ASSERT_TRUE(QDir(strYear).removeRecursively());
+    {
+        SCOPED_TRACE("a link left behind");
+        const WEB_REPORT_RESULT result = run();
+        EXPECT_TRUE(result.IsWhole()) << result.strError.toStdString();
+        targetsKept();
+        EXPECT_FALSE(QFileInfo(strRootPage).isSymLink());
+        EXPECT_TRUE(ReadText(strRootPage).contains(QStringLiteral("URL=2026/December-05-0100/index.htm")));
     }
 }
 
