@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -382,7 +381,7 @@ bool CAlarmLink::ReadBody(QByteArray& frame, qsizetype nLength, CAlarmQueue::CRe
             continue;
         }
         // A link closed for a new connection ends without blaming its peer.
-        if (m_state.load() != LinkState::Closed)
+        if (m_state.load() != LinkState::Closed && !m_bQuiet)
             Log().Log("Error reading incoming message");
         return false;
     }
@@ -430,8 +429,11 @@ void CAlarmLink::ReadMessages()
                                            ? static_cast<std::uint32_t>(MessageFrame::TEXT_OFFSET)
                                            : static_cast<std::uint32_t>(MESSAGE_HEADER::SIZE);
         if (nLength < nMinimum || nLength > MessageFrame::MAX_FRAME_LENGTH) {
-            Log().Log("Refusing message of %u bytes (type %u) from %s - it must have %u to %u bytes", nLength,
-                      nType, m_strAddress, nMinimum, MessageFrame::MAX_FRAME_LENGTH);
+            // A peer can have this, and a cut-off frame, for the asking on every connection: they
+            // are left to the connections whose lines are written.
+            if (!m_bQuiet)
+                Log().Log("Refusing message of %u bytes (type %u) from %s - it must have %u to %u bytes",
+                          nLength, nType, m_strAddress, nMinimum, MessageFrame::MAX_FRAME_LENGTH);
             return;
         }
         // The frame's bytes count against the queue's budget before they are allocated, so that
@@ -504,6 +506,14 @@ int CAlarmListener::GetIdleLinks() const
     return static_cast<int>(
         std::count_if(m_activeLinks.cbegin(), m_activeLinks.cend(),
                       [](const std::unique_ptr<CAlarmLink>& pLink) { return pLink->IsIdle(); }));
+}
+
+int CAlarmListener::GetReadingLinks() const
+{
+    std::lock_guard lock(GetGlobalLocks().LinkLock());
+    return static_cast<int>(
+        std::count_if(m_activeLinks.cbegin(), m_activeLinks.cend(),
+                      [](const std::unique_ptr<CAlarmLink>& pLink) { return pLink->IsReading(); }));
 }
 
 BOOL CAlarmListener::Bind()

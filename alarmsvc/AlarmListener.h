@@ -213,6 +213,8 @@ public:
     int GetActiveLinks() const;
     // The links among them that wait for their next message.
     int GetIdleLinks() const;
+    // The links among them in the middle of a message.
+    int GetReadingLinks() const;
 
     bool IsAllowedPeer(std::uint32_t nAddress) const;
 

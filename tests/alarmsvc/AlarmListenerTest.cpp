@@ -77,6 +77,19 @@ protected:
         return Connect(client, nFrom) &&
                WaitFor([&] { return LogCount(QStringLiteral("Link starting")) == nStarted + 1; });
     }
+    // A console on 127.0.0.1 that sends nRecords records over one connection: how many of them
+    // were acknowledged, each before the next was sent.
+    int SendAsConsole(int nRecords)
+    {
+        CAlarmTestClient console;
+        if (!Connect(console))
+            return 0;
+        int nAcknowledged = 0;
+        while (nAcknowledged < nRecords && console.Send(CAlarmTestClient::RecordFrame(RECORD)) &&
+               console.ReadAck())
+            ++nAcknowledged;
+        return nAcknowledged;
+    }
     int LogCount(const QString& strLine) const { return static_cast<int>(m_log.Texts().count(strLine)); }
     bool LogHas(const QString& strLine) const { return m_log.Texts().contains(strLine); }
     bool LogHasStart(const QString& strStart) const
@@ -223,6 +236,8 @@ TEST_F(AlarmListenerTest, AFrameSplitIntoSingleBytesIsAcknowledged)
 
 TEST_F(AlarmListenerTest, AFrameTooShortOrTooLongClosesItsLinkAndNothingElse)
 {
+    // Each connection a minute after the last, so that each one's lines are logged in full.
+    CFakeClock clock;
     Start();
     CAlarmTestClient good;
     ASSERT_TRUE(Connect(good));
@@ -242,7 +257,7 @@ TEST_F(AlarmListenerTest, AFrameTooShortOrTooLongClosesItsLinkAndNothingElse)
     };
     for (const auto& c : cases) {
         CAlarmTestClient bad;
-        ASSERT_TRUE(Connect(bad));
+        ASSERT_TRUE(ConnectLogged(clock, bad));
         ASSERT_TRUE(bad.Send(c.frame));
         EXPECT_TRUE(bad.WaitForClose()) << c.pLogStart;
         EXPECT_TRUE(WaitFor([&] { return LogHasStart(QString::fromLatin1(c.pLogStart)); })) << c.pLogStart;
@@ -503,18 +518,13 @@ TEST_F(AlarmListenerTest, HeaderOnlyLinksAnnouncingTheLargestFramesLeaveTheBudge
         ASSERT_TRUE(announcers[i].Send(header));
     }
     ASSERT_TRUE(WaitFor([&] {
-        return m_pQueue->GetReservedBytes() >= static_cast<qsizetype>(4 * MESSAGE_HEADER::SIZE) &&
-               m_pListener->GetIdleLinks() == 0;
+        return m_pListener->GetReadingLinks() == 4 &&
+               m_pQueue->GetReservedBytes() >= static_cast<qsizetype>(4 * MESSAGE_HEADER::SIZE);
     }));
     // What they hold is what has come of their frames, not what the frames claim.
     EXPECT_LT(m_pQueue->GetReservedBytes(), 1024 * 1024);
 
-    CAlarmTestClient console;
-    ASSERT_TRUE(Connect(console));
-    for (int i = 0; i < 25; ++i) {
-        ASSERT_TRUE(console.Send(record)) << i;
-        ASSERT_TRUE(console.ReadAck()) << i;
-    }
+    EXPECT_EQ(SendAsConsole(25), 25);
     EXPECT_EQ(m_pQueue->GetLength(), 25);
 }
 
@@ -523,15 +533,24 @@ TEST_F(AlarmListenerTest, AConnectionLoopCostsTheLogAFewLinesAMinute)
     CFakeClock clock;
     Start();
     const qint64 nBefore = QFileInfo(m_log.Path()).size();
+    // Connections that close at once, that send a frame too long to be read, and that close
+    // after the header of a frame.
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    const QByteArray tooLong = WithLength(record, MessageFrame::MAX_FRAME_LENGTH + 1);
+    const QByteArrayView header = QByteArrayView(record).first(static_cast<qsizetype>(MESSAGE_HEADER::SIZE));
     const int nConnections = 5000;
     for (int i = 0; i < nConnections; ++i) {
         CAlarmTestClient client;
         ASSERT_TRUE(Connect(client)) << i;
+        if (i % 3 == 1)
+            ASSERT_TRUE(client.Send(tooLong)) << i;
+        else if (i % 3 == 2)
+            ASSERT_TRUE(client.Send(header)) << i;
     }
     // Connections are taken in order: once this one is answered, the others have been accepted.
     CAlarmTestClient last;
     ASSERT_TRUE(Connect(last));
-    ASSERT_TRUE(last.Send(CAlarmTestClient::RecordFrame(RECORD)));
+    ASSERT_TRUE(last.Send(record));
     ASSERT_TRUE(last.ReadAck());
     last.Close();
     ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
@@ -690,8 +709,12 @@ TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayAndOneInTheMiddleOfAMes
     // Every link of the scope in the middle of a message: one of the peer's own links gives way
     // to it, the one whose message began first; for all peers together the new connection is
     // refused. The others go on.
-    for (CAlarmTestClient* pLink : {&links[0], &links[1], &newer})
+    int nReading = 0;
+    for (CAlarmTestClient* pLink : {&links[0], &links[1], &newer}) {
         ASSERT_TRUE(pLink->Send(QByteArrayView(record).first(10)));
+        ++nReading;
+        ASSERT_TRUE(WaitFor([&] { return m_pListener->GetReadingLinks() == nReading; }));
+    }
     CAlarmTestClient another;
     clock.AdvanceSeconds(60);
     ASSERT_TRUE(Connect(another));
@@ -733,21 +756,16 @@ TEST_P(AlarmListenerScopeTest, LinksBelowTheMinimumRateGiveWayToAConsole)
         ASSERT_TRUE(Connect(*slow.back(), nFrom));
         ASSERT_TRUE(slow.back()->Send(QByteArrayView(record).first(21)));
     }
-    ASSERT_TRUE(
-        WaitFor([&] { return m_pListener->GetActiveLinks() == 8 && m_pListener->GetIdleLinks() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetReadingLinks() == 8; }));
     // A minute later they have brought a few bytes each: far below the rate.
     clock.AdvanceSeconds(60);
     for (std::unique_ptr<CAlarmTestClient>& pSlow : slow)
         ASSERT_TRUE(pSlow->Send(QByteArrayView(record).sliced(21, 1)));
 
-    CAlarmTestClient console;
-    ASSERT_TRUE(Connect(console));
-    for (int i = 0; i < 10; ++i) {
-        ASSERT_TRUE(console.Send(record)) << i;
-        ASSERT_TRUE(console.ReadAck()) << i;
-    }
+    EXPECT_EQ(SendAsConsole(10), 10);
     EXPECT_EQ(m_pQueue->GetLength(), 10);
-    EXPECT_EQ(m_pListener->GetActiveLinks(), 8);
+    // One slow link made room; the others stay until they end themselves.
+    EXPECT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 7; }));
     // The console's connection, the first of its peer for a minute, is logged in full.
     const QRegularExpression closed(QStringLiteral(
         "^Closing link from 127\\.0\\.0\\.[2-9] for a connection from 127\\.0\\.0\\.1 - it brings less than "
