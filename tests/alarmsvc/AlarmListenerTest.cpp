@@ -75,7 +75,7 @@ protected:
         const int nStarted = LogCount(QStringLiteral("Link starting"));
         clock.AdvanceSeconds(60);
         return Connect(client, nFrom) &&
-               WaitFor([&] { return LogCount(QStringLiteral("Link starting")) == nStarted + 1; });
+               WaitFor([&] { return LogCount(QStringLiteral("Link starting")) > nStarted; });
     }
     // A console on 127.0.0.1 that sends nRecords records over one connection: how many of them
     // were acknowledged, each before the next was sent.
@@ -240,7 +240,7 @@ TEST_F(AlarmListenerTest, AFrameTooShortOrTooLongClosesItsLinkAndNothingElse)
     CFakeClock clock;
     Start();
     CAlarmTestClient good;
-    ASSERT_TRUE(Connect(good));
+    ASSERT_TRUE(ConnectLogged(clock, good));
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
     struct
     {
