@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -148,9 +147,10 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
     m_strAddress = AddressText(m_nAddress);
 
     const LISTENER_SETTINGS& settings = m_listener.GetSettings();
-    const std::optional<QString> strRefusal = m_listener.IsAllowedPeer(m_nAddress)
-                                                  ? m_listener.MakeRoomFor(m_nAddress, m_strAddress)
-                                                  : QStringLiteral("not an allowed peer (ALLOWED_PEERS)");
+    QString strClosed;
+    const std::optional<QString> strRefusal =
+        m_listener.IsAllowedPeer(m_nAddress) ? m_listener.MakeRoomFor(m_nAddress, m_strAddress, strClosed)
+                                             : QStringLiteral("not an allowed peer (ALLOWED_PEERS)");
     if (strRefusal) {
         // Everything the listener makes of the refusal is done before the peer sees the close.
         m_listener.LogRefusal(m_nAddress, m_strAddress, *strRefusal);
@@ -166,11 +166,16 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
     options.SetSendTimeout(settings.nTimeoutSeconds);
 
     m_nIdleSince.store(m_listener.NextIdleSince());
-    Log().Log("Connection");
-    Log().Log("----------");
-    Log().Log("Address ..: %s", m_strAddress);
-    Log().Log("Time .....: %s", FormatNow());
-    Log().Log("");
+    m_bQuiet = !m_listener.TakeConnectionLines(m_nAddress, !strClosed.isEmpty());
+    if (!m_bQuiet) {
+        if (!strClosed.isEmpty())
+            Log().Log("%s", strClosed);
+        Log().Log("Connection");
+        Log().Log("----------");
+        Log().Log("Address ..: %s", m_strAddress);
+        Log().Log("Time .....: %s", FormatNow());
+        Log().Log("");
+    }
     return Accepted::Started;
 }
 
@@ -190,13 +195,17 @@ BOOL CAlarmLink::StartThread()
 
 void CAlarmLink::LinkThreadProc(CAlarmLink* pLink)
 {
-    Log().Log("Link starting");
-    Log().Log("");
+    if (!pLink->m_bQuiet) {
+        Log().Log("Link starting");
+        Log().Log("");
+    }
     pLink->m_bStarted.store(true);
     pLink->m_startEvent.Set();
     pLink->ReadMessages();
-    Log().Log("Process connection finished");
-    Log().Log("");
+    if (!pLink->m_bQuiet) {
+        Log().Log("Process connection finished");
+        Log().Log("");
+    }
     pLink->Shutdown();
     // The last use of the link on this thread: the listener deletes it from now on.
     pLink->m_listener.MoveToFinished(pLink);
@@ -205,14 +214,17 @@ void CAlarmLink::LinkThreadProc(CAlarmLink* pLink)
 void CAlarmLink::Shutdown()
 {
     std::lock_guard lock(m_socketMutex);
-    Log().Log("Link shutdown, socket = %d", m_socket);
+    if (!m_bQuiet)
+        Log().Log("Link shutdown, socket = %d", m_socket);
     if (m_socket == INVALID_SOCKET)
         return;
-    Log().Log("Disconnection");
-    Log().Log("-------------");
-    Log().Log("Address ..: %s", m_strAddress);
-    Log().Log("Time .....: %s", FormatNow());
-    Log().Log("");
+    if (!m_bQuiet) {
+        Log().Log("Disconnection");
+        Log().Log("-------------");
+        Log().Log("Address ..: %s", m_strAddress);
+        Log().Log("Time .....: %s", FormatNow());
+        Log().Log("");
+    }
     if (::CloseSocket(m_socket) == SOCKET_ERROR)
         Log().LogWsaError("Error closing socket.");
     m_socket = INVALID_SOCKET;
@@ -235,11 +247,11 @@ bool CAlarmLink::IsIdle()
     return m_socket != INVALID_SOCKET && WaitForSocket(m_socket, false, 0) == 0;
 }
 
-bool CAlarmLink::CloseForNewConnection()
+bool CAlarmLink::CloseForNewConnection(bool bReading)
 {
-    if (!IsIdle())
+    if (!bReading && !IsIdle())
         return false;
-    LinkState expected = LinkState::Idle;
+    LinkState expected = bReading ? LinkState::Reading : LinkState::Idle;
     if (!m_state.compare_exchange_strong(expected, LinkState::Closed))
         return false;
     Interrupt();
@@ -259,6 +271,18 @@ int CAlarmLink::ReceiveMessageBytes(char* pBuffer, int nLength)
         return SOCKET_ERROR;
     }
     return ReceiveSocket(m_socket, pBuffer, nLength);
+}
+
+void CAlarmLink::KeepPace(int nBytes)
+{
+    // Each byte buys the link 1/nMinBytesPerSecond of a second, and it cannot bank more than the
+    // window: a link that sent much at first and then stalls falls behind as well.
+    const LISTENER_SETTINGS& settings = m_listener.GetSettings();
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    const std::uint64_t nEarned =
+        static_cast<std::uint64_t>(nBytes) * 1000 / std::max(settings.nMinBytesPerSecond, 1U);
+    m_nPaceDue.store(
+        std::min<std::uint64_t>(m_nPaceDue.load() + nEarned, nNow + settings.nPaceWindowSeconds * 1000ULL));
 }
 
 void CAlarmLink::BecomeIdle()
@@ -281,6 +305,10 @@ bool CAlarmLink::ReadHeader(char* pBuffer)
             // is not taken.
             if (WaitForSocket(m_socket, false, -1) == SOCKET_ERROR)
                 return false;
+            // Set before the state changes, so that the listener never sees a message without them.
+            m_nReadingSince.store(m_listener.NextIdleSince());
+            m_nPaceDue.store(CClock::Get().TickCount() +
+                             m_listener.GetSettings().nPaceWindowSeconds * 1000ULL);
             LinkState expected = LinkState::Idle;
             if (!m_state.compare_exchange_strong(expected, LinkState::Reading))
                 return false;
@@ -291,14 +319,17 @@ bool CAlarmLink::ReadHeader(char* pBuffer)
                                      : ReceiveMessageBytes(pBuffer + nHave, nSize - nHave);
         if (nRead > 0) {
             nHave += nRead;
+            KeepPace(nRead);
             continue;
         }
         if (nRead == 0) {
             if (m_state.load() == LinkState::Closed)
                 return false;
             // "peaking" here and in the function's other two lines is the log's exact text,
-            // spelled so on purpose: do not correct it.
-            Log().Log("Error peaking incoming message - Connection closed");
+            // spelled so on purpose: do not correct it. A peer that closes between two messages
+            // ends its connection as usual: one of its routine lines.
+            if (!m_bQuiet)
+                Log().Log("Error peaking incoming message - Connection closed");
             return false;
         }
         const int nError = WSAGetLastError();
@@ -320,16 +351,38 @@ bool CAlarmLink::ReadHeader(char* pBuffer)
     return true;
 }
 
-bool CAlarmLink::ReadBody(char* pBuffer, int nLength)
+bool CAlarmLink::HasRoom(CAlarmQueue::Result result, qsizetype nLength)
 {
-    int nHave = 0;
-    while (nHave < nLength) {
-        const int nRead = ReceiveMessageBytes(pBuffer + nHave, std::min(nLength - nHave, READ_CHUNK));
+    // Not read and not acknowledged: the sender learns that the message was not taken.
+    if (result == CAlarmQueue::Result::Full)
+        Log().Log("Alarm queue full - the message of %u bytes from %s is not read",
+                  static_cast<unsigned>(nLength), m_strAddress);
+    return result == CAlarmQueue::Result::Reserved;
+}
+
+bool CAlarmLink::ReadBody(QByteArray& frame, qsizetype nLength, CAlarmQueue::CReservation& reservation)
+{
+    while (frame.size() < nLength) {
+        if (frame.size() >= reservation.GetBytes()) {
+            // Doubling: the frame is copied a few times as it grows, and holds at most twice what
+            // has arrived.
+            const qsizetype nMore = std::min(nLength, 2 * reservation.GetBytes()) - reservation.GetBytes();
+            if (!HasRoom(m_listener.GetQueue().Grow(reservation, nMore), nLength))
+                return false;
+            frame.reserve(reservation.GetBytes());
+        }
+        const qsizetype nHave = frame.size();
+        const int nWant = static_cast<int>(std::min<qsizetype>(reservation.GetBytes() - nHave, READ_CHUNK));
+        frame.resize(nHave + nWant);
+        const int nRead = ReceiveMessageBytes(frame.data() + nHave, nWant);
+        frame.resize(nHave + std::max(nRead, 0));
         if (nRead > 0) {
-            nHave += nRead;
+            KeepPace(nRead);
             continue;
         }
-        Log().Log("Error reading incoming message");
+        // A link closed for a new connection ends without blaming its peer.
+        if (m_state.load() != LinkState::Closed && !m_bQuiet)
+            Log().Log("Error reading incoming message");
         return false;
     }
     return true;
@@ -376,24 +429,28 @@ void CAlarmLink::ReadMessages()
                                            ? static_cast<std::uint32_t>(MessageFrame::TEXT_OFFSET)
                                            : static_cast<std::uint32_t>(MESSAGE_HEADER::SIZE);
         if (nLength < nMinimum || nLength > MessageFrame::MAX_FRAME_LENGTH) {
-            Log().Log("Refusing message of %u bytes (type %u) from %s - it must have %u to %u bytes", nLength,
-                      nType, m_strAddress, nMinimum, MessageFrame::MAX_FRAME_LENGTH);
+            // A peer can have this, and a cut-off frame, for the asking on every connection: they
+            // are left to the connections whose lines are written.
+            if (!m_bQuiet)
+                Log().Log("Refusing message of %u bytes (type %u) from %s - it must have %u to %u bytes",
+                          nLength, nType, m_strAddress, nMinimum, MessageFrame::MAX_FRAME_LENGTH);
             return;
         }
         // The frame's bytes count against the queue's budget before they are allocated, so that
-        // links reading large frames at once stay within it between them.
+        // links reading large frames at once stay within it between them; what a frame holds grows
+        // with what has arrived of it, not with what its header claims.
         CAlarmQueue::CReservation reservation;
-        const CAlarmQueue::Result reserved = m_listener.GetQueue().Reserve(nLength, reservation);
-        if (reserved != CAlarmQueue::Result::Reserved) {
-            // Not read and not acknowledged: the sender learns that the message was not taken.
-            if (reserved == CAlarmQueue::Result::Full)
-                Log().Log("Alarm queue full - the message of %u bytes from %s is not read", nLength,
-                          m_strAddress);
+        const qsizetype nFirst = std::min<qsizetype>(nLength, READ_CHUNK);
+        if (!HasRoom(m_listener.GetQueue().Reserve(nFirst, reservation, PeerOf(m_nAddress)), nLength))
             return;
-        }
-        QByteArray frame(static_cast<qsizetype>(nLength), Qt::Uninitialized);
-        std::memcpy(frame.data(), header, sizeof(header));
-        if (!ReadBody(frame.data() + sizeof(header), static_cast<int>(nLength - sizeof(header))))
+        QByteArray frame;
+        frame.reserve(nFirst);
+        frame.append(header, sizeof(header));
+        if (!ReadBody(frame, nLength, reservation))
+            return;
+        // Arrived whole: from now on the link answers before a new connection may close it.
+        LinkState expected = LinkState::Reading;
+        if (!m_state.compare_exchange_strong(expected, LinkState::Answering))
             return;
 
         if (nType == MSG_ALARM_RECORD) {
@@ -449,6 +506,14 @@ int CAlarmListener::GetIdleLinks() const
     return static_cast<int>(
         std::count_if(m_activeLinks.cbegin(), m_activeLinks.cend(),
                       [](const std::unique_ptr<CAlarmLink>& pLink) { return pLink->IsIdle(); }));
+}
+
+int CAlarmListener::GetReadingLinks() const
+{
+    std::lock_guard lock(GetGlobalLocks().LinkLock());
+    return static_cast<int>(
+        std::count_if(m_activeLinks.cbegin(), m_activeLinks.cend(),
+                      [](const std::unique_ptr<CAlarmLink>& pLink) { return pLink->IsReading(); }));
 }
 
 BOOL CAlarmListener::Bind()
@@ -573,9 +638,11 @@ void CAlarmListener::ListenLoop()
         // depend on whether the peer had moved on (and its clock with it) meanwhile.
         if (accepted != CAlarmLink::Accepted::Refused)
             LogRefusalCounts(false);
+        LogConnectionCounts(false);
     }
     m_bListening.store(false);
     LogRefusalCounts(true);
+    LogConnectionCounts(true);
     DeleteAllLinks();
 }
 
@@ -603,7 +670,8 @@ void CAlarmListener::Serve(std::unique_ptr<CAlarmLink> pLink)
         pFailed->Shutdown();
 }
 
-std::optional<QString> CAlarmListener::MakeRoomFor(std::uint32_t nAddress, const QString& strAddress)
+std::optional<QString> CAlarmListener::MakeRoomFor(std::uint32_t nAddress, const QString& strAddress,
+                                                   QString& strClosed)
 {
     std::lock_guard lock(GetGlobalLocks().LinkLock());
     const std::uint32_t nPeer = PeerOf(nAddress);
@@ -620,26 +688,93 @@ std::optional<QString> CAlarmListener::MakeRoomFor(std::uint32_t nAddress, const
     const QString strScope = bPeerFull ? Format("%d connections from %s are open (MAX_LINKS_PER_PEER)",
                                                 m_settings.nMaxLinksPerPeer, PeerText(nPeer))
                                        : Format("%d connections are open (MAX_LINKS)", m_settings.nMaxLinks);
-    std::vector<std::list<std::unique_ptr<CAlarmLink>>::iterator> candidates;
-    for (auto it = m_activeLinks.begin(); it != m_activeLinks.end(); ++it) {
-        if (!bPeerFull || isFromPeer(*it))
-            candidates.push_back(it);
-    }
-    std::sort(candidates.begin(), candidates.end(),
-              [](const auto& a, const auto& b) { return (*a)->GetIdleSince() < (*b)->GetIdleSince(); });
-    // A link that has begun a message since it was counted stays; the next one goes instead.
-    for (const auto& it : candidates) {
-        if (!(*it)->CloseForNewConnection())
-            continue;
-        Log().Log(
-            "Closing link from %s for a connection from %s - it has waited longest for a message and %s",
-            (*it)->GetAddressText(), strAddress, strScope);
-        // Out of the count at once; its thread ends on the closed connection, and the link is
-        // deleted with the finished ones.
-        m_finishedLinks.splice(m_finishedLinks.end(), m_activeLinks, it);
+    // Closes the first link of the scope, in the order of key, that passes isCandidate and may be
+    // closed. A link that has changed its state since it was looked at stays; the next one goes.
+    const auto closeFirst = [&](auto isCandidate, auto key, bool bReading, const QString& strWhy) {
+        std::vector<std::list<std::unique_ptr<CAlarmLink>>::iterator> candidates;
+        for (auto it = m_activeLinks.begin(); it != m_activeLinks.end(); ++it) {
+            if ((!bPeerFull || isFromPeer(*it)) && isCandidate(**it))
+                candidates.push_back(it);
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](const auto& a, const auto& b) { return key(**a) < key(**b); });
+        for (const auto& it : candidates) {
+            if (!(*it)->CloseForNewConnection(bReading))
+                continue;
+            strClosed = Format("Closing link from %s for a connection from %s - %s", (*it)->GetAddressText(),
+                               strAddress, strWhy);
+            // Out of the count at once; its thread ends on the closed connection, and the link is
+            // deleted with the finished ones.
+            m_finishedLinks.splice(m_finishedLinks.end(), m_activeLinks, it);
+            return true;
+        }
+        return false;
+    };
+    // Slow links first: their messages hold a place without coming; then the link idle longest;
+    // and among the peer's own links, the one longest in the middle of a message, so that a peer
+    // whose links all trickle still gets its new connection served.
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    if (closeFirst([nNow](const CAlarmLink& link) { return link.IsBehindPace(nNow); },
+                   [](const CAlarmLink& link) { return link.GetPaceDue(); }, true,
+                   Format("it brings less than %u bytes a second and %s", m_settings.nMinBytesPerSecond,
+                          strScope)) ||
+        closeFirst([](const CAlarmLink&) { return true; },
+                   [](const CAlarmLink& link) { return link.GetIdleSince(); }, false,
+                   Format("it has waited longest for a message and %s", strScope)) ||
+        (bPeerFull && closeFirst([](const CAlarmLink& link) { return link.IsReading(); },
+                                 [](const CAlarmLink& link) { return link.GetReadingSince(); }, true,
+                                 Format("it has been longest in the middle of a message and %s", strScope))))
         return std::nullopt;
-    }
     return strScope;
+}
+
+bool CAlarmListener::TakeConnectionLines(std::uint32_t nAddress, bool bClosedOther)
+{
+    const std::uint32_t nPeer = PeerOf(nAddress);
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    const auto it = m_connections.find(nPeer);
+    if (it != m_connections.end() && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
+        ++it->second.nSince;
+        if (bClosedOther)
+            ++it->second.nClosedOthers;
+        return false;
+    }
+    if (it != m_connections.end() && it->second.nSince > 0)
+        LogConnectionCount(nPeer, it->second);
+    m_connections[nPeer] = PEER_CONNECTIONS{nNow, FormatNow(), 0, 0};
+    m_nNextConnectionCheck = std::min(m_nNextConnectionCheck, nNow + REFUSAL_LOG_INTERVAL_MS);
+    return true;
+}
+
+void CAlarmListener::LogConnectionCounts(bool bAll)
+{
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    if (m_connections.empty() || (!bAll && nNow < m_nNextConnectionCheck))
+        return;
+    m_nNextConnectionCheck = std::numeric_limits<std::uint64_t>::max();
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if (!bAll && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
+            m_nNextConnectionCheck =
+                std::min(m_nNextConnectionCheck, it->second.nLoggedAt + REFUSAL_LOG_INTERVAL_MS);
+            ++it;
+            continue;
+        }
+        // The peer's next connection is logged in full again.
+        if (it->second.nSince > 0)
+            LogConnectionCount(it->first, it->second);
+        it = m_connections.erase(it);
+    }
+}
+
+void CAlarmListener::LogConnectionCount(std::uint32_t nPeer, const PEER_CONNECTIONS& connections)
+{
+    if (connections.nClosedOthers > 0)
+        Log().Log("Connections from %s accepted %u more times since %s, closing another link %u times - not "
+                  "logged one by one",
+                  PeerText(nPeer), connections.nSince, connections.strLoggedAt, connections.nClosedOthers);
+    else
+        Log().Log("Connections from %s accepted %u more times since %s - not logged one by one",
+                  PeerText(nPeer), connections.nSince, connections.strLoggedAt);
 }
 
 void CAlarmListener::LogRefusal(std::uint32_t nAddress, const QString& strAddress, const QString& strReason)

@@ -14,13 +14,17 @@
 //
 // Every loopback address is one peer, this computer: a local user who binds to many of them gets
 // no more links than one who binds to one. When the links are full, in all or for the peer, a new
-// connection closes the link of the full scope that has waited longest for its next message, so
-// that nobody can hold every place by delivering a record and staying; a link in the middle of a
-// message is never closed, and the new connection is refused only when every link of the scope is.
-// A console whose idle connection was closed loses the record it sends next and connects again.
+// connection closes a link of the full scope, so that nobody can hold every place by sending
+// slowly or by delivering a record and staying: first a link that brings its message at less than
+// nMinBytesPerSecond, then the one that has waited longest for its next message, and, when the
+// peer's own links are full, the peer's link longest in the middle of a message. A link whose
+// message has arrived whole is never closed until it has answered, and the new connection is
+// refused only when no link of the scope may be closed. A console whose idle connection was closed
+// loses the record it sends next and connects again.
 // Refusals are logged once per peer and then as a count at most once a minute, and in all at most
 // REFUSAL_LINES_PER_MINUTE lines a minute and one line counting the rest, so that a flood of them
-// from any number of addresses cannot fill the disk.
+// from any number of addresses cannot fill the disk. Accepted connections are logged in full once
+// a minute per peer, the others counted in one line, so that a connection loop cannot either.
 //
 // Threads: the listener thread accepts; each link thread reads its connection. The lists of links
 // are guarded by the link lock of CGlobalLocks. Closing shuts the listening socket and every
@@ -75,6 +79,10 @@ struct LISTENER_SETTINGS
     int nMaxLinksPerPeer = 8;
     // Receive and send time-out of every connection.
     unsigned nTimeoutSeconds = 60;
+    // A link in the middle of a message that has brought less than this many bytes a second, over
+    // the last nPaceWindowSeconds, gives way to a new connection when its scope is full.
+    unsigned nMinBytesPerSecond = 1024;
+    unsigned nPaceWindowSeconds = 10;
 
     std::uint16_t Port() const;
     static LISTENER_SETTINGS FromConfig(const CConfigFile& config);
@@ -117,16 +125,28 @@ public:
     // When the link last became idle, as a number that grows with every link that does: the
     // smallest has waited longest.
     std::uint64_t GetIdleSince() const { return m_nIdleSince.load(); }
-    // Closes the link to make room for a new connection when it is idle; false (and the link goes
-    // on) while it is reading or answering a message.
-    bool CloseForNewConnection();
+    // In the middle of a message: from its first byte until it has arrived whole.
+    bool IsReading() const { return m_state.load() == LinkState::Reading; }
+    // Reading a message slower than the minimum rate, by the tick count nNow.
+    bool IsBehindPace(std::uint64_t nNow) const { return IsReading() && nNow > m_nPaceDue.load(); }
+    // When its message began, as GetIdleSince counts: the smallest began first.
+    std::uint64_t GetReadingSince() const { return m_nReadingSince.load(); }
+    std::uint64_t GetPaceDue() const { return m_nPaceDue.load(); }
+    // Closes the link to make room for a new connection when it is idle, or with bReading when it
+    // is in the middle of a message; false (and the link goes on) otherwise, and always once its
+    // message has arrived whole.
+    bool CloseForNewConnection(bool bReading = false);
+    // Whether the link's routine lines (connection, start, end) are written; the listener counts
+    // the others.
+    void SetQuiet(bool bQuiet) { m_bQuiet = bQuiet; }
 
 private:
     enum class LinkState
     {
-        Idle,    // waiting for a message, nothing of it read
-        Reading, // from the first byte of a message until its acknowledgement has gone
-        Closed,  // closed by the listener for a new connection
+        Idle,      // waiting for a message, nothing of it read
+        Reading,   // from the first byte of a message until it has arrived whole
+        Answering, // queueing the message and sending its acknowledgement
+        Closed,    // closed by the listener for a new connection
     };
 
     static void LinkThreadProc(CAlarmLink* pLink);
@@ -137,7 +157,13 @@ private:
     // Reads exactly the size of the buffer; FALSE (the reason logged where the rules want it) when
     // the link must end.
     bool ReadHeader(char* pBuffer);
-    bool ReadBody(char* pBuffer, int nLength);
+    // Reads the rest of the frame, growing it and its reservation in the queue's budget as its
+    // bytes arrive.
+    bool ReadBody(QByteArray& frame, qsizetype nLength, CAlarmQueue::CReservation& reservation);
+    // Counts bytes of the message towards the minimum rate.
+    void KeepPace(int nBytes);
+    // Whether the queue gave room for the frame; logs when it is full.
+    bool HasRoom(CAlarmQueue::Result result, qsizetype nLength);
     // FALSE when the acknowledgement could not be sent whole: the link ends.
     bool SendAck();
 
@@ -149,6 +175,10 @@ private:
     // Idle wins.
     std::atomic<LinkState> m_state{LinkState::Idle};
     std::atomic<std::uint64_t> m_nIdleSince{0};
+    std::atomic<std::uint64_t> m_nReadingSince{0};
+    // The tick count by which the message must have brought more bytes to keep the minimum rate.
+    std::atomic<std::uint64_t> m_nPaceDue{0};
+    bool m_bQuiet = false;
     // When the message being read must have arrived whole (link thread only).
     std::chrono::steady_clock::time_point m_messageDeadline;
     std::uint32_t m_nAddress = 0;
@@ -183,10 +213,12 @@ public:
     int GetActiveLinks() const;
     // The links among them that wait for their next message.
     int GetIdleLinks() const;
+    // The links among them in the middle of a message.
+    int GetReadingLinks() const;
 
     bool IsAllowedPeer(std::uint32_t nAddress) const;
 
-    // How often refusals of one peer are logged at most.
+    // How often refusals of one peer, and its accepted connections, are logged at most.
     static constexpr std::uint64_t REFUSAL_LOG_INTERVAL_MS = 60000;
     // Refusal lines of all peers together in one such interval; the refusals beyond them are
     // counted in one line when it ends.
@@ -212,17 +244,35 @@ private:
         unsigned nUnlogged = 0; // refusals beyond its lines
     };
 
+    // The accepted connections of one peer since its last connection logged in full (listener
+    // thread only).
+    struct PEER_CONNECTIONS
+    {
+        std::uint64_t nLoggedAt = 0; // tick count of the connection logged
+        QString strLoggedAt;         // its time as FormatNow gives it
+        unsigned nSince = 0;         // connections not logged since
+        unsigned nClosedOthers = 0;  // of them, those that closed another link
+    };
+
     static void ListenerThreadProc(CAlarmListener* pListener);
     BOOL Bind();
     void ListenLoop();
     // Takes the link into the active list and starts its thread.
     void Serve(std::unique_ptr<CAlarmLink> pLink);
-    // A number for a link that becomes idle now: later ones get larger numbers.
+    // A number for a link that becomes idle or begins a message now: later ones get larger numbers.
     std::uint64_t NextIdleSince() { return ++m_nIdleCount; }
     // Makes room for one more link from the address when the links are full, in all or for its
-    // peer, by closing the link of that scope that has waited longest for its next message; the
-    // reason for refusing the connection when every link of the scope is busy with a message.
-    std::optional<QString> MakeRoomFor(std::uint32_t nAddress, const QString& strAddress);
+    // peer, by closing a link of that scope (the rules above); the line that says which goes to
+    // strClosed. The reason for refusing the connection when no link of the scope may be closed.
+    std::optional<QString> MakeRoomFor(std::uint32_t nAddress, const QString& strAddress, QString& strClosed);
+    // Whether the lines of a connection accepted from the address are written: the first of its
+    // peer in an interval is; the others are counted (with bClosedOther, one that closed another
+    // link) and the count logged when the interval has passed.
+    bool TakeConnectionLines(std::uint32_t nAddress, bool bClosedOther);
+    // Logs the counts whose interval has passed (all of them with bAll) and forgets peers that
+    // have not connected for a whole interval.
+    void LogConnectionCounts(bool bAll);
+    void LogConnectionCount(std::uint32_t nPeer, const PEER_CONNECTIONS& connections);
     // The first refusal of a peer is logged; later ones are counted and logged as one line once
     // the interval has passed. The counts of other peers that are due are logged as well, all
     // before the refused connection is closed.
@@ -255,4 +305,6 @@ private:
     std::unordered_map<std::uint32_t, PEER_REFUSALS> m_refusals;
     REFUSAL_MINUTE m_refusalMinute;
     std::uint64_t m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
+    std::unordered_map<std::uint32_t, PEER_CONNECTIONS> m_connections;
+    std::uint64_t m_nNextConnectionCheck = std::numeric_limits<std::uint64_t>::max();
 };

@@ -39,7 +39,8 @@ CAlarmQueue::CReservation::~CReservation()
 }
 
 CAlarmQueue::CReservation::CReservation(CReservation&& other) noexcept
-    : m_pQueue(std::exchange(other.m_pQueue, nullptr)), m_nBytes(std::exchange(other.m_nBytes, 0))
+    : m_pQueue(std::exchange(other.m_pQueue, nullptr)), m_nBytes(std::exchange(other.m_nBytes, 0)),
+      m_nPeer(std::exchange(other.m_nPeer, 0)), m_nPeerBytes(std::exchange(other.m_nPeerBytes, 0))
 {
 }
 
@@ -49,6 +50,8 @@ CAlarmQueue::CReservation& CAlarmQueue::CReservation::operator=(CReservation&& o
         Release();
         m_pQueue = std::exchange(other.m_pQueue, nullptr);
         m_nBytes = std::exchange(other.m_nBytes, 0);
+        m_nPeer = std::exchange(other.m_nPeer, 0);
+        m_nPeerBytes = std::exchange(other.m_nPeerBytes, 0);
     }
     return *this;
 }
@@ -58,16 +61,21 @@ void CAlarmQueue::CReservation::GiveBack(qsizetype nBytes)
     nBytes = std::min(nBytes, m_nBytes);
     if (!m_pQueue || nBytes <= 0)
         return;
+    // The peer's share first: the first reservation of a frame is what it keeps longest.
+    const qsizetype nPeerBytes = std::min(nBytes, m_nPeerBytes);
     m_nBytes -= nBytes;
-    m_pQueue->GiveBack(nBytes);
+    m_nPeerBytes -= nPeerBytes;
+    m_pQueue->GiveBack(nBytes, m_nPeer, nPeerBytes);
 }
 
 void CAlarmQueue::CReservation::Release()
 {
     if (m_pQueue)
-        m_pQueue->GiveBack(m_nBytes);
+        m_pQueue->GiveBack(m_nBytes, m_nPeer, m_nPeerBytes);
     m_pQueue = nullptr;
     m_nBytes = 0;
+    m_nPeer = 0;
+    m_nPeerBytes = 0;
 }
 
 // ---- The queue ------------------------------------------------------------------------------------
@@ -115,7 +123,14 @@ bool CAlarmQueue::HasRoom(qsizetype nBytes, qsizetype nOwnBytes) const
     return static_cast<qsizetype>(m_records.size()) < m_limits.nMaxRecords && FitsBudget(nBytes, nOwnBytes);
 }
 
-CAlarmQueue::Result CAlarmQueue::Reserve(qsizetype nBytes, CReservation& reservation)
+bool CAlarmQueue::FitsPeerShare(std::uint32_t nPeer, qsizetype nBytes, qsizetype nOwnBytes) const
+{
+    const auto it = m_peerBytes.find(nPeer);
+    const qsizetype nHeld = it == m_peerBytes.end() ? 0 : it->second;
+    return nHeld - nOwnBytes == 0 || nHeld + nBytes <= m_limits.nMaxPeerBytes;
+}
+
+CAlarmQueue::Result CAlarmQueue::Reserve(qsizetype nBytes, CReservation& reservation, std::uint32_t nPeer)
 {
     reservation = CReservation();
     std::unique_lock lock(GetGlobalLocks().QueueLock());
@@ -127,15 +142,41 @@ CAlarmQueue::Result CAlarmQueue::Reserve(qsizetype nBytes, CReservation& reserva
     m_nReservedBytes += nBytes;
     reservation.m_pQueue = this;
     reservation.m_nBytes = nBytes;
+    reservation.m_nPeer = nPeer;
     return Result::Reserved;
 }
 
-void CAlarmQueue::GiveBack(qsizetype nBytes)
+CAlarmQueue::Result CAlarmQueue::Grow(CReservation& reservation, qsizetype nBytes)
+{
+    std::unique_lock lock(GetGlobalLocks().QueueLock());
+    const qsizetype nOwnBytes = reservation.m_pQueue == this ? reservation.m_nBytes : 0;
+    const auto ready = [&] {
+        return m_bClosed || (FitsBudget(nOwnBytes + nBytes, nOwnBytes) &&
+                             FitsPeerShare(reservation.m_nPeer, nBytes, reservation.m_nPeerBytes));
+    };
+    if (!m_room.wait_for(lock, std::chrono::milliseconds(m_limits.nFullWaitMs), ready))
+        return Result::Full;
+    if (m_bClosed)
+        return Result::Closed;
+    m_nReservedBytes += nBytes;
+    m_peerBytes[reservation.m_nPeer] += nBytes;
+    reservation.m_pQueue = this;
+    reservation.m_nBytes += nBytes;
+    reservation.m_nPeerBytes += nBytes;
+    return Result::Reserved;
+}
+
+void CAlarmQueue::GiveBack(qsizetype nBytes, std::uint32_t nPeer, qsizetype nPeerBytes)
 {
     {
         std::lock_guard lock(GetGlobalLocks().QueueLock());
         m_nReservedBytes -= nBytes;
         m_nFreedBytes += nBytes;
+        if (nPeerBytes > 0) {
+            const auto it = m_peerBytes.find(nPeer);
+            if (it != m_peerBytes.end() && (it->second -= nPeerBytes) <= 0)
+                m_peerBytes.erase(it);
+        }
     }
     m_room.notify_all();
 }

@@ -17,10 +17,13 @@
 // together. A record that finds the queue full waits a moment for room; when there is still none
 // it is refused, and the link does not acknowledge it, so the sender knows it was not taken.
 //
-// The same budget holds the frames that the links are reading: a link reserves a frame's length
-// before it allocates the frame and holds it until the frame's record is queued or the frame is
-// dropped. So many links reading large frames at once cannot take more than the budget between
-// them; a frame that does not fit waits and is refused like a record that finds the queue full.
+// The same budget holds the frames that the links are reading: a link reserves room for a frame's
+// first piece before it allocates it, grows the reservation as the rest arrives and holds it until
+// the frame's record is queued or the frame is dropped. A frame's declared length alone holds
+// nothing, so links that announce large frames and send no more cannot take the budget; beyond
+// their first pieces, the frames of one peer hold at most nMaxPeerBytes together, so that no peer
+// takes the budget from the others. A frame that does not fit waits and is refused like a record
+// that finds the queue full.
 #pragma once
 
 #include "Common/StringEx.h"
@@ -30,6 +33,8 @@
 #include <QStringView>
 
 #include <condition_variable>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct ALARM_QUEUE_LIMITS
@@ -38,6 +43,9 @@ struct ALARM_QUEUE_LIMITS
     // Of the records queued and being analysed, and of the frames being read.
     qsizetype nMaxBytes = 64 * 1024 * 1024;
     unsigned nFullWaitMs = 5000;
+    // Of the frames one peer is reading, beyond the first reservation of each (whatever is held, one
+    // frame of a peer always fits: its length has a limit of its own).
+    qsizetype nMaxPeerBytes = 16 * 1024 * 1024;
 };
 
 class CAlarmQueue
@@ -57,7 +65,7 @@ public:
     {
     public:
         // Spelled out: the queue's operations take an empty reservation as a default argument.
-        CReservation() noexcept : m_pQueue(nullptr), m_nBytes(0) {}
+        CReservation() noexcept : m_pQueue(nullptr), m_nBytes(0), m_nPeer(0), m_nPeerBytes(0) {}
         ~CReservation();
         CReservation(CReservation&& other) noexcept;
         CReservation& operator=(CReservation&& other) noexcept;
@@ -72,6 +80,9 @@ public:
 
         CAlarmQueue* m_pQueue;
         qsizetype m_nBytes;
+        std::uint32_t m_nPeer;
+        // The part of m_nBytes that counts against the peer's share.
+        qsizetype m_nPeerBytes;
     };
 
     // wakeUp: the worker's event, signalled for every record queued.
@@ -79,9 +90,13 @@ public:
     CAlarmQueue(const CAlarmQueue&) = delete;
     CAlarmQueue& operator=(const CAlarmQueue&) = delete;
 
-    // Holds nBytes of the budget for a frame about to be read (Reserved); waits for room as a
-    // record does. With nothing queued or held, any frame fits: its length has a limit of its own.
-    Result Reserve(qsizetype nBytes, CReservation& reservation);
+    // Holds nBytes of the budget for the first piece of a frame about to be read from the peer
+    // (Reserved); waits for room as a record does. With nothing queued or held, any frame fits: its
+    // length has a limit of its own.
+    Result Reserve(qsizetype nBytes, CReservation& reservation, std::uint32_t nPeer = 0);
+    // Holds nBytes more for the frame as more of it arrives, within the budget and the peer's share;
+    // waits for room as Reserve does. The reservation keeps what it held when there is none.
+    Result Grow(CReservation& reservation, qsizetype nBytes);
 
     // Queues the lines of a multi-string (each line NUL-terminated, the list ended by an empty
     // line; read no further than the text given), keeping the text itself. The reservation of
@@ -134,7 +149,9 @@ private:
     // nOwnBytes that the caller holds itself.
     bool FitsBudget(qsizetype nBytes, qsizetype nOwnBytes) const;
     bool HasRoom(qsizetype nBytes, qsizetype nOwnBytes) const;
-    void GiveBack(qsizetype nBytes);
+    // Whether the peer's frames may hold nBytes more, of which nOwnBytes held by the caller.
+    bool FitsPeerShare(std::uint32_t nPeer, qsizetype nBytes, qsizetype nOwnBytes) const;
+    void GiveBack(qsizetype nBytes, std::uint32_t nPeer = 0, qsizetype nPeerBytes = 0);
 
     CWin32Event& m_wakeUp;
     ALARM_QUEUE_LIMITS m_limits;
@@ -142,6 +159,8 @@ private:
     qsizetype m_nBytes = 0;
     qsizetype m_nReservedBytes = 0;
     qsizetype m_nFreedBytes = 0;
+    // Of the peers reading frames: the bytes that count against their shares.
+    std::unordered_map<std::uint32_t, qsizetype> m_peerBytes;
     bool m_bClosed = false;
     std::condition_variable_any m_room;
 };

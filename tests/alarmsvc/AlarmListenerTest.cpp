@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,28 @@ protected:
     bool Connect(CAlarmTestClient& client, std::uint32_t nFrom = IPV4_LOOPBACK)
     {
         return client.Connect(m_pListener->GetPort(), nFrom);
+    }
+    // Connects a minute after the connection before, when the lines of a peer's connection are
+    // logged in full again, and waits until they are.
+    bool ConnectLogged(CFakeClock& clock, CAlarmTestClient& client, std::uint32_t nFrom = IPV4_LOOPBACK)
+    {
+        const int nStarted = LogCount(QStringLiteral("Link starting"));
+        clock.AdvanceSeconds(60);
+        return Connect(client, nFrom) &&
+               WaitFor([&] { return LogCount(QStringLiteral("Link starting")) > nStarted; });
+    }
+    // A console on 127.0.0.1 that sends nRecords records over one connection: how many of them
+    // were acknowledged, each before the next was sent.
+    int SendAsConsole(int nRecords)
+    {
+        CAlarmTestClient console;
+        if (!Connect(console))
+            return 0;
+        int nAcknowledged = 0;
+        while (nAcknowledged < nRecords && console.Send(CAlarmTestClient::RecordFrame(RECORD)) &&
+               console.ReadAck())
+            ++nAcknowledged;
+        return nAcknowledged;
     }
     int LogCount(const QString& strLine) const { return static_cast<int>(m_log.Texts().count(strLine)); }
     bool LogHas(const QString& strLine) const { return m_log.Texts().contains(strLine); }
@@ -213,9 +236,11 @@ TEST_F(AlarmListenerTest, AFrameSplitIntoSingleBytesIsAcknowledged)
 
 TEST_F(AlarmListenerTest, AFrameTooShortOrTooLongClosesItsLinkAndNothingElse)
 {
+    // Each connection a minute after the last, so that each one's lines are logged in full.
+    CFakeClock clock;
     Start();
     CAlarmTestClient good;
-    ASSERT_TRUE(Connect(good));
+    ASSERT_TRUE(ConnectLogged(clock, good));
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
     struct
     {
@@ -232,7 +257,7 @@ TEST_F(AlarmListenerTest, AFrameTooShortOrTooLongClosesItsLinkAndNothingElse)
     };
     for (const auto& c : cases) {
         CAlarmTestClient bad;
-        ASSERT_TRUE(Connect(bad));
+        ASSERT_TRUE(ConnectLogged(clock, bad));
         ASSERT_TRUE(bad.Send(c.frame));
         EXPECT_TRUE(bad.WaitForClose()) << c.pLogStart;
         EXPECT_TRUE(WaitFor([&] { return LogHasStart(QString::fromLatin1(c.pLogStart)); })) << c.pLogStart;
@@ -476,12 +501,89 @@ TEST_F(AlarmListenerTest, AFrameBeyondWhatIsLeftOfTheBudgetIsNotReadWhileOthersH
     EXPECT_TRUE(again.ReadAck());
 }
 
+TEST_F(AlarmListenerTest, HeaderOnlyLinksAnnouncingTheLargestFramesLeaveTheBudgetToOthers)
+{
+    // The whole budget is four of the largest frames. A short wait for room, so that a record
+    // that finds none is refused soon.
+    ALARM_QUEUE_LIMITS limits;
+    limits.nFullWaitMs = 200;
+    ASSERT_EQ(limits.nMaxBytes, 4 * static_cast<qsizetype>(MessageFrame::MAX_FRAME_LENGTH));
+    Start(limits);
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    const QByteArray header = WithLength(record, MessageFrame::MAX_FRAME_LENGTH)
+                                  .first(static_cast<qsizetype>(MESSAGE_HEADER::SIZE));
+    CAlarmTestClient announcers[4];
+    for (std::uint32_t i = 0; i < std::size(announcers); ++i) {
+        ASSERT_TRUE(Connect(announcers[i], SECOND_ADDRESS + i));
+        ASSERT_TRUE(announcers[i].Send(header));
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        return m_pListener->GetReadingLinks() == 4 &&
+               m_pQueue->GetReservedBytes() >= static_cast<qsizetype>(4 * MESSAGE_HEADER::SIZE);
+    }));
+    // What they hold is what has come of their frames, not what the frames claim.
+    EXPECT_LT(m_pQueue->GetReservedBytes(), 1024 * 1024);
+
+    EXPECT_EQ(SendAsConsole(25), 25);
+    EXPECT_EQ(m_pQueue->GetLength(), 25);
+}
+
+TEST_F(AlarmListenerTest, AConnectionLoopCostsTheLogAFewLinesAMinute)
+{
+    CFakeClock clock;
+    Start();
+    const qint64 nBefore = QFileInfo(m_log.Path()).size();
+    // Connections that close at once, that send a frame too long to be read, and that close
+    // after the header of a frame.
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    const QByteArray tooLong = WithLength(record, MessageFrame::MAX_FRAME_LENGTH + 1);
+    const QByteArrayView header = QByteArrayView(record).first(static_cast<qsizetype>(MESSAGE_HEADER::SIZE));
+    const int nConnections = 5000;
+    for (int i = 0; i < nConnections; ++i) {
+        CAlarmTestClient client;
+        ASSERT_TRUE(Connect(client)) << i;
+        if (i % 3 == 1)
+            ASSERT_TRUE(client.Send(tooLong)) << i;
+        else if (i % 3 == 2)
+            ASSERT_TRUE(client.Send(header)) << i;
+    }
+    // Connections are taken in order: once this one is answered, the others have been accepted.
+    CAlarmTestClient last;
+    ASSERT_TRUE(Connect(last));
+    ASSERT_TRUE(last.Send(record));
+    ASSERT_TRUE(last.ReadAck());
+    last.Close();
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
+    EXPECT_EQ(LogCount(QStringLiteral("Connection")), 1);
+    EXPECT_LT(QFileInfo(m_log.Path()).size() - nBefore, 200 * 1024);
+
+    // A minute later the next connection is logged in full, after the count of those that were
+    // not; the rest are counted when the listener stops.
+    clock.AdvanceSeconds(60);
+    CAlarmTestClient later;
+    ASSERT_TRUE(Connect(later));
+    ASSERT_TRUE(WaitFor([&] { return LogCount(QStringLiteral("Connection")) == 2; }));
+    ASSERT_TRUE(Connect(later));
+    ASSERT_TRUE(later.Send(CAlarmTestClient::RecordFrame(RECORD)));
+    ASSERT_TRUE(later.ReadAck());
+    m_pListener->Close();
+    EXPECT_EQ(
+        m_log.Texts().filter(QRegularExpression(QStringLiteral("^Connections from "))),
+        (QStringList{QStringLiteral("Connections from this computer accepted %1 more times since Thu Jan "
+                                    "15 12:00:00 2026 - not logged one by one")
+                         .arg(nConnections),
+                     QStringLiteral("Connections from this computer accepted 1 more times since Thu Jan 15 "
+                                    "12:01:00 2026 - not logged one by one")}));
+    EXPECT_LT(QFileInfo(m_log.Path()).size() - nBefore, 200 * 1024);
+}
+
 TEST_F(AlarmListenerTest, ClosingEndsEveryLinkAndStopsListening)
 {
+    CFakeClock clock;
     Start();
     CAlarmTestClient a, b;
-    ASSERT_TRUE(Connect(a));
-    ASSERT_TRUE(Connect(b));
+    ASSERT_TRUE(ConnectLogged(clock, a));
+    ASSERT_TRUE(ConnectLogged(clock, b));
     ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 2; }));
     m_pListener->Close();
     EXPECT_FALSE(m_pListener->IsListening());
@@ -535,17 +637,18 @@ TEST_P(AlarmListenerScopeTest, IdleLinksGiveWayOldestFirstToARecordFromANewConne
     if (!GetParam().bPerPeer)
         SetRoom(64);
     const int nRoom = GetParam().bPerPeer ? m_settings.nMaxLinksPerPeer : m_settings.nMaxLinks;
+    // Each connection a minute after the last, so that each one's lines are logged in full.
+    CFakeClock clock;
     Start();
     std::vector<std::unique_ptr<CAlarmTestClient>> idle;
     for (int i = 0; i < 64; ++i) {
         idle.push_back(std::make_unique<CAlarmTestClient>());
-        ASSERT_TRUE(Connect(*idle.back()));
+        ASSERT_TRUE(ConnectLogged(clock, *idle.back()));
     }
-    ASSERT_TRUE(WaitFor([&] { return LogCount(QStringLiteral("Link starting")) == 64; }));
 
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
     CAlarmTestClient fresh;
-    ASSERT_TRUE(Connect(fresh));
+    ASSERT_TRUE(ConnectLogged(clock, fresh));
     ASSERT_TRUE(fresh.Send(record));
     EXPECT_TRUE(fresh.ReadAck());
 
@@ -566,16 +669,20 @@ TEST_P(AlarmListenerScopeTest, IdleLinksGiveWayOldestFirstToARecordFromANewConne
     EXPECT_EQ(LogCount(QStringLiteral("Error peaking incoming message - Connection closed")), 0);
 }
 
-TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayButNoneInTheMiddleOfAMessage)
+TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayAndOneInTheMiddleOfAMessageOnlyToItsPeer)
 {
-    // Three addresses of this computer are one peer, which fills a scope of three.
+    // Three addresses of this computer are one peer, which fills a scope of three. Each connection
+    // comes a minute after the last, so that each one's lines are logged in full, and no link falls
+    // behind the minimum rate meanwhile.
     SetRoom(3);
+    m_settings.nPaceWindowSeconds = 3600;
+    CFakeClock clock;
     Start();
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
     CAlarmTestClient links[3];
-    ASSERT_TRUE(Connect(links[0]));
-    ASSERT_TRUE(Connect(links[1], SECOND_ADDRESS));
-    ASSERT_TRUE(Connect(links[2]));
+    ASSERT_TRUE(ConnectLogged(clock, links[0]));
+    ASSERT_TRUE(ConnectLogged(clock, links[1], SECOND_ADDRESS));
+    ASSERT_TRUE(ConnectLogged(clock, links[2]));
     ASSERT_TRUE(WaitFor([&] { return m_pListener->GetIdleLinks() == 3; }));
     // The oldest link is in the middle of a message; of the other two, the younger has been idle
     // longer.
@@ -587,7 +694,7 @@ TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayButNoneInTheMiddleOfAMe
     }
 
     CAlarmTestClient newer;
-    ASSERT_TRUE(Connect(newer, THIRD_ADDRESS));
+    ASSERT_TRUE(ConnectLogged(clock, newer, THIRD_ADDRESS));
     ASSERT_TRUE(newer.Send(record));
     EXPECT_TRUE(newer.ReadAck());
     EXPECT_TRUE(links[2].WaitForClose());
@@ -599,21 +706,73 @@ TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayButNoneInTheMiddleOfAMe
     ASSERT_TRUE(links[1].Send(record));
     EXPECT_TRUE(links[1].ReadAck());
 
-    // Every link of the scope in the middle of a message: a new connection is refused and they
-    // all go on.
-    for (CAlarmTestClient* pLink : {&links[0], &links[1], &newer})
-        ASSERT_TRUE(pLink->Send(QByteArrayView(record).first(10)));
-    CAlarmTestClient refused;
-    ASSERT_TRUE(Connect(refused));
-    EXPECT_TRUE(refused.WaitForClose());
-    EXPECT_TRUE(LogHas(QStringLiteral("Connection from 127.0.0.1 refused - ") + FullScope()));
+    // Every link of the scope in the middle of a message: one of the peer's own links gives way
+    // to it, the one whose message began first; for all peers together the new connection is
+    // refused. The others go on.
+    int nReading = 0;
     for (CAlarmTestClient* pLink : {&links[0], &links[1], &newer}) {
+        ASSERT_TRUE(pLink->Send(QByteArrayView(record).first(10)));
+        ++nReading;
+        ASSERT_TRUE(WaitFor([&] { return m_pListener->GetReadingLinks() == nReading; }));
+    }
+    CAlarmTestClient another;
+    clock.AdvanceSeconds(60);
+    ASSERT_TRUE(Connect(another));
+    if (GetParam().bPerPeer) {
+        ASSERT_TRUE(another.Send(record));
+        EXPECT_TRUE(another.ReadAck());
+        EXPECT_TRUE(links[0].WaitForClose());
+        EXPECT_TRUE(
+            LogHas(QStringLiteral("Closing link from 127.0.0.1 for a connection from 127.0.0.1 - it has "
+                                  "been longest in the middle of a message and ") +
+                   FullScope()));
+    } else {
+        EXPECT_TRUE(another.WaitForClose());
+        EXPECT_TRUE(LogHas(QStringLiteral("Connection from 127.0.0.1 refused - ") + FullScope()));
+        ASSERT_TRUE(links[0].Send(QByteArrayView(record).sliced(10)));
+        EXPECT_TRUE(links[0].ReadAck());
+    }
+    for (CAlarmTestClient* pLink : {&links[1], &newer}) {
         ASSERT_TRUE(pLink->Send(QByteArrayView(record).sliced(10)));
         EXPECT_TRUE(pLink->ReadAck());
     }
     EXPECT_EQ(m_pQueue->GetLength(), 8);
-    // The service closed the link: no line blames its peer.
+    // The service closed the links: no line blames their peers.
     EXPECT_EQ(LogCount(QStringLiteral("Error peaking incoming message - Connection closed")), 0);
+    EXPECT_EQ(LogCount(QStringLiteral("Error reading incoming message")), 0);
+}
+
+TEST_P(AlarmListenerScopeTest, LinksBelowTheMinimumRateGiveWayToAConsole)
+{
+    // Eight other addresses of this computer fill the scope with links that send the start of a
+    // record and then a byte now and then.
+    SetRoom(8);
+    CFakeClock clock;
+    Start();
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    std::vector<std::unique_ptr<CAlarmTestClient>> slow;
+    for (std::uint32_t nFrom = SECOND_ADDRESS; nFrom < SECOND_ADDRESS + 8; ++nFrom) {
+        slow.push_back(std::make_unique<CAlarmTestClient>());
+        ASSERT_TRUE(Connect(*slow.back(), nFrom));
+        ASSERT_TRUE(slow.back()->Send(QByteArrayView(record).first(21)));
+    }
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetReadingLinks() == 8; }));
+    // A minute later they have brought a few bytes each: far below the rate.
+    clock.AdvanceSeconds(60);
+    for (std::unique_ptr<CAlarmTestClient>& pSlow : slow)
+        ASSERT_TRUE(pSlow->Send(QByteArrayView(record).sliced(21, 1)));
+
+    EXPECT_EQ(SendAsConsole(10), 10);
+    EXPECT_EQ(m_pQueue->GetLength(), 10);
+    // One slow link made room; the others stay until they end themselves.
+    EXPECT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 7; }));
+    // The console's connection, the first of its peer for a minute, is logged in full.
+    const QRegularExpression closed(QStringLiteral(
+        "^Closing link from 127\\.0\\.0\\.[2-9] for a connection from 127\\.0\\.0\\.1 - it brings less than "
+        "1024 bytes a second and "));
+    const QStringList astrClosed = m_log.Texts().filter(closed);
+    ASSERT_EQ(astrClosed.size(), 1) << m_log.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(astrClosed.front().endsWith(FullScope()));
 }
 
 TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAMinute)

@@ -221,3 +221,31 @@ TEST_F(AlarmQueueTest, FramesBeingReadHoldTheirBytesAgainstTheBudgetUntilQueuedO
     closer.join();
     EXPECT_EQ(third.GetBytes(), 0);
 }
+
+TEST_F(AlarmQueueTest, BeyondTheFirstPieceOfEachFrameAPeerHoldsAtMostItsShare)
+{
+    // 1,000 bytes of budget; beyond the first piece of each frame, 300 for the frames of one peer.
+    CAlarmQueue queue(m_wake, {1000, 1000, 20, 300});
+    using Result = CAlarmQueue::Result;
+    const std::uint32_t PEER = 1, OTHER = 2;
+    CAlarmQueue::CReservation a, b, c;
+    ASSERT_EQ(queue.Reserve(100, a, PEER), Result::Reserved);
+    ASSERT_EQ(queue.Reserve(100, b, PEER), Result::Reserved);
+    // One frame of a peer grows beyond the share: its length has a limit of its own.
+    ASSERT_EQ(queue.Grow(a, 400), Result::Reserved);
+    EXPECT_EQ(a.GetBytes(), 500);
+    EXPECT_EQ(queue.Grow(b, 50), Result::Full) << "the peer's share is taken";
+    EXPECT_EQ(b.GetBytes(), 100) << "what it held stays";
+    // Another peer's frames are read beside them, within the budget.
+    ASSERT_EQ(queue.Reserve(100, c, OTHER), Result::Reserved);
+    ASSERT_EQ(queue.Grow(c, 250), Result::Reserved);
+    EXPECT_EQ(queue.Grow(c, 100), Result::Full) << "beyond the budget";
+    EXPECT_EQ(queue.GetReservedBytes(), 950);
+
+    // A frame dropped, or queued as a record, gives its share back.
+    a = CAlarmQueue::CReservation();
+    ASSERT_EQ(queue.Grow(b, 250), Result::Reserved);
+    EXPECT_EQ(queue.QueueMessage(Record({"CLASS=0"}), std::move(b)), Result::Queued);
+    ASSERT_EQ(queue.Reserve(100, a, PEER), Result::Reserved);
+    EXPECT_EQ(queue.Grow(a, 300), Result::Reserved);
+}
