@@ -3,9 +3,11 @@
 // runs on the GUI thread. Failures come back as the texts that the window shows; the link itself
 // logs nothing, and no text it gives holds a secret.
 //
-// A reply is read with bounds: all of it must arrive before the reply time-out runs out (however
-// the agent splits or paces it; the time is CClock's), and its length is checked against the
-// bounds of AgentProtocol::IsAcceptableReplyHeader before anything is allocated. A set-targets
+// A reply is read with bounds (the time is CClock's): the read ends when the reply time-out passes
+// without data, and the whole reply must arrive within an overall bound that grows with its
+// declared length (MIN_REPLY_BYTES_PER_SECOND), so that an agent that sends steadily is read
+// however long its reply and one that trickles is cut. The length is checked against the bounds
+// of AgentProtocol::IsAcceptableReplyHeader before anything is allocated. A set-targets
 // request whose values would split a piece or start another is refused before it is sent.
 #pragma once
 
@@ -28,11 +30,13 @@ public:
     static constexpr int MAX_SEND_CALLS = 10;
     static constexpr int MAX_READ_CHUNK = 0x8000;
     static constexpr int MAX_FRUITLESS_READS = 10;
+    // The slowest steady reply that is read whole: the overall bound of a reply is the reply
+    // time-out and a tenth of a second for each byte it declares.
+    static constexpr int MIN_REPLY_BYTES_PER_SECOND = 10;
 
     CAgentLink() = default;
 
-    // How long the console waits for a whole reply once its request is sent; TIMEOUT_SECONDS
-    // unless set.
+    // How long the console waits for more of a reply while none comes; TIMEOUT_SECONDS unless set.
     void SetReplyTimeout(std::chrono::milliseconds timeout) { m_replyTimeout = timeout; }
 
     // The decimal value of a port text (its leading digits); 0 when it has none.
@@ -78,9 +82,12 @@ private:
     std::optional<AGENT_REPLY> Exchange(const QString& strAddress, const QString& strPort,
                                         std::uint32_t nType, const QByteArray& request,
                                         const AGENT_SECRETS& secrets, QString& strError) const;
-    // Waits for data until the deadline (a tick count of CClock), then reads: the bytes read, 0
-    // when the peer has closed, -1 with the error text.
+    // Waits for data for the reply time-out but not past the deadline (a tick count of CClock),
+    // then reads: the bytes read, 0 when the peer has closed, -1 with the error text.
     int ReadSome(SOCKET socket, char* pBuffer, int nLength, std::uint64_t nDeadline, QString& strError) const;
+    // The tick count by which a reply of nLength bytes must be whole, the read having started at
+    // nStart.
+    std::uint64_t ReplyDeadline(std::uint64_t nStart, std::uint64_t nLength) const;
 
     std::chrono::milliseconds m_replyTimeout{std::chrono::seconds(TIMEOUT_SECONDS)};
 };

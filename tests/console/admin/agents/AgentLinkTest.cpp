@@ -19,27 +19,29 @@ namespace {
 
 const QString LOOPBACK = QStringLiteral("127.0.0.1");
 
-// Time that passes only as the link looks at its clock: each look moves it on by a quarter second
-// and lets the agent send one more byte of its reply. However the link's reads fall, a reply of
-// many bytes then takes many looks, and so much time.
+// Time that passes only as the link looks at its clock: each look moves it on by one step and lets
+// the agent send one more byte of its reply. However the link's reads fall, a reply of many bytes
+// then takes many looks, and so much time: the agent's pace is a byte per step.
 class CPacedClock : public CClock
 {
 public:
-    static constexpr std::uint64_t STEP_MS = 250;
-
-    explicit CPacedClock(CFakeAgent& agent) : m_agent(agent) { CClock::Install(this); }
+    CPacedClock(CFakeAgent& agent, std::uint64_t nStepMs) : m_agent(agent), m_nStepMs(nStepMs)
+    {
+        CClock::Install(this);
+    }
     ~CPacedClock() override { CClock::Install(nullptr); }
 
     std::uint64_t TickCount() const override
     {
         m_agent.Cue();
-        return m_nTicks.fetch_add(STEP_MS) + STEP_MS;
+        return m_nTicks.fetch_add(m_nStepMs) + m_nStepMs;
     }
     std::uint64_t Elapsed() const { return m_nTicks.load() - START; }
 
 private:
     static constexpr std::uint64_t START = 1000000;
     CFakeAgent& m_agent;
+    const std::uint64_t m_nStepMs;
     mutable std::atomic<std::uint64_t> m_nTicks{START};
 };
 
@@ -222,24 +224,61 @@ TEST_F(AgentLinkTest, AReplySplitByteByByteIsReadWhole)
     EXPECT_EQ(strText, QStringLiteral("tail"));
 }
 
-TEST_F(AgentLinkTest, OneTimeOutCoversTheWholeReplyHoweverSlowlyItComes)
+TEST_F(AgentLinkTest, ASteadyReplyIsReadWholeAndATricklingOneIsCut)
 {
-    // Its header comes in time; the whole of it would take two minutes.
-    const QByteArray reply =
-        m_agent.ReplyFrame(MSG_AGENT_SHOW_LOGFILE, false, 1, 1, CFakeAgent::Utf16(QString(230, QChar(u'x'))));
-    m_agent.SetBehaviour(CFakeAgent::Behaviour::AnswerOnCue);
-    m_agent.SetReply(reply);
-    const CPacedClock clock(m_agent);
+    using namespace std::chrono_literals;
+    // A reply of nLength bytes in all (header included) with a log text of x's.
+    const auto LogReply = [this](int nLength) {
+        const int nChars = (nLength - static_cast<int>(MessageFrame::TEXT_OFFSET)) / 2 - 1;
+        return m_agent.ReplyFrame(MSG_AGENT_SHOW_LOGFILE, false, 1, 1,
+                                  CFakeAgent::Utf16(QString(nChars, QChar(u'x'))));
+    };
+    const std::uint64_t nTimeoutMs = CAgentLink::TIMEOUT_SECONDS * 1000;
+    struct
+    {
+        const char* pWhat;
+        std::uint64_t nStepMs; // the agent's time for one byte
+        int nLength;
+        bool bRead;
+    } const CASES[] = {
+        // Twenty seconds in all, well over the time-out; never a pause near it.
+        {"250 bytes at 80 ms a byte", 80, 250, true},
+        {"4,000 bytes at 80 ms a byte", 80, 4000, true},
+        // Each byte inside the time-out, the whole far beyond what its length allows.
+        {"250 bytes at 9 s a byte", 9000, 250, false},
+        {"4,000 bytes at 1 s a byte", 1000, 4000, false},
+    };
+    for (const auto& c : CASES) {
+        const QByteArray reply = LogReply(c.nLength);
+        ASSERT_EQ(reply.size(), c.nLength) << c.pWhat;
+        // An agent of its own: one that was cut would still wait to send the rest of its reply.
+        CFakeAgent agent;
+        ASSERT_TRUE(agent.Start());
+        agent.SetBehaviour(CFakeAgent::Behaviour::AnswerOnCue);
+        agent.SetReply(reply);
+        const CPacedClock clock(agent, c.nStepMs);
 
-    QString strText;
-    QString strError;
-    EXPECT_FALSE(m_link.ShowLogfile(LOOPBACK, Port(), strText, strError));
-    EXPECT_EQ(strError, QStringLiteral("Connection timed out."));
-    EXPECT_TRUE(strText.isEmpty());
-    // The link gave up once one time-out had passed on its clock, before the reply was whole.
-    EXPECT_LE(clock.Elapsed(), CAgentLink::TIMEOUT_SECONDS * 1000 + CPacedClock::STEP_MS);
-    EXPECT_GT(m_agent.BytesSentOnCue(), static_cast<int>(MESSAGE_HEADER::SIZE));
-    EXPECT_LT(m_agent.BytesSentOnCue(), reply.size());
+        QString strText;
+        QString strError;
+        const BOOL bOk = m_link.ShowLogfile(LOOPBACK, agent.PortText(), strText, strError);
+        const int nSent = agent.BytesSentOnCue();
+        // The bound of a reply: the time-out and a tenth of a second per byte.
+        const std::uint64_t nBoundMs = nTimeoutMs + static_cast<std::uint64_t>(c.nLength) * 100;
+        if (c.bRead) {
+            EXPECT_TRUE(bOk) << c.pWhat << ": " << strError.toStdString();
+            EXPECT_EQ(strText.size(), (c.nLength - static_cast<int>(MessageFrame::TEXT_OFFSET)) / 2 - 1)
+                << c.pWhat;
+            EXPECT_GT(clock.Elapsed(), nTimeoutMs) << c.pWhat;
+        } else {
+            EXPECT_FALSE(bOk) << c.pWhat;
+            EXPECT_EQ(strError, QStringLiteral("Connection timed out.")) << c.pWhat;
+            EXPECT_TRUE(strText.isEmpty()) << c.pWhat;
+            // Cut by the bound (the header has one of its own, by the same rule), with the reply
+            // still coming: a reader that waited only for each byte would read it whole.
+            EXPECT_LE(clock.Elapsed(), nBoundMs + 2 * c.nStepMs) << c.pWhat;
+            EXPECT_LT(nSent, reply.size()) << c.pWhat;
+        }
+    }
 }
 
 TEST_F(AgentLinkTest, TargetsThatWouldSplitOrAddAPieceAreRefusedBeforeSending)
