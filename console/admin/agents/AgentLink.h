@@ -85,6 +85,8 @@ private:
     // Waits for data for the reply time-out but not past the deadline (a tick count of CClock),
     // then reads: the bytes read, 0 when the peer has closed, -1 with the error text.
     int ReadSome(SOCKET socket, char* pBuffer, int nLength, std::uint64_t nDeadline, QString& strError) const;
+    // The reply time-out in milliseconds.
+    std::uint64_t IdleMs() const;
     // The tick count by which a reply of nLength bytes must be whole, the read having started at
     // nStart.
     std::uint64_t ReplyDeadline(std::uint64_t nStart, std::uint64_t nLength) const;
