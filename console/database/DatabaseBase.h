@@ -37,7 +37,7 @@ public:
     // How a connection is opened. The defaults are the product's; tests shorten them.
     struct OPEN_SETTINGS
     {
-        DWORD nLoginTimeout = 120;  // seconds
+        DWORD nLoginTimeout = 10;   // seconds, all passes of an open together
         DWORD nQueryTimeout = 3600; // seconds
         DWORD nPauseMs = 0;         // between two passes
     };

@@ -3,6 +3,8 @@
 #include "console/database/ConnectString.h"
 #include "console/database/DSNParameters.h"
 
+#include "Common/Clock.h"
+
 #include <QThread>
 
 namespace {
@@ -77,7 +79,18 @@ BOOL CLogConnection::OpenDatabase(CDatabase& database, const QString& strDsn, BO
 
     const DWORD dwOptions =
         (bCursorLib ? DWORD(CDatabase::useCursorLib) : DWORD(0)) | CDatabase::noOdbcDialog;
+    // The login timeout bounds the whole open, its passes together: a server that accepts and
+    // never answers uses it up in one pass, and the caller falls back at once; a quick refusal
+    // leaves time for the next pass, which needs a second at the least.
+    const std::uint64_t nStart = CClock::Get().TickCount();
+    const std::uint64_t nBudgetMs = static_cast<std::uint64_t>(settings.nLoginTimeout) * 1000;
     for (int nPass = 0; nPass < OPEN_PASSES; ++nPass) {
+        const std::uint64_t nUsedMs = CClock::Get().TickCount() - nStart;
+        if (nBudgetMs > 0 && nPass > 0 && nUsedMs + 1000 > nBudgetMs) {
+            LogError("Login timeout of %u seconds used up after %d of %d passes", settings.nLoginTimeout,
+                     nPass, OPEN_PASSES);
+            break;
+        }
         try {
             if (bConnectString) {
                 m_strConnect = strDsn;
@@ -88,7 +101,9 @@ BOOL CLogConnection::OpenDatabase(CDatabase& database, const QString& strDsn, BO
                 else
                     m_strConnect = ConnectString::ForDataSource(strDsn);
             }
-            database.SetLoginTimeout(settings.nLoginTimeout);
+            // What is left of the login timeout, in whole seconds (0 is no limit at all).
+            database.SetLoginTimeout(nBudgetMs > 0 ? static_cast<DWORD>((nBudgetMs - nUsedMs + 999) / 1000)
+                                                   : DWORD(0));
             database.SetQueryTimeout(settings.nQueryTimeout);
             m_bOpenResult = OpenWithOpener(database, m_strConnect, dwOptions);
             if (m_bOpenResult && database.IsOpen()) {

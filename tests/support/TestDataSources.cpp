@@ -170,4 +170,19 @@ QString AddUnreachable(const QString& strName)
     return strDsn;
 }
 
+QString AddPgAtPort(quint16 nPort, const QString& strName)
+{
+    if (g_strFolder.isEmpty())
+        throw std::runtime_error("the test ODBC configuration is not installed");
+    ++g_nSources;
+    const QString strDsn = strName.isEmpty() ? QStringLiteral("TarvexPgAt%1").arg(g_nSources) : strName;
+    Write(g_strFolder + QStringLiteral("/odbc.ini"),
+          QStringLiteral("[%1]\nDriver=%2\nServername=127.0.0.1\nPort=%3\nDatabase=none\nUsername=none\n\n")
+              .arg(strDsn, QString::fromLatin1(PG_DRIVER))
+              .arg(nPort),
+          true);
+    OdbcInstaller::ForgetReadValues();
+    return strDsn;
+}
+
 } // namespace TestDataSources

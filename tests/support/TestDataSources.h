@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace TestDataSources {
 
@@ -51,6 +52,10 @@ QString Add(Backend backend, const QString& strName = {});
 // Adds a data source that exists but never opens (an SQLite database in a folder that does not
 // exist): every connect to it fails at once. Returns its name, made up as by Add when not given.
 QString AddUnreachable(const QString& strName = {});
+
+// Adds a PostgreSQL data source on 127.0.0.1 at nPort, where a test's own server listens (one that
+// never answers, say). Returns its name, made up as by Add when not given.
+QString AddPgAtPort(quint16 nPort, const QString& strName = {});
 
 // The SQLite database file of a data source that Add made.
 QString SqliteFile(const QString& strName);

@@ -8,6 +8,9 @@
 #include "tests/support/ScriptedOpener.h"
 #include "tests/support/TestDataSources.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,6 +62,25 @@ protected:
     void SetUp() override { CDSNParameters::Get()->CopyFrom(CDSNParameters()); }
 };
 
+TEST_F(LogDatabaseOpenSqlite, AServerThatNeverAnswersUsesUpTheLoginTimeoutInOnePass)
+{
+    // Accepts the connection (the kernel completes it) but never answers.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString strDsn = TestDataSources::AddPgAtPort(server.serverPort());
+    const CShortOpenSettings settings;
+    CLogDatabase db;
+
+    EXPECT_FALSE(db.Connect(strDsn));
+    // One pass waited for the login timeout; the others would have waited as long again.
+    const QStringList log = db.GetMessageLog();
+    EXPECT_EQ(log.count("Error Exception opening database -"), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.count("Error Pass ............: 0 of 5"), 1);
+    EXPECT_EQ(log.last(), QStringLiteral("Error Login timeout of %1 seconds used up after 1 of 5 passes")
+                              .arg(CShortOpenSettings::LOGIN_TIMEOUT));
+    EXPECT_TRUE(db.GetDataSource().isEmpty());
+}
+
 TEST_F(LogDatabaseOpenSqlite, TwoFailedPassesAreResolvedInTheThird)
 {
     const QString strDsn = TestDataSources::Add(TestDataSources::Backend::Sqlite);
@@ -105,14 +127,16 @@ TEST_F(LogDatabaseOpenSqlite, FivePassesThatFailAreNumberedZeroToFour)
 TEST_F(LogDatabaseOpenSqlite, TheProductTimeoutsAreTheDefaults)
 {
     const CLogDatabase::OPEN_SETTINGS settings;
-    EXPECT_EQ(settings.nLoginTimeout, 120u);
+    // For all passes together: the start-up falls back from a server that never answers within
+    // 15 seconds.
+    EXPECT_EQ(settings.nLoginTimeout, 10u);
     EXPECT_EQ(settings.nQueryTimeout, 3600u);
     EXPECT_EQ(settings.nPauseMs, 0u);
 
     const QString strDsn = TestDataSources::AddUnreachable();
     CLogDatabase db;
     EXPECT_FALSE(db.Connect(strDsn));
-    EXPECT_TRUE(db.GetMessageLog().contains("Error Login timeout ...: 120 seconds"));
+    EXPECT_TRUE(db.GetMessageLog().contains("Error Login timeout ...: 10 seconds"));
     EXPECT_TRUE(db.GetMessageLog().contains("Error Query timeout ...: 3600 seconds"));
 }
 
@@ -324,7 +348,7 @@ TEST(LogDatabaseTest, TheErrorBlock)
                                       "Error Action .........: Counting records",
                                       "Error DSN ............: Primary",
                                       "Error Table ..........: TAB_ALL_999",
-                                      "Error Login timeout ..: 120 seconds",
+                                      "Error Login timeout ..: 10 seconds",
                                       "Error Query timeout ..: 3600 seconds",
                                       "Error Error ..........: FFFFFFFF",
                                       "Error Error ..........: first line??second?line",
@@ -335,7 +359,7 @@ TEST(LogDatabaseTest, TheErrorBlock)
     CLogDatabase bare;
     bare.LogException({}, {}, {}, nullptr);
     EXPECT_EQ(bare.GetMessageLog(),
-              (QStringList{"Error Login timeout ..: 120 seconds", "Error Query timeout ..: 3600 seconds"}));
+              (QStringList{"Error Login timeout ..: 10 seconds", "Error Query timeout ..: 3600 seconds"}));
 }
 
 TEST(LogDatabaseTest, AttributeNamesArePaddedToOneWidth)

@@ -39,11 +39,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -117,7 +119,7 @@ TEST_F(CStartupGuiTest, FirstStartShowsTheHeldLinesInOrderAndAReportOverNewDatab
         "ORACLE using VARCHAR2 instead of CLOB",
         "---",
         "Database Options",
-        "Login timeout ..: 120 seconds",
+        "Login timeout ..: 10 seconds",
         "Query timeout ..: 3600 seconds",
         "---",
     };
@@ -354,12 +356,35 @@ TEST_F(CStartupGuiTest, UnreachableSecondaryIsReportedOnceAndReplacedByItsDefaul
     EXPECT_EQ(Prompter().Prompts().size(), 1);
 }
 
+TEST_F(CStartupGuiTest, ASecondaryThatNeverAnswersIsReplacedAfterOneLoginTimeout)
+{
+    // Accepts the connection (the kernel completes it) but never answers. The product's settings:
+    // the start waits for one login timeout, not for one per pass.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString strSilent =
+        TestDataSources::AddPgAtPort(server.serverPort(), QStringLiteral("Silent Secondary"));
+    CDatabaseSettings& settings = *CDatabaseSettings::Get();
+    settings.SetSecondaryDsn(strSilent);
+
+    ASSERT_TRUE(m_app.InitInstance());
+
+    ASSERT_EQ(Prompter().Prompts().size(), 1);
+    EXPECT_TRUE(Prompter().Prompts().first().strText.contains("timeout expired"))
+        << ::testing::PrintToString(Prompter().Prompts().first().strText);
+    EXPECT_EQ(settings.GetSecondaryDsn(), "Tarvex Vantrel Secondary");
+    const QStringList astrLines = m_app.GetMainFrame()->GetLogfileForm()->Lines();
+    EXPECT_EQ(astrLines.filter("Login timeout of 10 seconds used up after 1 of 5 passes").size(), 1)
+        << ::testing::PrintToString(astrLines);
+    EXPECT_EQ(astrLines.filter("uses \"Tarvex Vantrel Secondary\" until the console ends").size(), 1);
+}
+
 TEST_F(CStartupGuiTest, WithoutTheStructureCheckDefaultDatabasesAreNotTouched)
 {
     Registry().SetBool(QStringLiteral("CheckDatabaseOnStartup"), FALSE, TRUE);
     CCapturedLog log;
     m_app.CheckDatabasesOnStartup(nullptr);
-    EXPECT_EQ(log.Texts(), QStringList({"Database Options", "Login timeout ..: 120 seconds",
+    EXPECT_EQ(log.Texts(), QStringList({"Database Options", "Login timeout ..: 10 seconds",
                                         "Query timeout ..: 3600 seconds", "---"}));
     for (const QString& strDsn : DEFAULT_DSNS)
         EXPECT_FALSE(CDatabaseBase::DSNExists(strDsn)) << ::testing::PrintToString(strDsn);
