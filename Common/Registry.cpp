@@ -153,6 +153,8 @@ BOOL CRegistry::WriteString(CRegKey& key, const QString& strName, const QString&
             ReportError("Error setting registry value %s to %s - %s", strName, strValue, ErrorText(nError));
         return FALSE;
     }
+    if (bSecret)
+        DropOldCopies(key, strName);
     if (!bQuiet) {
         if (bSecret)
             ReportMessage("Registry value '%s' set.", strName);
@@ -210,9 +212,22 @@ BOOL CRegistry::SetBinary(const QString& strName, QByteArrayView data, BOOL bQui
         ReportError("Error setting registry value %s - %s", strName, ErrorText(nError));
         return FALSE;
     }
+    if (IsSecretValueName(strName))
+        DropOldCopies(m_hMain, strName);
     if (!bQuiet)
         ReportMessage("Registry value '%s' set.", strName);
     return TRUE;
+}
+
+void CRegistry::DropOldCopies(const CRegKey& key, const QString& strName)
+{
+    // The hive's log keeps the pages that held the value before (a plain-text password) until it
+    // is written back into the hive.
+    if (const DWORD nError = key.Flush())
+        ReportWarning(
+            "Registry value %s was set, but its former data may stay on disk until the hive is next "
+            "written back - %s",
+            strName, ErrorText(nError));
 }
 
 QString CRegistry::GetString(const char* pName, const QString& strDefault)

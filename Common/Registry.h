@@ -103,6 +103,8 @@ private:
     QString ReadString(const CRegKey& key, const QString& strName, const QString& strDefault);
     BOOL WriteDWORD(CRegKey& key, const QString& strName, DWORD nValue, BOOL bQuiet, bool bVolatile);
     BOOL WriteString(CRegKey& key, const QString& strName, const QString& strValue, BOOL bQuiet);
+    // After a secret value was set: no earlier data of it stays in the hive's files.
+    void DropOldCopies(const CRegKey& key, const QString& strName);
 
     BOOL m_bLogErrors = FALSE;
     BOOL m_bLogMessages = FALSE;

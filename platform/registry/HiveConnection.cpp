@@ -182,6 +182,9 @@ void OpenDatabase(const QByteArray& path, RegHive hive, bool bWritable, sqlite3*
     sqlite3_file_control(pDb, "main", SQLITE_FCNTL_PERSIST_WAL, &nPersist);
     // ... but cut back to nothing whenever it has been written back into the hive.
     Exec(pDb, "PRAGMA journal_size_limit = 0");
+    // Hives hold secrets (a password until it is protected): what a change frees is zeroed, so
+    // no page keeps a replaced or deleted value.
+    Exec(pDb, "PRAGMA secure_delete = ON");
     if (UserVersion(pDb) >= SCHEMA_VERSION) {
         // A setting of the connection, not of the file: without it every commit of a later
         // connection waits for the disk (the hive stays consistent either way in WAL mode).
@@ -458,6 +461,13 @@ void CHiveConnection::Open(RegHive hive, const struct stat& st)
                                              &m_nIncremented, DwordAdd, nullptr, nullptr, nullptr));
     m_nDevice = st.st_dev;
     m_nInode = st.st_ino;
+}
+
+DWORD CHiveConnection::TruncateLog()
+{
+    const int nResult =
+        sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return nResult == SQLITE_OK ? DWORD(ERROR_SUCCESS) : Sqlite::ToWin32(m_pDb, nResult);
 }
 
 // ---- The hive of an operation -------------------------------------------------------------

@@ -87,6 +87,10 @@ public:
     // Commits, or rolls back (a write transaction; quietly, and forgetting the ids remembered).
     void EndTransaction(bool bWrite, bool bCommit);
 
+    // Writes the log back into the hive file and cuts the log to nothing, so that the older
+    // versions of changed pages it holds are gone. Outside a transaction.
+    DWORD TruncateLog();
+
     // The new value of the last REG_DWORD that HiveSql::IncrementValue changed.
     quint32 IncrementedValue() const { return m_nIncremented; }
 

@@ -454,6 +454,23 @@ DWORD CRegKey::DeleteValue(QStringView strName)
     return HiveBatches::NoteChange(m_hive, m_strComputer, nResult);
 }
 
+DWORD CRegKey::Flush() const
+{
+    if (!m_bOpen)
+        return ERROR_INVALID_HANDLE;
+    try {
+        CHiveConnection* pHive = nullptr;
+        if (const DWORD nError = AcquireHive(m_hive, m_strComputer, Missing::Absent, pHive))
+            return nError == ERROR_FILE_NOT_FOUND ? DWORD(ERROR_SUCCESS) : nError;
+        // The batch's transaction holds the log until it ends.
+        if (pHive->InBatch())
+            return ERROR_BUSY;
+        return pHive->TruncateLog();
+    } catch (const CHiveError& error) {
+        return error.nCode;
+    }
+}
+
 DWORD CRegKey::DeleteTree(QStringView strSubKey)
 {
     if (!m_bOpen)

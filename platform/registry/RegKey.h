@@ -119,6 +119,12 @@ public:
     // key (its subkeys and values) and keeps the key.
     DWORD DeleteTree(QStringView strSubKey);
 
+    // As RegFlushKey: the key's hive file takes in every change made so far, and the older
+    // versions of its pages are gone from disk, so that a value replaced or deleted before leaves
+    // no copy behind (call it after replacing a secret). ERROR_BUSY inside a batch of the hive,
+    // or while other connections keep reading an older version for longer than writers wait.
+    DWORD Flush() const;
+
     // The names of the direct subkeys and the values, in the order they were created.
     DWORD EnumSubKeys(QStringList& astrNames) const;
     DWORD EnumValues(QList<RegValue>& values) const;

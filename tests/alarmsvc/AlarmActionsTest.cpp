@@ -366,6 +366,44 @@ TEST_F(AlarmActions, APlainTextPasswordLogsInAndIsReplacedByItsProtectedForm)
     }
 }
 
+TEST_F(AlarmActions, AReplacedPlainTextPasswordLeavesNoCopyInTheHiveFiles)
+{
+    const QString strPassword = QStringLiteral("Hive-Secret-4711");
+    CRegKey key;
+    ASSERT_EQ(key.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY), KEY_ALL_ACCESS),
+              ERROR_SUCCESS);
+    // As the alarm-editing program writes it, several times over: each write adds a page to the log.
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_EQ(key.SetValue(QString::fromLatin1(CAlarmOptions::SMTP_PASSWORD), REG_SZ,
+                               RegData::FromString(strPassword)),
+                  ERROR_SUCCESS);
+        SetOption(CAlarmOptions::SMTP_SERVER, QStringLiteral("relay%1.example.net").arg(n));
+    }
+    // Some copies reach the hive file itself.
+    ASSERT_EQ(key.Flush(), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetValue(QString::fromLatin1(CAlarmOptions::SMTP_PASSWORD), REG_SZ,
+                           RegData::FromString(strPassword)),
+              ERROR_SUCCESS);
+
+    QString strRead;
+    QString strError;
+    ASSERT_TRUE(CAlarmOptions::GetInstance().GetSmtpPassword(strRead, strError)) << strError.toStdString();
+    ASSERT_EQ(strRead, strPassword);
+    ASSERT_EQ(PasswordValue()->nType, DWORD{REG_BINARY});
+
+    const QString strHive = Hive::Path(RegHive::Machine);
+    for (const QString& strFile : {strHive, strHive + QStringLiteral("-wal")}) {
+        QFile file(strFile);
+        if (!file.exists())
+            continue;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << strFile.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(RegData::FromString(strPassword).chopped(2))) << strFile.toStdString();
+        for (const QByteArray& strSecret : SecretForms(strPassword))
+            EXPECT_FALSE(bytes.contains(strSecret)) << strFile.toStdString() << ": " << strSecret.constData();
+    }
+}
+
 TEST_F(AlarmActions, APlainTextPasswordThatCannotBeProtectedIsUsedAndTheAdviceLoggedOnce)
 {
     CFakeSmtpServer server;

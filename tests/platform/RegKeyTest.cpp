@@ -324,6 +324,47 @@ TEST_F(RegKeyTest, DeleteTreeRemovesEverythingBelow)
     EXPECT_EQ(key.Open(CRegKey::LocalMachine(), PRODUCT), ERROR_SUCCESS);
 }
 
+TEST_F(RegKeyTest, AFlushedHiveKeepsNoCopyOfAReplacedOrDeletedValue)
+{
+    const QByteArray SECRET("Secret-Marker-0815");
+    struct Case
+    {
+        const char* pWhat;
+        QByteArray data;
+        bool bDelete;
+    };
+    // A long value lives on overflow pages of its own.
+    const Case cases[] = {
+        {"a short value replaced", SECRET, false},
+        {"a short value deleted", SECRET, true},
+        {"a long value replaced", SECRET.repeated(500), false},
+        {"a long value deleted", SECRET.repeated(500), true},
+    };
+    CRegKey product = Created(CRegKey::LocalMachine(), PRODUCT);
+    const QString strHive = Hive::Path(RegHive::Machine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        ASSERT_EQ(product.SetValue(u"Other", REG_SZ, RegData::FromString(u"before")), ERROR_SUCCESS);
+        ASSERT_EQ(product.SetValue(u"Secret", REG_BINARY, c.data), ERROR_SUCCESS);
+        // Once in the hive file itself, once more in its log.
+        ASSERT_EQ(product.Flush(), ERROR_SUCCESS);
+        ASSERT_EQ(product.SetValue(u"Secret", REG_BINARY, c.data + "!"), ERROR_SUCCESS);
+        ASSERT_EQ(c.bDelete ? product.DeleteValue(u"Secret")
+                            : product.SetValue(u"Secret", REG_BINARY, QByteArray(c.data.size(), 'x')),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(product.Flush(), ERROR_SUCCESS);
+        for (const QString& strFile : {strHive, strHive + "-wal"}) {
+            QFile file(strFile);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            EXPECT_FALSE(file.readAll().contains(SECRET)) << strFile.toStdString();
+        }
+        RegValue value;
+        EXPECT_EQ(product.QueryValue(u"Secret", value), c.bDelete ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
+        ASSERT_EQ(product.DeleteValue(u"Secret"), c.bDelete ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
+    }
+}
+
 TEST_F(RegKeyTest, ThreadsWritingAtOnceLoseNoWrite)
 {
     constexpr int THREADS = 4;

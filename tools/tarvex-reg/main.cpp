@@ -183,6 +183,9 @@ int SetProtected(const CRegKey& root, const QString& strKey, const QString& strN
         return PrintFailure(nError);
     if (const DWORD nError = key.SetValue(strName, REG_BINARY, protectedData))
         return PrintFailure(nError);
+    // The plain text this replaces may still be in the hive's log.
+    if (const DWORD nError = key.Flush())
+        return PrintFailure(nError);
     return 0;
 }
 

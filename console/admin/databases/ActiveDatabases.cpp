@@ -4,6 +4,7 @@
 #include "Common/Format.h"
 #include "Common/StringEx.h"
 #include "console/admin/service/CollectorService.h"
+#include "console/database/ConnectString.h"
 #include "console/database/DataKinds.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
@@ -14,6 +15,9 @@
 #include <QFileInfo>
 
 namespace {
+
+// How long the compaction waits for another connection's lock on the database, in milliseconds.
+constexpr int COMPACT_LOCK_TIMEOUT_MS = 3000;
 
 // The counted tables, in column order.
 constexpr DataKind COUNTED_KINDS[] = {DataKind::ALL, DataKind::OpenVMS, DataKind::SNMP, DataKind::Syslog,
@@ -139,7 +143,11 @@ CActiveDatabases::COMPACTION CActiveDatabases::Compact(const QString& strDsn, co
 {
     COMPACTION result;
     CLogDatabase db;
-    if (!db.Connect(strDsn)) {
+    // The driver's own lock time-out (100 s unless the data source says otherwise) would freeze
+    // the console while another program holds the database: a database in use fails soon.
+    const QString strConnect =
+        ConnectString::ForDataSource(strDsn) + QStringLiteral("Timeout=%1;").arg(COMPACT_LOCK_TIMEOUT_MS);
+    if (!db.Connect(strConnect)) {
         result.strError = Format("The data source %s cannot be opened.", strDsn);
         return result;
     }

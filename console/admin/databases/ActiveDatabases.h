@@ -79,7 +79,7 @@ public:
     // Compacts the SQLite database of the data source: its file is the one the driver reports;
     // the saved copy is made new with the file's permission bits and filled by VACUUM INTO, then
     // the database is vacuumed in place under SQLite's own exclusive lock. Another connection
-    // that writes makes it fail after the data source's lock time-out, the database unchanged
-    // and no saved copy left behind.
+    // that holds a lock makes it fail after a few seconds ("database is locked"), the database
+    // unchanged and no saved copy left behind.
     static COMPACTION Compact(const QString& strDsn, const QDateTime& when);
 };

@@ -14,6 +14,7 @@
 #include "tests/support/CapturedLog.h"
 #include "tests/support/LogTables.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WaitFor.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,6 +23,9 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -234,6 +238,29 @@ protected:
     {
         return LogTables::Numbers(Db(m_strDsn), "SELECT COUNT(*) FROM " + strTable, 1).value(0).value(0);
     }
+    // Puts strLine in place of the data source's "Timeout=10000" line in odbc.ini.
+    void SetTimeoutLine(const QString& strLine)
+    {
+        QFile ini(TestDataSources::ConfigFolder() + "/odbc.ini");
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        QString strIni = QString::fromUtf8(ini.readAll());
+        ini.close();
+        const qsizetype nSection = strIni.indexOf("[" + m_strDsn + "]");
+        ASSERT_GE(nSection, 0);
+        const QString strDefault = QStringLiteral("Timeout=10000\n");
+        const qsizetype nLine = strIni.indexOf(strDefault, nSection);
+        ASSERT_GE(nLine, 0);
+        strIni.replace(nLine, strDefault.size(), strLine);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(strIni.toUtf8());
+        ini.close();
+        OdbcInstaller::ForgetReadValues();
+    }
+    QByteArray DatabaseBytes() const
+    {
+        QFile file(m_strFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QString SavedCopy() const
     {
         return m_strFile.chopped(int(strlen(".sqlite"))) + " 2026-01-15 12-00-00.sqlite";
@@ -360,25 +387,12 @@ TEST_P(CActiveDSNsPaneCompactGuiTest, ANameTakenForTheSavedCopyEndsItWithNothing
 TEST_P(CActiveDSNsPaneCompactGuiTest, AWriterOnAnotherConnectionMakesItFailWithTheDatabaseUnchanged)
 {
     // A short lock time-out for this data source, so the compaction gives up soon.
-    QFile ini(TestDataSources::ConfigFolder() + "/odbc.ini");
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    QString strIni = QString::fromUtf8(ini.readAll());
-    ini.close();
-    const qsizetype nSection = strIni.indexOf("[" + m_strDsn + "]");
-    ASSERT_GE(nSection, 0);
-    strIni.replace(strIni.indexOf("Timeout=10000", nSection), int(strlen("Timeout=10000")), "Timeout=200");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(strIni.toUtf8());
-    ini.close();
-    OdbcInstaller::ForgetReadValues();
+    SetTimeoutLine("Timeout=200\n");
 
     Db(m_strDsn).ExecuteSQL("INSERT INTO TAB_ALL_999 (FLD_PRIME_KEY) VALUES (1)");
     CActiveDSNsPane pane;
     SelectPrimary(pane);
-    const QByteArray before = [&] {
-        QFile file(m_strFile);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray before = DatabaseBytes();
     CDatabase writer;
     ASSERT_TRUE(writer.OpenEx("DSN=" + m_strDsn + ";", CDatabase::noOdbcDialog));
     writer.ExecuteSQL("BEGIN IMMEDIATE");
@@ -393,9 +407,37 @@ TEST_P(CActiveDSNsPaneCompactGuiTest, AWriterOnAnotherConnectionMakesItFailWithT
     EXPECT_EQ(error.nType, unsigned(MB_OK | MB_ICONERROR));
     writer.ExecuteSQL("ROLLBACK");
     writer.Close();
-    QFile file(m_strFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(DatabaseBytes(), before);
+    EXPECT_FALSE(QFileInfo::exists(SavedCopy()));
+}
+
+TEST_P(CActiveDSNsPaneCompactGuiTest, ADatabaseInUseFailsSoonWithTheDriversDefaultLockTimeOut)
+{
+    // As the data sources the console makes: no lock time-out of their own, so the driver's
+    // default (100 s) holds.
+    SetTimeoutLine("");
+
+    Db(m_strDsn).ExecuteSQL("INSERT INTO TAB_ALL_999 (FLD_PRIME_KEY) VALUES (1)");
+    const QByteArray before = DatabaseBytes();
+    CDatabase holder;
+    ASSERT_TRUE(holder.OpenEx("DSN=" + m_strDsn + ";", CDatabase::noOdbcDialog));
+    holder.ExecuteSQL("BEGIN EXCLUSIVE");
+    holder.ExecuteSQL("INSERT INTO TAB_ALL_999 (FLD_PRIME_KEY) VALUES (2)");
+
+    std::future<CActiveDatabases::COMPACTION> compaction = std::async(std::launch::async, [&] {
+        return CActiveDatabases::Compact(m_strDsn, QDateTime(QDate(2026, 1, 15), QTime(12, 0)));
+    });
+    // Well within the driver's default wait, however slow the machine.
+    const bool bEnded =
+        WaitFor([&] { return compaction.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                std::chrono::seconds(60));
+    holder.ExecuteSQL("ROLLBACK");
+    holder.Close();
+    const CActiveDatabases::COMPACTION result = compaction.get();
+    ASSERT_TRUE(bEnded) << "the compaction waited for the lock";
+    EXPECT_FALSE(result.bDone);
+    EXPECT_TRUE(result.strError.contains("database is locked")) << result.strError.toStdString();
+    EXPECT_EQ(DatabaseBytes(), before);
     EXPECT_FALSE(QFileInfo::exists(SavedCopy()));
 }
 
