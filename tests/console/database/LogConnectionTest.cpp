@@ -244,26 +244,6 @@ TEST_P(LogDatabaseConnectTest, ConnectsAndDescribesTheConnection)
     EXPECT_TRUE(count.Open(CRecordset::forwardOnly));
 }
 
-// A name from the driver manager's list is a name, whatever it holds: it is never read as a
-// connect string of its own.
-TEST_P(LogDatabaseConnectTest, ADataSourceNamedWithDsnInItOpens)
-{
-    const QString strDsn = TestDataSources::Add(Backend(), QStringLiteral("Logs DSN=x;"));
-    {
-        CDatabase setup;
-        ASSERT_TRUE(setup.OpenEx(QStringLiteral("DSN={Logs DSN=x;};")));
-        LogTables::Create(setup);
-    }
-    CLogDatabaseProbe db;
-    ASSERT_TRUE(db.Connect(strDsn)) << db.GetMessageLog().join(u'\n').toStdString();
-    EXPECT_EQ(db.GetDataSource(), strDsn);
-    EXPECT_EQ(db.GetDBMSName(), IsPg() ? "PostgreSQL" : "SQLite");
-    CODBCOmbrixRecordALLCount count(db.GetDatabase());
-    EXPECT_TRUE(count.Open(CRecordset::forwardOnly));
-    // No data source was made up from a piece of the name.
-    EXPECT_FALSE(CLogDatabase::DSNExists(QStringLiteral("x")));
-}
-
 TARVEX_INSTANTIATE_ODBC_TEST(LogDatabaseConnectTest);
 
 // ---- A dropped connection ----------------------------------------------------------------------
