@@ -18,6 +18,7 @@
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnListCtrl.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SysAuditSeeder.h"
 
@@ -433,15 +434,7 @@ protected:
 
     QAction* SysAuditItem(const QString& strItem) const
     {
-        for (QAction* pMenu : m_app.GetMainFrame()->menuBar()->actions()) {
-            if (pMenu->text() != QStringLiteral("S&ysAudit") || !pMenu->menu())
-                continue;
-            for (QAction* pItem : pMenu->menu()->actions()) {
-                if (pItem->text() == strItem)
-                    return pItem;
-            }
-        }
-        return nullptr;
+        return FindMenuItem(m_app.GetMainFrame()->menuBar(), u"S&ysAudit", strItem);
     }
 
     // Runs the command and answers the modal window it opens; the parent of the dialog, or null

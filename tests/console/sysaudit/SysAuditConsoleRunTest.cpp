@@ -49,8 +49,8 @@ TEST(SysAuditConsoleRun, TheSystemAuditWindowsOpenInTheRealConsoleAndItSaysHowTh
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString strReport = folder.filePath(QStringLiteral("driver.txt"));
-    // The test's own root, data sources and display; nothing that switches the sandbox: the
-    // program decides.
+    // The test's own root, data sources and display. Any sandbox switch that the caller's
+    // environment may carry is dropped (none is set), so that the program alone decides.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
     environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));

@@ -22,6 +22,7 @@
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogTables.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SysAuditSeeder.h"
 #include "tests/support/TestDataSources.h"
@@ -96,7 +97,8 @@ protected:
             m_app.GetMainFrame()->resize(1000, 700);
             CDatabaseSettings::Get()->SetDsn(CDatabaseSettings::COMPLETE, m_strDsn);
         }
-        QAction* pNew = FindMenuAction(QStringLiteral("S&ysAudit"), QStringLiteral("&New Window"));
+        QAction* pNew = FindMenuItem(m_app.GetMainFrame()->menuBar(), QStringLiteral("S&ysAudit"),
+                                     QStringLiteral("&New Window"));
         EXPECT_NE(pNew, nullptr);
         if (!pNew)
             return nullptr;
@@ -104,19 +106,6 @@ protected:
         ProcessPostedEvents();
         CSysAuditFrame* pFrame = m_app.GetMainFrame()->GetActiveSysAuditFrame();
         return pFrame ? pFrame->GetView() : nullptr;
-    }
-
-    QAction* FindMenuAction(const QString& strMenu, const QString& strItem) const
-    {
-        for (QAction* pMenu : m_app.GetMainFrame()->menuBar()->actions()) {
-            if (pMenu->text() != strMenu || !pMenu->menu())
-                continue;
-            for (QAction* pItem : pMenu->menu()->actions()) {
-                if (pItem->text() == strItem)
-                    return pItem;
-            }
-        }
-        return nullptr;
     }
 
     static QList<int> Keys(const CSysAuditView* pView)

@@ -7,7 +7,8 @@
 // or 0 for the page's scripts, "log" per line of the logfile window.
 //
 // It sees the program only through Qt: widgets, menus and their texts.
-#include <QAction>
+#include "tests/support/MenuItems.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -31,19 +32,6 @@ template <typename T, typename Child> T* WindowWith()
         auto* pWindow = qobject_cast<T*>(pWidget);
         if (pWindow && pWindow->isVisible() && pWindow->template findChild<Child*>())
             return pWindow;
-    }
-    return nullptr;
-}
-
-QAction* MenuItem(QMainWindow* pWindow, const QString& strMenu, const QString& strItem)
-{
-    for (QAction* pMenu : pWindow->menuBar()->actions()) {
-        if (pMenu->text() != strMenu || !pMenu->menu())
-            continue;
-        for (QAction* pItem : pMenu->menu()->actions()) {
-            if (pItem->text() == strItem)
-                return pItem;
-        }
     }
     return nullptr;
 }
@@ -96,8 +84,8 @@ private:
             if (QApplication::activeModalWidget() ||
                 pWindow->findChild<QMdiArea*>()->subWindowList().size() < 2)
                 return;
-            if (QAction* pItem =
-                    MenuItem(pWindow, QStringLiteral("S&ysAudit"), QStringLiteral("&New Window"))) {
+            if (QAction* pItem = FindMenuItem(pWindow->menuBar(), QStringLiteral("S&ysAudit"),
+                                              QStringLiteral("&New Window"))) {
                 Enter(WAIT_FOR_SYSAUDIT_WINDOW, "new window");
                 pItem->trigger();
             }
@@ -105,8 +93,8 @@ private:
         case WAIT_FOR_SYSAUDIT_WINDOW:
             if (pWindow->findChildren<QWebEngineView*>().isEmpty())
                 return;
-            if (QAction* pItem = MenuItem(pWindow, QStringLiteral("S&ysAudit"),
-                                          QStringLiteral("&Load Audit Data from File..."))) {
+            if (QAction* pItem = FindMenuItem(pWindow->menuBar(), QStringLiteral("S&ysAudit"),
+                                              QStringLiteral("&Load Audit Data from File..."))) {
                 Enter(WAIT_FOR_DIALOG_PAGE, "load audit data");
                 // The dialog is modal: its own event loop runs these looks from now on.
                 QTimer::singleShot(0, pItem, &QAction::trigger);
