@@ -67,8 +67,9 @@ BOOL CLogConnection::Connect(const QString& strDsn, BOOL bCursorLib)
 
 BOOL CLogConnection::OpenDatabase(CDatabase& database, const QString& strDsn, BOOL bCursorLib)
 {
-    const bool bConnectString = strDsn.contains(QStringLiteral("DSN="));
-    const QString strName = ConnectString::DataSourceName(strDsn);
+    // A name from the driver manager's list is a name whatever it holds ("Logs DSN=x;" too).
+    const bool bConnectString = strDsn.contains(QStringLiteral("DSN=")) && !DSNExists(strDsn);
+    const QString strName = bConnectString ? ConnectString::DataSourceName(strDsn) : strDsn;
     const OPEN_SETTINGS settings = GetOpenSettings();
 
     m_bOpenResult = FALSE;

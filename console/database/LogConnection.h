@@ -28,8 +28,8 @@ public:
     // the failed connection for a good one.
     BOOL Connect(const QString& strDsn, BOOL bCursorLib = FALSE);
     // Opens the connection (not open) in up to five passes; strDsn is a data-source name or a
-    // complete connect string (one that holds "DSN="). A data source that does not exist is
-    // created first.
+    // complete connect string (one that holds "DSN=" and is no data source's name). A data
+    // source that does not exist is created first.
     BOOL OpenDatabase(CDatabase& database, const QString& strDsn, BOOL bCursorLib);
     // Closes and deletes every recordset (the table and read-mark recordsets). Returns TRUE.
     BOOL CloseRecordsets();

@@ -114,6 +114,33 @@ QStringList DataSourceKeys(const QString& strDsn)
     return astrKeys;
 }
 
+QString ForDriver(const QString& strConnect)
+{
+    const QList<ATTRIBUTE> attributes = Parse(strConnect);
+    const QString strDsn = Value(attributes, u"DSN");
+    const bool bReadable = !strDsn.contains(u';') && !strDsn.contains(u'=') && !strDsn.contains(u'{') &&
+                           !strDsn.contains(u'}') && strDsn.trimmed() == strDsn;
+    if (strDsn.isEmpty() || bReadable)
+        return strConnect;
+    const QString strDriver = DataSourceValue(strDsn, u"Driver");
+    // No such data source: the driver manager says so.
+    if (strDriver.isEmpty())
+        return strConnect;
+    const auto setInString = [&](const QString& strKey) {
+        return std::any_of(attributes.cbegin(), attributes.cend(), [&](const ATTRIBUTE& attribute) {
+            return attribute.strKey.compare(strKey, Qt::CaseInsensitive) == 0;
+        });
+    };
+    QString strOut;
+    if (!setInString(QStringLiteral("DRIVER")))
+        strOut = QStringLiteral("DRIVER={%1};").arg(strDriver);
+    for (const QString& strKey : DataSourceKeys(strDsn)) {
+        if (strKey.compare(u"Driver", Qt::CaseInsensitive) != 0 && !setInString(strKey))
+            strOut += strKey + u'=' + DataSourceValue(strDsn, strKey) + u';';
+    }
+    return strOut + Without(strConnect, u"DSN");
+}
+
 QString DriverLibrary(const QString& strDriver)
 {
     if (strDriver.contains(u'/'))

@@ -33,4 +33,10 @@ QStringList DataSourceKeys(const QString& strDsn);
 // The library file of a driver named by its section in odbcinst.ini or by its path.
 QString DriverLibrary(const QString& strDriver);
 
+// The connect string as a driver can read it. The drivers read "DSN=" up to the next ";" and take
+// no notice of braces, so a data source whose name holds ";", "=", a brace or blanks at its ends
+// would open some other data source. Such a name is replaced by the data source's own entries
+// from odbc.ini, its driver first; an attribute that the string sets itself stays and wins.
+QString ForDriver(const QString& strConnect);
+
 } // namespace ConnectAttributes

@@ -1,6 +1,7 @@
 #include "platform/odbc/OdbcApi.h"
 
 #include "platform/Locations.h"
+#include "platform/odbc/ConnectAttributes.h"
 #include "platform/odbc/Database.h"
 #include "platform/odbc/SqlDialect.h"
 
@@ -114,9 +115,10 @@ std::unique_ptr<COdbcConnection> COdbcConnection::Connect(const QString& strConn
     const SQLHDBC hDbc = pConnection->m_hDbc;
     SQLSetConnectAttrW(hDbc, SQL_ATTR_LOGIN_TIMEOUT, AttrValue(dwLoginTimeout), 0);
     // Never a dialog: there is no window to own it, and the programs run unattended.
+    const QString strForDriver = ConnectAttributes::ForDriver(strConnect);
     const SQLRETURN rc =
-        SQLDriverConnectW(hDbc, nullptr, const_cast<SQLWCHAR*>(Odbc::Wide(strConnect)),
-                          SQLSMALLINT(strConnect.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        SQLDriverConnectW(hDbc, nullptr, const_cast<SQLWCHAR*>(Odbc::Wide(strForDriver)),
+                          SQLSMALLINT(strForDriver.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (rc == SQL_NO_DATA)
         return nullptr;
     Odbc::Check(rc, SQL_HANDLE_DBC, hDbc);

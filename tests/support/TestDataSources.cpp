@@ -111,7 +111,11 @@ bool PgServerConfigured()
 
 QString SqliteFile(const QString& strName)
 {
-    return g_strFolder + u'/' + strName + QStringLiteral(".sqlite");
+    // The file is named after the data source, with what a driver would cut the path at (";") or
+    // read as a key ("=") made "_": tests give data sources such names.
+    QString strFile = strName;
+    strFile.replace(u';', u'_').replace(u'=', u'_');
+    return g_strFolder + u'/' + strFile + QStringLiteral(".sqlite");
 }
 
 QString Add(Backend backend, const QString& strName)

@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedOpener.h"
 #include "tests/support/TestDataSources.h"
 
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 
@@ -242,6 +243,29 @@ TEST_P(LogDatabaseConnectTest, ConnectsAndDescribesTheConnection)
     // The table recordsets work on the connection.
     CODBCOmbrixRecordALLCount count(db.GetDatabase());
     EXPECT_TRUE(count.Open(CRecordset::forwardOnly));
+}
+
+// A name from the driver manager's list is a name, whatever it holds: it is never read as a
+// connect string of its own.
+TEST_P(LogDatabaseConnectTest, ADataSourceNamedWithDsnInItOpens)
+{
+    const QString strDsn = TestDataSources::Add(Backend(), QStringLiteral("Logs DSN=x;"));
+    {
+        CDatabase setup;
+        ASSERT_TRUE(setup.OpenEx(QStringLiteral("DSN={Logs DSN=x;};")));
+        LogTables::Create(setup);
+    }
+    CLogDatabaseProbe db;
+    ASSERT_TRUE(db.Connect(strDsn)) << db.GetMessageLog().join(u'\n').toStdString();
+    EXPECT_EQ(db.GetDataSource(), strDsn);
+    EXPECT_EQ(db.GetDBMSName(), IsPg() ? "PostgreSQL" : "SQLite");
+    CODBCOmbrixRecordALLCount count(db.GetDatabase());
+    EXPECT_TRUE(count.Open(CRecordset::forwardOnly));
+    // No data source was made up from a piece of the name, and the tables are in the data
+    // source's own database.
+    EXPECT_FALSE(CLogDatabase::DSNExists(QStringLiteral("x")));
+    if (!IsPg())
+        EXPECT_GT(QFileInfo(TestDataSources::SqliteFile(strDsn)).size(), 0);
 }
 
 TARVEX_INSTANTIATE_ODBC_TEST(LogDatabaseConnectTest);
