@@ -7,6 +7,7 @@
 #include "Common/VersionInfo.h"
 #include "Common/Win32Error.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/SharedFiles.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -98,9 +99,10 @@ bool CTextFile::ReadKept(CTextFileLines& lines, ENCODING encoding) const
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // A read error ends the reading; the lines read until then are kept.
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    std::optional<QByteArray> read = SharedFiles::ReadAtMost(file, m_nMaxBytes);
+    if (!read || read->isEmpty())
         return false;
+    QByteArray bytes = std::move(*read);
     bytes.squeeze(); // kept: without the room that reading left over
     lines = CTextFileLines(std::move(bytes), encoding);
     return true;

@@ -28,11 +28,19 @@ public:
         UTF8_OR_ANSI,
     };
 
-    explicit CTextFile(const QString& strPath) : m_strPath(strPath) {}
+    // The largest file that is read unless the caller sets another bound: the programs' own
+    // files are far smaller, and a file that others can write is never read whole unbounded.
+    static constexpr qint64 MAX_FILE_BYTES = qint64(64) << 20;
+
+    explicit CTextFile(const QString& strPath, qint64 nMaxBytes = MAX_FILE_BYTES)
+        : m_strPath(strPath), m_nMaxBytes(nMaxBytes)
+    {
+    }
     virtual ~CTextFile() = default;
 
     // Every line of the file. True when there was at least one line; a missing or unreadable
-    // file gives false and an empty list. The file may be written meanwhile by others.
+    // file, or one larger than the bound, gives false and an empty list. The file may be written meanwhile by
+    // others.
     bool ReadAll(QStringList& astrLines, ENCODING encoding = SINGLE_BYTE) const;
     // The same, leaving out lines that begin with "#" when bSkipComments is set; empty lines
     // are kept. True when at least one line was kept.
@@ -64,6 +72,7 @@ private:
     bool Read(QStringList& astrLines, bool bSkipComments, ENCODING encoding) const;
 
     QString m_strPath;
+    qint64 m_nMaxBytes;
 };
 
 // The lines of a text file in the file's own bytes. A line ends at a line feed, and a CR before

@@ -3,9 +3,11 @@
 #include "Common/ActivityLog.h"
 #include "Common/AnsiCodePage.h"
 #include "Common/AppPaths.h"
+#include "Common/Format.h"
 #include "Common/TextFile.h"
 #include "Common/Win32Error.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/SharedFiles.h"
 #include "platform/win32/LastError.h"
 
 #include <QDir>
@@ -247,7 +249,15 @@ BOOL CXmlDocument::Load(const QString& strFileName)
         AddMessage("Loaded ...: %d", bResult);
         return bResult;
     }
-    m_loadedBytes = file.readAll();
+    std::optional<QByteArray> bytes = SharedFiles::ReadAtMost(file, CTextFile::MAX_FILE_BYTES);
+    if (!bytes) {
+        m_error = {HResultFromWin32(ERROR_NOT_ENOUGH_MEMORY), 0, 0, m_strUrl,
+                   Format("The file is larger than %d MB.", int(CTextFile::MAX_FILE_BYTES >> 20))};
+        const BOOL bResult = ReportParseError();
+        AddMessage("Loaded ...: %d", bResult);
+        return bResult;
+    }
+    m_loadedBytes = std::move(*bytes);
     return LoadDocument();
 }
 

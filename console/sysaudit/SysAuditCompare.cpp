@@ -4,6 +4,7 @@
 #include "Common/Format.h"
 #include "Common/HtmlTemplate.h"
 #include "console/sysaudit/SysAuditReport.h"
+#include "platform/files/SharedFiles.h"
 
 #include <QFile>
 
@@ -320,7 +321,10 @@ std::optional<QString> CSysAuditCompare::ReadStyleSheet(const QString& strPath)
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    const std::optional<QByteArray> bytes = SharedFiles::ReadAtMost(file, MAX_STYLE_SHEET_BYTES);
+    if (!bytes)
+        return std::nullopt;
+    return QString::fromUtf8(*bytes);
 }
 
 QStringList CSysAuditCompare::InvalidBody(const QString& strLabel, const QString& strPath)

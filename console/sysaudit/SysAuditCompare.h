@@ -47,7 +47,9 @@ public:
     // A style sheet may go into a page's style element unless it holds "</style" (in any case),
     // which would end the element and make the rest of the file markup of the page.
     static bool IsStyleSheetSafe(const QString& strText);
-    // The text of a style-sheet file (UTF-8); nullopt when it cannot be read.
+    // The largest style sheet that goes into a page.
+    static constexpr qint64 MAX_STYLE_SHEET_BYTES = 512 * 1024;
+    // The text of a style-sheet file (UTF-8); nullopt when it cannot be read or is larger.
     static std::optional<QString> ReadStyleSheet(const QString& strPath);
 
     // The body of a file that is no valid results file: the file's label and path.

@@ -55,7 +55,7 @@ bool CSysAuditResults::Load(const QString& strPath)
     }
     // The file stays in its bytes: as one QString per line it would take four times its size.
     CTextFileLines lines;
-    CTextFile(strPath).ReadKept(lines, CTextFile::UTF8_OR_ANSI);
+    CTextFile(strPath, MAX_FILE_BYTES).ReadKept(lines, CTextFile::UTF8_OR_ANSI);
     ParseLines([&lines](const auto& take) { lines.ForEach(take); });
     m_fileLines = std::move(lines);
     return true;

@@ -316,4 +316,12 @@ void SetOwnAccountForTests(std::optional<uid_t> account)
     g_nOwnAccountForTests = account.value_or(static_cast<uid_t>(-1));
 }
 
+std::optional<QByteArray> ReadAtMost(QIODevice& file, qint64 nMaxBytes)
+{
+    QByteArray bytes = file.read(nMaxBytes + 1);
+    if (bytes.size() > nMaxBytes)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace SharedFiles

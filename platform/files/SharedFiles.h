@@ -7,6 +7,8 @@
 
 #include "platform/win32/Win32Types.h"
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <QByteArrayView>
@@ -84,6 +86,11 @@ DWORD OpenForAppend(const QString& strPath, FileScope scope, QFile& file, QStrin
 // into a file that somebody else may read. FileScope::User gives the files that only their
 // user may read.
 DWORD OpenForRewrite(const QString& strPath, FileScope scope, QFile& file, QString& strProblem);
+
+// The rest of an open file when it holds at most nMaxBytes, else std::nullopt (nothing more is
+// read than one byte over). A file that another user or machine can write is never read whole
+// without such a bound: it may be huge, or grow while it is read.
+std::optional<QByteArray> ReadAtMost(QIODevice& file, qint64 nMaxBytes);
 
 // Tests that run as an ordinary user cannot give a folder to somebody else: they may make
 // SecureFolder take another account for this process's own. Nothing while empty.

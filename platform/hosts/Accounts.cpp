@@ -64,7 +64,10 @@ DWORD ReadTable(const QString& strPath, QList<QStringList>& rows)
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly))
         return file.exists() ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
-    for (QString strLine : QString::fromUtf8(file.readAll()).split(u'\n')) {
+    const std::optional<QByteArray> bytes = SharedFiles::ReadAtMost(file, Hosts::MAX_HOSTS_FILE_BYTES);
+    if (!bytes)
+        return ERROR_INVALID_DATA;
+    for (QString strLine : QString::fromUtf8(*bytes).split(u'\n')) {
         if (strLine.endsWith(u'\r'))
             strLine.chop(1);
         if (strLine.trimmed().isEmpty() || strLine.startsWith(u'#'))

@@ -181,8 +181,10 @@ DWORD LoadDomain(DomainInfo& domain)
     QFile file(DomainFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return file.exists() ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
-    const QString strText = QString::fromUtf8(file.readAll());
-    for (QString strLine : strText.split(u'\n')) {
+    const std::optional<QByteArray> bytes = SharedFiles::ReadAtMost(file, MAX_HOSTS_FILE_BYTES);
+    if (!bytes)
+        return ERROR_INVALID_DATA;
+    for (QString strLine : QString::fromUtf8(*bytes).split(u'\n')) {
         if (strLine.endsWith(u'\r'))
             strLine.chop(1);
         if (strLine.trimmed().isEmpty() || strLine.startsWith(u'#'))

@@ -73,6 +73,9 @@ struct DomainInfo
 //     domain<TAB>NAME
 //     member<TAB>NAME<TAB>TYPE<TAB>MAJOR.MINOR<TAB>COMMENT     (TYPE in hexadecimal, 0x...)
 QString DomainFilePath();
+
+// The largest hosts file (the domain's list, the accounts) that is read: thousands of entries.
+inline constexpr qint64 MAX_HOSTS_FILE_BYTES = 4 * 1024 * 1024;
 // ERROR_FILE_NOT_FOUND (and an empty domain) without a file; ERROR_INVALID_DATA for a line that
 // cannot be read.
 DWORD LoadDomain(DomainInfo& domain);

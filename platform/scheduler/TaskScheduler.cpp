@@ -1,6 +1,7 @@
 #include "platform/scheduler/TaskScheduler.h"
 
 #include "platform/Locations.h"
+#include "platform/files/SharedFiles.h"
 #include "platform/scheduler/CrontabTable.h"
 
 #include <QCryptographicHash>
@@ -159,7 +160,11 @@ std::optional<QDateTime> CTaskScheduler::LastRun(const QString& strName)
     QFile file(StampPath(strName));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QDateTime when = QDateTime::fromString(QString::fromLatin1(file.readAll()).trimmed(), Qt::ISODate);
+    // The stamp is one time; a larger file is no stamp.
+    const std::optional<QByteArray> stamp = SharedFiles::ReadAtMost(file, 64);
+    if (!stamp)
+        return std::nullopt;
+    QDateTime when = QDateTime::fromString(QString::fromLatin1(*stamp).trimmed(), Qt::ISODate);
     if (!when.isValid())
         return std::nullopt;
     return when.toLocalTime();

@@ -1,12 +1,20 @@
 #include "platform/services/ServiceTable.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/SharedFiles.h"
 #include "platform/hosts/HostModel.h"
 #include "platform/registry/Hive.h"
 
 #include <QFile>
 
 namespace ServiceTable {
+
+namespace {
+
+// A service's entry is a few short lines.
+constexpr qint64 MAX_ENTRY_BYTES = 64 * 1024;
+
+} // namespace
 
 QString TableFolder()
 {
@@ -30,7 +38,10 @@ std::optional<Fields> ReadFields(const QString& strPath)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     Fields fields;
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    const std::optional<QByteArray> bytes = SharedFiles::ReadAtMost(file, MAX_ENTRY_BYTES);
+    if (!bytes)
+        return std::nullopt;
+    for (const QByteArray& line : bytes->split('\n')) {
         const qsizetype nTab = line.indexOf('\t');
         if (nTab > 0)
             fields.append({QString::fromUtf8(line.left(nTab)), QString::fromUtf8(line.mid(nTab + 1))});

@@ -84,6 +84,21 @@ TEST(TextFile, AMissingOrEmptyFileGivesNoLines)
     EXPECT_TRUE(CTextFile(root.FilePath("comments.txt")).ReadAll(astrLines));
 }
 
+// A file that others can write is read whole only up to a bound: one byte over reads as no file.
+TEST(TextFile, AFileOverItsBoundIsNotRead)
+{
+    CTempRoot root;
+    const QString strPath = root.FilePath("lines.txt");
+    WriteBytes(strPath, "one\r\ntwo\r\n"); // 10 bytes
+    for (const auto& [nBound, bRead] : {std::pair{qint64(10), true}, std::pair{qint64(9), false}}) {
+        QStringList astrLines;
+        EXPECT_EQ(CTextFile(strPath, nBound).ReadAll(astrLines), bRead) << nBound;
+        EXPECT_EQ(astrLines.size(), bRead ? 2 : 0) << nBound;
+        CTextFileLines lines;
+        EXPECT_EQ(CTextFile(strPath, nBound).ReadKept(lines, CTextFile::UTF8_OR_ANSI), bRead) << nBound;
+    }
+}
+
 TEST(TextFile, ACharacterWithoutASingleByteFormIsReported)
 {
     CTempRoot root;

@@ -1,6 +1,7 @@
 #include "Common/XmlDocument.h"
 
 #include "Common/AppPaths.h"
+#include "Common/TextFile.h"
 #include "Common/Win32Error.h"
 
 #include "tests/support/CapturedLog.h"
@@ -343,6 +344,20 @@ TEST_F(XmlDocumentTest, BrokenFilesGiveTheParseErrorLines)
         CXmlDocument::LoadStringList(strPath, "list", astrList);
         EXPECT_TRUE(astrList.isEmpty());
     }
+
+    // A well-formed file over the bound is not read at all.
+    const QString strHuge = m_root.FilePath("huge.xml");
+    {
+        QFile file(strHuge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<a>");
+        file.write(QByteArray(CTextFile::MAX_FILE_BYTES, ' '));
+        file.write("</a>");
+    }
+    CXmlDocument huge;
+    EXPECT_FALSE(huge.Load(strHuge));
+    EXPECT_EQ(huge.GetMessages().mid(5, 1), QStringList{"Reason .........: The file is larger than 64 MB."});
+    QFile::remove(strHuge);
 
     CXmlDocument document;
     EXPECT_FALSE(document.LoadText("<a>"));

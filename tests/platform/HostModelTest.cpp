@@ -119,4 +119,12 @@ TEST_F(HostModelTest, TheDomainFileListsTheMembers)
     file.write("member\tPC3\tnot-a-number\t1.0\t\n");
     file.close();
     EXPECT_EQ(Hosts::LoadDomain(read), ERROR_INVALID_DATA);
+
+    // Another machine's file is read only up to a bound: well-formed lines beyond it are refused.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray line("member\tPC1\t4099\t6.1\t\n");
+    for (qint64 n = 0; n <= Hosts::MAX_HOSTS_FILE_BYTES; n += line.size())
+        file.write(line);
+    file.close();
+    EXPECT_EQ(Hosts::LoadDomain(read), ERROR_INVALID_DATA);
 }
