@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTimer>
@@ -93,6 +95,7 @@ CReportViewRecords::CReportViewRecords(CReportView* pView)
     connect(pList->model(), &QAbstractItemModel::rowsRemoved, this, &CReportViewRecords::OnSelectionChanged);
 
     pList->viewport()->installEventFilter(this);
+    pList->installEventFilter(this);
     pList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pList, &QWidget::customContextMenuRequested, this,
             [this, pList](const QPoint& pt) { OnContextMenu(pList->viewport()->mapToGlobal(pt)); });
@@ -134,6 +137,8 @@ void CReportViewRecords::CreateCommands()
     m_commands.SetHandler(ID_EDIT_COPY, [this] { OnEditCopy(); });
     m_commands.SetUpdateHandler(ID_EDIT_COPY,
                                 [pList](CCmdUI& cmdUI) { cmdUI.Enable(pList->GetSelectedCount() == 1); });
+    // The list's key for it (eventFilter), shown in the menus.
+    m_commands.Action(ID_EDIT_COPY)->setShortcut(QKeySequence::Copy);
 
     // The view's commands that hand the selected records to a program outside the console.
     CReportView* pView = m_pView;
@@ -461,5 +466,13 @@ bool CReportViewRecords::eventFilter(QObject* pWatched, QEvent* pEvent)
     // A double click opens the details; the first click of it has selected the row already.
     if (pEvent->type() == QEvent::MouseButtonDblClick && pWatched == m_pView->m_lstRecords->viewport())
         ShowRecordBrowser();
+    // The copy key copies the selected record as Copy does, never the one cell the list would.
+    if (pEvent->type() == QEvent::KeyPress && pWatched == m_pView->m_lstRecords &&
+        static_cast<QKeyEvent*>(pEvent)->matches(QKeySequence::Copy)) {
+        m_commands.Update(ID_EDIT_COPY);
+        if (QAction* pCopy = m_commands.Action(ID_EDIT_COPY); pCopy->isEnabled())
+            pCopy->trigger();
+        return true;
+    }
     return QObject::eventFilter(pWatched, pEvent);
 }

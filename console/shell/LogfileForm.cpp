@@ -47,17 +47,10 @@ QColor ColorOf(COLORREF cr)
     return QColor(int(cr & 0xFF), int((cr >> 8) & 0xFF), int((cr >> 16) & 0xFF));
 }
 
-struct COMMAND_TEXT
-{
-    quint32 nID;
-    const char16_t* pszText;
-    const char16_t* pszPromptTip;
-};
-
-const COMMAND_TEXT LOGFILE_COMMANDS[] = {
+const CLogfileForm::COMMAND_TEXT LOGFILE_COMMANDS[] = {
     {ID_LOGFILE_ERASE, u"&Erase", u"Erase all entries from the logfile\nErase Logfile"},
     {ID_LOGFILE_SAVE, u"&Save to File...", u"Save to file\nSave to File"},
-    {ID_LOGFILE_REFRESH, u"&Refresh", u"Refresh the logfile\nRefresh"},
+    {ID_LOGFILE_REFRESH, u"Re&fresh", u"Refresh the logfile\nRefresh"},
 };
 
 } // namespace
@@ -70,7 +63,7 @@ CLogfileForm::CLogfileForm(QWidget* pParent) : QListWidget(pParent), m_commands(
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setFont(QFont(QStringLiteral("Courier"), 10));
     for (const COMMAND_TEXT& command : LOGFILE_COMMANDS)
-        m_commands.Add(command.nID, QString::fromUtf16(command.pszText),
+        m_commands.Add(command.nID, QString::fromUtf16(command.pszMenuText),
                        QString::fromUtf16(command.pszPromptTip));
     m_commands.SetHandler(ID_LOGFILE_ERASE, [this] { OnEraseLogfile(); });
     m_commands.SetHandler(ID_LOGFILE_SAVE, [this] { OnSaveToFile(); });
@@ -217,8 +210,23 @@ void CLogfileForm::OnSaveToFile()
         CActivityLog::Log(LOG_ERROR, "Cannot write the logfile to %s: %s", m_strFileName, file.errorString());
 }
 
+std::span<const CLogfileForm::COMMAND_TEXT> CLogfileForm::CommandTexts()
+{
+    return LOGFILE_COMMANDS;
+}
+
+QMenu* CLogfileForm::FindContextMenu() const
+{
+    return FindMainMenu(this, QStringLiteral("Logfile"));
+}
+
 void CLogfileForm::contextMenuEvent(QContextMenuEvent* pEvent)
 {
+    // The main frame's Logfile menu, whose commands reach this window while it is in front.
+    if (QMenu* pLogfile = FindContextMenu()) {
+        pLogfile->exec(pEvent->globalPos());
+        return;
+    }
     QMenu menu(this);
     for (const COMMAND_TEXT& command : LOGFILE_COMMANDS)
         menu.addAction(m_commands.Action(command.nID));

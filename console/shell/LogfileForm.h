@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include <span>
+
 // Commands of the logfile window (and of its context menu).
 enum : quint32
 {
@@ -62,6 +64,17 @@ public:
 
     const QString& GetFileName() const { return m_strFileName; }
     CCommandRegistry& GetCommands() { return m_commands; }
+
+    struct COMMAND_TEXT
+    {
+        quint32 nID;
+        const char16_t* pszMenuText;
+        const char16_t* pszPromptTip;
+    };
+    // The window's own commands; the main frame's Logfile menu offers them too.
+    static std::span<const COMMAND_TEXT> CommandTexts();
+    // The main frame's Logfile menu, which is the window's context menu; null without a main frame.
+    QMenu* FindContextMenu() const;
 
     // The role of an item that holds its LogType, and of its text without the time stamp.
     static constexpr int TYPE_ROLE = Qt::UserRole + 1;

@@ -18,6 +18,7 @@
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/SplashWnd.h"
 #include "console/shell/VantrelConsoleApp.h"
+#include "console/ui/KeptMdiChild.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
 #include "console/ui/WindowGeometry.h"
@@ -327,10 +328,7 @@ void CMainFrame::ShowLogfile()
             m_pMdiArea->activateNextSubWindow();
             return;
         }
-        pFrame->show();
-        if (pFrame->isMinimized())
-            pFrame->showNormal();
-        m_pMdiArea->setActiveSubWindow(pFrame);
+        ShowMdiChild(pFrame);
         return;
     }
     if (!m_pApp)

@@ -93,9 +93,11 @@ enum : quint32
 enum class ForwardedCommands
 {
     None,
-    ReportQueries, // the Query menu: queries, data kinds, databases of the report window
-    SysAuditView,  // the system-audit window's commands
-    AgentsView,    // the agents window's commands
+    ReportQueries,  // the Query menu: queries, data kinds, databases of the report window
+    SysAuditView,   // the system-audit window's commands
+    AgentsView,     // the agents window's commands
+    LogfileSaving,  // the logfile window's Erase and Save
+    LogfileShowing, // the logfile window's Refresh
 };
 
 // One row of the frame's command table (MainFrameCommands.cpp), from which the menus, the
@@ -340,6 +342,8 @@ private:
     void GroupDefaultLayoutEntries();
     // Agents: the agents window's commands while it is in front (MainFrameAgentCommands.cpp).
     void AddAgentsCommands(QMenu* pMenu);
+    // Logfile: commands of the logfile window while it is in front.
+    void AddLogfileCommands(QMenu* pMenu, std::initializer_list<quint32> anIDs);
     bool CreateToolBars();
     // What opens outside the console (MainFrameHelpCommands.cpp): a help file of CHelpFiles, or a
     // box naming it and the places looked in; a file or address through ShellOpen, whose box is

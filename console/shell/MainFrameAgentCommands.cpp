@@ -6,6 +6,7 @@
 #include "console/shell/MainFrame.h"
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/VantrelConsoleApp.h"
+#include "console/ui/KeptMdiChild.h"
 #include "console/ui/WaitCursor.h"
 
 #include <QAction>
@@ -49,10 +50,7 @@ void CMainFrame::ShowAgents()
 {
     const CWaitCursor wait;
     if (CMDIChildFrame* pChild = FindAgentsChild(m_pMdiArea)) {
-        pChild->show();
-        if (pChild->isMinimized())
-            pChild->showNormal();
-        m_pMdiArea->setActiveSubWindow(pChild);
+        ShowMdiChild(pChild);
         return;
     }
     if (!m_pApp)

@@ -5,6 +5,7 @@
 #include "console/reports/ReportPlatform.h"
 #include "console/reports/ReportView.h"
 #include "console/reports/ReportViewRecords.h"
+#include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/MyXTPTabClientWnd.h"
 #include "console/shell/VantrelConsoleApp.h"
@@ -264,7 +265,7 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
          TabAppearanceCommand<8>, TabAppearanceChecked<8>},
         {32929, u"&View > Main &Tabs > &Appearance > Visual Studio 2005", nullptr,
          TabAppearanceCommand<9>, TabAppearanceChecked<9>},
-        {32930, u"&View > Main &Tabs > &Default Appearance and Position",
+        {32930, u"&View > Main &Tabs > &Default",
          u"Restore default appearance and position\nDefault Appearance and Position",
          [](F& f) {
              f.SetTabAppearance(3);
@@ -276,11 +277,13 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
          u"Customize application appearance, toolbars, and menus\nCustomize", [](F& f) { f.OnCustomize(); },
          nullptr},
 
-        {ID_VIEW_LOGFILE, u"&Logfile > &Display Logfile", u"Display logfile\nDisplay Logfile",
+        {ID_VIEW_LOGFILE, u"&Logfile > &Display", u"Display logfile\nDisplay Logfile",
          [](F& f) { f.ShowLogfile(); }, [](F& f, CCmdUI& ui) { f.OnUpdateDisplayLogfile(ui); }},
+        Forwarded(u"&Logfile", ForwardedCommands::LogfileSaving),
         {ID_REGISTRY_UPDATES, u"&Logfile > &Registry Updates",
          u"Include registry updates\nInclude Registry Updates",
          [](F& f) { f.OnIncludeRegistryUpdates(); }, [](F& f, CCmdUI& ui) { f.OnUpdateRegistryUpdates(ui); }},
+        Forwarded(u"&Logfile", ForwardedCommands::LogfileShowing),
 
         {V::ID_DISPLAY_AS_HTML, u"&Reports > Display As &HTML", u"Display entries as HTML\nDisplay As HTML",
          ReportViewCommand<&V::OnDisplayAsHtml>,
@@ -413,7 +416,7 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
          u"Reapply all database indices\nReapply Database Indices",
          [](F& f) { f.OnReapplyDatabaseIndices(); }, nullptr},
         Separator(u"&Tools"),
-        {ID_START_HALVANE, u"&Tools > &Alarm Editor", u"Start the alarm editor\nStart Alarm Editor",
+        {ID_START_HALVANE, u"&Tools > &Halvanor", u"Start the alarm editor\nStart Halvanor",
          [](F& f) { f.OnStartAlarmEditor(); }, [](F& f, CCmdUI& ui) { ui.Enable(f.IsHalvanePresent()); }},
 
         {ID_WEB_REPORTS, u"&Web > Web &Reports...", u"Show web report definitions\nWeb Reports",
@@ -529,8 +532,33 @@ void CMainFrame::AddForwardedCommands(ForwardedCommands list, QMenu* pMenu)
     case ForwardedCommands::AgentsView:
         AddAgentsCommands(pMenu);
         break;
+    case ForwardedCommands::LogfileSaving:
+        AddLogfileCommands(pMenu, {ID_LOGFILE_ERASE, ID_LOGFILE_SAVE});
+        break;
+    case ForwardedCommands::LogfileShowing:
+        AddLogfileCommands(pMenu, {ID_LOGFILE_REFRESH});
+        break;
     case ForwardedCommands::None:
         break;
+    }
+}
+
+void CMainFrame::AddLogfileCommands(QMenu* pMenu, std::initializer_list<quint32> anIDs)
+{
+    for (const quint32 nID : anIDs) {
+        for (const CLogfileForm::COMMAND_TEXT& command : CLogfileForm::CommandTexts()) {
+            if (command.nID != nID)
+                continue;
+            pMenu->addAction(m_commands.Add(nID, QString::fromUtf16(command.pszMenuText),
+                                            QString::fromUtf16(command.pszPromptTip)));
+            ForwardCommand(nID, [this]() -> CCommandRegistry* {
+                // The current window, as for Display: the open menu may take the activation.
+                const QMdiSubWindow* pFront = m_pMdiArea->currentSubWindow();
+                const bool bInFront = m_pLogfileForm && pFront && pFront->widget() == m_pLogfileForm &&
+                                      pFront->isVisible() && !pFront->isMinimized();
+                return bInFront ? &m_pLogfileForm->GetCommands() : nullptr;
+            });
+        }
     }
 }
 
@@ -585,10 +613,7 @@ bool CMainFrame::CreateToolBars()
     addToolBar(Qt::TopToolBarArea, GetToolBar(QStringLiteral("Web Reports")));
     addToolBar(Qt::TopToolBarArea, GetToolBar(QStringLiteral("Database")));
     addToolBarBreak(Qt::TopToolBarArea);
-    QToolBar* pFullScreen = GetToolBar(QStringLiteral("Full Screen"));
-    addToolBar(Qt::TopToolBarArea, pFullScreen);
+    addToolBar(Qt::TopToolBarArea, GetToolBar(QStringLiteral("Full Screen")));
     addToolBar(Qt::TopToolBarArea, GetToolBar(QStringLiteral("Report")));
-    // Shown only in full-screen mode.
-    pFullScreen->hide();
     return true;
 }

@@ -373,7 +373,7 @@ int CVantrelConsoleApp::ShellOpen(const QString& strTarget, QWidget* pOwner) con
                                   : QStringLiteral("There is no application associated with the given file "
                                                    "name extension.");
     QWidget* pBoxOwner = pOwner ? pOwner : m_pMainFrame.get();
-    CPrompter::Get().MessageBox(pBoxOwner, Format("Error opening \"%s\"\n%s", strTarget, strReason),
+    CPrompter::Get().MessageBox(pBoxOwner, Format("Error opening \"%s\" -\n \n%s", strTarget, strReason),
                                 QStringLiteral("Error"), MB_OK | MB_ICONERROR);
     return nResult;
 }

@@ -4,7 +4,9 @@
 #include "console/ui/ShortcutManager.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 
 CCommandRegistry::CCommandRegistry(QObject* pParent) : QObject(pParent) {}
 
@@ -92,4 +94,17 @@ void CCommandRegistry::Apply(quint32 nID, const COMMAND_STATE& state)
     }
     if (pAction->text() != state.strText)
         pAction->setText(state.strText);
+}
+
+QMenu* FindMainMenu(const QWidget* pWidget, const QString& strTitle)
+{
+    const auto* pMain = qobject_cast<const QMainWindow*>(pWidget->window());
+    const auto* pMenuBar = pMain ? qobject_cast<const QMenuBar*>(pMain->menuWidget()) : nullptr;
+    if (!pMenuBar)
+        return nullptr;
+    for (QAction* pMenu : pMenuBar->actions()) {
+        if (pMenu->menu() && QString(pMenu->text()).remove(u'&') == strTitle)
+            return pMenu->menu();
+    }
+    return nullptr;
 }

@@ -11,6 +11,9 @@
 
 #include <map>
 
+class QMenu;
+class QWidget;
+
 class QAction;
 class QMenu;
 
@@ -48,3 +51,8 @@ private:
     CCommandTable m_table;
     std::map<quint32, QAction*> m_actions;
 };
+
+// The popup of the main menu whose title, without its "&", is strTitle: a window inside the main
+// window shows it as its context menu, so its commands reach that window. Null when the widget is
+// not inside a main window with such a menu.
+QMenu* FindMainMenu(const QWidget* pWidget, const QString& strTitle);

@@ -4,6 +4,8 @@
 
 class QMdiSubWindow;
 
-// Hides the child in place of closing it. Its tab stays, greyed, until it is shown again; when it
-// was the current window the next one takes over, maximised when it was, so the tabbed view stays.
+// Hides the child in place of closing it, and its tab until it is shown again. When it was the
+// current window the next one takes over, maximised when it was, so the tabbed view stays.
 void HideMdiChild(QMdiSubWindow* pChild);
+// Shows the child and its tab again, restored when it was minimised, as the active window.
+void ShowMdiChild(QMdiSubWindow* pChild);

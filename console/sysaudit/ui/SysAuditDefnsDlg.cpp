@@ -301,7 +301,7 @@ void CSysAuditDefnsDlg::OnDelete()
 void CSysAuditDefnsDlg::reject()
 {
     if (m_bModified &&
-        CPrompter::Get().MessageBox(this, QStringLiteral("You have unsaved changes - save now ?"),
+        CPrompter::Get().MessageBox(this, QStringLiteral("You have unsaved changed - save now ?"),
                                     QStringLiteral("Save Changes"), MB_YESNO | MB_ICONQUESTION) == IDYES)
         OnSave();
     // The dialog closes either way; what was not saved is gone.

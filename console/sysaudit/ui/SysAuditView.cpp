@@ -375,7 +375,7 @@ void CSysAuditView::OnFitColumnWidths()
 
 void CSysAuditView::OnDeleteSelected()
 {
-    if (CPrompter::Get().MessageBox(this, QStringLiteral("Really delete the selected entries ?"),
+    if (CPrompter::Get().MessageBox(this, QStringLiteral("Really delete the selected definitions ?"),
                                     QStringLiteral("Delete"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     std::vector<DWORD> anKeys;

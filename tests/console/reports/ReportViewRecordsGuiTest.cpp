@@ -304,6 +304,22 @@ TEST_P(CReportViewRecordsGuiTest, SelectAllDeselectAllAndCopyOfOneRow)
     EXPECT_TRUE(astrLines.contains("Vantrel:From (Address)=10.0.0.2"));
     EXPECT_TRUE(astrLines.contains("Vantrel:Message=message 2"));
     EXPECT_TRUE(astrLines.filter(QStringLiteral("Vantrel:Archived=")).size() == 1);
+
+    // The copy key in the list copies the record as Copy does, not the cell under the cursor; with
+    // two rows selected it copies nothing, as Copy is off then.
+    const QString strCopied = QGuiApplication::clipboard()->text();
+    CReportListCtrl* pList = view.GetList();
+    pList->setCurrentIndex(pList->model()->index(Row(view, 2), 1));
+    Select(view, {2});
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(pList, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), strCopied);
+    Select(view, {1, 2});
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(pList, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+    EXPECT_EQ(Records(view).Commands().Action(CReportViewRecords::ID_EDIT_COPY)->shortcut(),
+              QKeySequence(QKeySequence::Copy));
 }
 
 TEST_P(CReportViewRecordsGuiTest, ACopiedWindowsRowPastesItsAccountAndPathsAsTheyAre)

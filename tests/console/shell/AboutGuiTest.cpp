@@ -52,7 +52,7 @@ TEST_F(CAboutGuiTest, AboutBoxShowsTheVersionInformationAndOpensTheMakersSite)
     dlg.GetWebsiteButton()->click();
     ASSERT_EQ(Prompter().Prompts().size(), 1);
     EXPECT_EQ(Prompter().Prompts()[0].strCaption, "Error");
-    EXPECT_TRUE(Prompter().Prompts()[0].strText.startsWith("Error opening \"" + strSite + "\"\n"))
+    EXPECT_TRUE(Prompter().Prompts()[0].strText.startsWith("Error opening \"" + strSite + "\" -\n \n"))
         << Prompter().Prompts()[0].strText.toStdString();
     EXPECT_TRUE(dlg.isVisible());
 }

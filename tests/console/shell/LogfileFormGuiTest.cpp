@@ -11,11 +11,16 @@
 #include "tests/support/OfficeText.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
+#include <QTimer>
 
 namespace {
 
@@ -205,6 +210,63 @@ TEST_F(CLogfileFormGuiTest, DisplayLogfileMovesAwayFromTheLogInFrontAndBringsItB
     EXPECT_EQ(pFrame->GetLogfileForm()->Lines().last(), "while closed");
 }
 
+// The main menu's Logfile popup holds the window's own commands and is its context menu; they
+// reach the log while it is the window in front, and only then.
+TEST_F(CLogfileFormGuiTest, TheLogfileMenuIsTheContextMenuAndItsCommandsReachTheLogInFront)
+{
+    CVantrelConsoleApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* pFrame = app.GetMainFrame();
+    CLogfileForm* pForm = pFrame->GetLogfileForm();
+    ASSERT_NE(pForm, nullptr);
+    QMenu* pLogfile = nullptr;
+    for (const QAction* pMenu : pFrame->menuBar()->actions()) {
+        if (pMenu->text() == "&Logfile")
+            pLogfile = pMenu->menu();
+    }
+    ASSERT_NE(pLogfile, nullptr);
+    QStringList astrItems;
+    for (const QAction* pItem : pLogfile->actions()) {
+        if (!pItem->isSeparator())
+            astrItems.append(pItem->text());
+    }
+    EXPECT_EQ(astrItems,
+              QStringList({"&Display", "&Erase", "&Save to File...", "&Registry Updates", "Re&fresh"}));
+
+    CCommandRegistry& commands = pFrame->GetCommands();
+    const auto enabled = [&](quint32 nID) {
+        commands.Update(nID);
+        return commands.Action(nID)->isEnabled();
+    };
+    const quint32 anForwarded[] = {ID_LOGFILE_ERASE, ID_LOGFILE_SAVE, ID_LOGFILE_REFRESH};
+    for (const quint32 nID : anForwarded)
+        ASSERT_NE(commands.Action(nID), nullptr) << nID;
+    // A report window is in front after the start.
+    for (const quint32 nID : anForwarded)
+        EXPECT_FALSE(enabled(nID)) << nID;
+    commands.Action(ID_VIEW_LOGFILE)->trigger();
+    for (const quint32 nID : anForwarded)
+        EXPECT_TRUE(enabled(nID)) << nID;
+
+    CActivityLog::AddLine(LOG_INFO, QStringLiteral("before"));
+    m_clock.AdvanceSeconds(1);
+    commands.Action(ID_LOGFILE_ERASE)->trigger();
+    EXPECT_EQ(pForm->ShownLines(), QStringList({"09:15:31> Logfile erased"}));
+
+    // The context menu is that same menu.
+    QWidget* pShown = nullptr;
+    QTimer::singleShot(0, [&] {
+        pShown = QApplication::activePopupWidget();
+        if (!pShown)
+            return;
+        Screenshot(pFrame, pShown, QStringLiteral("ContextMenu"));
+        pShown->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), pForm->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(pForm, &event);
+    EXPECT_EQ(pShown, pLogfile);
+}
+
 TEST_F(CLogfileFormGuiTest, ClosingTheLogLeavesTheTabsAsTheyWereAndMakesTheNextOneCurrent)
 {
     CVantrelConsoleApp app;
@@ -222,7 +284,7 @@ TEST_F(CLogfileFormGuiTest, ClosingTheLogLeavesTheTabsAsTheyWereAndMakesTheNextO
     pLog->close();
     ProcessPostedEvents();
     EXPECT_FALSE(pLog->isVisible());
-    EXPECT_FALSE(pTabBar->isTabEnabled(nLogTab)) << "a hidden window's tab cannot be picked";
+    EXPECT_FALSE(pTabBar->isTabVisible(nLogTab)) << "a hidden window has no tab";
     QMdiSubWindow* pReport = pArea->currentSubWindow();
     ASSERT_NE(pReport, pLog);
     ASSERT_NE(pReport, nullptr);
@@ -242,6 +304,7 @@ TEST_F(CLogfileFormGuiTest, ClosingTheLogLeavesTheTabsAsTheyWereAndMakesTheNextO
     EXPECT_EQ(pArea->currentSubWindow(), pLog);
     EXPECT_TRUE(pLog->isMaximized());
     EXPECT_TRUE(pTabBar->isTabEnabled(nLogTab));
+    EXPECT_TRUE(pTabBar->isTabVisible(nLogTab));
 }
 
 } // namespace

@@ -76,7 +76,8 @@ TEST_F(CMainFrameAppearanceGuiTest, FullScreenKeepsMenuAndItsBarAndGivesTheLayou
     ProcessPostedEvents();
     const QRect rcNormal = frame.geometry();
     const QStringList astrNormal = VisibleBars(frame);
-    ASSERT_EQ(astrNormal, QStringList({"Database", "Databases", "Main", "Report", "Web Reports"}));
+    ASSERT_EQ(astrNormal,
+              QStringList({"Database", "Databases", "Full Screen", "Main", "Report", "Web Reports"}));
 
     frame.GetCommands().Action(32885)->trigger();
     ProcessPostedEvents();

@@ -75,10 +75,13 @@ const EXPECTED_COMMAND EXPECTED_COMMANDS[] = {
     {32920, u"&View > Main &Tabs > &Appearance > Excel", u"", u"Excel", true, false},
     {32928, u"&View > Main &Tabs > &Appearance > Visio", u"", u"Visio", true, false},
     {32929, u"&View > Main &Tabs > &Appearance > Visual Studio 2005", u"", u"Visual Studio 2005", true, false},
-    {32930, u"&View > Main &Tabs > &Default Appearance and Position", u"Restore default appearance and position", u"Default Appearance and Position", true, false},
+    {32930, u"&View > Main &Tabs > &Default", u"Restore default appearance and position", u"Default Appearance and Position", true, false},
     {35001, u"&View > &Customize...", u"Customize application appearance, toolbars, and menus", u"Customize", true, false},
-    {32792, u"&Logfile > &Display Logfile", u"Display logfile", u"Display Logfile", true, false},
+    {32792, u"&Logfile > &Display", u"Display logfile", u"Display Logfile", true, false},
+    {32796, u"&Logfile > &Erase", u"Erase all entries from the logfile", u"Erase Logfile", false, false},
+    {32817, u"&Logfile > &Save to File...", u"Save to file", u"Save to File", false, false},
     {32840, u"&Logfile > &Registry Updates", u"Include registry updates", u"Include Registry Updates", true, false},
+    {32815, u"&Logfile > Re&fresh", u"Refresh the logfile", u"Refresh", false, false},
     {32786, u"&Reports > Display As &HTML", u"Display entries as HTML", u"Display As HTML", false, false},
     {32785, u"&Reports > Select Column &Layout", u"Select a new column layout", u"Select Column Layout", false, false},
     {32793, u"&Reports > &Fit Column Widths to Data", u"Fit column widths to data", u"Fit Column Widths to Data", false, false},
@@ -145,7 +148,7 @@ const EXPECTED_COMMAND EXPECTED_COMMANDS[] = {
     {32837, u"&Tools > User &Authentication", u"Enable user authentication (log on)", u"User Authentication", false, false},
     {32838, u"&Tools > User A&ccounts...", u"User account management", u"User Accounts", false, false},
     {32851, u"&Tools > Reapply Database &Indices...", u"Reapply all database indices", u"Reapply Database Indices", true, false},
-    {32846, u"&Tools > &Alarm Editor", u"Start the alarm editor", u"Start Alarm Editor", false, false},
+    {32846, u"&Tools > &Halvanor", u"Start the alarm editor", u"Start Halvanor", false, false},
     {32868, u"&Web > Web &Reports...", u"Show web report definitions", u"Web Reports", false, false},
     {32867, u"&Web > &Save As Web Report...", u"Save as web report", u"Save As Web Report", false, false},
     {32880, u"&Web > Browse &Local", u"Browse local storage", u"Browse Local Storage", false, false},
@@ -357,7 +360,7 @@ const WINDOW_COMMAND WINDOW_COMMANDS[] = {
     {ID_SHOW_AGENTS, "&Agents > &Display", CVantrelConsoleApp::IDR_AGENTS, 1, 1},
     {ID_EVENT_LOG_MANAGER, "&Tools > &Event Log Manager", CVantrelConsoleApp::IDR_EVENTLOGMGR, 1, 1},
     {ID_FILE_NEW_REPORT, "&File > &New Report", CVantrelConsoleApp::IDR_REPORT, 2, 3},
-    {ID_VIEW_LOGFILE, "&Logfile > &Display Logfile", CVantrelConsoleApp::IDR_LOGFILE, 1, 1},
+    {ID_VIEW_LOGFILE, "&Logfile > &Display", CVantrelConsoleApp::IDR_LOGFILE, 1, 1},
 };
 
 TEST_F(CMainFrameStartupCommandsGuiTest, EachWindowOpensFromItsMenuAndFromItsButton)

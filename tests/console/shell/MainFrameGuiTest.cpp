@@ -126,6 +126,11 @@ TEST_F(CMainFrameGuiTest, BarsAreLaidOutAsOnAFirstStart)
     EXPECT_GT(pWeb->x(), pMain->x());
     EXPECT_GT(pDatabase->x(), pWeb->x());
     EXPECT_GT(pReport->y(), pMain->y());
+    // The five bars show, "Report" right of "Full Screen" on the row below.
+    for (QToolBar* pToolBar : {pMain, pWeb, pDatabase, pReport, pFullScreen})
+        EXPECT_TRUE(pToolBar->isVisible()) << pToolBar->windowTitle().toStdString();
+    EXPECT_EQ(pReport->y(), pFullScreen->y());
+    EXPECT_GT(pReport->x(), pFullScreen->x());
     EXPECT_EQ(frame.dockWidgetArea(frame.GetDatabasesBar()), Qt::BottomDockWidgetArea);
     EXPECT_EQ(frame.GetDatabasesBar()->windowTitle(), "Databases");
 
@@ -290,7 +295,7 @@ TEST_F(CMainFrameGuiTest, HelpUserGuideOpensThePdfOfTheProgramFolderOrSaysItIsMi
     EXPECT_EQ(pUserGuide->text(), "&User Guide");
     EXPECT_EQ(pUserGuide->statusTip(), "The user guide (PDF format)");
     const QString strGuide = CAppPaths::GetInstance().GetProgramFolder() + "TarvexVantrel.pdf";
-    const QString strError = "Error opening \"" + strGuide + "\"\n";
+    const QString strError = "Error opening \"" + strGuide + "\" -\n \n";
     QFile::remove(strGuide); // left by an interrupted run
 
     // Missing: the user is told where it was looked for, and nothing is handed to the desktop.

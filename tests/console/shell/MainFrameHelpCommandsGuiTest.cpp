@@ -150,7 +150,7 @@ TEST_F(CMainFrameHelpCommandsGuiTest, TheProjectsWebPagesReachTheDesktopFromTheH
     Pick(ID_HELP_BROWSE_DOWNLOADS);
     ASSERT_EQ(Prompter().Prompts().size(), 1);
     EXPECT_TRUE(Prompter().Prompts()[0].strText.startsWith(
-        "Error opening \"" + QString::fromUtf16(WebAddresses::DOWNLOADS) + "\"\n"));
+        "Error opening \"" + QString::fromUtf16(WebAddresses::DOWNLOADS) + "\" -\n \n"));
 }
 
 // The web storage's address comes from an FTP server's reply: only http and https go to the desktop.
@@ -217,7 +217,7 @@ TEST_F(CMainFrameHelpCommandsGuiTest, EditUserAccountsOpensTheAccountsFileOfTheL
     Pick(ID_WEB_INTERFACE_USERS);
     ASSERT_EQ(Prompter().Prompts().size(), 1);
     EXPECT_EQ(Prompter().Prompts()[0].strText,
-              "Error opening \"" + strAccounts + "\"\nThe specified file was not found.");
+              "Error opening \"" + strAccounts + "\" -\n \nThe specified file was not found.");
 
     QFile file(strAccounts);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -257,7 +257,7 @@ TEST_F(CMainFrameHelpCommandsGuiTest, OutsideProgramsStartOnceWhileTheirCopyRuns
         {ID_ODBC_ADMINISTRATOR, "&Database", QString::fromUtf16(CMainFrame::ODBC_ADMINISTRATOR_SETTING),
          "ODBC administrator", false},
     };
-    EXPECT_EQ(Command(ID_START_HALVANE)->text(), "&Alarm Editor");
+    EXPECT_EQ(Command(ID_START_HALVANE)->text(), "&Halvanor");
     EXPECT_EQ(Command(ID_START_HALVANE)->iconText(), "Alarms");
     EXPECT_TRUE(m_frame.GetToolBar("Main")->actions().contains(Command(ID_START_HALVANE)));
     for (const Case& c : cases) {

@@ -282,6 +282,8 @@ TEST_P(CSysAuditDefnsGuiTest, DeletingTwoOfFourMarksTheCaptionAndClosingUnsavedA
     Prompter().Answer(IDNO);
     dlg.reject();
     EXPECT_EQ(Prompter().Prompts().back().strCaption, "Save Changes");
+    // The product's own words, slip included.
+    EXPECT_EQ(Prompter().Prompts().back().strText, "You have unsaved changed - save now ?");
     CSysAuditReportDefns onDisk;
     onDisk.Load();
     EXPECT_EQ(onDisk.GetCount(), 4);

@@ -245,6 +245,7 @@ TEST_P(CSysAuditWindowGuiTest, StartTimeSortsByTimeAndDeleteShowsTheRestAndWrite
     Prompter().Answer(IDYES);
     commands.Action(CSysAuditView::ID_DELETE_SELECTED)->trigger();
     EXPECT_EQ(Prompter().Prompts().back().strCaption, "Delete");
+    EXPECT_EQ(Prompter().Prompts().back().strText, "Really delete the selected definitions ?");
     const QList<int> anLeft = DatabaseOrder();
     EXPECT_EQ(anLeft.size(), 4);
     EXPECT_FALSE(anLeft.contains(m_nOldAccounts) || anLeft.contains(m_nServices));

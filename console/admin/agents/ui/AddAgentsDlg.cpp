@@ -45,14 +45,15 @@ CAddAgentsDlg::CAddAgentsDlg(QWidget* pParent) : CBaseDialog(IDD, pParent)
 
 void CAddAgentsDlg::OnChangeAgents()
 {
-    // Blanks and commas alone name no agent.
-    m_pOk->setEnabled(!ParseAgentEntries(m_pEdit->text()).isEmpty());
+    // Any non-blank character, a lone comma too: OK then adds what the text names, maybe nothing.
+    m_pOk->setEnabled(!m_pEdit->text().trimmed().isEmpty());
 }
 
 void CAddAgentsDlg::accept()
 {
-    m_astrAgents = ParseAgentEntries(m_pEdit->text());
-    if (m_astrAgents.isEmpty())
+    // Enter reaches here even while OK is off.
+    if (!m_pOk->isEnabled())
         return;
+    m_astrAgents = ParseAgentEntries(m_pEdit->text());
     CBaseDialog::accept();
 }

@@ -14,9 +14,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
-#include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QTimer>
 
 #include <atomic>
@@ -288,13 +286,9 @@ void CAgentsView::OnShowLogfile()
 void CAgentsView::WriteLogfileAndOpen(const QString& strLogText)
 {
     // The one private temporary file, replaced whole; nothing in the reply names a file or a
-    // program.
+    // program. Lines end at line feeds; a carriage return before one stays, as the agent sent it.
     const QString strPath = CAppPaths::GetInstance().GetTempTextFile();
     QStringList astrLines = strLogText.split(u'\n');
-    for (QString& strLine : astrLines) {
-        if (strLine.endsWith(u'\r'))
-            strLine.chop(1);
-    }
     if (astrLines.size() > 1 && astrLines.constLast().isEmpty())
         astrLines.removeLast();
     const QByteArray bytes = (astrLines.join(u'\n') + u'\n').toUtf8();
@@ -318,17 +312,7 @@ void CAgentsView::OnColumnClick(int nColumn)
 
 QMenu* CAgentsView::FindContextMenu() const
 {
-    const auto* pMain = qobject_cast<const QMainWindow*>(window());
-    const auto* pMenuBar = pMain ? qobject_cast<const QMenuBar*>(pMain->menuWidget()) : nullptr;
-    if (!pMenuBar)
-        return nullptr;
-    for (QAction* pMenu : pMenuBar->actions()) {
-        QString strText = pMenu->text();
-        strText.remove(u'&');
-        if (strText == QStringLiteral("Agents") && pMenu->menu())
-            return pMenu->menu();
-    }
-    return nullptr;
+    return FindMainMenu(this, QStringLiteral("Agents"));
 }
 
 void CAgentsView::ShowContextMenu(const QPoint& ptGlobal)

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -241,14 +242,22 @@ TEST_F(CAgentsWindowGuiTest, AgentsMenuAndMainBarShowTheOneWindowThatClosingOnly
     EXPECT_EQ(rows[0].astrTexts[CAgentsView::COL_STATUS], "Running");
     Screenshot(pFrame);
 
-    // Closed, it hides; displayed again it shows the same rows with their last values.
+    // Closed, it hides with its tab; displayed again it shows the same rows with their last values.
+    auto* pTabBar = pFrame->GetMdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(pTabBar, nullptr);
+    const int nTab = int(pFrame->GetMdiArea()->subWindowList().indexOf(pChild));
+    ASSERT_GE(nTab, 0);
+    EXPECT_TRUE(pTabBar->isTabVisible(nTab));
     EXPECT_FALSE(pChild->close());
     ProcessPostedEvents();
     EXPECT_FALSE(pChild->isVisible());
+    EXPECT_FALSE(pTabBar->isTabVisible(nTab));
+    Screenshot(pFrame, QStringLiteral("AgentsWindowClosed"));
     pFrame->GetCommands().Update(CAgentsView::ID_AGENT_REFRESH_ALL);
     EXPECT_FALSE(pRefreshAll->isEnabled()) << "no agents window in front";
     pDisplay->trigger();
     EXPECT_TRUE(pChild->isVisible());
+    EXPECT_TRUE(pTabBar->isTabVisible(nTab));
     EXPECT_EQ(pFrame->GetMdiArea()->activeSubWindow(), pChild);
     EXPECT_EQ(pFrame->GetAgentsFrame(), pAgents);
     EXPECT_EQ(Rows(pAgents->GetView()), rows);
@@ -291,6 +300,28 @@ TEST_F(CAgentsWindowGuiTest, AddedAgentsShowTheirAddressNameOrWhyTheyCannotBeRea
     EXPECT_EQ(rows[3].nImage, CAgentsView::IMAGE_FAILED);
     EXPECT_EQ(rows[3].astrTexts[CAgentsView::COL_STATUS], "Address / Port not known");
     EXPECT_EQ(m_agent.Connections(), 2);
+}
+
+// OK is on while the box holds a non-blank character, a lone comma too, which then adds nothing.
+TEST_F(CAgentsWindowGuiTest, AddAgentsOkIsOnForAnyNonBlankCharacter)
+{
+    struct
+    {
+        const char* pszText;
+        bool bOk;
+        QStringList astrAgents;
+    } const CASES[] = {
+        {"", false, {}}, {"  \t ", false, {}}, {",", true, {}}, {" , ,", true, {}}, {" a , ", true, {"a"}},
+    };
+    for (const auto& c : CASES) {
+        CAddAgentsDlg dlg(nullptr);
+        dlg.show();
+        dlg.GetEdit()->setText(QString::fromUtf8(c.pszText));
+        EXPECT_EQ(dlg.GetOkButton()->isEnabled(), c.bOk) << c.pszText;
+        dlg.GetOkButton()->click();
+        EXPECT_EQ(dlg.result(), c.bOk ? QDialog::Accepted : QDialog::Rejected) << c.pszText;
+        EXPECT_EQ(dlg.GetAgents(), c.astrAgents) << c.pszText;
+    }
 }
 
 TEST_F(CAgentsWindowGuiTest, EachRowShowsTheArrowWhileItIsAskedThenTheTickOrTheCross)
@@ -415,7 +446,7 @@ TEST_F(CAgentsWindowGuiTest, ShowLogfileAsksOnlyAnAgentThatAnsweredAndHandlesEac
          "<b>Log not shared</b>"},
         {"delivered", CFakeAgent::Behaviour::Answer,
          m_agent.ReplyFrame(MSG_AGENT_SHOW_LOGFILE, true, 1, 1,
-                            CFakeAgent::Utf16("09:00 started\r\n09:01 50 \u20AC <sent>\r\n")),
+                            CFakeAgent::Utf16("09:00 started\r\n09:01 50 \u20AC <sent>\n09:02 \rend")),
          ""},
     };
     for (const auto& c : OUTCOMES) {
@@ -439,7 +470,8 @@ TEST_F(CAgentsWindowGuiTest, ShowLogfileAsksOnlyAnAgentThatAnsweredAndHandlesEac
     }
     QFile file(strFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), "09:00 started\n09:01 50 \u20AC <sent>\n");
+    // Split at the line feeds, each line ending in one; the agent's carriage returns stay.
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), "09:00 started\r\n09:01 50 \u20AC <sent>\n09:02 \rend\n");
     EXPECT_EQ(QFileInfo(QFileInfo(strFile).path()).permissions().toInt() & 0x0077, 0) << "a private folder";
 }
 
