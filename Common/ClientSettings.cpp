@@ -93,6 +93,12 @@ void CClientSettings::SetString(const QString& strName, const QString& strValue)
     WriteValue(strName, REG_SZ, RegData::FromString(strValue));
 }
 
+QByteArray CClientSettings::GetBinary(const QString& strName) const
+{
+    const std::optional<RegValue> value = ReadValue(strName);
+    return value && value->nType == REG_BINARY ? value->data : QByteArray();
+}
+
 void CClientSettings::SetIntArray(const QString& strName, const CUIntArray& anValues)
 {
     QString strText;

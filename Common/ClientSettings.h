@@ -30,6 +30,8 @@ public:
     void SetBool(const QString& strName, BOOL bValue);
     QString GetString(const QString& strName, const QString& strDefault = {}) const;
     void SetString(const QString& strName, const QString& strValue);
+    // The bytes of a binary value (REG_BINARY); empty when it is missing or of another type.
+    QByteArray GetBinary(const QString& strName) const;
 
     // Integer lists are stored as one text, "%d" values joined by ","; a piece that is no
     // number reads as 0.

@@ -1,6 +1,7 @@
 #include "alarmsvc/AlarmActions.h"
 
 #include "Common/AnsiCodePage.h"
+#include "Common/AppPaths.h"
 #include "Common/DateTimeFormat.h"
 #include "Common/Format.h"
 #include "Common/ProductKeys.h"
@@ -18,6 +19,7 @@
 #include "platform/win32/LastError.h"
 
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <atomic>
@@ -368,21 +370,53 @@ private:
         QString strSpoken = strLower;
         strSpoken.replace(TITLE_PLACEHOLDER.toString(), SsmlText(m_strAlarmTitle));
 
-        std::unique_ptr<CTextToSpeech> pVoice = m_settings.speechSink
-                                                    ? std::make_unique<CTextToSpeech>(m_settings.speechSink)
-                                                    : std::make_unique<CTextToSpeech>();
-        if (pVoice->IsStarted())
-            pVoice->Speak(strSpoken, true);
         Add(Format("Speaking: %s", strText));
-        if (pVoice->IsError()) {
-            for (const QString& strLine : pVoice->GetErrorText().split(u'\n')) {
-                if (!strLine.trimmed().isEmpty())
-                    Add(strLine);
+        // The engine's own sound output keeps its failures to itself (its audio thread writes them
+        // to the terminal): the speech is made into samples and played as a wave file by the
+        // sound player, which says why when it cannot play, within the speech's time limit.
+        std::vector<std::int16_t> anSamples;
+        const CTextToSpeech::SampleSink collect = [&anSamples](const std::int16_t* pSamples, int nCount) {
+            anSamples.insert(anSamples.end(), pSamples, pSamples + nCount);
+        };
+        int nSampleRate = 0;
+        {
+            CTextToSpeech voice(m_settings.speechSink ? m_settings.speechSink : collect);
+            if (voice.IsStarted())
+                voice.Speak(strSpoken, false);
+            if (voice.IsError()) {
+                for (const QString& strLine : voice.GetErrorText().split(u'\n')) {
+                    if (!strLine.trimmed().isEmpty())
+                        Add(strLine);
+                }
+                Add(QStringLiteral("Speech failed: no voice"));
+                return;
             }
+            nSampleRate = voice.GetSampleRate();
         }
-        const unsigned nSeconds = std::min(m_settings.nSpeechTimeoutSeconds, MAX_SPEECH_TIMEOUT_SECONDS);
-        if (!pVoice->WaitUntilDone(nSeconds * 1000))
-            Add(Format("The speech was stopped after its time limit of %u seconds", nSeconds));
+        if (!m_settings.speechSink && !PlaySpeech(CTextToSpeech::WaveFile(anSamples, nSampleRate)))
+            Add(QStringLiteral("Speech failed: it could not be played"));
+    }
+
+    // True when the sound player played the wave file to its end.
+    bool PlaySpeech(const QByteArray& wave)
+    {
+        // A name of its own for every run, readable by this account only, deleted afterwards.
+        QTemporaryFile file(CAppPaths::GetInstance().GetTempCompanyFolder() +
+                            QStringLiteral("/TarvexSpeech-XXXXXX.wav"));
+        if (!file.open() || file.write(wave) != wave.size() || !file.flush()) {
+            Add(Format("Error writing the speech file %s - %s",
+                       file.fileName().isEmpty() ? file.fileTemplate() : file.fileName(),
+                       file.errorString()));
+            return false;
+        }
+        file.close();
+        ACTION_PROGRAM player = m_settings.soundPlayer;
+        player.nTimeoutSeconds = std::min(m_settings.nSpeechTimeoutSeconds, MAX_SPEECH_TIMEOUT_SECONDS);
+        ACTION_PROGRAM_OUTPUT output;
+        RunActionProgram(player, {file.fileName()}, true, output);
+        Add(output.astrOutput);
+        Add(output.astrErrors);
+        return output.bSucceeded;
     }
 
     void Script(const QString& strName)

@@ -45,6 +45,36 @@ CTextToSpeech::~CTextToSpeech()
     g_pSink = nullptr;
 }
 
+QByteArray CTextToSpeech::WaveFile(const std::vector<std::int16_t>& anSamples, int nSampleRate)
+{
+    const auto le32 = [](QByteArray& bytes, quint32 n) {
+        for (int nShift = 0; nShift < 32; nShift += 8)
+            bytes.append(char((n >> nShift) & 0xFF));
+    };
+    const auto le16 = [](QByteArray& bytes, quint16 n) {
+        bytes.append(char(n & 0xFF));
+        bytes.append(char(n >> 8));
+    };
+    const quint32 nDataBytes = quint32(anSamples.size() * 2);
+    QByteArray wave;
+    wave.reserve(44 + qsizetype(nDataBytes));
+    wave.append("RIFF");
+    le32(wave, 36 + nDataBytes);
+    wave.append("WAVEfmt ");
+    le32(wave, 16);
+    le16(wave, 1); // PCM
+    le16(wave, 1); // mono
+    le32(wave, quint32(nSampleRate));
+    le32(wave, quint32(nSampleRate) * 2);
+    le16(wave, 2);
+    le16(wave, 16);
+    wave.append("data");
+    le32(wave, nDataBytes);
+    for (const std::int16_t nSample : anSamples)
+        le16(wave, quint16(nSample));
+    return wave;
+}
+
 bool CTextToSpeech::IsEngineRunning()
 {
     std::lock_guard lock(g_engineMutex);

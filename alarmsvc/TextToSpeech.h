@@ -5,11 +5,13 @@
 // An object holds the engine for its whole life; an object on another thread waits for it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 class CTextToSpeech
 {
@@ -44,6 +46,8 @@ public:
     int GetSampleRate() const { return m_nSampleRate; }
     // Whether an earlier object has started the engine in this process.
     static bool IsEngineRunning();
+    // A RIFF wave file of the samples (16-bit mono PCM at nSampleRate), as sound players take it.
+    static QByteArray WaveFile(const std::vector<std::int16_t>& anSamples, int nSampleRate);
 
 private:
     void Initialize(const QString& strDataPath);

@@ -318,6 +318,8 @@ void CReportQueryCommands::EditQuery(bool bNew)
     pEdit->BuildSQL();
     if (pEdit->GetSQL() != strShownSQL || pEdit->GetMaxRecords() != nShownMax)
         OnQuery(*pEdit);
+    // What Apply loaded ran before the query became the current one, under the old title.
+    m_host.UpdateTitle();
     StoreEdited(nPlatform, current, strNameBefore);
 }
 
@@ -360,6 +362,7 @@ void CReportQueryCommands::OnSaveQuery()
     if (!answer)
         return;
     current.SetName(answer->strTitle);
+    m_host.UpdateTitle();
     if (answer->bReplace) {
         ReplaceSavedQuery(nPlatform, answer->strTitle, current);
     } else {

@@ -107,6 +107,8 @@ public:
     virtual std::optional<SAVE_QUERY_ANSWER> RunSaveQueryDialog(const QString& strTitle, int nPlatform) = 0;
     // The owner of message boxes and file dialogs.
     virtual QObject* PromptParent() = 0;
+    // The window title names the kind and the current query.
+    virtual void UpdateTitle() = 0;
 };
 
 class CReportQueryCommands

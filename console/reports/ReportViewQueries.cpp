@@ -270,6 +270,11 @@ QObject* CReportViewQueries::PromptParent()
     return m_pView;
 }
 
+void CReportViewQueries::UpdateTitle()
+{
+    m_pView->UpdateTitle();
+}
+
 // ---- The view's query commands -----------------------------------------------------------------------
 
 void CReportView::EditQuery(BOOL bNew)

@@ -69,6 +69,7 @@ public:
     QueryDialogRunner QueryDialog(int nPlatform) const override;
     std::optional<SAVE_QUERY_ANSWER> RunSaveQueryDialog(const QString& strTitle, int nPlatform) override;
     QObject* PromptParent() override;
+    void UpdateTitle() override;
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;

@@ -55,8 +55,8 @@ CScheduledTask::PROPERTIES_DIALOG& PropertiesDialogSlot()
 } // namespace
 
 BOOL CScheduledTask::Create(QObject* pOwner, const QString& strName, const QString& strApplication,
-                            const QStringList& astrArguments, const QString& strWorkingFolder,
-                            const QDateTime& start, BOOL bEdit)
+                            const QStringList& astrArguments, const QString& strComment,
+                            const QString& strWorkingFolder, const QDateTime& start, BOOL bEdit)
 {
     QString strError;
     const std::optional<bool> bExists = JobExists(strName, strError);
@@ -77,6 +77,7 @@ BOOL CScheduledTask::Create(QObject* pOwner, const QString& strName, const QStri
     job.strProgram = strApplication;
     job.astrArguments = astrArguments;
     job.strWorkingFolder = strWorkingFolder;
+    job.strComment = strComment;
     job.dailyAt = QTime(start.time().hour(), start.time().minute());
     if (!CTaskScheduler::Get().Create(job, strError)) {
         ShowError(pOwner, u"Failed to create a new work item.", strError, CAPTION_SCHEDULE);
@@ -206,7 +207,7 @@ void CWebReportSchedule::OnSet(QObject* pOwner)
     if (strFolder.endsWith(u'/') && strFolder.size() > 1)
         strFolder.chop(1);
     CScheduledTask::Create(pOwner, JobName(), paths.GetProgramPath(), {QString::fromUtf16(JOB_ARGUMENT)},
-                           strFolder, FirstStart(CClock::Get().Now()), TRUE);
+                           QString::fromUtf16(JOB_COMMENT), strFolder, FirstStart(CClock::Get().Now()), TRUE);
 }
 
 void CWebReportSchedule::OnEdit(QObject* pOwner)

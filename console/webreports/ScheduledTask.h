@@ -23,8 +23,8 @@ public:
     // keep, so those two are not asked for. The job's program gets its arguments as a list.
     // Asks before replacing a job of the same name. With bEdit the job is shown afterwards.
     static BOOL Create(QObject* pOwner, const QString& strName, const QString& strApplication,
-                       const QStringList& astrArguments, const QString& strWorkingFolder,
-                       const QDateTime& start, BOOL bEdit);
+                       const QStringList& astrArguments, const QString& strComment,
+                       const QString& strWorkingFolder, const QDateTime& start, BOOL bEdit);
     static BOOL Delete(QObject* pOwner, const QString& strName);
     // Shows the job's properties in the installed dialog and, after OK, writes what the user
     // changed. TRUE when the properties were shown. A failed write is always reported: the user
@@ -59,6 +59,9 @@ class CWebReportSchedule
 public:
     static constexpr const char16_t* JOB_NAME = u"Tarvex Corvane Web Reports";
     static constexpr const char16_t* JOB_ARGUMENT = u"-web_reports";
+    // What the job is for, and where to read more.
+    static constexpr const char16_t* JOB_COMMENT =
+        u"Generate Tarvex's corvane web reports.\nMore info: https://www.tarvex.example/corvane/";
 
     // The job's state as the table holds it now; false when there is no such job, with the error
     // text ("Could not read the schedule: ...") when the table could not be read.

@@ -1,5 +1,6 @@
 #include "console/webreports/WebReportDefns.h"
 
+#include "Common/ActivityLog.h"
 #include "Common/AppPaths.h"
 #include "Common/ClientSettings.h"
 #include "Common/Format.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -161,20 +163,36 @@ bool ProtectPassword(const QString& strPassword, QString& strStored, QString& st
     return true;
 }
 
-// A value that is not a protected one is taken as typed: a profile written before the password
-// was protected, which the next save protects.
-QString UnprotectPassword(const QString& strStored)
+std::optional<QString> Unprotect(QByteArrayView data)
 {
+    QByteArray plain;
+    if (!CryptUnprotectData(data, PROTECT_FLAGS, plain))
+        return std::nullopt;
+    QString strPassword = QString::fromUtf8(plain);
+    plain.fill('\0');
+    return strPassword;
+}
+
+// The sheet stores the protected bytes as base64 text, `tarvex-reg ... protected -` as a binary
+// value. A text that is not a protected one is taken as typed: a profile written before the
+// password was protected, which the next save protects.
+QString ReadPassword(const CClientSettings& settings)
+{
+    const QByteArray data = settings.GetBinary(VALUE_FTP_PASSWORD);
+    if (!data.isEmpty()) {
+        std::optional<QString> strPassword = Unprotect(data);
+        if (!strPassword)
+            CActivityLog::LogError("Web reports ..: %s is not a protected value of this machine (%s)",
+                                   QString::fromLatin1(VALUE_FTP_PASSWORD),
+                                   CWin32Error(GetLastError()).GetText().trimmed());
+        return strPassword.value_or(QString());
+    }
+    const QString strStored = settings.GetString(VALUE_FTP_PASSWORD, QString());
     if (strStored.isEmpty())
         return {};
     const QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(strStored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    QByteArray plain;
-    if (!decoded || !CryptUnprotectData(*decoded, PROTECT_FLAGS, plain))
-        return strStored;
-    QString strPassword = QString::fromUtf8(plain);
-    plain.fill('\0');
-    return strPassword;
+    return (decoded ? Unprotect(*decoded) : std::nullopt).value_or(strStored);
 }
 
 } // namespace
@@ -323,7 +341,7 @@ void CWebReportDefns::LoadSettings()
     m_bFTPPlain = settings.GetBool(VALUE_FTP_PLAIN, FALSE);
     m_strFTPDirectory = settings.GetString(VALUE_FTP_DIRECTORY, QString());
     m_strFTPHostname = settings.GetString(VALUE_FTP_HOSTNAME, QString());
-    m_strFTPPassword = UnprotectPassword(settings.GetString(VALUE_FTP_PASSWORD, QString()));
+    m_strFTPPassword = ReadPassword(settings);
     m_strFTPUsername = settings.GetString(VALUE_FTP_USERNAME, QString());
     m_strRootFolder = settings.GetString(VALUE_ROOT_FOLDER, CAppPaths::GetInstance().GetTempFolder());
     settings.GetStringArray(VALUE_COMMENT, m_astrComment);

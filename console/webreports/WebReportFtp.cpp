@@ -70,11 +70,19 @@ bool OpenSession(CFtpSession& session, const FTP_SESSION_SETTINGS& settings, con
     CWebReportFtp::LogFtpResponse(astrLog, session);
     session.GetCurrentDirectory();
     CWebReportFtp::LogFtpResponse(astrLog, session);
-    session.SetCurrentDirectory(strDirectory);
+    const bool bEntered = session.SetCurrentDirectory(strDirectory);
+    // A name the FTP layer refuses never reaches the server, so no reply would say why.
+    if (!bEntered && session.GetLastDialogue().isEmpty())
+        CWebReportFtp::LogFtp(astrLog, Format("Failed: %s", session.GetLastError()));
     CWebReportFtp::LogFtpResponse(astrLog, session);
     session.GetCurrentDirectory();
     CWebReportFtp::LogFtpResponse(astrLog, session);
-    CWebReportFtp::LogFtp(astrLog, Format("Current URL is %s", session.GetCurrentDirectoryAsURL()));
+    const QString strUrl = session.GetCurrentDirectoryAsURL();
+    CWebReportFtp::LogFtp(astrLog, Format("Current URL is %s", strUrl));
+    if (!bEntered)
+        CWebReportFtp::LogFtp(astrLog,
+                              Format("The base directory \"%s\" was not entered: the site goes below %s",
+                                     strDirectory.simplified(), strUrl));
     return true;
 }
 

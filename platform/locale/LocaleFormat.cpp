@@ -52,8 +52,19 @@ QString LongDatePattern()
 
 QString TimePattern(bool bSeconds)
 {
-    if (!bSeconds)
-        return QLocale().timeFormat(QLocale::ShortFormat);
+    if (!bSeconds) {
+        // Some short pictures (the C locale's "HH:mm:ss") have seconds: they go, with the
+        // separator before them.
+        qsizetype nFieldEnd = 0;
+        return RewritePattern(QLocale().timeFormat(QLocale::ShortFormat),
+                              [&](QString& strOut, const QString& strField) {
+                                  if (strField.front() == u's')
+                                      strOut.truncate(nFieldEnd);
+                                  else
+                                      strOut += strField;
+                                  nFieldEnd = strOut.size();
+                              });
+    }
     // The long picture is the one with seconds; its time zone is no part of the user's time.
     return RewritePattern(QLocale().timeFormat(QLocale::LongFormat),
                           [](QString& strOut, const QString& strField) {

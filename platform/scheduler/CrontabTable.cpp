@@ -45,6 +45,31 @@ std::optional<SCHEDULED_JOB> CCrontabTable::JobOnLine(QByteArrayView text)
     return CCrontabScheduler::FromLine(strLine);
 }
 
+std::optional<QString> CCrontabTable::CommentOnLine(QByteArrayView text)
+{
+    const QString strLine = QString::fromUtf8(text);
+    if (strLine.toUtf8() != text)
+        return std::nullopt;
+    return CCrontabScheduler::FromCommentLine(strLine);
+}
+
+qsizetype CCrontabTable::CommentStart(qsizetype nJobLine) const
+{
+    qsizetype nStart = nJobLine;
+    while (nStart > 0 && CommentOnLine(m_aLines[nStart - 1].text))
+        --nStart;
+    return nStart;
+}
+
+QList<CCrontabTable::LINE> CCrontabTable::JobLines(const SCHEDULED_JOB& job)
+{
+    QList<LINE> aLines;
+    for (const QString& strComment : CCrontabScheduler::CommentLines(job))
+        aLines.append({strComment.toUtf8(), LINE_FEED});
+    aLines.append({CCrontabScheduler::ToLine(job).toUtf8(), LINE_FEED});
+    return aLines;
+}
+
 bool CCrontabTable::IsJob(const LINE& line, const QString& strName)
 {
     const std::optional<SCHEDULED_JOB> job = JobOnLine(line.text);
@@ -54,9 +79,15 @@ bool CCrontabTable::IsJob(const LINE& line, const QString& strName)
 QList<SCHEDULED_JOB> CCrontabTable::Jobs() const
 {
     QList<SCHEDULED_JOB> aJobs;
-    for (const LINE& line : m_aLines) {
-        if (std::optional<SCHEDULED_JOB> job = JobOnLine(line.text))
-            aJobs.append(*job);
+    for (qsizetype nLine = 0; nLine < m_aLines.size(); ++nLine) {
+        std::optional<SCHEDULED_JOB> job = JobOnLine(m_aLines[nLine].text);
+        if (!job)
+            continue;
+        QStringList astrComment;
+        for (qsizetype nComment = CommentStart(nLine); nComment < nLine; ++nComment)
+            astrComment.append(*CommentOnLine(m_aLines[nComment].text));
+        job->strComment = astrComment.join(u'\n');
+        aJobs.append(*job);
     }
     return aJobs;
 }
@@ -72,17 +103,21 @@ void CCrontabTable::Add(const SCHEDULED_JOB& job)
     // Without a line feed the last line would run on into ours.
     if (!m_aLines.isEmpty() && m_aLines.last().end.isEmpty())
         m_aLines.last().end = LINE_FEED;
-    m_aLines.append({CCrontabScheduler::ToLine(job).toUtf8(), LINE_FEED});
+    m_aLines += JobLines(job);
 }
 
 bool CCrontabTable::Replace(const SCHEDULED_JOB& job)
 {
-    for (LINE& line : m_aLines) {
-        if (IsJob(line, job.strName)) {
-            line.text = CCrontabScheduler::ToLine(job).toUtf8();
-            // Cron refuses a table whose last line has no line feed.
-            if (line.end.isEmpty())
-                line.end = LINE_FEED;
+    for (qsizetype nLine = 0; nLine < m_aLines.size(); ++nLine) {
+        if (IsJob(m_aLines[nLine], job.strName)) {
+            // The line's own end stays, but cron refuses a table whose last line has no line feed.
+            const qsizetype nStart = CommentStart(nLine);
+            QList<LINE> aLines = JobLines(job);
+            if (!m_aLines[nLine].end.isEmpty())
+                aLines.last().end = m_aLines[nLine].end;
+            m_aLines.remove(nStart, nLine + 1 - nStart);
+            for (qsizetype n = 0; n < aLines.size(); ++n)
+                m_aLines.insert(nStart + n, aLines[n]);
             return true;
         }
     }
@@ -91,5 +126,15 @@ bool CCrontabTable::Replace(const SCHEDULED_JOB& job)
 
 bool CCrontabTable::Remove(const QString& strName)
 {
-    return m_aLines.removeIf([&strName](const LINE& line) { return IsJob(line, strName); }) > 0;
+    bool bRemoved = false;
+    for (qsizetype nLine = m_aLines.size() - 1; nLine >= 0; --nLine) {
+        if (IsJob(m_aLines[nLine], strName)) {
+            // The job's comment goes with it.
+            const qsizetype nStart = CommentStart(nLine);
+            m_aLines.remove(nStart, nLine + 1 - nStart);
+            nLine = nStart;
+            bRemoved = true;
+        }
+    }
+    return bRemoved;
 }

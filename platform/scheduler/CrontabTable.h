@@ -24,12 +24,12 @@ public:
     QList<SCHEDULED_JOB> Jobs() const;
     // Whether a job of the name (compared ignoring case) is in the table.
     bool Contains(const QString& strName) const;
-    // Appends the job's line at the end of the table.
+    // Appends the job's comment lines and its line at the end of the table.
     void Add(const SCHEDULED_JOB& job);
-    // Writes the job's settings into the first line of its name, in its place; false when there is
-    // none.
+    // Writes the job's settings (its line and its comment lines) in place of the first line of its
+    // name and the comment above it; false when there is none.
     bool Replace(const SCHEDULED_JOB& job);
-    // Removes every line of the job's name; false when there is none.
+    // Removes every line of the job's name with the comment above it; false when there is none.
     bool Remove(const QString& strName);
 
     // Our job on a line of the table (without its line end), if the line is one of ours. Ours are
@@ -45,6 +45,11 @@ private:
     };
 
     static bool IsJob(const LINE& line, const QString& strName);
+    static std::optional<QString> CommentOnLine(QByteArrayView text);
+    // The first of the comment lines just above the job's line (the job's line when it has none).
+    qsizetype CommentStart(qsizetype nJobLine) const;
+    // The job's comment lines and its line.
+    static QList<LINE> JobLines(const SCHEDULED_JOB& job);
 
     QList<LINE> m_aLines;
 };

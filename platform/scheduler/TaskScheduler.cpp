@@ -14,6 +14,8 @@ namespace {
 
 // The tag that marks our lines; what follows it is the job's name.
 const QString JOB_TAG = QStringLiteral("#tarvex-job:");
+// Marks a line of the comment of the job whose line follows.
+const QString COMMENT_TAG = QStringLiteral("#tarvex-comment: ");
 constexpr int CRONTAB_LIMIT_MS = 30000;
 
 CTaskScheduler* g_pInstalled = nullptr;
@@ -186,6 +188,9 @@ QString CTaskScheduler::CheckJob(const SCHEDULED_JOB& job)
     }
     if (bad(job.strWorkingFolder))
         return QStringLiteral("The working folder holds a line break or \"%\".");
+    // Its lines are comments of the table, where "%" means nothing.
+    if (job.strComment.contains(QChar(0)))
+        return QStringLiteral("The comment holds a NUL character.");
     if (!job.dailyAt.isValid())
         return QStringLiteral("The start time is not valid.");
     if ((job.nDays & SCHEDULED_JOB::ALL_DAYS) == 0)
@@ -226,6 +231,25 @@ QString CCrontabScheduler::ToLine(const SCHEDULED_JOB& job)
                                 .arg(job.dailyAt.hour())
                                 .arg(DaysField(job.nDays), astrCommand.join(u' '), JOB_TAG, job.strName);
     return job.bEnabled ? strLine : QStringLiteral("# ") + strLine;
+}
+
+QStringList CCrontabScheduler::CommentLines(const SCHEDULED_JOB& job)
+{
+    QStringList astrLines;
+    if (job.strComment.isEmpty())
+        return astrLines;
+    QString strComment = job.strComment;
+    strComment.remove(u'\r');
+    for (const QString& strLine : strComment.split(u'\n'))
+        astrLines.append(COMMENT_TAG + strLine);
+    return astrLines;
+}
+
+std::optional<QString> CCrontabScheduler::FromCommentLine(const QString& strLine)
+{
+    if (!strLine.startsWith(COMMENT_TAG))
+        return std::nullopt;
+    return strLine.mid(COMMENT_TAG.size());
 }
 
 std::optional<SCHEDULED_JOB> CCrontabScheduler::FromLine(const QString& strTableLine)

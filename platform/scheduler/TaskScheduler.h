@@ -6,8 +6,9 @@
 // The crontab backend keeps each job as one line of the user's crontab, tagged with the job's
 // name, and reads and writes the table only through the crontab program ("crontab -l",
 // "crontab -"), never in cron's spool files. A disabled job is its line commented out, as a user
-// would disable it by hand. Cron keeps no record of past runs, so the job itself stamps its run
-// (StampRun), and LastRun reads the stamp.
+// would disable it by hand. The job's comment is kept in comment lines of the table just above
+// its line ("#tarvex-comment: ..."), which cron ignores. Cron keeps no record of past runs, so the job itself
+// stamps its run (StampRun), and LastRun reads the stamp.
 #pragma once
 
 #include <QDateTime>
@@ -26,6 +27,8 @@ struct SCHEDULED_JOB
     QStringList astrArguments;
     // Empty: the user's home folder.
     QString strWorkingFolder;
+    // What the job is for, shown in its properties; lines separated by LF.
+    QString strComment;
     // At this time (hours and minutes) of each day in nDays.
     QTime dailyAt;
     // One bit per day of the week, Monday first: bit (Qt::DayOfWeek - 1).
@@ -95,6 +98,10 @@ public:
     // The crontab line of a job, and a job read back from one of our lines (commented out: a
     // disabled job).
     static QString ToLine(const SCHEDULED_JOB& job);
+    // The comment lines that go above the job's line: one per line of its comment.
+    static QStringList CommentLines(const SCHEDULED_JOB& job);
+    // The text of one of our comment lines; nullopt for any other line.
+    static std::optional<QString> FromCommentLine(const QString& strLine);
     static std::optional<SCHEDULED_JOB> FromLine(const QString& strLine);
 
 private:

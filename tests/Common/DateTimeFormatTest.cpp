@@ -1,5 +1,6 @@
 #include "Common/DateTimeFormat.h"
 
+#include "platform/locale/LocaleFormat.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LocaleScope.h"
 #include "tests/support/QtPrinters.h"
@@ -45,6 +46,33 @@ TEST(DateTimeFormat, TextsInTheUsersLocale)
         EXPECT_EQ(CDateTimeFormat::FormatShort(newYearsEve), QString::fromUtf8(c.pszShort));
         EXPECT_EQ(CDateTimeFormat::FormatLong(newYearsEve), QString::fromUtf8(c.pszLong));
         EXPECT_EQ(CDateTimeFormat::FormatShort(skipped), QString::fromUtf8(c.pszSkipped));
+    }
+}
+
+// The C locale's short time picture has seconds; the times without seconds (side and welcome
+// pages, footers) must not show them there either.
+TEST(DateTimeFormat, TimesWithoutSecondsHaveNoSecondsInAnyLocale)
+{
+    CFakeClock clock(QDateTime(QDate(2024, 5, 5), QTime(18, 7, 9)));
+    const struct
+    {
+        QLocale locale;
+        const char* pszTime;
+    } cases[] = {
+        {QLocale::c(), "18:07"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "6:07 PM"},
+        {QLocale(QLocale::Finnish, QLocale::Finland), "18.07"},
+        {QLocale(QLocale::Chinese, QLocale::China), "18:07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const CLocaleScope scope(c.locale);
+        EXPECT_EQ(LocaleFormat::FormatTime(QTime(18, 7, 9), TIME_NOSECONDS), QString::fromUtf8(c.pszTime));
+        EXPECT_TRUE(CDateTimeFormat::GetNowNoSeconds().endsWith(QString::fromUtf8(c.pszTime)))
+            << CDateTimeFormat::GetNowNoSeconds().toStdString();
+        // The times with seconds keep them.
+        EXPECT_TRUE(CDateTimeFormat::GetNowTime().contains(u'9'))
+            << CDateTimeFormat::GetNowTime().toStdString();
     }
 }
 

@@ -562,6 +562,35 @@ TEST_F(AlarmActions, SpeechSpeaksTheLowerCasedTextWithTheAlarmTitle)
     EXPECT_FALSE(spoken.samples.empty());
 }
 
+// On the sound output the speech is a wave file for the sound player, which says why it could not
+// play; the action then says that it failed. The player here fails as one does without a sound
+// device, as on this machine.
+TEST_F(AlarmActions, SpeechThatCannotBePlayedSaysSoWithTheReason)
+{
+    CFakeActionProgram player(QStringLiteral("player"));
+    m_settings.soundPlayer = player.Program(
+        QStringLiteral("sound player"),
+        {"--error", "aplay: main:831: audio open error: No such file or directory", "--exit", "1"});
+    const QStringList astrLines = Run({QStringLiteral("4:Alert: {TITLE} NOW")});
+    QStringList astrExpected = Header("Speech");
+    astrExpected << "Speaking: alert: Disk full (WEB01) now"
+                 << "aplay: main:831: audio open error: No such file or directory"
+                 << "The sound player ended with exit code 1"
+                 << "Speech failed: it could not be played" << FRAME;
+    EXPECT_EQ(astrLines, astrExpected);
+    const QStringList astrRecorded = player.Recorded();
+    ASSERT_EQ(astrRecorded.size(), 2);
+    EXPECT_TRUE(astrRecorded[0].endsWith(QStringLiteral(".wav"))) << astrRecorded[0].toStdString();
+    // The file is gone after the run.
+    EXPECT_FALSE(QFile::exists(astrRecorded[0]));
+
+    // A player that plays it: the action's lines are those of speech into a sink.
+    CFakeActionProgram quiet(QStringLiteral("quiet"));
+    m_settings.soundPlayer = quiet.Program(QStringLiteral("sound player"));
+    EXPECT_EQ(Run({QStringLiteral("4:Alert: {TITLE} NOW")}),
+              Header("Speech") << "Speaking: alert: Disk full (WEB01) now" << FRAME);
+}
+
 TEST_F(AlarmActions, ARecordValueInTheSpokenTitleIsNoMarkup)
 {
     // As markup the value would make a minute of silence; as text it is spoken in a few seconds.

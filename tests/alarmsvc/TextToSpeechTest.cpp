@@ -79,3 +79,13 @@ TEST(TextToSpeech, SpeaksTextAndMarkupIntoTheSink)
         EXPECT_TRUE(spoken.HasSound()) << strText.toStdString();
     }
 }
+
+TEST(TextToSpeech, AWaveFileHoldsTheSamplesAsSixteenBitMonoPcm)
+{
+    const QByteArray wave = CTextToSpeech::WaveFile({1, -2, 0x1234}, 22050);
+    const QByteArray expected = QByteArray("RIFF") + QByteArray("\x2A\x00\x00\x00", 4) + "WAVE" + "fmt " +
+                                QByteArray("\x10\x00\x00\x00\x01\x00\x01\x00", 8) +
+                                QByteArray("\x22\x56\x00\x00\x44\xAC\x00\x00\x02\x00\x10\x00", 12) + "data" +
+                                QByteArray("\x06\x00\x00\x00\x01\x00\xFE\xFF\x34\x12", 10);
+    EXPECT_EQ(wave.toHex(' '), expected.toHex(' '));
+}

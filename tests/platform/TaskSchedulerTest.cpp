@@ -166,3 +166,37 @@ TEST(CrontabScheduler, OnlyOurLineChangesAndEveryOtherByteStays)
     EXPECT_TRUE(scheduler.Delete(job.strName, strError)) << strError.toStdString();
     EXPECT_EQ(crontab.Table(), before + after + '\n');
 }
+
+// A job's comment lives in comment lines just above its line: it reads back with the job, goes
+// with it when the job changes or goes, and a line of it never becomes a line cron runs.
+TEST(CrontabScheduler, TheCommentIsKeptInCommentLinesAboveTheJob)
+{
+    CFakeCrontab crontab;
+    CCrontabScheduler scheduler;
+    const QByteArray foreign = "# the user's own\n"
+                               "*/5 * * * * /usr/bin/backup\n";
+    crontab.SetTable(foreign);
+    SCHEDULED_JOB job;
+    job.strName = QStringLiteral("Nightly");
+    job.strProgram = QStringLiteral("/opt/tarvex/bin/VantrelConsole");
+    job.dailyAt = QTime(1, 0);
+    job.strComment = QStringLiteral("Reports at 100%\r\n* * * * * touch /tmp/pwned");
+    QString strError;
+    ASSERT_TRUE(scheduler.Create(job, strError)) << strError.toStdString();
+    EXPECT_EQ(crontab.Table(), foreign +
+                                   "#tarvex-comment: Reports at 100%\n"
+                                   "#tarvex-comment: * * * * * touch /tmp/pwned\n" +
+                                   CCrontabScheduler::ToLine(job).toUtf8() + '\n');
+    QList<SCHEDULED_JOB> aJobs;
+    ASSERT_TRUE(scheduler.List(aJobs, strError));
+    ASSERT_EQ(aJobs.size(), 1);
+    EXPECT_EQ(aJobs[0].strComment, "Reports at 100%\n* * * * * touch /tmp/pwned");
+
+    job.strComment = QStringLiteral("One line");
+    job.dailyAt = QTime(2, 0);
+    ASSERT_TRUE(scheduler.Modify(job, strError)) << strError.toStdString();
+    EXPECT_EQ(crontab.Table(),
+              foreign + "#tarvex-comment: One line\n" + CCrontabScheduler::ToLine(job).toUtf8() + '\n');
+    ASSERT_TRUE(scheduler.Delete(job.strName, strError));
+    EXPECT_EQ(crontab.Table(), foreign);
+}

@@ -43,12 +43,27 @@ TEST(TarvexDbCheck, SqliteDataSourceIsCompletedOnce)
     ChecksTwice(TestDataSources::Add(TestDataSources::Backend::Sqlite), QStringLiteral("SQLite"));
 }
 
-TEST(TarvexDbCheck, MissingDataSourceIsCreatedOnTheEmbeddedDriver)
+// A misspelt name is an error that names it; only --create makes a data source of it, on the
+// embedded driver.
+TEST(TarvexDbCheck, AnUnknownDataSourceIsAnErrorUnlessCreateIsGiven)
 {
-    const ToolResult result = DbCheck({QStringLiteral("Tarvex Check New")});
-    EXPECT_EQ(result.nExitCode, 0) << result.strOut.toStdString();
-    EXPECT_TRUE(result.strOut.contains("OK System DSN \"Tarvex Check New\" successfully added."));
-    EXPECT_TRUE(result.strOut.contains("OK Database structure is correct"));
+    const QString strDsn = QStringLiteral("Tarvex Check New");
+    const ToolResult unknown = DbCheck({strDsn});
+    EXPECT_EQ(unknown.nExitCode, 1) << unknown.strOut.toStdString();
+    EXPECT_TRUE(unknown.strOut.isEmpty()) << unknown.strOut.toStdString();
+    EXPECT_TRUE(
+        unknown.strErr.startsWith("tarvex-dbcheck: there is no ODBC data source named \"Tarvex Check New\""))
+        << unknown.strErr.toStdString();
+    EXPECT_TRUE(unknown.strErr.contains("--create")) << unknown.strErr.toStdString();
+    // Nothing was made: a second try is the same error.
+    EXPECT_EQ(DbCheck({strDsn}).nExitCode, 1);
+
+    const ToolResult created = DbCheck({QStringLiteral("--create"), strDsn});
+    EXPECT_EQ(created.nExitCode, 0) << created.strOut.toStdString() << created.strErr.toStdString();
+    EXPECT_TRUE(created.strOut.contains("OK System DSN \"Tarvex Check New\" successfully added."));
+    EXPECT_TRUE(created.strOut.contains("OK Database structure is correct"));
+    const ToolResult again = DbCheck({strDsn});
+    EXPECT_EQ(again.nExitCode, 0) << again.strErr.toStdString();
 }
 
 // A moved root without ODBCSYSINI keeps its data sources under the root: the machine's list stays
@@ -63,7 +78,8 @@ TEST(TarvexDbCheck, AMovedRootKeepsItsDataSourcesUnderTheRoot)
     environment.insert(QStringLiteral("TARVEX_SQLITE_PATH"), QStringLiteral("odbc"));
     const QString strDsn = QStringLiteral("Tarvex Moved Root");
 
-    const ToolResult created = RunProgram(ToolPath("tarvex-dbcheck"), {strDsn}, environment);
+    const ToolResult created =
+        RunProgram(ToolPath("tarvex-dbcheck"), {QStringLiteral("--create"), strDsn}, environment);
     EXPECT_EQ(created.nExitCode, 0) << created.strOut.toStdString() << created.strErr.toStdString();
     EXPECT_TRUE(created.strOut.contains("OK System DSN \"" + strDsn + "\" successfully added."));
     EXPECT_TRUE(created.strOut.contains("OK Database structure is correct"));
@@ -90,10 +106,12 @@ TEST(TarvexDbCheck, DatabaseThatDoesNotOpenExitsWithOne)
 
 TEST(TarvexDbCheck, WrongCommandLineExitsWithTwo)
 {
-    for (const QStringList& astrArgs : {QStringList{}, QStringList{"a", "b"}, QStringList{""}}) {
+    for (const QStringList& astrArgs :
+         {QStringList{}, QStringList{"a", "b"}, QStringList{""}, QStringList{"--create"},
+          QStringList{"--create", ""}, QStringList{"-x", "a"}}) {
         const ToolResult result = DbCheck(astrArgs);
-        EXPECT_EQ(result.nExitCode, 2);
-        EXPECT_TRUE(result.strErr.startsWith(QStringLiteral("usage: tarvex-dbcheck DSN")));
+        EXPECT_EQ(result.nExitCode, 2) << astrArgs.join(u' ').toStdString();
+        EXPECT_TRUE(result.strErr.startsWith(QStringLiteral("usage: tarvex-dbcheck [--create] DSN")));
     }
 }
 

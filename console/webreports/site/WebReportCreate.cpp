@@ -623,6 +623,8 @@ void CWebReportCreate::BuildSite(const CWebReportDefns& defns, const QString& st
     const QString strAddress = strYear + u'/' + strName + QStringLiteral("/index.htm");
 
     CopyImage(strFolder);
+    // The site's own pages go into the upload list after the pictures, ahead of the report pages.
+    const qsizetype nPictures = m_site.astrWrittenFiles.size();
 
     const QString strComputer = Hosts::LocalComputerName();
     const QString strUser = Hosts::CurrentAccountName();
@@ -710,9 +712,8 @@ void CWebReportCreate::BuildSite(const CWebReportDefns& defns, const QString& st
             .InsertAfter(QStringLiteral("STYLE-SHEET"), astrStyle)
             .Apply(astrSideTemplate);
 
-    // The site's own pages go into the upload list ahead of the report pages.
-    QStringList astrReportFiles = m_site.astrWrittenFiles;
-    m_site.astrWrittenFiles.clear();
+    const QStringList astrReportFiles = m_site.astrWrittenFiles.mid(nPictures);
+    m_site.astrWrittenFiles.resize(nPictures);
     WritePage(strIndexPath, astrIndex, true);
     WritePage(strMainPath, astrMain, true);
     WritePage(strSidePath, astrSide, true);

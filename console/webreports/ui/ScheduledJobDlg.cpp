@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -58,6 +59,13 @@ CScheduledJobDlg::CScheduledJobDlg(QWidget* pParent, const SCHEDULED_JOB& job) :
     ControlId::Set(m_pWorkingFolder, IDC_WORKING_FOLDER);
     m_pWorkingFolder->setReadOnly(true);
     pCommandForm->addRow(QStringLiteral("Start in:"), m_pWorkingFolder);
+    m_pComment = new QPlainTextEdit(pCommand);
+    ControlId::Set(m_pComment, IDC_COMMENT);
+    m_pComment->setReadOnly(true);
+    m_pComment->setFixedHeight(m_pComment->fontMetrics().lineSpacing() * 3 + 12);
+    auto* pCommentLabel = new QLabel(QStringLiteral("&Comments:"), pCommand);
+    pCommentLabel->setBuddy(m_pComment);
+    pCommandForm->addRow(pCommentLabel, m_pComment);
     pLayout->addWidget(pCommand);
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -93,6 +101,7 @@ void CScheduledJobDlg::LoadJob(const SCHEDULED_JOB& job)
     m_pCommandLine->setCursorPosition(0);
     m_pWorkingFolder->setText(job.strWorkingFolder);
     m_pWorkingFolder->setCursorPosition(0);
+    m_pComment->setPlainText(job.strComment);
 }
 
 void CScheduledJobDlg::StoreJob(SCHEDULED_JOB& job) const

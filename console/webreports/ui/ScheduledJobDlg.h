@@ -1,7 +1,7 @@
 // The properties of a scheduled job: its start time, the days of the week it runs on and whether it
-// is enabled, with the command it starts shown read-only. The dialog changes no table: after OK the
-// caller takes the settings (StoreJob) and writes them. Install makes it the dialog that the Modify
-// of a scheduled job shows.
+// is enabled, with the command it starts and its comment shown read-only. The dialog changes no table: after
+// OK the caller takes the settings (StoreJob) and writes them. Install makes it the dialog that the Modify of
+// a scheduled job shows.
 #pragma once
 
 #include "console/ui/BaseDialog.h"
@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTimeEdit;
 
@@ -29,6 +30,7 @@ public:
         IDC_ENABLED = 1002,
         IDC_COMMAND_LINE = 1003,
         IDC_WORKING_FOLDER = 1004,
+        IDC_COMMENT = 1005,
         // Monday to Sunday: IDC_DAY_FIRST + Qt::DayOfWeek - 1.
         IDC_DAY_FIRST = 1010,
     };
@@ -48,6 +50,7 @@ public:
     QCheckBox* GetEnabledBox() const { return m_pEnabled; }
     QLineEdit* GetCommandLineEdit() const { return m_pCommandLine; }
     QLineEdit* GetWorkingFolderEdit() const { return m_pWorkingFolder; }
+    QPlainTextEdit* GetCommentEdit() const { return m_pComment; }
     QPushButton* GetOkButton() const { return m_pOk; }
 
 public slots:
@@ -62,5 +65,6 @@ private:
     QCheckBox* m_pEnabled = nullptr;
     QLineEdit* m_pCommandLine = nullptr;
     QLineEdit* m_pWorkingFolder = nullptr;
+    QPlainTextEdit* m_pComment = nullptr;
     QPushButton* m_pOk = nullptr;
 };

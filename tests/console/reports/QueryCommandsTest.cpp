@@ -65,10 +65,13 @@ public:
         query.BuildSQL();
         LoadQuery(query);
     }
+    // As the view does, the title names the current query after every load.
     void LoadQuery(const CLogQueryCore& query) override
     {
         loads.push_back({query.GetName(), query.GetWhere(), query.GetMaxRecords()});
+        UpdateTitle();
     }
+    void UpdateTitle() override { strTitle = QueryOf(nPlatform).GetName(); }
     std::optional<DWORD> FirstSelectedKey() const override { return selected; }
     bool InitFromRecord(DWORD dwKey, CLogQueryCore& query) override
     {
@@ -108,6 +111,7 @@ public:
     int nSideBarReloads = 0;
     int nRefreshDbPosted = 0;
     QStringList astrSaveDialogTitles;
+    QString strTitle;
 };
 
 template <typename Defs> QStringList Names(const Defs& defs)
@@ -461,6 +465,32 @@ TEST_F(QueryCommandsTest, NewQueryStartsFromTheSelectedRecordOrAsksForAnEmptyOne
     // Each cancel brought the current query back.
     EXPECT_EQ(m_view.querySyslog.GetName(), "Current");
     EXPECT_EQ(m_view.nRefreshDbPosted, 2);
+}
+
+// The rows of a new query load while its dialog is open, before it becomes the current query: after
+// OK the title names it, and after Save Query the name it was saved under.
+TEST_F(QueryCommandsTest, TheTitleNamesTheQueryThatLoadedAfterOkAndAfterSave)
+{
+    m_view.querySyslog.SetName(QStringLiteral("Default Query"));
+    m_view.Refresh();
+    EXPECT_EQ(m_view.strTitle, "Default Query");
+    m_view.dialog = ScriptedDialog([](CLogQueryCore& query, const auto& apply) {
+        auto& syslog = static_cast<CLogQuerySyslog&>(query);
+        syslog.SetName(QStringLiteral("Quota warnings"));
+        syslog.SetHostname(QStringLiteral("=gw"));
+        // OK sends the query to the view as Apply does.
+        apply(syslog);
+        return true;
+    });
+    m_prompter.Answer(IDYES);
+    m_commands.EditQuery(true);
+    ASSERT_EQ(m_view.loads.size(), 2u);
+    EXPECT_EQ(m_view.querySyslog.GetName(), "Quota warnings");
+    EXPECT_EQ(m_view.strTitle, "Quota warnings");
+
+    m_view.saveAnswer = CQueryCommandHost::SAVE_QUERY_ANSWER{QStringLiteral("Quota"), false};
+    m_commands.OnSaveQuery();
+    EXPECT_EQ(m_view.strTitle, "Quota");
 }
 
 TEST_F(QueryCommandsTest, WithoutAQueryDialogOnlyTheOtherKindEdits)

@@ -293,7 +293,7 @@ TEST(SysAuditReportPage, TextsFromResultsAreEscapedOnceAndKeepTheirCharacters)
     QFile file(strPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString strRead = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(strRead.contains("<meta charset=\"utf-8\">"));
+    EXPECT_TRUE(strRead.contains("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"));
     EXPECT_TRUE(strRead.contains(QStringLiteral("Zo\u00eb-\u2713-\U0001F600")));
 }
 

@@ -85,14 +85,19 @@ TEST_F(ScheduledTaskTest, SetCreatesTheDailyJobOnceAndDeleteRemovesOnlyIt)
     CWebReportSchedule::OnSet(nullptr);
     CAppPaths& paths = CAppPaths::GetInstance();
     const QString strFolder = QDir::cleanPath(paths.GetProgramFolder());
+    // Its comment in comment lines of the table, which cron ignores, just above its line.
     EXPECT_EQ(QString::fromLocal8Bit(Table()),
               QString::fromLocal8Bit(foreign) +
-                  QStringLiteral("0 1 * * * cd '%1' && exec '%2' '-web_reports' #tarvex-job:%3\n")
+                  QStringLiteral("#tarvex-comment: Generate Tarvex's corvane web reports.\n"
+                                 "#tarvex-comment: More info: https://www.tarvex.example/corvane/\n"
+                                 "0 1 * * * cd '%1' && exec '%2' '-web_reports' #tarvex-job:%3\n")
                       .arg(strFolder, paths.GetProgramPath(), JOB));
     EXPECT_TRUE(m_prompter.Prompts().isEmpty());
-    // The new job's properties are shown at once.
+    // The new job's properties are shown at once, with its comment.
     ASSERT_EQ(m_shown.size(), 1);
     EXPECT_EQ(m_shown[0].strName, JOB);
+    EXPECT_EQ(m_shown[0].strComment,
+              "Generate Tarvex's corvane web reports.\nMore info: https://www.tarvex.example/corvane/");
 
     ASSERT_TRUE(CWebReportSchedule::GetJobInfo(JOB, info)) << info.strError.toStdString();
     EXPECT_EQ(info.strStatus, "Ready");
@@ -134,13 +139,13 @@ TEST_F(ScheduledTaskTest, CreatingANameThatExistsAsksBeforeReplacing)
     const QString strProgram = RecordingProgram();
     const QDateTime start(QDate(2026, 1, 1), QTime(1, 0));
     ASSERT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Job A"), strProgram,
-                                       {QStringLiteral("first")}, {}, start, FALSE));
+                                       {QStringLiteral("first")}, {}, {}, start, FALSE));
     const QByteArray first = Table();
 
     // Found whatever its case.
     m_prompter.Answer(IDNO);
     EXPECT_FALSE(CScheduledTask::Create(nullptr, QStringLiteral("JOB A"), strProgram,
-                                        {QStringLiteral("second")}, {}, start, FALSE));
+                                        {QStringLiteral("second")}, {}, {}, start, FALSE));
     ASSERT_EQ(m_prompter.Prompts().size(), 1);
     EXPECT_EQ(m_prompter.Prompts()[0].strText, "A task with this name already exists - replace it?");
     EXPECT_EQ(m_prompter.Prompts()[0].strCaption, "JOB A");
@@ -149,7 +154,7 @@ TEST_F(ScheduledTaskTest, CreatingANameThatExistsAsksBeforeReplacing)
 
     m_prompter.Answer(IDYES);
     EXPECT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Job A"), strProgram,
-                                       {QStringLiteral("second")}, {}, start, FALSE));
+                                       {QStringLiteral("second")}, {}, {}, start, FALSE));
     EXPECT_EQ(Table().count('\n'), 1);
     EXPECT_TRUE(Table().contains("'second'"));
 }
@@ -158,7 +163,7 @@ TEST_F(ScheduledTaskTest, RunNowStartsTheProgramWithItsArgumentsAndFolder)
 {
     const QString strProgram = RecordingProgram();
     ASSERT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Now"), strProgram,
-                                       {QStringLiteral("-web_reports"), QStringLiteral("two words")},
+                                       {QStringLiteral("-web_reports"), QStringLiteral("two words")}, {},
                                        m_crontab.Folder(), QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE));
     ASSERT_TRUE(CScheduledTask::Run(nullptr, QStringLiteral("Now"), TRUE));
     ASSERT_TRUE(WaitFor([this] { return !Recorded().isEmpty(); }));
@@ -180,7 +185,7 @@ TEST_F(ScheduledTaskTest, TheCrontabLineGivesTheShellNothingToInterpret)
     const QString strProgram = RecordingProgram(QStringLiteral("it's a $(program).sh"));
     const QStringList astrArguments{QStringLiteral("$(touch pwned)"), QStringLiteral("`touch pwned`; echo"),
                                     QStringLiteral("it's"), QStringLiteral("a\\b \"c\""), QString()};
-    ASSERT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Quoted"), strProgram, astrArguments,
+    ASSERT_TRUE(CScheduledTask::Create(nullptr, QStringLiteral("Quoted"), strProgram, astrArguments, {},
                                        m_crontab.Folder(), QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE));
     // Run the line's command as cron does.
     const QString strLine = QString::fromLocal8Bit(Table()).trimmed();
@@ -207,7 +212,7 @@ TEST_F(ScheduledTaskTest, TheCrontabLineGivesTheShellNothingToInterpret)
     };
     for (const auto& test : refused) {
         EXPECT_FALSE(CScheduledTask::Create(nullptr, test.strName, test.strProgram, test.astrArguments, {},
-                                            QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE))
+                                            {}, QDateTime(QDate(2026, 1, 1), QTime(1, 0)), FALSE))
             << test.strName.toStdString();
         EXPECT_EQ(m_prompter.Prompts().last().strCaption, "Schedule Task");
     }

@@ -222,6 +222,32 @@ TEST_F(WebReportFtpTest, NamesThatWouldAddCommandsAreRefused)
     EXPECT_TRUE(Messages(astrLog).value(1).startsWith("Error: ")) << astrLog.join(u'\n').toStdString();
 }
 
+// A base directory that never reaches the server (a line break in it) gets no reply that says why:
+// the log says it, and where the site went instead.
+TEST_F(WebReportFtpTest, ABaseDirectoryThatIsRefusedIsLoggedWithWhereTheSiteWent)
+{
+    StartServer();
+    QStringList astrLog;
+    QString strRemoteRoot;
+    ASSERT_TRUE(
+        CWebReportFtp::UploadFTP(Account(QStringLiteral("/pub\nsite")), SmallSite(), astrLog, strRemoteRoot))
+        << astrLog.join(u'\n').toStdString();
+    const QStringList astrMessages = Messages(astrLog);
+    const QString strHome = QStringLiteral("ftp://%1").arg(m_server.HostAndPort());
+    EXPECT_TRUE(astrMessages.contains(QStringLiteral("Failed: A name holds a line break: \"CWD /pub site\"")))
+        << astrMessages.join(u'\n').toStdString();
+    EXPECT_TRUE(astrMessages.contains(
+        QStringLiteral("The base directory \"/pub site\" was not entered: the site goes below %1")
+            .arg(strHome)));
+    EXPECT_TRUE(QFile::exists(m_server.Home() + "/WebReports/2026/December-05-0100/index.htm"));
+    EXPECT_EQ(strRemoteRoot, QStringLiteral("http://%1/WebReports/report.htm").arg(m_server.HostAndPort()));
+
+    EXPECT_TRUE(CWebReportFtp::TestAccess(Account(QStringLiteral("/pub\nsite")), astrLog));
+    EXPECT_TRUE(Messages(astrLog).contains(
+        QStringLiteral("The base directory \"/pub site\" was not entered: the site goes below %1")
+            .arg(strHome)));
+}
+
 TEST_F(WebReportFtpTest, PlainFtpOnlyWhenTheSettingsAllowIt)
 {
     StartServer();

@@ -1,6 +1,7 @@
 // The unattended run "VantrelConsole -web_reports" as cron starts it: no display, a test root, a
 // SQLite data source, and the site uploaded to a loopback FTP server.
 #include "Common/AppPaths.h"
+#include "Common/ClientSettings.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "console/database/DatabaseSettings.h"
@@ -143,6 +144,29 @@ TEST_F(CWebReportBatchTest, AWrongPasswordFailsTheRunAndTheLogSaysWhy)
     EXPECT_TRUE(text.contains("Error: ")) << text.toStdString();
     EXPECT_FALSE(text.contains("Copying"));
     EXPECT_FALSE(text.contains("wrong"));
+}
+
+// The password as an administrator sets it from a shell, with the registry tool's protected form.
+TEST_F(CWebReportBatchTest, APasswordSetWithTheRegistryToolUploads)
+{
+    m_defns.SetFTPPassword(QString());
+    ASSERT_TRUE(m_defns.Save());
+    QProcess reg;
+    reg.start(QStringLiteral(TARVEX_REG_PROGRAM),
+              {QStringLiteral("user"), QStringLiteral("set"), CClientSettings::SectionPath(),
+               QStringLiteral("CWebReportDefns::m_strFTPPassword"), QStringLiteral("protected"),
+               QStringLiteral("-")});
+    reg.write(m_server.Password().toUtf8() + "\n");
+    reg.closeWriteChannel();
+    ASSERT_TRUE(reg.waitForFinished(30000));
+    ASSERT_EQ(reg.exitCode(), 0) << reg.readAllStandardError().toStdString();
+
+    QString strError;
+    EXPECT_EQ(RunBatch(strError), 0) << strError.toStdString();
+    const QString strSite = SiteFolder();
+    ASSERT_FALSE(strSite.isEmpty()) << strError.toStdString();
+    EXPECT_TRUE(QDir(m_server.Home()).exists(QStringLiteral("WebReports/report.htm")))
+        << strError.toStdString();
 }
 
 // A page whose stored query cannot be read, or fails on its database, fails the run: the summary

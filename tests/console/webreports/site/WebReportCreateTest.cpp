@@ -203,16 +203,22 @@ TEST_P(CWebReportCreateTest, ASiteIsADatedTreeWithTheDisabledPagesGapAndTheRootP
     EXPECT_TRUE(
         ReadText(strRootPage).contains(QStringLiteral("content=\"1;URL=2026/December-05-0100/index.htm\"")));
 
-    // The upload takes the chain, every file of the site folder (the copies) and the root page.
+    // The upload takes the chain, every file of the site folder (the copies) and the root page; the
+    // files in the order they go up: pictures, the frame pages, then the report pages.
     const WEB_SITE_FILES& files = create.GetSiteFiles();
     EXPECT_EQ(files.astrFolderChain, QStringList({"WebReports", "2026", "December-05-0100"}));
     EXPECT_EQ(files.strRootPage, strRootPage);
     QStringList astrUploaded;
     for (const QString& strFile : files.astrWrittenFiles)
         astrUploaded.append(QDir(m_root.path()).relativeFilePath(strFile));
-    astrUploaded.sort();
-    astrExpected.removeAll(QStringLiteral("WebReports/report.htm"));
-    EXPECT_EQ(astrUploaded, astrExpected);
+    QStringList astrOrder;
+    for (const char* pszFile :
+         {"Tarvex_info_icon.gif", "Tarvex_warn_icon.gif", "Tarvex_error_icon.gif",
+          "Tarvex_audit_success_icon.gif", "Tarvex_audit_failure_icon.gif", "Tarvex_printer_icon.gif",
+          "Tarvex_logo.jpg", "Tarvex_vantrel_large.jpg", "Tarvex_vantrel_small.jpg", "index.htm", "main.htm",
+          "side.htm", "van_trel_report_00000.htm", "van_trel_report_00001.htm", "van_trel_report_00003.htm"})
+        astrOrder.append(SITE + u'/' + QString::fromLatin1(pszFile));
+    EXPECT_EQ(astrUploaded, astrOrder);
 
     const QString strSide = ReadText(m_root.filePath(SITE + "/side.htm"));
     // Groups, time frames and row counts, in the sorted order.
@@ -361,6 +367,37 @@ TEST_P(CWebReportCreateTest, RecordTextsAndTitlesAreEscapedOnce)
     EXPECT_TRUE(strText.contains(QStringLiteral("&lt;i&gt;night&lt;/i&gt;")));
     EXPECT_FALSE(strText.contains(QStringLiteral("<script>alert")));
     EXPECT_FALSE(strText.contains(QStringLiteral("&amp;amp;")));
+}
+
+// A page opens as HTML 4.01 Transitional with its two html tags, and a browser reads it as the
+// UTF-8 it is written in.
+TEST_P(CWebReportCreateTest, APageIsHtml401TransitionalWrittenAndReadAsUtf8)
+{
+    CLogRecordSyslog record;
+    record.GetReceivedName() = QStringLiteral("gateway");
+    record.GetMessage() = QStringLiteral("Zo\u00eb \u2713 \u20ac");
+    m_pCollector->Write(record);
+    const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
+    const CWebReportCreate create(nullptr,
+                                  Defn(PLATFORM_SYSLOG, QStringLiteral("Gateway"),
+                                       QueryLines<CLogQueryDefsSyslog>(AllRows<CLogQuerySyslog>(10))),
+                                  m_root.path(), strPage, FALSE);
+    const QStringList astrLines = ReadText(strPage).split(QStringLiteral("\r\n"));
+    ASSERT_GE(astrLines.size(), 4);
+    EXPECT_EQ(astrLines.mid(0, 4),
+              QStringList({"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+                           "\"http://www.w3.org/TR/html4/loose.dtd\">",
+                           "<html dir=\"ltr\">", "<html>", "<head>"}));
+    EXPECT_TRUE(astrLines.contains(
+        QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">")));
+    if (!HeadlessBrowser::Chromium().isEmpty() && !IsPg()) {
+        const QString strDom = HeadlessBrowser::DumpDom(strPage);
+        EXPECT_TRUE(strDom.contains(QStringLiteral("Zo\u00eb \u2713 \u20ac"))) << strDom.toStdString();
+        EXPECT_TRUE(strDom.startsWith(
+            QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"")))
+            << strDom.left(120).toStdString();
+        EXPECT_TRUE(strDom.contains(QStringLiteral("<html dir=\"ltr\">")));
+    }
 }
 
 // A page publishes only what is public already: a sheet that every account may read, that

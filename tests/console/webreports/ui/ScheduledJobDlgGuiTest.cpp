@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTimer>
@@ -22,6 +23,10 @@ const QString COMMAND = QStringLiteral("cd '/opt/tarvex/bin' && exec '/opt/tarve
                                        "'-web_reports' #tarvex-job:") +
                         JOB;
 const QByteArray OTHERS = "# the user's own\n*/5 * * * * /usr/bin/backup --quiet\n";
+// The job's comment, as "Set" writes it above the job's line.
+const QString COMMENT_LINES =
+    QStringLiteral("#tarvex-comment: Generate Tarvex's corvane web reports.\n"
+                   "#tarvex-comment: More info: https://www.tarvex.example/corvane/\n");
 
 // Modify of the web-report job (the Schedule page's button) over the crontab backend, with the
 // console's properties dialog.
@@ -31,7 +36,7 @@ protected:
     CScheduledJobDlgGuiTest()
     {
         CScheduledJobDlg::Install();
-        m_crontab.SetTable(OTHERS + ("0 1 * * * " + COMMAND + u'\n').toLocal8Bit());
+        m_crontab.SetTable(OTHERS + (COMMENT_LINES + "0 1 * * * " + COMMAND + u'\n').toLocal8Bit());
     }
     ~CScheduledJobDlgGuiTest() override { CScheduledTask::SetPropertiesDialog({}); }
 
@@ -56,7 +61,7 @@ protected:
     QString Table() const { return QString::fromLocal8Bit(m_crontab.Table()); }
     static QString TableWith(const QString& strLine)
     {
-        return QString::fromLocal8Bit(OTHERS) + strLine + u'\n';
+        return QString::fromLocal8Bit(OTHERS) + COMMENT_LINES + strLine + u'\n';
     }
 
     static SCHEDULED_JOB_INFO Info()
@@ -81,6 +86,8 @@ TEST_F(CScheduledJobDlgGuiTest, ModifyShowsTheJobAndWritesTheChangedTimeAndDays)
         EXPECT_TRUE(dlg.GetCommandLineEdit()->isReadOnly());
         EXPECT_EQ(dlg.GetWorkingFolderEdit()->text(), "/opt/tarvex/bin");
         EXPECT_TRUE(dlg.GetWorkingFolderEdit()->isReadOnly());
+        EXPECT_EQ(dlg.GetCommentEdit()->toPlainText(), QString::fromUtf16(CWebReportSchedule::JOB_COMMENT));
+        EXPECT_TRUE(dlg.GetCommentEdit()->isReadOnly());
 
         dlg.GetTimeEdit()->setTime(QTime(2, 30));
         dlg.GetDayBox(Qt::Saturday)->click();
