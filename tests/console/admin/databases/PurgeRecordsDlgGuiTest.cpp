@@ -219,10 +219,11 @@ TEST_P(CPurgeRecordsDlgGuiTest, StartWantsADatabaseAndATableAndThePeriodsFollowT
     // By clicks, then by a screen reader's toggles.
     for (const bool bScreenReader : {false, true}) {
         const auto change = [bScreenReader](QAbstractButton* pSwitch) {
-            if (bScreenReader)
+            if (bScreenReader) {
                 ASSERT_TRUE(AccessibleToggle(pSwitch));
-            else
+            } else {
                 pSwitch->click();
+            }
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(bScreenReader ? "screen reader" : "click");
