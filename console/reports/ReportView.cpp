@@ -21,6 +21,7 @@
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
 #include "console/ui/ResourceImages.h"
+#include "console/ui/UserToggle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -425,6 +426,7 @@ void CReportView::DoDataExchange(bool bSave)
         m_bHighlight = m_btnHighlight->isChecked() ? TRUE : FALSE;
         m_nShowRead = m_btnHideRead->isChecked() ? 1 : 0;
     } else {
+        const CProgramCheckScope programChecks;
         m_btnHighlight->setChecked(m_bHighlight);
         m_btnShowAll->setChecked(m_nShowRead == 0);
         m_btnHideRead->setChecked(m_nShowRead == 1);

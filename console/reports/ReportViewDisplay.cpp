@@ -10,6 +10,7 @@
 #include "console/ui/CommandTable.h"
 #include "console/ui/OwnButton.h"
 #include "console/ui/ReportListCtrl.h"
+#include "console/ui/UserToggle.h"
 
 #include <QAction>
 
@@ -21,7 +22,7 @@ const QString EXCLUSION_CAPTION = QStringLiteral("Exclusion List");
 
 void CReportView::InitCommandControls()
 {
-    connect(m_btnHighlight, &QAbstractButton::clicked, this, [this] { OnHighlightNew(); });
+    OnUserToggle(m_btnHighlight, this, [this](bool) { OnHighlightNew(); });
     connect(m_btnRemoveHighlighting, &QAbstractButton::clicked, this, [this] { OnRemoveHighlighting(); });
     connect(m_lstRecords, &COwnListCtrl::ColumnClicked, this, &CReportView::OnColumnClick);
     connect(&CSharedExclusionList::Get(), &CSharedExclusionList::Changed, this,

@@ -7,6 +7,7 @@
 #include "console/reports/SaveQueryDlg.h"
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
+#include "console/ui/UserToggle.h"
 
 #include <QAction>
 #include <QRadioButton>
@@ -74,8 +75,8 @@ CReportViewQueries::CReportViewQueries(CReportView* pView)
 {
     pView->installEventFilter(this);
     CreateCommands();
-    connect(pView->m_btnShowAll, &QRadioButton::clicked, this, &CReportViewQueries::OnShowMode);
-    connect(pView->m_btnHideRead, &QRadioButton::clicked, this, &CReportViewQueries::OnShowMode);
+    for (QRadioButton* pMode : {pView->m_btnShowAll, pView->m_btnHideRead})
+        OnUserToggle(pMode, this, [this](bool) { OnShowMode(); });
 }
 
 void CReportViewQueries::SetQueryDialogRunner(QueryDialogRunner runner)

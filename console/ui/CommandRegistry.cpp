@@ -2,6 +2,7 @@
 
 #include "console/ui/PromptText.h"
 #include "console/ui/ShortcutManager.h"
+#include "console/ui/UserToggle.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -20,10 +21,15 @@ QAction* CCommandRegistry::Add(quint32 nID, const QString& strText, const QStrin
     if (!pAction) {
         pAction = new QAction(this);
         pAction->setData(nID);
-        connect(pAction, &QAction::triggered, this, [this, nID] {
-            m_table.Execute(nID);
-            // What the command changed shows at once, not at the next tick.
-            UpdateAll();
+        // A checkable command runs on toggled, which a click emits before triggered and a screen
+        // reader's toggle of its toolbar button emits alone.
+        connect(pAction, &QAction::triggered, this, [this, pAction, nID] {
+            if (!pAction->isCheckable())
+                Run(nID);
+        });
+        connect(pAction, &QAction::toggled, this, [this, pAction, nID](bool bChecked) {
+            if (IsUserToggle(pAction, bChecked))
+                Run(nID);
         });
     }
     const PROMPT_TEXT texts = SplitPromptText(strPromptTip);
@@ -82,6 +88,13 @@ void CCommandRegistry::UpdateMenu(QMenu* pMenu)
     }
 }
 
+void CCommandRegistry::Run(quint32 nID)
+{
+    m_table.Execute(nID);
+    // What the command changed shows at once, not at the next tick.
+    UpdateAll();
+}
+
 void CCommandRegistry::Apply(quint32 nID, const COMMAND_STATE& state)
 {
     QAction* pAction = Action(nID);
@@ -89,6 +102,8 @@ void CCommandRegistry::Apply(quint32 nID, const COMMAND_STATE& state)
         return;
     pAction->setEnabled(state.bEnabled);
     if (state.bCheckable) {
+        // Showing the state runs no command.
+        const CProgramCheckScope programChecks;
         pAction->setCheckable(true);
         pAction->setChecked(state.bChecked);
     }

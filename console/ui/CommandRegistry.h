@@ -1,8 +1,8 @@
 // The one registry of a window's commands: each command id has a QAction carrying its text, its
-// status-bar prompt and its tooltip ("prompt\ntip"), runs its handler when triggered and takes its
-// enabled, checked and text state from its update handler. The owner calls UpdateAll on its
-// command-update tick (TICK_MS); a menu attached with AttachMenu asks again just before it shows,
-// so what the user sees is never older than the data.
+// status-bar prompt and its tooltip ("prompt\ntip"), runs its handler when triggered (a checkable one
+// when the user toggles it, UserToggle.h) and takes its enabled, checked and text state from its
+// update handler. The owner calls UpdateAll on its command-update tick (TICK_MS); a menu attached with
+// AttachMenu asks again just before it shows, so what the user sees is never older than the data.
 #pragma once
 
 #include "console/ui/CommandTable.h"
@@ -45,6 +45,7 @@ public:
     const CCommandTable& Table() const { return m_table; }
 
 private:
+    void Run(quint32 nID);
     void Apply(quint32 nID, const COMMAND_STATE& state);
     void UpdateMenu(QMenu* pMenu);
 

@@ -4,6 +4,7 @@
 #include "Common/Format.h"
 #include "Common/StringEx.h"
 #include "console/ui/ControlIds.h"
+#include "console/ui/UserToggle.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -162,9 +163,9 @@ CAuditSettings::CAuditSettings(QWidget* pParent) : CBaseDialog(IDD, pParent)
         pGrid->addWidget(pFailure, i, 2);
         pGrid->addWidget(pUnchanged, i, 3);
         for (QCheckBox* pBox : {pCheck, pSuccess, pFailure})
-            connect(pBox, &QCheckBox::clicked, this, &CAuditSettings::UpdateControls);
+            OnUserToggle(pBox, this, [this](bool) { UpdateControls(); });
     }
-    connect(m_pEnable, &QCheckBox::clicked, this, &CAuditSettings::UpdateControls);
+    OnUserToggle(m_pEnable, this, [this](bool) { UpdateControls(); });
     pLayout->addWidget(pGroup);
     pLayout->addWidget(new QLabel(QStringLiteral("Note: Unchecked policies are not changed."), this));
     m_pOk = AddOkCancel(this, pLayout);
@@ -186,11 +187,14 @@ QCheckBox* CAuditSettings::GetCheckBox(qint32 nID) const
 BOOL CAuditSettings::OnInitDialog()
 {
     CBaseDialog::OnInitDialog();
-    m_pEnable->setChecked(m_bEnable);
-    for (int i = 0; i < AUDIT_ROW_COUNT; ++i) {
-        m_apCheck[size_t(i)]->setChecked(m_rows[size_t(i)].bCheck);
-        m_apSuccess[size_t(i)]->setChecked(m_rows[size_t(i)].bSuccess);
-        m_apFailure[size_t(i)]->setChecked(m_rows[size_t(i)].bFailure);
+    {
+        const CProgramCheckScope programChecks;
+        m_pEnable->setChecked(m_bEnable);
+        for (int i = 0; i < AUDIT_ROW_COUNT; ++i) {
+            m_apCheck[size_t(i)]->setChecked(m_rows[size_t(i)].bCheck);
+            m_apSuccess[size_t(i)]->setChecked(m_rows[size_t(i)].bSuccess);
+            m_apFailure[size_t(i)]->setChecked(m_rows[size_t(i)].bFailure);
+        }
     }
     UpdateControls();
     return TRUE;
@@ -310,7 +314,7 @@ CEventLogRetention::CEventLogRetention(QWidget* pParent) : CBaseDialog(IDD, pPar
     m_pOk = AddOkCancel(this, pLayout);
 
     m_apOptions[size_t(std::clamp(m_nOption, 0, 2))]->setChecked(true);
-    connect(pOptions, &QButtonGroup::idClicked, this, &CEventLogRetention::UpdateControls);
+    OnUserToggle(pOptions, this, [this](int) { UpdateControls(); });
     UpdateControls();
 }
 

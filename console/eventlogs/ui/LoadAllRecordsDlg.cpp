@@ -1,6 +1,7 @@
 #include "console/eventlogs/ui/LoadAllRecordsDlg.h"
 
 #include "console/ui/ControlIds.h"
+#include "console/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -31,7 +32,7 @@ CLoadAllRecordsDlg::CLoadAllRecordsDlg(QWidget* pParent, BOOL bPrimary, BOOL bSe
         auto* pBox = new QCheckBox(strText, pParentWidget);
         ControlId::Set(pBox, nID);
         pBox->setChecked(bChecked);
-        connect(pBox, &QCheckBox::clicked, this, &CLoadAllRecordsDlg::UpdateControls);
+        OnUserToggle(pBox, this, [this](bool) { UpdateControls(); });
         return pBox;
     };
     m_pPrimary = box(m_pGroup, QStringLiteral("&Primary"), IDC_PRIMARY, bPrimary);

@@ -12,6 +12,7 @@
 #include "console/ui/LogRichEditCtrl.h"
 #include "console/ui/OwnButton.h"
 #include "console/ui/OwnListCtrl.h"
+#include "console/ui/UserToggle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -286,11 +287,11 @@ void CPollEvents::CreateControls()
             [this, strCollector] { ControlService(strCollector, TRUE); });
     connect(m_pStop, &QPushButton::clicked, this,
             [this, strCollector] { ControlService(strCollector, FALSE); });
-    connect(m_pDebug, &QCheckBox::clicked, this, [this] {
+    OnUserToggle(m_pDebug, this, [this](bool) {
         ReadControls();
         CClientSettings::GetInstance()->SetBool(KEY_DEBUG, m_bDebug);
     });
-    connect(m_pCheckAlarms, &QCheckBox::clicked, this, [this] {
+    OnUserToggle(m_pCheckAlarms, this, [this](bool) {
         ReadControls();
         CClientSettings::GetInstance()->SetBool(KEY_CHECK_ALARMS, m_bCheckAlarms);
     });
@@ -343,8 +344,11 @@ BOOL CPollEvents::OnInitDialog()
     m_pMembers->SetCheckBoxes();
     m_pMembers->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pMembers->AutoSizeColumnsToHeader();
-    m_pDebug->setChecked(m_bDebug);
-    m_pCheckAlarms->setChecked(m_bCheckAlarms);
+    {
+        const CProgramCheckScope programChecks;
+        m_pDebug->setChecked(m_bDebug);
+        m_pCheckAlarms->setChecked(m_bCheckAlarms);
+    }
 
     m_pLog->InitFormats();
     m_pLog->m_bRedrawNow = TRUE;

@@ -8,6 +8,7 @@
 #include "console/ui/FontFactory.h"
 #include "console/ui/OwnControls.h"
 #include "console/ui/RegisteredMessages.h"
+#include "console/ui/UserToggle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -163,14 +164,14 @@ void CQueryDlg::CreateControls()
             connect(pPicker, &QDateTimeEdit::dateTimeChanged, this, [this] { Rebuild(); });
     }
     for (QCheckBox* pCheck : {m_chkFrom, m_chkTo, m_chkRange})
-        connect(pCheck, &QCheckBox::clicked, this, [this, pCheck] { OnTimeClicked(pCheck); });
+        OnUserToggle(pCheck, this, [this, pCheck](bool) { OnTimeClicked(pCheck); });
     if (m_btnFromStart) {
         connect(m_btnFromStart, &QAbstractButton::clicked, this,
                 [this] { SetStartOfDay(m_dtpFromTime, false); });
         connect(m_btnToEnd, &QAbstractButton::clicked, this, [this] { SetStartOfDay(m_dtpToTime, true); });
     }
     for (const FILTER_CONTROLS& filter : m_filters) {
-        connect(filter.pCheck, &QCheckBox::clicked, this, [this] { OnEnable(); });
+        OnUserToggle(filter.pCheck, this, [this](bool) { OnEnable(); });
         if (auto* pLine = qobject_cast<QLineEdit*>(filter.pEdit))
             connect(pLine, &QLineEdit::textChanged, this, [this] { Rebuild(); });
         else if (auto* pText = qobject_cast<QPlainTextEdit*>(filter.pEdit))
@@ -178,7 +179,7 @@ void CQueryDlg::CreateControls()
     }
     for (const CHOICE_CONTROLS& choice : m_choices) {
         for (QCheckBox* pCheck : choice.apChecks)
-            connect(pCheck, &QCheckBox::clicked, this, [this] { OnEnable(); });
+            OnUserToggle(pCheck, this, [this](bool) { OnEnable(); });
         if (choice.pList)
             connect(choice.pList, &QListWidget::itemChanged, this, [this] { Rebuild(); });
     }
@@ -486,6 +487,7 @@ void CQueryDlg::LoadControls(CLogQueryCore& copy)
             SetEditText(filter.pEdit, copy.Filter(filter.nIndex));
     }
     const unsigned nFlags = copy.GetFlags();
+    const CProgramCheckScope programChecks;
     m_chkFrom->setChecked(nFlags & QUERY_FLAG_FROM);
     m_chkTo->setChecked(nFlags & QUERY_FLAG_TO);
     m_chkRange->setChecked(nFlags & QUERY_FLAG_RANGE);
@@ -514,6 +516,8 @@ void CQueryDlg::LoadControls(CLogQueryCore& copy)
 void CQueryDlg::OnTimeClicked(QCheckBox* pCheck)
 {
     if (m_kind.bExclusiveTime) {
+        // The box the user changed acts; the ones it turns off follow it.
+        const CProgramCheckScope programChecks;
         if (pCheck == m_chkRange) {
             if (m_chkRange->isChecked()) {
                 m_chkFrom->setChecked(false);

@@ -2,6 +2,7 @@
 
 #include "console/records/QueryKinds.h"
 #include "console/ui/ControlIds.h"
+#include "console/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -67,7 +68,7 @@ CQueryValuesDlg::CQueryValuesDlg(QWidget* pParent, const QString& strCaption, co
 
     m_pExact = new QCheckBox(QStringLiteral("Exact match"), this);
     ControlId::Set(m_pExact, IDC_EXACT);
-    connect(m_pExact, &QCheckBox::clicked, this, &CQueryValuesDlg::OnChange);
+    OnUserToggle(m_pExact, this, [this](bool) { OnChange(); });
     pLayout->addWidget(m_pExact);
 
     auto* pGroup = new QGroupBox(this);
@@ -106,6 +107,7 @@ void CQueryValuesDlg::DoDataExchange(bool bSave)
             m_astrValues[i] = m_apEdits[i]->text();
         m_strResult = m_pResult->text();
     } else {
+        const CProgramCheckScope programChecks;
         m_pExact->setChecked(m_bExact);
         for (size_t i = 0; i < m_apEdits.size(); ++i) {
             // Rewriting an unchanged text would move the caret of the field being typed in.

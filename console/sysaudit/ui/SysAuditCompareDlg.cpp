@@ -10,6 +10,7 @@
 #include "console/ui/CommonDialogs.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/PathLabel.h"
+#include "console/ui/UserToggle.h"
 #include "console/ui/WaitCursor.h"
 
 #include <QButtonGroup>
@@ -171,9 +172,9 @@ CSysAuditCompareDlg::CSysAuditCompareDlg(QWidget* pParent)
     connect(pRefresh, &QPushButton::clicked, this, &CSysAuditCompareDlg::OnRefresh);
     connect(pBrowser, &QPushButton::clicked, this, &CSysAuditCompareDlg::OnBrowser);
     connect(pCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_pReportTypeGroup, &QButtonGroup::idClicked, this, &CSysAuditCompareDlg::OnReportType);
+    OnUserToggle(m_pReportTypeGroup, this, [this](int) { OnReportType(); });
     for (QButtonGroup* pGroup : {m_pFilterGroup, m_pStyleGroup, m_pDetailGroup, m_pEntriesGroup})
-        connect(pGroup, &QButtonGroup::idClicked, this, [this] { BuildReport(true); });
+        OnUserToggle(pGroup, this, [this](int) { BuildReport(true); });
 
     resize(820, 640);
     DoDataExchange(false);
@@ -248,6 +249,7 @@ void CSysAuditCompareDlg::DoDataExchange(bool bSave)
         m_nEntries = std::max(0, m_pEntriesGroup->checkedId());
         return;
     }
+    const CProgramCheckScope programChecks;
     m_pReportTypeGroup->button(m_nReportType)->setChecked(true);
     m_pFilterGroup->button(m_nFilter)->setChecked(true);
     m_pStyleGroup->button(m_nStyleSheet)->setChecked(true);

@@ -9,6 +9,7 @@
 #include "console/ui/ListModel.h"
 #include "console/ui/OwnListCtrl.h"
 #include "console/ui/ToolBars.h"
+#include "console/ui/UserToggle.h"
 #include "console/ui/WaitCursor.h"
 
 #include <QAction>
@@ -447,7 +448,7 @@ CSysAuditDefnEditDlg::CSysAuditDefnEditDlg(QWidget* pParent, const QString& strD
     connect(pOk, &QPushButton::clicked, this, &CSysAuditDefnEditDlg::accept);
     connect(pCancel, &QPushButton::clicked, this, &CSysAuditDefnEditDlg::reject);
     connect(pChoose, &QPushButton::clicked, this, &CSysAuditDefnEditDlg::OnChooseFilter);
-    connect(m_pDetailGroup, &QButtonGroup::idClicked, this, [this] { UpdateDetailText(); });
+    OnUserToggle(m_pDetailGroup, this, [this](int) { UpdateDetailText(); });
     connect(m_pAllForPlatform, &QCheckBox::toggled, this, [this] { EnableComputers(); });
     const auto checkAll = [this](Qt::CheckState state) {
         for (int i = 0; i < m_pComputers->count(); ++i)

@@ -9,6 +9,7 @@
 #include "console/sysaudit/ui/SysAuditPageView.h"
 #include "console/sysaudit/ui/SysAuditRadioRow.h"
 #include "console/ui/ControlIds.h"
+#include "console/ui/UserToggle.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -83,7 +84,7 @@ CSysAuditDisplay::CSysAuditDisplay(QWidget* pParent, const QString& strFolder)
     connect(pCancel, &QPushButton::clicked, this, &QWidget::hide);
     connect(m_pChooseFilter, &QPushButton::clicked, this, &CSysAuditDisplay::OnChooseFilter);
     for (QButtonGroup* pGroup : {m_pDetailGroup, m_pEntriesGroup, m_pFilterGroup})
-        connect(pGroup, &QButtonGroup::idClicked, this, [this] { Rebuild(); });
+        OnUserToggle(pGroup, this, [this](int) { Rebuild(); });
 
     resize(760, 560);
     SetDelta(FALSE);
@@ -119,6 +120,7 @@ void CSysAuditDisplay::DoDataExchange(bool bSave)
         m_nFilter = std::max(0, m_pFilterGroup->checkedId());
         return;
     }
+    const CProgramCheckScope programChecks;
     m_pDetailGroup->button(std::clamp(m_nDetail, 0, 3))->setChecked(true);
     m_pEntriesGroup->button(std::clamp(m_nEntries, 0, 2))->setChecked(true);
     m_pFilterGroup->button(std::clamp(m_nFilter, 0, 2))->setChecked(true);

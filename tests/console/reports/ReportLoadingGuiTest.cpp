@@ -14,6 +14,7 @@
 #include "console/reports/ReportExclusion.h"
 #include "console/ui/ReportListCtrl.h"
 #include "platform/odbc/Database.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/GuiTest.h"
@@ -370,16 +371,23 @@ TEST_P(CReportLoadingGuiTest, RefreshHonoursHideReadAndKeepsRowsWithoutATime)
         EXPECT_EQ(view.GetList()->GetItemImage(nRow, 0), nImage) << nRow;
 
     QRadioButton* pHideRead = nullptr;
+    QRadioButton* pShowAll = nullptr;
     for (QRadioButton* pButton : view.findChildren<QRadioButton*>()) {
         if (pButton->text() == "&Hide Read")
             pHideRead = pButton;
+        else if (pButton->text() == "&Show All")
+            pShowAll = pButton;
     }
     ASSERT_NE(pHideRead, nullptr);
-    pHideRead->setChecked(true);
-    view.DoDataExchange(true);
-    view.OnRefresh();
+    ASSERT_NE(pShowAll, nullptr);
+    pHideRead->click();
     EXPECT_EQ(Keys(view), std::vector<DWORD>({4, 3, 2}));
     EXPECT_TRUE(view.QueryOf(PLATFORM_WINDOWS).GetUnreadOnly());
+
+    // A screen reader's toggle reloads as a click does.
+    ASSERT_TRUE(AccessibleToggle(pShowAll));
+    EXPECT_EQ(Keys(view), std::vector<DWORD>({4, 3, 2, 1}));
+    EXPECT_FALSE(view.QueryOf(PLATFORM_WINDOWS).GetUnreadOnly());
 }
 
 // Row times are local times: in a zone with summer time, a winter and a summer row each keep their

@@ -9,6 +9,7 @@
 #include "console/reports/ReportExclusion.h"
 #include "console/ui/CommandTable.h"
 #include "console/ui/ReportListCtrl.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
@@ -141,7 +142,8 @@ TEST_F(CReportViewDisplayGuiTest, HighlightBoxAndRemovalButton)
     EXPECT_TRUE(view.GetKindState(PLATFORM_SYSLOG).mapTime.isEmpty());
     Screenshot(&view);
 
-    view.GetHighlightButton()->click();
+    // A screen reader's toggle unticks it as a click does.
+    ASSERT_TRUE(AccessibleToggle(view.GetHighlightButton()));
     EXPECT_FALSE(view.IsHighlight());
     EXPECT_FALSE(view.GetRemoveHighlightingButton()->isEnabled());
     ExpectBands(*view.GetList());

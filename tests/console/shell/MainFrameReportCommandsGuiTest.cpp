@@ -8,6 +8,7 @@
 #include "console/reports/ReportFrame.h"
 #include "console/reports/ReportView.h"
 #include "console/shell/DocTemplate.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
@@ -21,6 +22,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,39 @@ TEST_F(CMainFrameReportCommandsGuiTest, CommandsGoToTheCurrentReportWindow)
     EXPECT_TRUE(pFirst->IsLive());
     EXPECT_FALSE(State(32797).bChecked);
     Screenshot(&m_frame);
+}
+
+// A screen reader offers a checkable toolbar button only "Toggle": it runs the button's command once,
+// as a click does.
+TEST_F(CMainFrameReportCommandsGuiTest, EveryCheckableToolbarButtonRunsItsCommandOnAScreenReadersToggle)
+{
+    OpenReportWindow();
+    CCommandRegistry& commands = m_frame.GetCommands();
+    commands.UpdateAll();
+    QStringList astrToggled;
+    for (QToolBar* pToolBar : m_frame.findChildren<QToolBar*>()) {
+        for (QAction* pAction : pToolBar->actions()) {
+            const quint32 nID = pAction->data().toUInt();
+            if (commands.Action(nID) != pAction || !pAction->isCheckable() || !pAction->isEnabled())
+                continue;
+            const QString strCaption = pAction->iconText();
+            int nRuns = 0;
+            const CCommandTable::Handler handler = commands.Table().GetHandler(nID);
+            commands.SetHandler(nID, [&nRuns, handler] {
+                ++nRuns;
+                handler();
+            });
+            ASSERT_TRUE(AccessibleToggle(pToolBar->widgetForAction(pAction))) << qPrintable(strCaption);
+            EXPECT_EQ(nRuns, 1) << qPrintable(strCaption);
+            commands.SetHandler(nID, handler);
+            astrToggled.append(strCaption);
+        }
+    }
+    for (const char* pszCaption :
+         {"Logfile", "Databases", "Selection", "All Data", "SNMP", "Syslog", "OpenVMS", "Windows",
+          "Real Time", "Exclude", "Primary", "Secondary", "Complete", "Full Screen"})
+        EXPECT_TRUE(astrToggled.contains(pszCaption))
+            << pszCaption << " in " << qPrintable(astrToggled.join(", "));
 }
 
 TEST_F(CMainFrameReportCommandsGuiTest, SelectionBringsBackTheSideBarOfTheWindowInFront)

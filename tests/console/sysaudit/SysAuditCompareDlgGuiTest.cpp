@@ -17,6 +17,7 @@
 #include "console/sysaudit/ui/SysAuditFilterDlg.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnListCtrl.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/MenuItems.h"
 #include "tests/support/QtPrinters.h"
@@ -118,6 +119,13 @@ protected:
         m_pDlg->GetRadios(nGroup)[nButton]->click();
         WaitForBuild(nBuilds);
     }
+    // As a screen reader turns the radio button on.
+    void Toggle(qint32 nGroup, int nButton)
+    {
+        const int nBuilds = m_pDlg->GetBuildCount();
+        ASSERT_TRUE(AccessibleToggle(m_pDlg->GetRadios(nGroup)[nButton]));
+        WaitForBuild(nBuilds);
+    }
 
     QWidget* Control(qint32 nID) const { return ControlId::Find(m_pDlg.get(), nID); }
 
@@ -198,6 +206,12 @@ TEST_F(CSysAuditCompareDlgGuiTest, AnalysisDisablesTheSecondFileAndTheEntriesSho
     EXPECT_TRUE(strPage.contains("<h1>Accounts: Local users</h1>"));
     EXPECT_FALSE(strPage.contains("carol"));
     Screenshot(&dlg);
+
+    // A screen reader's toggle does what the click did.
+    Toggle(CSysAuditCompareDlg::IDC_ANALYSIS, CSysAuditCompareDlg::REPORT_COMPARISON);
+    for (QWidget* pControl : apComparisonOnly)
+        EXPECT_TRUE(pControl->isEnabled()) << pControl->accessibleName().toStdString();
+    EXPECT_TRUE(Page(dlg.GetPage()).contains("Entries added after the base data was collected (1)."));
 }
 
 TEST_F(CSysAuditCompareDlgGuiTest, TextsOfTheFilesAreEscapedOnceInThePage)

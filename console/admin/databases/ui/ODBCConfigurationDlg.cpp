@@ -6,6 +6,7 @@
 #include "console/database/DatabaseSettings.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnControls.h"
+#include "console/ui/UserToggle.h"
 #include "console/ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -88,7 +89,7 @@ CODBCConfigurationDlg::CODBCConfigurationDlg(QWidget* pParent)
         pUpdate->setChecked(stored.abUpdate[nIndex]);
         pGrid->addWidget(pUpdate, nIndex, 2);
         m_apUpdate[nIndex] = pUpdate;
-        connect(pUpdate, &QCheckBox::clicked, this, &CODBCConfigurationDlg::EnableOk);
+        OnUserToggle(pUpdate, this, [this](bool) { EnableOk(); });
     }
     pGrid->addWidget(new QLabel(QStringLiteral("Always updated"), this), 2, 2);
     for (int nIndex = 0; nIndex < 2; ++nIndex) {

@@ -9,6 +9,7 @@
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnControls.h"
 #include "console/ui/RegisteredMessages.h"
+#include "console/ui/UserToggle.h"
 #include "console/ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -83,7 +84,7 @@ CPurgeRecordsDlg::CPurgeRecordsDlg(QWidget* pParent) : CBaseDialog(IDD, pParent)
         pDatabaseGrid->addWidget(pPeriod, nIndex + 1, 1);
         m_apDatabases[nIndex] = pSwitch;
         m_apPeriods[nIndex] = pPeriod;
-        connect(pSwitch, &QCheckBox::clicked, this, &CPurgeRecordsDlg::OnSwitch);
+        OnUserToggle(pSwitch, this, [this](bool) { OnSwitch(); });
     }
     pRow->addWidget(pDatabases);
     auto* pTables = new QGroupBox(QStringLiteral("Tables"), this);
@@ -93,7 +94,7 @@ CPurgeRecordsDlg::CPurgeRecordsDlg(QWidget* pParent) : CBaseDialog(IDD, pParent)
         ControlId::Set(pSwitch, TABLE_SWITCHES[nIndex].nID);
         pTableColumn->addWidget(pSwitch);
         m_apTables[nIndex] = pSwitch;
-        connect(pSwitch, &QCheckBox::clicked, this, &CPurgeRecordsDlg::OnSwitch);
+        OnUserToggle(pSwitch, this, [this](bool) { OnSwitch(); });
     }
     pRow->addWidget(pTables);
     pLayout->addLayout(pRow);

@@ -2,6 +2,7 @@
 
 #include "console/admin/service/PortText.h"
 #include "console/ui/ControlIds.h"
+#include "console/ui/UserToggle.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -88,7 +89,7 @@ CServicePageAlarms::CServicePageAlarms(QWidget* pParent, CRegistry* pProduct)
     ShowStoredPort();
 
     // Edits by the user only: showing a stored value writes nothing.
-    connect(pDatabases, &QButtonGroup::idClicked, this, [this](int nId) { OnDatabase(DWORD(nId)); });
+    OnUserToggle(pDatabases, this, [this](int nId) { OnDatabase(DWORD(nId)); });
     connect(m_pAddress, &QLineEdit::textEdited, this, &CServicePageAlarms::OnAddressEdited);
     connect(m_pPort, &QLineEdit::textEdited, this, &CServicePageAlarms::OnPortEdited);
     // A refused port is not kept on the page once the user leaves the field.
@@ -138,6 +139,7 @@ void CServicePageAlarms::OnDefaults()
 
 void CServicePageAlarms::ShowStoredDatabase()
 {
+    const CProgramCheckScope programChecks;
     m_apDatabases.at(m_settings.GetDatabase())->setChecked(true);
 }
 

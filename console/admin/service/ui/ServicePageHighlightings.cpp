@@ -3,6 +3,7 @@
 #include "console/ui/CommonDialogs.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/RegisteredMessages.h"
+#include "console/ui/UserToggle.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -83,9 +84,9 @@ CServicePageHighlightings::CServicePageHighlightings(QWidget* pParent) : QWidget
     UpdateEnables();
     m_pApply->setEnabled(false);
 
-    connect(pOptions, &QButtonGroup::idClicked, this, &CServicePageHighlightings::OnUserChange);
-    connect(m_pNew, &QCheckBox::clicked, this, &CServicePageHighlightings::OnUserChange);
-    connect(m_pOld, &QCheckBox::clicked, this, &CServicePageHighlightings::OnUserChange);
+    OnUserToggle(pOptions, this, [this](int) { OnUserChange(); });
+    for (QCheckBox* pSwitch : {m_pNew, m_pOld})
+        OnUserToggle(pSwitch, this, [this](bool) { OnUserChange(); });
     connect(m_pNewMinutes, &QSpinBox::valueChanged, this, &CServicePageHighlightings::OnUserChange);
     connect(m_pOldMinutes, &QSpinBox::valueChanged, this, &CServicePageHighlightings::OnUserChange);
     const std::pair<QPushButton*, std::pair<COwnStatic*, bool>> colourButtons[] = {
@@ -140,6 +141,7 @@ CServicePageHighlightings::AddClass(QGridLayout* pGrid, int nRow, const QString&
 
 void CServicePageHighlightings::ShowSettings(const HIGHLIGHT_SETTINGS& settings)
 {
+    const CProgramCheckScope programChecks;
     // The report windows colour by age for option 1 only; anything else shows as no highlighting.
     (settings.nOption == CHighlightOptions::OPTION_ALWAYS ? m_pOptionAlways : m_pOptionNone)
         ->setChecked(true);

@@ -11,6 +11,7 @@
 #include "console/ui/ControlIds.h"
 #include "console/ui/FontFactory.h"
 #include "console/ui/PathLabel.h"
+#include "console/ui/UserToggle.h"
 #include "console/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -217,8 +218,8 @@ QWidget* CServicePageStatus::CreateOptionsGroup()
     for (const SWITCH& sw : SWITCHES) {
         auto* pBox = new QCheckBox(Text(sw.pszText), pGroup);
         ControlId::Set(pBox, sw.nID);
-        // A click is the user's; setting the box from the store emits none.
-        connect(pBox, &QCheckBox::clicked, this, [this, &sw] { OnSwitchClicked(sw); });
+        // Only the user's change is written; showing the stored value writes nothing.
+        OnUserToggle(pBox, this, [this, &sw](bool) { OnSwitchClicked(sw); });
         pLayout->addWidget(pBox);
     }
 
@@ -351,6 +352,7 @@ void CServicePageStatus::OnBrowse()
 void CServicePageStatus::ShowStoredSwitch(const SWITCH& sw)
 {
     const BOOL bValue = m_registry.GetBool(Text(sw.pszValue), sw.bDefault);
+    const CProgramCheckScope programChecks;
     GetSwitch(sw.nID)->setChecked(sw.bInverse ? !bValue : bValue);
 }
 

@@ -4,6 +4,7 @@
 #include "console/admin/service/ui/ForwardToDlg.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnListCtrl.h"
+#include "console/ui/UserToggle.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -89,8 +90,8 @@ CServicePageStoreForward::CServicePageStoreForward(QWidget* pParent, CRegistry* 
     connect(m_pAdd, &QPushButton::clicked, this, &CServicePageStoreForward::OnAdd);
     connect(m_pDelete, &QPushButton::clicked, this, &CServicePageStoreForward::OnDelete);
     connect(m_pSave, &QPushButton::clicked, this, &CServicePageStoreForward::OnSave);
-    connect(m_pStore, &QCheckBox::toggled, this, [this] { SetModified(true); });
-    connect(m_pForward, &QCheckBox::toggled, this, [this] { SetModified(true); });
+    for (QCheckBox* pSwitch : {m_pStore, m_pForward})
+        OnUserToggle(pSwitch, this, [this](bool) { SetModified(true); });
     connect(m_pList->Model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 if (!m_bFilling && roles.contains(Qt::CheckStateRole))

@@ -10,6 +10,7 @@
 #include "console/ui/OwnControls.h"
 #include "console/ui/OwnListCtrl.h"
 #include "tests/console/admin/databases/DatabaseDialogsGuiTest.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/QtPrinters.h"
 
@@ -153,12 +154,15 @@ TEST_P(CODBCConfigurationDlgGuiTest, OkWritesNamesPeriodsAndFlagsAndChecksTheStr
     EXPECT_EQ(dlg.GetPeriodBox(1)->currentText(), "7 days");
     EXPECT_TRUE(dlg.GetUpdateBox(0)->isChecked());
     EXPECT_FALSE(dlg.GetUpdateBox(1)->isChecked());
+    // A screen reader's toggle is a change as a click is.
+    EXPECT_FALSE(dlg.GetOkButton()->isEnabled());
+    ASSERT_TRUE(AccessibleToggle(dlg.GetUpdateBox(0)));
+    EXPECT_TRUE(dlg.GetOkButton()->isEnabled());
     Choose(dlg.GetDsnBox(0), strPrimary);
     Choose(dlg.GetDsnBox(1), strSecondary);
     Choose(dlg.GetDsnBox(2), strComplete);
     Choose(dlg.GetPeriodBox(0), "5 years");
     Choose(dlg.GetPeriodBox(1), "3 days");
-    dlg.GetUpdateBox(0)->click();
     dlg.GetUpdateBox(1)->click();
     CCapturedLog log;
     dlg.GetOkButton()->click();

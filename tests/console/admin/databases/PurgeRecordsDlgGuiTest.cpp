@@ -9,6 +9,7 @@
 #include "console/ui/OwnControls.h"
 #include "console/ui/RegisteredMessages.h"
 #include "tests/console/admin/databases/DatabaseDialogsGuiTest.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/LogRows.h"
 #include "tests/support/LogTables.h"
 #include "tests/support/QtPrinters.h"
@@ -215,18 +216,29 @@ TEST_P(CPurgeRecordsDlgGuiTest, StartWantsADatabaseAndATableAndThePeriodsFollowT
         {{true, true, true}, {true, true, true, true}, true},
         {{false, false, true}, {false, false, true, false}, true},
     };
-    for (const Case& c : cases) {
-        for (int i = 0; i < 3; ++i) {
-            if (dlg.GetDatabaseSwitch(i)->isChecked() != c.abDatabases[i])
-                dlg.GetDatabaseSwitch(i)->click();
+    // By clicks, then by a screen reader's toggles.
+    for (const bool bScreenReader : {false, true}) {
+        const auto change = [bScreenReader](QAbstractButton* pSwitch) {
+            if (bScreenReader) {
+                ASSERT_TRUE(AccessibleToggle(pSwitch));
+            } else {
+                pSwitch->click();
+            }
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(bScreenReader ? "screen reader" : "click");
+            for (int i = 0; i < 3; ++i) {
+                if (dlg.GetDatabaseSwitch(i)->isChecked() != c.abDatabases[i])
+                    change(dlg.GetDatabaseSwitch(i));
+            }
+            for (int i = 0; i < 4; ++i) {
+                if (dlg.GetTableSwitch(i)->isChecked() != c.abTables[i])
+                    change(dlg.GetTableSwitch(i));
+            }
+            EXPECT_EQ(dlg.GetStartButton()->isEnabled(), c.bStart);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(dlg.GetPeriodBox(i)->isEnabled(), c.abDatabases[i]) << i;
         }
-        for (int i = 0; i < 4; ++i) {
-            if (dlg.GetTableSwitch(i)->isChecked() != c.abTables[i])
-                dlg.GetTableSwitch(i)->click();
-        }
-        EXPECT_EQ(dlg.GetStartButton()->isEnabled(), c.bStart);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(dlg.GetPeriodBox(i)->isEnabled(), c.abDatabases[i]) << i;
     }
 }
 

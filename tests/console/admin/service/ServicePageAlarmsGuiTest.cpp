@@ -5,6 +5,7 @@
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "tests/console/admin/service/StoredValues.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
@@ -118,6 +119,19 @@ TEST_F(CServicePageAlarmsGuiTest, APortOutsideOneTo65535IsNotWrittenAndTheStored
 
     Type(pPage->GetPortEdit(), "65535");
     EXPECT_EQ(StoredValues::Text("AlarmPort", ALARMS), "65535");
+}
+
+TEST_F(CServicePageAlarmsGuiTest, AScreenReadersToggleWritesTheDatabaseChoiceOnce)
+{
+    const std::unique_ptr<CServicePageAlarms> pPage = Page();
+    for (const DWORD nDatabase : {ALARM_DATABASE_SECONDARY, ALARM_DATABASE_PRIMARY}) {
+        ASSERT_TRUE(AccessibleToggle(pPage->GetDatabaseButton(nDatabase)));
+        EXPECT_EQ(StoredValues::Number("AlarmDatabase"), nDatabase);
+        // One write: the button turned off does not write as well.
+        QStringList astrWrites;
+        m_pRegistry->GetMessages(astrWrites);
+        EXPECT_EQ(astrWrites.size(), 1) << qPrintable(astrWrites.join(u'\n'));
+    }
 }
 
 TEST_F(CServicePageAlarmsGuiTest, ARefusedWriteShowsTheStoredValueAgain)

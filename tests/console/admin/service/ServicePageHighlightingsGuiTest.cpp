@@ -13,6 +13,7 @@
 #include "console/ui/CommonDialogs.h"
 #include "console/ui/ReportListCtrl.h"
 #include "platform/odbc/Database.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/LogRows.h"
@@ -129,6 +130,33 @@ TEST_F(CServicePageHighlightingsGuiTest, NoHighlightingDisablesTheGroupsAndKeeps
     EXPECT_EQ(pSettings->GetInt("Highlight::Option", -1), 0);
     EXPECT_EQ(pSettings->GetInt("Highlight::New", -1), 1);
     EXPECT_EQ(pSettings->GetInt("Highlight::NewMinutes", -1), 12);
+}
+
+TEST_F(CServicePageHighlightingsGuiTest, AScreenReadersToggleEnablesAsAClickDoes)
+{
+    const struct
+    {
+        const char* pName;
+        QAbstractButton* (*control)(const CServicePageHighlightings&);
+        bool bSwitches;
+        bool bNew;
+        bool bOld;
+    } cases[] = {
+        {"new", [](const CServicePageHighlightings& page) -> QAbstractButton* { return page.GetNewBox(); },
+         true, true, false},
+        {"other", [](const CServicePageHighlightings& page) -> QAbstractButton* { return page.GetOldBox(); },
+         true, false, true},
+        {"none",
+         [](const CServicePageHighlightings& page) -> QAbstractButton* { return page.GetOptionButton(0); },
+         false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pName);
+        const std::unique_ptr<CServicePageHighlightings> pPage = Page();
+        ASSERT_TRUE(AccessibleToggle(c.control(*pPage)));
+        ExpectGroups(*pPage, c.bSwitches, c.bNew, c.bOld);
+        EXPECT_TRUE(pPage->GetApplyButton()->isEnabled());
+    }
 }
 
 TEST_F(CServicePageHighlightingsGuiTest, CancelInTheChooserChangesNothingAndAColourEnablesApply)

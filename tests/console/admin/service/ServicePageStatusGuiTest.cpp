@@ -8,6 +8,7 @@
 #include "console/admin/service/ui/ServiceLogDlg.h"
 #include "platform/registry/Hive.h"
 #include "platform/services/ServiceTable.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
@@ -287,6 +288,27 @@ TEST_F(CServicePageStatusGuiTest, OpeningThePageWritesNothingAndAnEditWritesItsV
     pPage->GetSwitch(Page::IDC_FULL_INFO_NEXT_PASS)->click();
     EXPECT_EQ(Stored("PollerTrace"), DWORD{1});
     EXPECT_EQ(TakeRegistryLines().size(), 3);
+}
+
+TEST_F(CServicePageStatusGuiTest, AScreenReadersToggleWritesTheSwitchOnce)
+{
+    const std::unique_ptr<Page> pPage = MakePage();
+    TakeRegistryLines();
+    const struct
+    {
+        qint32 nID;
+        const char* pValue;
+        DWORD nStored;
+    } cases[] = {
+        {Page::IDC_ENABLE_POLLING, "PollerDisable", 1},
+        {Page::IDC_FULL_INFO_NEXT_PASS, "PollerTrace", 1},
+        {Page::IDC_LISTEN_SNMP, "EnableSnmp", 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(AccessibleToggle(pPage->GetSwitch(c.nID))) << c.pValue;
+        EXPECT_EQ(Stored(c.pValue), c.nStored) << c.pValue;
+    }
+    EXPECT_EQ(TakeRegistryLines().size(), std::size(cases));
 }
 
 TEST_F(CServicePageStatusGuiTest, TheRestartLabelFollowsTheStoredHours)

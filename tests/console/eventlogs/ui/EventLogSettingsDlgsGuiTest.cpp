@@ -1,6 +1,7 @@
 #include "console/eventlogs/ui/EventLogSettingsDlgs.h"
 
 #include "Common/ClientSettings.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
@@ -129,6 +130,22 @@ TEST_F(CEventLogSettingsDlgsGuiTest, MaximumSizeOpensAt512AndRoundsWhatWasTyped)
     Screenshot(&dlg);
     dlg.reject();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(CEventLogSettingsDlgsGuiTest, AScreenReadersToggleEnablesAsAClickDoes)
+{
+    CAuditSettings audit(nullptr);
+    Show(audit);
+    ASSERT_TRUE(AccessibleToggle(audit.GetCheckBox(1032)));
+    EXPECT_TRUE(audit.GetCheckBox(1188)->isEnabled());
+    EXPECT_FALSE(audit.GetUnchangedLabel(0)->isEnabled());
+
+    CEventLogRetention retention(nullptr);
+    Show(retention);
+    for (const int nOption : {EventLogSettings::RETENTION_OLDER_THAN, EventLogSettings::RETENTION_NEVER}) {
+        ASSERT_TRUE(AccessibleToggle(retention.GetOption(nOption))) << nOption;
+        EXPECT_EQ(retention.GetDaysBox()->isEnabled(), nOption == EventLogSettings::RETENTION_OLDER_THAN);
+    }
 }
 
 TEST_F(CEventLogSettingsDlgsGuiTest, RetentionGivesSecondsOrNeverAndOpensWithTheStoredChoice)

@@ -12,6 +12,7 @@
 #include "platform/odbc/Database.h"
 #include "platform/registry/RegKey.h"
 #include "platform/services/ServiceTable.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/EventLogs.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/GuiTest.h"
@@ -201,6 +202,22 @@ TEST_F(CPollEventsGuiTest, TraceLinesShowOnlyWithTheOptionAndAreThenTaken)
     EXPECT_FALSE(CClientSettings::GetInstance()->GetBool("CPollEvents::m_bDebug", TRUE));
 }
 
+TEST_F(CPollEventsGuiTest, AScreenReadersToggleStoresTheOptions)
+{
+    CClientSettings* pSettings = CClientSettings::GetInstance();
+    pSettings->SetBool("CPollEvents::m_bDebug", TRUE);
+    auto pDlg = Open();
+    EXPECT_TRUE(pDlg->GetCheckBox(Dlg::IDC_DEBUG)->isChecked());
+
+    const std::pair<qint32, const char*> options[] = {{Dlg::IDC_CHECK_ALARMS, "CPollEvents::m_bCheckAlarms"},
+                                                      {Dlg::IDC_DEBUG, "CPollEvents::m_bDebug"}};
+    for (const auto& [nID, pKey] : options) {
+        const bool bWas = pDlg->GetCheckBox(nID)->isChecked();
+        ASSERT_TRUE(AccessibleToggle(pDlg->GetCheckBox(nID))) << pKey;
+        EXPECT_EQ(pSettings->GetInt(pKey, -1), bWas ? 0 : 1) << pKey;
+    }
+}
+
 TEST_F(CPollEventsGuiTest, OnlyStoredMembersOfFourPartsWithADecimalFlagAreRestored)
 {
     struct Case
@@ -341,6 +358,14 @@ TEST_F(CPollEventsGuiTest, LoadAllRecordsDialogEnablesWhatItsBoxesAllow)
         clicked.GetOkButton()->click();
         EXPECT_EQ(clicked.GetPrimary(), c.bPrimary ? TRUE : FALSE);
         EXPECT_EQ(clicked.GetTestOnly(), c.bTestOnly ? TRUE : FALSE);
+        // A screen reader's toggles do what the clicks do.
+        CLoadAllRecordsDlg toggled(nullptr, FALSE, FALSE, FALSE, FALSE);
+        for (const auto& [nID, bOn] : boxes) {
+            if (bOn)
+                ASSERT_TRUE(AccessibleToggle(toggled.GetCheckBox(nID)));
+        }
+        EXPECT_EQ(toggled.GetGroup()->isEnabled(), c.bGroupEnabled);
+        EXPECT_EQ(toggled.GetOkButton()->isEnabled(), c.bOkEnabled);
     }
     CLoadAllRecordsDlg dialog(nullptr, TRUE, FALSE, TRUE, FALSE);
     dialog.show();

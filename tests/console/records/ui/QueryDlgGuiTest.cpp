@@ -4,6 +4,7 @@
 #include "console/records/ui/QueryValuesDlg.h"
 #include "console/ui/OwnControls.h"
 #include "console/ui/RegisteredMessages.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/GuiTest.h"
@@ -593,6 +594,52 @@ TEST_F(CQueryDlgGuiTest, FromToAndRangeExcludeEachOtherExceptInTheAllDialog)
             EXPECT_EQ(pDlg->Query().GetFlags(), QUERY_FLAG_FROM);
             EXPECT_FALSE(Ctl<QWidget>(*pDlg, 1015)->isEnabled());
         }
+    }
+}
+
+TEST_F(CQueryDlgGuiTest, AScreenReadersToggleRebuildsTheQueryAsAClickDoes)
+{
+    struct CASE
+    {
+        std::function<std::unique_ptr<CLogQueryCore>()> make;
+        qint32 nFilterEdit; // given a text first, or 0
+        std::vector<qint32> anBoxes;
+    };
+    const CASE cases[] = {
+        {[] { return std::make_unique<CLogQueryALL>(); }, 1025, {1036, 1024}},
+        {[] { return std::make_unique<CLogQueryWindows>(); }, 1025, {1035, 1024}},
+        {[] { return std::make_unique<CLogQuerySNMP>(); }, 1106, {1105, 1107}},
+        // Range turns From off in the twins.
+        {[] { return std::make_unique<CLogQuerySyslog>(); }, 0, {1010, 1014}},
+    };
+    for (const CASE& c : cases) {
+        const std::unique_ptr<CLogQueryCore> pQuery = c.make();
+        pQuery->SetFlags(0);
+        const std::unique_ptr<CQueryDlg> pClicked = Open(*pQuery);
+        const std::unique_ptr<CQueryDlg> pToggled = Open(*pQuery);
+        SCOPED_TRACE(pToggled->windowTitle().toStdString());
+        if (c.nFilterEdit) {
+            for (const CQueryDlg* pDlg : {pClicked.get(), pToggled.get()}) {
+                if (auto* pLine = qobject_cast<QLineEdit*>(pDlg->Control(c.nFilterEdit)))
+                    pLine->setText(QStringLiteral("disk"));
+                else
+                    Ctl<QPlainTextEdit>(*pDlg, c.nFilterEdit)->setPlainText(QStringLiteral("disk"));
+            }
+        }
+        const QString strBefore = pToggled->Query().GetWhere();
+        for (const qint32 nID : c.anBoxes) {
+            Click(*pClicked, nID);
+            ASSERT_TRUE(AccessibleToggle(Ctl<QWidget>(*pToggled, nID))) << nID;
+        }
+        EXPECT_NE(pToggled->Query().GetWhere(), strBefore);
+        EXPECT_EQ(pToggled->Query().GetFlags(), pClicked->Query().GetFlags());
+        EXPECT_EQ(pToggled->Query().GetWhere(), pClicked->Query().GetWhere());
+        // Apply loads the query that the boxes show.
+        m_owner.received.clear();
+        Click(*pToggled, 1028);
+        ASSERT_EQ(m_owner.received.size(), 1);
+        EXPECT_EQ(m_owner.received.last().strQuery,
+                  pClicked->Query().GetOrderBy() + u'\t' + pClicked->Query().GetWhere());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "console/records/ui/QueryValuesDlg.h"
 
 #include "console/records/QueryKinds.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
@@ -114,6 +115,10 @@ TEST_F(CQueryValuesDlgGuiTest, OpensOnTheFilterWithItsCaptionAndItsTextUnchanged
     Press(dlg, QDialogButtonBox::Ok);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.GetValue(), "a|b|c");
+
+    // A screen reader's toggle puts it back, live.
+    ASSERT_TRUE(AccessibleToggle(dlg.GetExactBox()));
+    EXPECT_EQ(dlg.GetResultLabel()->text(), "=a|b|c");
 }
 
 TEST_F(CQueryValuesDlgGuiTest, OkWithoutAChangeGivesBackTheTextAsItCame)
