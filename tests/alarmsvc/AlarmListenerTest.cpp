@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -105,9 +106,19 @@ protected:
         return frame;
     }
 
+    // A fake clock for the test, made before Start. The fixture keeps it, so that it outlives the
+    // listener thread, which reads it until TearDown has closed the listener.
+    CFakeClock& FakeClock()
+    {
+        if (!m_clock)
+            m_clock.emplace();
+        return *m_clock;
+    }
+
     CLogCapture m_log;
     CWin32Event m_wake;
     LISTENER_SETTINGS m_settings;
+    std::optional<CFakeClock> m_clock;
     std::unique_ptr<CAlarmQueue> m_pQueue;
     std::unique_ptr<CAlarmListener> m_pListener;
 };
@@ -237,7 +248,7 @@ TEST_F(AlarmListenerTest, AFrameSplitIntoSingleBytesIsAcknowledged)
 TEST_F(AlarmListenerTest, AFrameTooShortOrTooLongClosesItsLinkAndNothingElse)
 {
     // Each connection a minute after the last, so that each one's lines are logged in full.
-    CFakeClock clock;
+    CFakeClock& clock = FakeClock();
     Start();
     CAlarmTestClient good;
     ASSERT_TRUE(ConnectLogged(clock, good));
@@ -530,7 +541,7 @@ TEST_F(AlarmListenerTest, HeaderOnlyLinksAnnouncingTheLargestFramesLeaveTheBudge
 
 TEST_F(AlarmListenerTest, AConnectionLoopCostsTheLogAFewLinesAMinute)
 {
-    CFakeClock clock;
+    CFakeClock& clock = FakeClock();
     Start();
     const qint64 nBefore = QFileInfo(m_log.Path()).size();
     // Connections that close at once, that send a frame too long to be read, and that close
@@ -579,7 +590,7 @@ TEST_F(AlarmListenerTest, AConnectionLoopCostsTheLogAFewLinesAMinute)
 
 TEST_F(AlarmListenerTest, ClosingEndsEveryLinkAndStopsListening)
 {
-    CFakeClock clock;
+    CFakeClock& clock = FakeClock();
     Start();
     CAlarmTestClient a, b;
     ASSERT_TRUE(ConnectLogged(clock, a));
@@ -638,7 +649,7 @@ TEST_P(AlarmListenerScopeTest, IdleLinksGiveWayOldestFirstToARecordFromANewConne
         SetRoom(64);
     const int nRoom = GetParam().bPerPeer ? m_settings.nMaxLinksPerPeer : m_settings.nMaxLinks;
     // Each connection a minute after the last, so that each one's lines are logged in full.
-    CFakeClock clock;
+    CFakeClock& clock = FakeClock();
     Start();
     std::vector<std::unique_ptr<CAlarmTestClient>> idle;
     for (int i = 0; i < 64; ++i) {
@@ -676,7 +687,7 @@ TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayAndOneInTheMiddleOfAMes
     // behind the minimum rate meanwhile.
     SetRoom(3);
     m_settings.nPaceWindowSeconds = 3600;
-    CFakeClock clock;
+    CFakeClock& clock = FakeClock();
     Start();
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
     CAlarmTestClient links[3];
@@ -747,7 +758,7 @@ TEST_P(AlarmListenerScopeTest, LinksBelowTheMinimumRateGiveWayToAConsole)
     // Eight other addresses of this computer fill the scope with links that send the start of a
     // record and then a byte now and then.
     SetRoom(8);
-    CFakeClock clock;
+    CFakeClock& clock = FakeClock();
     Start();
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
     std::vector<std::unique_ptr<CAlarmTestClient>> slow;
@@ -777,7 +788,7 @@ TEST_P(AlarmListenerScopeTest, LinksBelowTheMinimumRateGiveWayToAConsole)
 
 TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAMinute)
 {
-    CFakeClock clock;
+    CFakeClock& clock = FakeClock();
     m_settings.allowedPeers = {*IPV4_RANGE::Parse(QStringLiteral("10.0.0.0/8"))};
     Start();
     const auto refuse = [&](int nTimes, std::uint32_t nFrom) {
@@ -828,7 +839,7 @@ TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAM
 
 TEST_F(AlarmListenerTest, RefusalsFromManyAddressesAreLoggedInAFewLinesAMinuteAndTheRestCounted)
 {
-    CFakeClock clock;
+    CFakeClock& clock = FakeClock();
     m_settings.allowedPeers = {*IPV4_RANGE::Parse(QStringLiteral("10.0.0.0/8"))};
     Start();
     std::uint32_t nNextAddress = 0x7F010000u;
