@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -111,6 +113,24 @@ public:
     int InsertRow(int nRow, LIST_ROW row);
     // The rows at nRow in one insertion, which the views take in at once; the first row's index.
     int InsertRows(int nRow, std::vector<LIST_ROW> rows);
+    // nCount copies of a row without cells of its own at nRow, in one insertion, each given its
+    // index among them to fill in what differs (data, image); the first row's index. The rows are
+    // made in place: a large fill copies each row once.
+    template <typename Fill>
+    int InsertRowCopies(int nRow, const LIST_ROW& prototype, size_t nCount, Fill fill)
+    {
+        if (nRow < 0)
+            return -1;
+        nRow = std::min(nRow, rowCount());
+        if (nCount == 0)
+            return nRow;
+        beginInsertRows({}, nRow, nRow + int(nCount) - 1);
+        const auto first = m_rows.insert(m_rows.begin() + nRow, nCount, prototype);
+        for (size_t i = 0; i < nCount; ++i)
+            fill(first[std::ptrdiff_t(i)], i);
+        endInsertRows();
+        return nRow;
+    }
     void Reserve(int nRows);
     bool RemoveRow(int nRow);
     // Every row from nRow on, in one removal.

@@ -165,15 +165,14 @@ int CReportListCtrl::InsertItems(int nItem, std::span<const OWNER_ITEM> items)
     const bool bBelowSight = !items.empty() && nItem >= GetItemCount() &&
                              rowAt(viewport()->height() - 1) >= 0 &&
                              (!m_bLayoutDirty || m_bOnlyRowsBelowSight);
-    const REPORT_ROW_DATA record = SystemColoursRecord();
-    std::vector<LIST_ROW> rows(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        rows[i].bOwnerTexts = true;
-        rows[i].nData = items[i].dwData;
-        rows[i].nImage = items[i].nImage;
-        rows[i].record = record;
-    }
-    const int nFirst = m_pModel->InsertRows(nItem, std::move(rows));
+    LIST_ROW prototype;
+    prototype.bOwnerTexts = true;
+    prototype.record = SystemColoursRecord();
+    const int nFirst =
+        m_pModel->InsertRowCopies(nItem, prototype, items.size(), [&](LIST_ROW& row, size_t i) {
+            row.nData = items[i].dwData;
+            row.nImage = items[i].nImage;
+        });
     m_bOnlyRowsBelowSight = bBelowSight;
     return nFirst;
 }
