@@ -138,14 +138,14 @@ bool CReportListCtrl::SetColumnHeading(int nCol, const QString& strText)
     return true;
 }
 
-REPORT_ROW_DATA CReportListCtrl::SystemColoursRecord() const
+REPORT_ROW_RECORD CReportListCtrl::SystemColoursRecord() const
 {
     const qsizetype nColumns = GetColumnCount();
-    REPORT_ROW_DATA record;
-    record.arrTextColours.resize(nColumns);
-    std::fill(record.arrTextColours.begin(), record.arrTextColours.end(), SystemColour(true));
-    record.arrBkColours.resize(nColumns);
-    std::fill(record.arrBkColours.begin(), record.arrBkColours.end(), SystemColour(false));
+    REPORT_ROW_RECORD record(new REPORT_ROW_DATA);
+    record->arrTextColours.resize(nColumns);
+    std::fill(record->arrTextColours.begin(), record->arrTextColours.end(), SystemColour(true));
+    record->arrBkColours.resize(nColumns);
+    std::fill(record->arrBkColours.begin(), record->arrBkColours.end(), SystemColour(false));
     return record;
 }
 
@@ -359,14 +359,11 @@ void CReportListCtrl::SetColours(int nItem, int nSubItem, COLORREF cr, bool bTex
     const int nLastRow = bRow ? nItem : nRows - 1;
     const int nFirstCol = bCol ? nSubItem : 0;
     const int nLastCol = bCol ? nSubItem : nCols - 1;
-    for (int r = nFirstRow; r <= nLastRow; ++r) {
-        std::optional<REPORT_ROW_DATA>& record = m_pModel->Row(r).record;
-        if (!record)
-            continue;
-        QVarLengthArray<COLORREF, 8>& arrColours = bText ? record->arrTextColours : record->arrBkColours;
+    m_pModel->ChangeColours(nFirstRow, nLastRow, [&](REPORT_ROW_DATA& record) {
+        QVarLengthArray<COLORREF, 8>& arrColours = bText ? record.arrTextColours : record.arrBkColours;
         for (int c = nFirstCol; c <= nLastCol && c < arrColours.size(); ++c)
             arrColours[c] = cr;
-    }
+    });
     // Only the colour role changes; without a redraw the view picks it up at its next paint.
     const QSignalBlocker blocker(bRedraw ? nullptr : m_pModel);
     m_pModel->RowsChanged(nFirstRow, nLastRow, nFirstCol, nLastCol,
