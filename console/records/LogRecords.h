@@ -527,3 +527,13 @@ static_assert(std::has_virtual_destructor_v<CLogRecordSyslog> &&
               std::has_virtual_destructor_v<CLogRecordSNMP> &&
               std::has_virtual_destructor_v<CLogRecordOpenVMS> &&
               std::has_virtual_destructor_v<CLogRecordOther> && std::has_virtual_destructor_v<CLogRecordALL>);
+
+// A record is its texts, numbers and dates, none of which points into the record itself: a hash
+// or list of records moves them by copying their bytes when it grows, not member by member.
+Q_DECLARE_TYPEINFO(CLogRecordWindows, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(CLogRecordSyslog, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(CLogRecordSNMP, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(CLogRecordOpenVMS, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(CLogRecordOther, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(CLogRecordALL, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(CLogRecordSysAudit, Q_RELOCATABLE_TYPE);

@@ -686,6 +686,7 @@ template <DataKind K> CReportView::LoadStep CReportView::ReadRows(REPORT_LOAD& l
     state.mapType.reserve(nExpected);
     state.mapRead.reserve(nExpected);
     load.aRows.reserve(size_t(nExpected));
+    m_lstRecords->SetItemCount(int(nExpected));
 
     // The rows held already (the first screen's) wait for the same rows to come again; from the
     // first row that differs (the collector has added rows in between, or the order leaves ties

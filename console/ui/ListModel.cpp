@@ -1,6 +1,7 @@
 #include "console/ui/ListModel.h"
 
 #include <QColor>
+#include <QHash>
 
 #include <iterator>
 #include <utility>
@@ -146,11 +147,11 @@ int CListModel::InsertColumn(int nCol, const QString& strHeading, int nFormat, C
         }
         if (!row.cells.empty() && row.cells.size() >= static_cast<size_t>(nCol))
             row.cells.insert(row.cells.begin() + nCol, LIST_CELL{QString(), -1, row.bOwnerTexts});
-        if (row.record) {
-            row.record->arrTextColours.insert(row.record->arrTextColours.begin() + nCol, crText);
-            row.record->arrBkColours.insert(row.record->arrBkColours.begin() + nCol, crBk);
-        }
     }
+    ChangeColours(0, rowCount() - 1, [&](REPORT_ROW_DATA& record) {
+        record.arrTextColours.insert(record.arrTextColours.begin() + nCol, crText);
+        record.arrBkColours.insert(record.arrBkColours.begin() + nCol, crBk);
+    });
     endInsertColumns();
     return nCol;
 }
@@ -166,13 +167,38 @@ bool CListModel::DeleteColumn(int nCol)
             row.nImage = -1;
         if (row.cells.size() > static_cast<size_t>(nCol))
             row.cells.erase(row.cells.begin() + nCol);
-        if (row.record && nCol < row.record->arrTextColours.size()) {
-            row.record->arrTextColours.erase(row.record->arrTextColours.begin() + nCol);
-            row.record->arrBkColours.erase(row.record->arrBkColours.begin() + nCol);
-        }
     }
+    ChangeColours(0, rowCount() - 1, [&](REPORT_ROW_DATA& record) {
+        if (nCol < record.arrTextColours.size()) {
+            record.arrTextColours.erase(record.arrTextColours.begin() + nCol);
+            record.arrBkColours.erase(record.arrBkColours.begin() + nCol);
+        }
+    });
     endRemoveColumns();
     return true;
+}
+
+void CListModel::ChangeColours(int nFirst, int nLast, const std::function<void(REPORT_ROW_DATA&)>& change)
+{
+    // Each record shared by rows in the range is changed once, as a copy that those rows then
+    // share; the old one stays alive here while the loop runs, so its address names it alone.
+    QHash<const REPORT_ROW_DATA*, std::pair<REPORT_ROW_RECORD, REPORT_ROW_RECORD>> mapChanged;
+    for (int r = std::max(nFirst, 0); r <= nLast && r < rowCount(); ++r) {
+        REPORT_ROW_RECORD& record = m_rows[static_cast<size_t>(r)].record;
+        if (!record)
+            continue;
+        if (record->ref.loadRelaxed() == 1) {
+            change(*record);
+            continue;
+        }
+        auto& [old, changed] = mapChanged[record.constData()];
+        if (!changed) {
+            old = record;
+            changed = new REPORT_ROW_DATA(*record);
+            change(*changed);
+        }
+        record = changed;
+    }
 }
 
 QString CListModel::Heading(int nCol) const

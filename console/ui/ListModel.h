@@ -11,11 +11,13 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
-#include <optional>
 #include <vector>
 
 using COLORREF = DWORD;
@@ -39,14 +41,15 @@ struct TEXT_CALLBACK
 };
 inline constexpr TEXT_CALLBACK LPSTR_TEXTCALLBACK{};
 
-// The report list's record of a row: the owner's data lives in the row, the colours here. Kept in
-// the row itself, and up to 8 columns without a heap block: a fill of many rows costs no
-// allocation per row.
-struct REPORT_ROW_DATA
+// The report list's record of a row: the owner's data lives in the row, the colours here. Rows
+// inserted together share one record until a colour of one of them changes (CListModel::
+// ChangeColours), so a fill of many rows costs neither an allocation nor the colours' bytes per row.
+struct REPORT_ROW_DATA : QSharedData
 {
     QVarLengthArray<COLORREF, 8> arrTextColours;
     QVarLengthArray<COLORREF, 8> arrBkColours;
 };
+using REPORT_ROW_RECORD = QExplicitlySharedDataPointer<REPORT_ROW_DATA>;
 
 struct LIST_CELL
 {
@@ -65,7 +68,8 @@ struct LIST_ROW
     bool bOwnerTexts = false;
     bool bChecked = false;
     quintptr nData = 0;
-    std::optional<REPORT_ROW_DATA> record;
+    // Shared with other rows: changed through CListModel::ChangeColours only.
+    REPORT_ROW_RECORD record;
 };
 
 class CListModel : public QAbstractTableModel
@@ -111,6 +115,24 @@ public:
     int InsertRow(int nRow, LIST_ROW row);
     // The rows at nRow in one insertion, which the views take in at once; the first row's index.
     int InsertRows(int nRow, std::vector<LIST_ROW> rows);
+    // nCount copies of a row without cells of its own at nRow, in one insertion, each given its
+    // index among them to fill in what differs (data, image); the first row's index. The rows are
+    // made in place: a large fill copies each row once.
+    template <typename Fill>
+    int InsertRowCopies(int nRow, const LIST_ROW& prototype, size_t nCount, Fill fill)
+    {
+        if (nRow < 0)
+            return -1;
+        nRow = std::min(nRow, rowCount());
+        if (nCount == 0)
+            return nRow;
+        beginInsertRows({}, nRow, nRow + int(nCount) - 1);
+        const auto first = m_rows.insert(m_rows.begin() + nRow, nCount, prototype);
+        for (size_t i = 0; i < nCount; ++i)
+            fill(first[std::ptrdiff_t(i)], i);
+        endInsertRows();
+        return nRow;
+    }
     void Reserve(int nRows);
     bool RemoveRow(int nRow);
     // Every row from nRow on, in one removal.
@@ -122,6 +144,10 @@ public:
     // rows[i] becomes the row at i of aOldRows (a permutation of nFirst..nFirst+n-1); selection and
     // focus follow their rows.
     void PermuteRows(int nFirst, const std::vector<int>& aOldRows);
+
+    // Applies a change to the colours of the rows nFirst..nLast that have a record; rows outside
+    // keep theirs, and rows that shared colours before share the changed ones.
+    void ChangeColours(int nFirst, int nLast, const std::function<void(REPORT_ROW_DATA&)>& change);
 
     // Cells.
     // The cell's own entry, made with the rest of the row's cells when the row has none yet.

@@ -138,14 +138,14 @@ bool CReportListCtrl::SetColumnHeading(int nCol, const QString& strText)
     return true;
 }
 
-REPORT_ROW_DATA CReportListCtrl::SystemColoursRecord() const
+REPORT_ROW_RECORD CReportListCtrl::SystemColoursRecord() const
 {
     const qsizetype nColumns = GetColumnCount();
-    REPORT_ROW_DATA record;
-    record.arrTextColours.resize(nColumns);
-    std::fill(record.arrTextColours.begin(), record.arrTextColours.end(), SystemColour(true));
-    record.arrBkColours.resize(nColumns);
-    std::fill(record.arrBkColours.begin(), record.arrBkColours.end(), SystemColour(false));
+    REPORT_ROW_RECORD record(new REPORT_ROW_DATA);
+    record->arrTextColours.resize(nColumns);
+    std::fill(record->arrTextColours.begin(), record->arrTextColours.end(), SystemColour(true));
+    record->arrBkColours.resize(nColumns);
+    std::fill(record->arrBkColours.begin(), record->arrBkColours.end(), SystemColour(false));
     return record;
 }
 
@@ -165,15 +165,14 @@ int CReportListCtrl::InsertItems(int nItem, std::span<const OWNER_ITEM> items)
     const bool bBelowSight = !items.empty() && nItem >= GetItemCount() &&
                              rowAt(viewport()->height() - 1) >= 0 &&
                              (!m_bLayoutDirty || m_bOnlyRowsBelowSight);
-    const REPORT_ROW_DATA record = SystemColoursRecord();
-    std::vector<LIST_ROW> rows(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        rows[i].bOwnerTexts = true;
-        rows[i].nData = items[i].dwData;
-        rows[i].nImage = items[i].nImage;
-        rows[i].record = record;
-    }
-    const int nFirst = m_pModel->InsertRows(nItem, std::move(rows));
+    LIST_ROW prototype;
+    prototype.bOwnerTexts = true;
+    prototype.record = SystemColoursRecord();
+    const int nFirst =
+        m_pModel->InsertRowCopies(nItem, prototype, items.size(), [&](LIST_ROW& row, size_t i) {
+            row.nData = items[i].dwData;
+            row.nImage = items[i].nImage;
+        });
     m_bOnlyRowsBelowSight = bBelowSight;
     return nFirst;
 }
@@ -360,14 +359,11 @@ void CReportListCtrl::SetColours(int nItem, int nSubItem, COLORREF cr, bool bTex
     const int nLastRow = bRow ? nItem : nRows - 1;
     const int nFirstCol = bCol ? nSubItem : 0;
     const int nLastCol = bCol ? nSubItem : nCols - 1;
-    for (int r = nFirstRow; r <= nLastRow; ++r) {
-        std::optional<REPORT_ROW_DATA>& record = m_pModel->Row(r).record;
-        if (!record)
-            continue;
-        QVarLengthArray<COLORREF, 8>& arrColours = bText ? record->arrTextColours : record->arrBkColours;
+    m_pModel->ChangeColours(nFirstRow, nLastRow, [&](REPORT_ROW_DATA& record) {
+        QVarLengthArray<COLORREF, 8>& arrColours = bText ? record.arrTextColours : record.arrBkColours;
         for (int c = nFirstCol; c <= nLastCol && c < arrColours.size(); ++c)
             arrColours[c] = cr;
-    }
+    });
     // Only the colour role changes; without a redraw the view picks it up at its next paint.
     const QSignalBlocker blocker(bRedraw ? nullptr : m_pModel);
     m_pModel->RowsChanged(nFirstRow, nLastRow, nFirstCol, nLastCol,

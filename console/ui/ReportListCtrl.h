@@ -181,7 +181,7 @@ protected:
 private:
     int InsertWithRecord(int nItem, LIST_ROW row);
     // A row's record with every colour the system's.
-    REPORT_ROW_DATA SystemColoursRecord() const;
+    REPORT_ROW_RECORD SystemColoursRecord() const;
     void ClearSortState();
     void OnClick(QMouseEvent* pEvent, bool bDoubleClick, bool bMayEdit);
     bool CheckClick(int nItem, bool bBefore, bool bAfter, Qt::MouseButton button, bool bDoubleClick);

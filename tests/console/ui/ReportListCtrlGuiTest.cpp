@@ -412,6 +412,53 @@ TEST_F(CReportListCtrlGuiTest, OwnerRowsGoInGetNewDataAndGoInBlocks)
     EXPECT_EQ(m_list.GetItemData(1), 1u);
 }
 
+// Rows that go in as one block start with the same colours, but a colour given to some of them,
+// a column added or removed, and a second block leave every other row's colours as they were.
+TEST_F(CReportListCtrlGuiTest, RowsOfOneBlockTakeColoursEachOfTheirOwn)
+{
+    m_records = {{QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("m1")},
+                 {QStringLiteral("b"), QStringLiteral("2"), QStringLiteral("m2")},
+                 {QStringLiteral("c"), QStringLiteral("3"), QStringLiteral("m3")}};
+    const COLORREF crBase = ColorrefFromColor(QApplication::palette().color(QPalette::Base));
+    const COLORREF crText = ColorrefFromColor(QApplication::palette().color(QPalette::Text));
+    const COLORREF crRed = RGB(255, 0, 0);
+    const COLORREF crGreen = RGB(0, 160, 0);
+    m_list.InsertItems(0, std::vector<OWNER_ITEM>{{0, -1}, {1, -1}});
+    m_list.InsertItems(2, std::vector<OWNER_ITEM>{{2, -1}});
+    m_list.SetItemBkColour(1, -1, crRed, false);
+    m_list.SetItemTextColour(1, 2, crGreen, false);
+    m_list.SetItemTextColour(2, 0, crGreen, false);
+    const auto colours = [&](bool bText) {
+        std::vector<std::vector<COLORREF>> aRows;
+        for (int i = 0; i < m_list.GetItemCount(); ++i) {
+            aRows.emplace_back();
+            for (int nCol = 0; nCol < m_list.GetColumnCount(); ++nCol)
+                aRows.back().push_back(bText ? m_list.GetItemTextColour(i, nCol)
+                                             : m_list.GetItemBkColour(i, nCol));
+        }
+        return aRows;
+    };
+    using ROWS = std::vector<std::vector<COLORREF>>;
+    EXPECT_EQ(colours(false),
+              (ROWS{{crBase, crBase, crBase}, {crRed, crRed, crRed}, {crBase, crBase, crBase}}));
+    EXPECT_EQ(colours(true),
+              (ROWS{{crText, crText, crText}, {crText, crText, crGreen}, {crGreen, crText, crText}}));
+
+    m_list.InsertColumn(1, QStringLiteral("New"));
+    EXPECT_EQ(colours(false), (ROWS{{crBase, crBase, crBase, crBase},
+                                    {crRed, crBase, crRed, crRed},
+                                    {crBase, crBase, crBase, crBase}}));
+    EXPECT_EQ(colours(true), (ROWS{{crText, crText, crText, crText},
+                                   {crText, crText, crText, crGreen},
+                                   {crGreen, crText, crText, crText}}));
+    m_list.SetItemBkColour(-1, 1, crGreen, false);
+    m_list.DeleteColumn(0);
+    EXPECT_EQ(colours(false),
+              (ROWS{{crGreen, crBase, crBase}, {crGreen, crRed, crRed}, {crGreen, crBase, crBase}}));
+    EXPECT_EQ(colours(true),
+              (ROWS{{crText, crText, crText}, {crText, crText, crGreen}, {crText, crText, crText}}));
+}
+
 // Rows that go in where they are seen are painted: only rows below a full list are left out of the
 // next paint. What the screen shows is read back from the window's buffer, not drawn anew.
 TEST_F(CReportListCtrlGuiTest, RowsAddedInSightArePainted)
