@@ -115,6 +115,9 @@ public:
     }
     virtual void FinishCopyRows() {}
     virtual bool CanStartCopyRows() const { return false; }
+    // Whether FinishCopyRows would return without waiting: the server has stored the rows, or
+    // failed them, or none are under way.
+    virtual bool CopyRowsDone() { return true; }
 };
 
 namespace Odbc {

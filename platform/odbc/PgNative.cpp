@@ -491,8 +491,9 @@ constexpr int NATIVE_CONNECT = 101;
 // transaction.
 constexpr const char* STATEMENT_SAVEPOINT = "_tarvex_statement";
 
-// Rows per COPY: all that the database layer holds back at once.
-constexpr int ROWS_PER_COPY = 1000;
+// Rows per COPY: all that the database layer holds back at once while the server still stores the
+// rows before them.
+constexpr int ROWS_PER_COPY = 10000;
 
 // Savepoint commands that may wait for the next statement.
 constexpr size_t MAX_DEFERRED = 64;
@@ -1295,6 +1296,17 @@ bool CPgConnection::StartCopyRows(const QString& strTable, const QStringList& as
     if (PQputCopyEnd(m_pConn, nullptr) != 1)
         FailCopy(nullptr);
     return true;
+}
+
+bool CPgConnection::CopyRowsDone()
+{
+    if (!m_copy)
+        return true;
+    // Reads what has come without waiting (the socket never blocks); a failure here shows again
+    // when the rows are finished.
+    if (PQconsumeInput(m_pConn) == 0)
+        return true;
+    return PQisBusy(m_pConn) == 0;
 }
 
 void CPgConnection::FinishCopyRows()
