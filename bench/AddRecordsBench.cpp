@@ -9,7 +9,7 @@
 //
 // rows defaults to 100000; sqlite or pg measures that engine only; --quick measures only the engine
 // and the add with forwarding off. Each figure comes with the processor time this process spent a
-// row: what is left of the wall time is waiting, mostly for the server.
+// row, and on PostgreSQL the server process's: what is left of the wall time is waiting.
 //
 // Without the test server (TARVEX_TEST_PG_PORT unset) only SQLite runs. Everything happens in a
 // temporary root with a private ODBC configuration; forwarded rows go to a loopback listener that
@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -40,6 +41,8 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +89,38 @@ double CpuSeconds()
 // The processor time that the last work measured by Seconds took in this process: against the
 // wall time, it tells the client's own work from waiting for the server.
 double g_dLastCpuSeconds = 0;
+
+// The processor time that a server process has spent so far, in seconds; 0 where it cannot be read.
+double ServerCpuSeconds(long long nPid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(nPid));
+    if (nPid <= 0 || !file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = file.readAll();
+    // After the command's closing parenthesis the state (field 3); utime and stime are fields 14 and 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The server processor time of the last measured work, where it is known (PostgreSQL).
+double g_dLastServerCpuSeconds = 0;
+
+// On PostgreSQL, the processor time so far of the other connection to the data source's database.
+double OtherConnectionServerCpu(const QString& strDsn)
+{
+    CDatabase db;
+    db.OpenEx(QStringLiteral("DSN=%1;").arg(strDsn), CDatabase::noOdbcDialog);
+    if (db.GetDialect().GetDbms() != CSqlDialect::Dbms::PostgreSql)
+        return 0;
+    const QList<QList<int>> pids = LogTables::Numbers(
+        db,
+        QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                       "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"),
+        1);
+    return pids.size() == 1 ? ServerCpuSeconds(pids[0][0]) : 0;
+}
 
 // Seconds that the work took.
 double Seconds(const std::function<void()>& work)
@@ -160,6 +195,8 @@ double AddThroughDatabase(const QString& strDsn, int nRows, Forwarding forwardin
             throw std::runtime_error("commit failed");
         db.EndAddSyslog();
     });
+    // The connection stays open until db goes.
+    g_dLastServerCpuSeconds = OtherConnectionServerCpu(strDsn);
     if (nFailed != 0 || CountRows(strDsn) != nRows)
         throw std::runtime_error("the add path did not store every row");
     return dSeconds;
@@ -368,14 +405,17 @@ double InsertThroughCopy(const QString& strDsn, int nRows)
             throw std::runtime_error(PQerrorMessage(pConn));
         PQclear(pResult);
     });
+    g_dLastServerCpuSeconds = ServerCpuSeconds(PQbackendPID(pConn));
     PQfinish(pConn);
     if (CountRows(strDsn) != nRows)
         throw std::runtime_error("COPY did not store every row");
     return dSeconds;
 }
 
-// The client's processor time a row in the fastest run, in microseconds.
+// The client's and (0 where unknown) the server's processor time a row in the fastest run, in
+// microseconds.
 double g_dFastestCpuMicroseconds = 0;
+double g_dFastestServerCpuMicroseconds = 0;
 
 void Report(const char* pszWhat, int nRows, double dSeconds, std::optional<double> dEngineSeconds)
 {
@@ -384,7 +424,10 @@ void Report(const char* pszWhat, int nRows, double dSeconds, std::optional<doubl
         std::printf("  %-42s %10.0f rows/s   ratio %.3f", pszWhat, dRate, *dEngineSeconds / dSeconds);
     else
         std::printf("  %-42s %10.0f rows/s", pszWhat, dRate);
-    std::printf("   (client CPU %.2f of %.2f us a row)\n", g_dFastestCpuMicroseconds, dSeconds * 1e6 / nRows);
+    std::printf("   (client CPU %.2f", g_dFastestCpuMicroseconds);
+    if (g_dFastestServerCpuMicroseconds > 0)
+        std::printf(", server %.2f", g_dFastestServerCpuMicroseconds);
+    std::printf(" of %.2f us a row)\n", dSeconds * 1e6 / nRows);
     std::fflush(stdout);
 }
 
@@ -397,10 +440,12 @@ double Fastest(TestDataSources::Backend backend, int nRows,
 {
     double dBest = 0;
     for (int nRun = 0; nRun < RUNS; ++nRun) {
+        g_dLastServerCpuSeconds = 0;
         const double dSeconds = insert(NewDataSource(backend), nRows);
         if (nRun == 0 || dSeconds < dBest) {
             dBest = dSeconds;
             g_dFastestCpuMicroseconds = g_dLastCpuSeconds * 1e6 / nRows;
+            g_dFastestServerCpuMicroseconds = g_dLastServerCpuSeconds * 1e6 / nRows;
         }
     }
     return dBest;
