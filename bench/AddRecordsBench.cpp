@@ -5,7 +5,11 @@
 // COPY on PostgreSQL. Prints rows per second, the ratio of each add to its engine, and the add with
 // forwarding on against the same add with forwarding off.
 //
-//     scripts/with-test-servers.sh build/bin/bench_add_records [rows]      (default 100000)
+//     scripts/with-test-servers.sh build/bin/bench_add_records [rows] [sqlite|pg] [--quick]
+//
+// rows defaults to 100000; sqlite or pg measures that engine only; --quick measures only the engine
+// and the add with forwarding off. Each figure comes with the processor time this process spent a
+// row, and on PostgreSQL the server process's: what is left of the wall time is waiting.
 //
 // Without the test server (TARVEX_TEST_PG_PORT unset) only SQLite runs. Everything happens in a
 // temporary root with a private ODBC configuration; forwarded rows go to a loopback listener that
@@ -26,15 +30,19 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace {
 
@@ -70,13 +78,60 @@ public:
     void SetForwarding(BOOL bForward) { m_bAlarms = bForward; }
 };
 
+// The processor time of this process so far, in seconds (all its threads).
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The processor time that the last work measured by Seconds took in this process: against the
+// wall time, it tells the client's own work from waiting for the server.
+double g_dLastCpuSeconds = 0;
+
+// The processor time that a server process has spent so far, in seconds; 0 where it cannot be read.
+double ServerCpuSeconds(long long nPid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(nPid));
+    if (nPid <= 0 || !file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = file.readAll();
+    // After the command's closing parenthesis the state (field 3); utime and stime are fields 14 and 15.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The server processor time of the last measured work, where it is known (PostgreSQL).
+double g_dLastServerCpuSeconds = 0;
+
+// On PostgreSQL, the processor time so far of the other connection to the data source's database.
+double OtherConnectionServerCpu(const QString& strDsn)
+{
+    CDatabase db;
+    db.OpenEx(QStringLiteral("DSN=%1;").arg(strDsn), CDatabase::noOdbcDialog);
+    if (db.GetDialect().GetDbms() != CSqlDialect::Dbms::PostgreSql)
+        return 0;
+    const QList<QList<int>> pids = LogTables::Numbers(
+        db,
+        QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                       "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"),
+        1);
+    return pids.size() == 1 ? ServerCpuSeconds(pids[0][0]) : 0;
+}
+
 // Seconds that the work took.
 double Seconds(const std::function<void()>& work)
 {
+    const double dCpuBefore = CpuSeconds();
     QElapsedTimer timer;
     timer.start();
     work();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    const double dSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    g_dLastCpuSeconds = CpuSeconds() - dCpuBefore;
+    return dSeconds;
 }
 
 int CountRows(const QString& strDsn)
@@ -140,6 +195,8 @@ double AddThroughDatabase(const QString& strDsn, int nRows, Forwarding forwardin
             throw std::runtime_error("commit failed");
         db.EndAddSyslog();
     });
+    // The connection stays open until db goes.
+    g_dLastServerCpuSeconds = OtherConnectionServerCpu(strDsn);
     if (nFailed != 0 || CountRows(strDsn) != nRows)
         throw std::runtime_error("the add path did not store every row");
     return dSeconds;
@@ -348,19 +405,29 @@ double InsertThroughCopy(const QString& strDsn, int nRows)
             throw std::runtime_error(PQerrorMessage(pConn));
         PQclear(pResult);
     });
+    g_dLastServerCpuSeconds = ServerCpuSeconds(PQbackendPID(pConn));
     PQfinish(pConn);
     if (CountRows(strDsn) != nRows)
         throw std::runtime_error("COPY did not store every row");
     return dSeconds;
 }
 
+// The client's and (0 where unknown) the server's processor time a row in the fastest run, in
+// microseconds.
+double g_dFastestCpuMicroseconds = 0;
+double g_dFastestServerCpuMicroseconds = 0;
+
 void Report(const char* pszWhat, int nRows, double dSeconds, std::optional<double> dEngineSeconds)
 {
     const double dRate = nRows / dSeconds;
     if (dEngineSeconds)
-        std::printf("  %-42s %10.0f rows/s   ratio %.3f\n", pszWhat, dRate, *dEngineSeconds / dSeconds);
+        std::printf("  %-42s %10.0f rows/s   ratio %.3f", pszWhat, dRate, *dEngineSeconds / dSeconds);
     else
-        std::printf("  %-42s %10.0f rows/s\n", pszWhat, dRate);
+        std::printf("  %-42s %10.0f rows/s", pszWhat, dRate);
+    std::printf("   (client CPU %.2f", g_dFastestCpuMicroseconds);
+    if (g_dFastestServerCpuMicroseconds > 0)
+        std::printf(", server %.2f", g_dFastestServerCpuMicroseconds);
+    std::printf(" of %.2f us a row)\n", dSeconds * 1e6 / nRows);
     std::fflush(stdout);
 }
 
@@ -373,34 +440,43 @@ double Fastest(TestDataSources::Backend backend, int nRows,
 {
     double dBest = 0;
     for (int nRun = 0; nRun < RUNS; ++nRun) {
+        g_dLastServerCpuSeconds = 0;
         const double dSeconds = insert(NewDataSource(backend), nRows);
-        if (nRun == 0 || dSeconds < dBest)
+        if (nRun == 0 || dSeconds < dBest) {
             dBest = dSeconds;
+            g_dFastestCpuMicroseconds = g_dLastCpuSeconds * 1e6 / nRows;
+            g_dFastestServerCpuMicroseconds = g_dLastServerCpuSeconds * 1e6 / nRows;
+        }
     }
     return dBest;
 }
 
 void Run(TestDataSources::Backend backend, const char* pszEngine, int nRows,
-         const std::function<double(const QString&, int)>& engine, CFakeAlarmListener& listener)
+         const std::function<double(const QString&, int)>& engine, CFakeAlarmListener& listener, bool bQuick)
 {
     std::printf("%s, %d rows in one batch (fastest of %d runs):\n", TestDataSources::BackendName(backend),
                 nRows, RUNS);
     const double dEngine = Fastest(backend, nRows, engine);
     Report(pszEngine, nRows, dEngine, std::nullopt);
+    const auto add = [](Forwarding forwarding) {
+        return
+            [forwarding](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, forwarding); };
+    };
+    const bool bSqlite = backend == TestDataSources::Backend::Sqlite;
+    const char* pszAdd =
+        bSqlite ? "AddSyslog, forwarding off (SQLite API)" : "AddSyslog, forwarding off (libpq, COPY)";
+    if (bQuick) {
+        Report(pszAdd, nRows, Fastest(backend, nRows, add(Forwarding::Off)), dEngine);
+        return;
+    }
     const CSqlDialect::Dbms dbms =
         backend == TestDataSources::Backend::Pg ? CSqlDialect::Dbms::PostgreSql : CSqlDialect::Dbms::Sqlite;
     Report("ODBC driver alone (the ceiling)", nRows,
            Fastest(backend, nRows,
                    [dbms](const QString& strDsn, int n) { return InsertThroughOdbc(strDsn, n, dbms); }),
            dEngine);
-    const auto add = [](Forwarding forwarding) {
-        return
-            [forwarding](const QString& strDsn, int n) { return AddThroughDatabase(strDsn, n, forwarding); };
-    };
-    const bool bSqlite = backend == TestDataSources::Backend::Sqlite;
     const double dOff = Fastest(backend, nRows, add(Forwarding::Off));
-    Report(bSqlite ? "AddSyslog, forwarding off (SQLite API)" : "AddSyslog, forwarding off (libpq, COPY)",
-           nRows, dOff, dEngine);
+    Report(pszAdd, nRows, dOff, dEngine);
     // The same through the ODBC driver, the other path for the engine's data sources.
     const char* pPathVariable = bSqlite ? "TARVEX_SQLITE_PATH" : "TARVEX_PG_PATH";
     qputenv(pPathVariable, "odbc");
@@ -424,7 +500,21 @@ void Run(TestDataSources::Backend backend, const char* pszEngine, int nRows,
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int nRows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    int nRows = 100000;
+    bool bSqlite = true;
+    bool bPg = true;
+    bool bQuick = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "sqlite")
+            bPg = false;
+        else if (argument == "pg")
+            bSqlite = false;
+        else if (argument == "--quick")
+            bQuick = true;
+        else
+            nRows = std::atoi(argv[i]);
+    }
     try {
         const CTempRoot root;
         TestDataSources::Install(root.FilePath(QStringLiteral("odbc")));
@@ -439,11 +529,12 @@ int main(int argc, char** argv)
                     QString::fromUtf16(ALARMS_VOLATILE_KEY));
         alarms.SetString("AlarmPort", Format("%u", listener.Port()), TRUE);
 
-        Run(TestDataSources::Backend::Sqlite, "SQLite C API, prepared INSERT", nRows, InsertThroughSqlite,
-            listener);
-        if (TestDataSources::PgServerConfigured())
-            Run(TestDataSources::Backend::Pg, "PostgreSQL COPY", nRows, InsertThroughCopy, listener);
-        else
+        if (bSqlite)
+            Run(TestDataSources::Backend::Sqlite, "SQLite C API, prepared INSERT", nRows, InsertThroughSqlite,
+                listener, bQuick);
+        if (bPg && TestDataSources::PgServerConfigured())
+            Run(TestDataSources::Backend::Pg, "PostgreSQL COPY", nRows, InsertThroughCopy, listener, bQuick);
+        else if (bPg)
             std::printf("PostgreSQL: skipped (no test server; run through scripts/with-test-servers.sh)\n");
         CAlarmSender::ResetConnection();
         TestDataSources::Uninstall();

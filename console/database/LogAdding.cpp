@@ -327,6 +327,11 @@ bool CLogAdding::StartRows(std::unique_ptr<CPendingRows>& pPending)
     }
 }
 
+bool CLogAdding::StartedRowsDone() const
+{
+    return !m_pStartedRows || m_pStartedRows->aGroups.front().pRecordset->IsInsertRowsDone();
+}
+
 int CLogAdding::FinishStartedRows()
 {
     if (!m_pStartedRows)
@@ -456,8 +461,12 @@ template <DataKind K> int CLogAdding::Add(const typename DataKindTypes<K>::Recor
             m_lastKeys.Write();
             return nStored;
         }
-        // The transaction goes on: so does the forwarder's batch.
-        if (m_pPendingRows->Count() >= PENDING_ROWS_MAX)
+        // The transaction goes on: so does the forwarder's batch. Whether the server is done is
+        // asked only now and then: each asking is a system call.
+        const size_t nPending = m_pPendingRows->Count();
+        if (nPending >= PENDING_ROWS_MAX &&
+            (nPending >= PENDING_ROWS_LIMIT ||
+             ((nPending - PENDING_ROWS_MAX) % PENDING_ROWS_CHECK == 0 && StartedRowsDone())))
             FlushPendingRows(true);
         return nKey;
     } catch (const CDBException& e) {

@@ -44,7 +44,8 @@ public:
     // many to a statement: before the commit, at the end of adding, before the object uses its
     // connection for anything else, and whenever PENDING_ROWS_MAX rows wait (then, on a
     // connection that can store them while the next rows are added, they are reported with the
-    // next rows that go, or at the latest at the commit). The add then returns
+    // next rows that go, or at the latest at the commit; while the server still stores the rows
+    // before them, up to PENDING_ROWS_LIMIT rows wait). The add then returns
     // the key it was given; a row that cannot be stored is logged and not forwarded when its
     // turn comes, and the rows are passed on in the order they were added.
     template <DataKind K> int Add(const typename DataKindTypes<K>::Record& record, int nKey);
@@ -147,8 +148,14 @@ public:
 
     // How often a row is tried under a fresh key when other writers keep taking it.
     static constexpr int ADD_KEY_TRIES = 5;
-    // Rows of a transaction that wait to be stored, at most.
+    // Rows of a transaction that wait to be stored, at most; while the server still stores the
+    // rows handed over before them, at most PENDING_ROWS_LIMIT. A server slower than the program
+    // then gets fewer, larger statements (each costs a round trip and a wait, and on a busy
+    // machine each wait costs the scheduler's turn of both processes), and the rows would wait
+    // for it anyway.
     static constexpr int PENDING_ROWS_MAX = 1000;
+    static constexpr int PENDING_ROWS_LIMIT = 10000;
+    static constexpr int PENDING_ROWS_CHECK = 100;
 
 protected:
     // Commits, then writes the last-key values.
@@ -196,6 +203,8 @@ private:
     // Waits for the rows handed over, stores each on its own when they failed together, and
     // reports them.
     int FinishStartedRows();
+    // Whether the rows handed over are stored or failed (FinishStartedRows would not wait).
+    bool StartedRowsDone() const;
     // Stores the rows, many to a statement and each on its own where a statement fails.
     void StoreRows(CPendingRows& pending);
     // The last-key values and the alarms of the stored rows; the key of the last row.

@@ -115,6 +115,9 @@ public:
     }
     virtual void FinishCopyRows() {}
     virtual bool CanStartCopyRows() const { return false; }
+    // Whether FinishCopyRows would return without waiting: the server has stored the rows, or
+    // failed them, or none are under way.
+    virtual bool CopyRowsDone() { return true; }
 };
 
 namespace Odbc {
@@ -136,7 +139,8 @@ inline void CutText(QString& strValue, qsizetype nMaxLength)
 inline QString TextFromUtf8(QByteArrayView bytes)
 {
     QString strText = QString::fromUtf8(bytes);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    // Byte by byte: QByteArrayView::startsWith is a call and a memcmp, for every text read.
+    if (bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF')
         strText.prepend(QChar(0xFEFF));
     return strText;
 }

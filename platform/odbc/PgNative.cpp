@@ -491,8 +491,9 @@ constexpr int NATIVE_CONNECT = 101;
 // transaction.
 constexpr const char* STATEMENT_SAVEPOINT = "_tarvex_statement";
 
-// Rows per COPY: all that the database layer holds back at once.
-constexpr int ROWS_PER_COPY = 1000;
+// Rows per COPY: all that the database layer holds back at once while the server still stores the
+// rows before them.
+constexpr int ROWS_PER_COPY = 10000;
 
 // Savepoint commands that may wait for the next statement.
 constexpr size_t MAX_DEFERRED = 64;
@@ -1256,6 +1257,11 @@ bool CPgConnection::StartCopyRows(const QString& strTable, const QStringList& as
     }
     PQclear(pStart);
     m_copy = COPY{strTarget, bBinary};
+    // The rows go without waiting for the server to take them in: what the socket does not take
+    // yet stays in libpq's buffer and goes while the program builds the next rows (CopyRowsDone)
+    // or waits for the outcome (PQgetResult). A blocking send would hold the program until the
+    // server had read nearly all the rows, and the two would never work at once.
+    PQsetnonblocking(m_pConn, 1);
 
     // The rows sent in pieces of about this size.
     constexpr size_t PIECE = 64 * 1024;
@@ -1297,6 +1303,17 @@ bool CPgConnection::StartCopyRows(const QString& strTable, const QStringList& as
     return true;
 }
 
+bool CPgConnection::CopyRowsDone()
+{
+    if (!m_copy)
+        return true;
+    // Sends what is left of the rows and reads what has come, without waiting; a failure here
+    // shows again when the rows are finished.
+    if (PQflush(m_pConn) < 0 || PQconsumeInput(m_pConn) == 0)
+        return true;
+    return PQisBusy(m_pConn) == 0;
+}
+
 void CPgConnection::FinishCopyRows()
 {
     if (!m_copy)
@@ -1307,6 +1324,8 @@ void CPgConnection::FinishCopyRows()
     PQclear(pEnd);
     m_copy.reset();
     Drain();
+    // Everything has gone: the server answered the rows' end.
+    PQsetnonblocking(m_pConn, 0);
 }
 
 void CPgConnection::FailCopy(pg_result* pResult)
@@ -1316,6 +1335,8 @@ void CPgConnection::FailCopy(pg_result* pResult)
     try {
         Fail(pResult);
     } catch (const CDBException& e) {
+        // Fail has read every result: nothing is left to send.
+        PQsetnonblocking(m_pConn, 0);
         // The types the binary rows were written for are read again next time.
         if (copy.bBinary && (e.GetSqlState() == u"22P03" || e.GetSqlState() == u"08P01"))
             m_columnTypes.remove(copy.strTarget);

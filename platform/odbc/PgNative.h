@@ -115,6 +115,7 @@ public:
                        std::span<const CNewRow> rows) override;
     void FinishCopyRows() override;
     bool CanStartCopyRows() const override { return true; }
+    bool CopyRowsDone() override;
 
     // The values of a statement's markers, in the client library's form.
     struct PARAMETERS

@@ -572,6 +572,11 @@ BOOL CRecordset::CanStartInsertRows() const
     return m_pImpl->bOpen && m_pDatabase->Backend().CanStartCopyRows() ? TRUE : FALSE;
 }
 
+BOOL CRecordset::IsInsertRowsDone() const
+{
+    return !m_pImpl->bOpen || m_pDatabase->Backend().CopyRowsDone() ? TRUE : FALSE;
+}
+
 void CRecordset::FinishInsertRows()
 {
     RequireOpen();

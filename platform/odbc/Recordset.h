@@ -143,6 +143,8 @@ public:
     void FinishInsertRows();
     // Whether StartInsertRows can hand rows over on this connection.
     BOOL CanStartInsertRows() const;
+    // Whether FinishInsertRows would return without waiting for the server.
+    BOOL IsInsertRowsDone() const;
 
     // pField is the address of a bound member.
     BOOL IsFieldNull(const void* pField) const;

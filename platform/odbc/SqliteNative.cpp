@@ -198,18 +198,6 @@ constexpr size_t BYTES_PER_BLOCK = 64000;
 constexpr size_t KEPT_BLOCKS = 16;
 constexpr size_t KEPT_VALUES = 64 * 1024;
 
-class CMutexLock
-{
-public:
-    explicit CMutexLock(sqlite3_mutex* pMutex) : m_pMutex(pMutex) { sqlite3_mutex_enter(m_pMutex); }
-    ~CMutexLock() { sqlite3_mutex_leave(m_pMutex); }
-    CMutexLock(const CMutexLock&) = delete;
-    CMutexLock& operator=(const CMutexLock&) = delete;
-
-private:
-    sqlite3_mutex* m_pMutex;
-};
-
 } // namespace
 
 void CRowStore::Clear()
@@ -254,10 +242,8 @@ void CRowStore::AppendRow(sqlite3_stmt* pStmt, int nColumns)
         m_aValues.resize(std::max(2 * m_aValues.size(), m_nValues + size_t(nColumns)));
     VALUE* pRow = m_aValues.data() + m_nValues;
     m_nValues += size_t(nColumns);
-    // The connection's mutex once for the row: each column is then taken as the value it holds,
-    // read without locking again for its type, its bytes and its length. The connection runs in
-    // serialized mode, where every sqlite3_column_ call would lock it for itself.
-    const CMutexLock lock(sqlite3_db_mutex(sqlite3_db_handle(pStmt)));
+    // Each column is taken as the value it holds, read for its type, its bytes and its length
+    // without asking the statement again.
     // First where SQLite holds the texts and bytes, then copies of them side by side.
     size_t nBytes = 0;
     for (int i = 0; i < nColumns; ++i) {
@@ -529,7 +515,11 @@ bool ParseTimestamp(const char* p, int nLength, TIMESTAMP_STRUCT& ts)
 std::unique_ptr<CSqliteConnection> CSqliteConnection::Open(const SqliteNative::TARGET& target)
 {
     std::unique_ptr<CSqliteConnection> pConnection(new CSqliteConnection(target));
-    const int nFlags = SQLITE_OPEN_READWRITE | (target.bNoCreate ? 0 : SQLITE_OPEN_CREATE);
+    // Without SQLite's own locking of the connection: a connection object is used by one thread at a
+    // time (it keeps statements and row stores of its own unlocked), and in serialized mode every
+    // step and every column read would lock and unlock the connection's mutex.
+    const int nFlags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (target.bNoCreate ? 0 : SQLITE_OPEN_CREATE);
     const int rc =
         sqlite3_open_v2(target.strDatabase.toUtf8().constData(), &pConnection->m_pDb, nFlags, nullptr);
     if (rc != SQLITE_OK)

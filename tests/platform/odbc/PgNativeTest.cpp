@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 
 #include <functional>
@@ -754,6 +755,42 @@ TEST(CrossPathPg, RowsThatGoInTogetherAreStoredAllOrNone)
         EXPECT_EQ(Lines(db, "SELECT K, S FROM T_KINDS ORDER BY K", 2),
                   (QStringList{"1|row 1", "2|row 2", "5|row 5", "6|row 6", "7|row 7"}));
     }
+}
+
+// Rows handed over without waiting tell when the server is done with them, stored or refused,
+// without taking their outcome from FinishInsertRows; the connection goes on afterwards.
+TEST(CrossPathPg, RowsHandedOverTellWhenTheServerIsDoneWithThem)
+{
+    CDatabase db;
+    Open(db, TestDataSources::Add(TestDataSources::Backend::Pg), true);
+    db.ExecuteSQL(CREATE_KINDS);
+    CKinds rs(&db);
+    rs.m_strFilter = "1=2";
+    rs.Open(CRecordset::dynaset);
+    ASSERT_TRUE(rs.CanStartInsertRows());
+    std::vector<CNewRow> rows;
+    const auto start = [&](std::initializer_list<int> keys) {
+        rows.clear();
+        for (const int nKey : keys) {
+            rs.AddNew();
+            rs.m_nKey = nKey;
+            rows.push_back(rs.TakeNewRow());
+        }
+        EXPECT_TRUE(rs.IsInsertRowsDone()) << "nothing under way";
+        ASSERT_TRUE(rs.StartInsertRows(rows));
+        const QDeadlineTimer deadline(60000);
+        while (!rs.IsInsertRowsDone() && !deadline.hasExpired()) {
+        }
+        EXPECT_TRUE(rs.IsInsertRowsDone());
+    };
+    ASSERT_TRUE(db.BeginTrans());
+    start({1, 2});
+    rs.FinishInsertRows();
+    // Key 3 twice: the rows are refused, and FinishInsertRows still says so.
+    start({3, 4, 3});
+    EXPECT_THROW(rs.FinishInsertRows(), CDBException);
+    ASSERT_TRUE(db.CommitTrans());
+    EXPECT_EQ(Lines(db, "SELECT K FROM T_KINDS ORDER BY K", 1), (QStringList{"1", "2"}));
 }
 
 // Rows go in by COPY in the server's binary form where each value fits its column's type as it is,
