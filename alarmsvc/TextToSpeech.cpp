@@ -6,9 +6,6 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 std::mutex g_engineMutex;
@@ -135,20 +132,4 @@ void CTextToSpeech::Speak(const QString& strText, bool bAsynchronous)
                          espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
     if (!bAsynchronous && !m_sink)
         espeak_ng_Synchronize();
-}
-
-bool CTextToSpeech::WaitUntilDone(unsigned nTimeoutMs)
-{
-    if (!m_bVoice || m_sink)
-        return true;
-    // The engine's own wait looks at the same state every 20 ms, without a limit.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    while (espeak_IsPlaying()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            espeak_ng_Cancel();
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }

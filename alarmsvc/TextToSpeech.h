@@ -32,10 +32,6 @@ public:
     // Does nothing without a voice. The text may hold SSML markup; a "<" that is no markup is
     // the engine's business. Asynchronous: returns at once, the destructor waits for the end.
     void Speak(const QString& strText, bool bAsynchronous);
-    // Waits at most nTimeoutMs for the speech to end (speech into a sink has ended when Speak
-    // returns). When it has not ended by then it is stopped, and the result is false: a sound
-    // output that hangs cannot hold up the caller.
-    bool WaitUntilDone(unsigned nTimeoutMs);
 
     // The engine is running (there may still be no voice).
     bool IsStarted() const { return m_bStarted; }

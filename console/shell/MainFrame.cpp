@@ -139,10 +139,7 @@ CMDIChildFrame* CMainFrame::OnEventLogManager()
     }
     // There is never a second manager window: the one there is comes to the front.
     if (pFrame) {
-        pFrame->show();
-        if (pFrame->isMinimized())
-            pFrame->showNormal();
-        m_pMdiArea->setActiveSubWindow(pFrame);
+        ShowMdiChild(pFrame);
     } else {
         pFrame = m_pApp->GetEventLogMgrTemplate()->OpenDocumentFile(m_pMdiArea);
         m_pMdiArea->setActiveSubWindow(pFrame);

@@ -11,11 +11,9 @@
 
 #include <map>
 
-class QMenu;
-class QWidget;
-
 class QAction;
 class QMenu;
+class QWidget;
 
 class CCommandRegistry : public QObject
 {

@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QHash>
 
-#include <iterator>
 #include <utility>
 
 QColor ColorFromColorref(COLORREF cr)
@@ -241,24 +240,6 @@ int CListModel::InsertRow(int nRow, LIST_ROW row)
         row.cells.resize(m_columns.size(), LIST_CELL{QString(), -1, row.bOwnerTexts});
     beginInsertRows({}, nRow, nRow);
     m_rows.insert(m_rows.begin() + nRow, std::move(row));
-    endInsertRows();
-    return nRow;
-}
-
-int CListModel::InsertRows(int nRow, std::vector<LIST_ROW> rows)
-{
-    if (nRow < 0)
-        return -1;
-    nRow = std::min(nRow, rowCount());
-    if (rows.empty())
-        return nRow;
-    for (LIST_ROW& row : rows) {
-        if (!row.cells.empty())
-            row.cells.resize(m_columns.size(), LIST_CELL{QString(), -1, row.bOwnerTexts});
-    }
-    beginInsertRows({}, nRow, nRow + int(rows.size()) - 1);
-    m_rows.insert(m_rows.begin() + nRow, std::make_move_iterator(rows.begin()),
-                  std::make_move_iterator(rows.end()));
     endInsertRows();
     return nRow;
 }

@@ -113,8 +113,6 @@ public:
 
     // Rows.
     int InsertRow(int nRow, LIST_ROW row);
-    // The rows at nRow in one insertion, which the views take in at once; the first row's index.
-    int InsertRows(int nRow, std::vector<LIST_ROW> rows);
     // nCount copies of a row without cells of its own at nRow, in one insertion, each given its
     // index among them to fill in what differs (data, image); the first row's index. The rows are
     // made in place: a large fill copies each row once.

@@ -6,10 +6,10 @@
 
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QRandomGenerator>
 
 #include <functional>
@@ -88,6 +88,19 @@ protected:
 const char* const CREATE_KINDS =
     "CREATE TABLE T_KINDS (K integer PRIMARY KEY NOT NULL, N integer, S varchar(40), "
     "L text, D timestamp, F double precision, B bytea)";
+
+// New rows of the keys, each with the short text "row <key>".
+std::vector<CNewRow> KindsRows(CKinds& rs, std::initializer_list<int> keys)
+{
+    std::vector<CNewRow> rows;
+    for (const int nKey : keys) {
+        rs.AddNew();
+        rs.m_nKey = nKey;
+        rs.m_strShort = QStringLiteral("row %1").arg(nKey);
+        rows.push_back(rs.TakeNewRow());
+    }
+    return rows;
+}
 
 // Every column of a statement read as text, one line per row ("NULL" for NULL).
 class CTexts : public CRecordset
@@ -736,21 +749,11 @@ TEST(CrossPathPg, RowsThatGoInTogetherAreStoredAllOrNone)
         CKinds rs(&db);
         rs.m_strFilter = "1=2";
         rs.Open(CRecordset::dynaset);
-        const auto rowsFrom = [&](std::initializer_list<int> keys) {
-            std::vector<CNewRow> rows;
-            for (const int nKey : keys) {
-                rs.AddNew();
-                rs.m_nKey = nKey;
-                rs.m_strShort = QStringLiteral("row %1").arg(nKey);
-                rows.push_back(rs.TakeNewRow());
-            }
-            return rows;
-        };
         ASSERT_TRUE(db.BeginTrans());
-        rs.InsertRows(rowsFrom({1, 2}));
+        rs.InsertRows(KindsRows(rs, {1, 2}));
         // Key 3 twice: neither row of the second statement is stored, nor the third row.
-        EXPECT_THROW(rs.InsertRows(rowsFrom({3, 4, 3})), CDBException);
-        rs.InsertRows(rowsFrom({5, 6, 7}));
+        EXPECT_THROW(rs.InsertRows(KindsRows(rs, {3, 4, 3})), CDBException);
+        rs.InsertRows(KindsRows(rs, {5, 6, 7}));
         ASSERT_TRUE(db.CommitTrans());
         EXPECT_EQ(Lines(db, "SELECT K, S FROM T_KINDS ORDER BY K", 2),
                   (QStringList{"1|row 1", "2|row 2", "5|row 5", "6|row 6", "7|row 7"}));
@@ -770,18 +773,10 @@ TEST(CrossPathPg, RowsHandedOverTellWhenTheServerIsDoneWithThem)
     ASSERT_TRUE(rs.CanStartInsertRows());
     std::vector<CNewRow> rows;
     const auto start = [&](std::initializer_list<int> keys) {
-        rows.clear();
-        for (const int nKey : keys) {
-            rs.AddNew();
-            rs.m_nKey = nKey;
-            rows.push_back(rs.TakeNewRow());
-        }
+        rows = KindsRows(rs, keys);
         EXPECT_TRUE(rs.IsInsertRowsDone()) << "nothing under way";
         ASSERT_TRUE(rs.StartInsertRows(rows));
-        const QDeadlineTimer deadline(60000);
-        while (!rs.IsInsertRowsDone() && !deadline.hasExpired()) {
-        }
-        EXPECT_TRUE(rs.IsInsertRowsDone());
+        EXPECT_TRUE(WaitFor([&] { return rs.IsInsertRowsDone() == TRUE; }));
     };
     ASSERT_TRUE(db.BeginTrans());
     start({1, 2});
