@@ -1,8 +1,8 @@
 // A report window opened on 100,000 Syslog rows, offscreen, on SQLite and on PostgreSQL: the time
 // until its list first shows rows on the screen, at three row limits, the time of the full load,
-// and the heap it keeps per loaded row beyond the records themselves. In the same run the database
-// object's own read of the same rows with the same SELECT (QuerySyslog/ReadSyslog into a vector of
-// records), which is the floor of the load and the measure of what a record costs. Last, the
+// and the heap it keeps per loaded row, its record and its list row together. In the same run the
+// database object's own read of the same rows with the same SELECT (QuerySyslog/ReadSyslog into a
+// vector of records), which is the floor of the load and what an unpacked record costs. Last, the
 // window's sort of its rows by their time, as a click on the heading sorts them.
 //
 // The table carries the indexes that the console's own database creation gives it. With
@@ -205,7 +205,7 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
     const double dLoadRate = nRows / bestWindow.dLoad;
     const double dRatio = dLoadRate / dReadRate;
     const double dRecordBytes = double(bestRead.nHeapBytes) / nRows;
-    const double dExtraBytes = double(bestWindow.nHeapBytes - bestRead.nHeapBytes) / nRows;
+    const double dWindowBytes = double(bestWindow.nHeapBytes) / nRows;
     std::printf("%-10s database object %9.0f rows/s (%.3f s); window load %9.0f rows/s (%.3f s), ratio %.2f "
                 "(goal 0.85: %s)\n",
                 pEngine, dReadRate, bestRead.dSeconds, dLoadRate, bestWindow.dLoad, dRatio,
@@ -227,9 +227,9 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
     }
     std::printf(" %.3f s (limit %d)   goal 0.2 s: %s\n", bestWindow.dFirstScreen, nRows,
                 bMet ? "met" : "NOT met");
-    std::printf(
-        "%-10s heap per row: record %.0f bytes, window beyond the record %.0f bytes (goal 1024: %s)\n",
-        pEngine, dRecordBytes, dExtraBytes, dExtraBytes < 1024 ? "met" : "NOT met");
+    std::printf("%-10s heap per row: the window, record and row together, %.0f bytes (goal 600: %s); the "
+                "database object's record alone %.0f bytes\n",
+                pEngine, dWindowBytes, dWindowBytes <= 600 ? "met" : "NOT met", dRecordBytes);
     std::printf("%-10s the window's sort of its rows by their time: %.1f ms\n", pEngine, dBestSortMs);
 }
 

@@ -643,7 +643,7 @@ struct CReportView::REPORT_LOAD
     QElapsedTimer sinceYield;
 };
 
-template <DataKind K> QHash<DWORD, typename DataKindTypes<K>::Record>& CReportView::RecordsOf()
+template <DataKind K> CPackedRecordMap<typename DataKindTypes<K>::Record>& CReportView::RecordsOf()
 {
     if constexpr (K == DataKind::Windows)
         return m_mapRecordsWindows;
@@ -675,7 +675,7 @@ template <DataKind K> CReportView::LoadStep CReportView::ReadRows(REPORT_LOAD& l
 {
     using Record = typename DataKindTypes<K>::Record;
     using Row = REPORT_ROW<Record>;
-    QHash<DWORD, Record>& mapRecords = RecordsOf<K>();
+    CPackedRecordMap<Record>& mapRecords = RecordsOf<K>();
     REPORT_KIND_STATE& state = KindState(m_nPlatform);
     const CExclusionList* pExclusions = ActiveExclusionList();
     const bool bRepaintProgress = m_nPlatform == PLATFORM_WINDOWS || m_nPlatform == PLATFORM_OPENVMS;
@@ -732,7 +732,7 @@ template <DataKind K> CReportView::LoadStep CReportView::ReadRows(REPORT_LOAD& l
         if (record.GetRead() == 0)
             m_bHasUnread = TRUE;
         const qsizetype nKeys = mapRecords.size();
-        mapRecords.emplace(dwKey, std::move(record));
+        mapRecords.insert(dwKey, record);
         if (nConfirmed < nHeld) {
             if (load.aRows[nConfirmed].nImage != nImage && nConfirmed < load.nShown)
                 m_lstRecords->SetItemImage(int(nConfirmed), 0, nImage);
@@ -1116,9 +1116,8 @@ void CReportView::RecordCellText(DWORD dwKey, ColumnCode nCode, QString& strText
     strText.clear();
     strFullText.clear();
     auto text = [&](const auto& mapRecords) {
-        const auto it = mapRecords.constFind(dwKey);
-        if (it != mapRecords.cend())
-            CReportCellDisplay::GetCellText(*it, nCode, m_bSortFormat, strText, strFullText);
+        if (const auto* pRecord = mapRecords.Find(dwKey))
+            CReportCellDisplay::GetCellText(*pRecord, nCode, m_bSortFormat, strText, strFullText);
     };
     switch (m_nPlatform) {
     case PLATFORM_ALL:

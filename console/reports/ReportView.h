@@ -11,6 +11,7 @@
 #include "console/records/ColumnCodes.h"
 #include "console/records/LogQuery.h"
 #include "console/records/LogRecords.h"
+#include "console/records/PackedRecordMap.h"
 #include "console/reports/EventLookup.h"
 #include "console/reports/ReportCellDisplay.h"
 #include "console/reports/ReportHtml.h"
@@ -407,9 +408,9 @@ private:
     void OnClockTimer();
     void OnLivePoll();
     void OnFetchTimer();
-    template <typename Record> void FetchNew(QHash<DWORD, Record>& mapRecords);
+    template <typename Record> void FetchNew(CPackedRecordMap<Record>& mapRecords);
     // The kind's record cache.
-    template <DataKind K> QHash<DWORD, typename DataKindTypes<K>::Record>& RecordsOf();
+    template <DataKind K> CPackedRecordMap<typename DataKindTypes<K>::Record>& RecordsOf();
     // The load that is running, and the number of the last load started, by which a load that
     // has let the event loop run sees that another one has taken its place.
     REPORT_LOAD* m_pLoad = nullptr;
@@ -480,12 +481,12 @@ private:
     QTimer* m_pHighlightTimer = nullptr;
     // Layouts and row maps, one per kind, in the order of REPORT_KINDS.
     std::array<REPORT_KIND_STATE, 6> m_aKinds;
-    QHash<DWORD, CLogRecordALL> m_mapRecordsALL;
-    QHash<DWORD, CLogRecordOther> m_mapRecordsOther;
-    QHash<DWORD, CLogRecordOpenVMS> m_mapRecordsOpenVMS;
-    QHash<DWORD, CLogRecordSNMP> m_mapRecordsSNMP;
-    QHash<DWORD, CLogRecordSyslog> m_mapRecordsSyslog;
-    QHash<DWORD, CLogRecordWindows> m_mapRecordsWindows;
+    CPackedRecordMap<CLogRecordALL> m_mapRecordsALL;
+    CPackedRecordMap<CLogRecordOther> m_mapRecordsOther;
+    CPackedRecordMap<CLogRecordOpenVMS> m_mapRecordsOpenVMS;
+    CPackedRecordMap<CLogRecordSNMP> m_mapRecordsSNMP;
+    CPackedRecordMap<CLogRecordSyslog> m_mapRecordsSyslog;
+    CPackedRecordMap<CLogRecordWindows> m_mapRecordsWindows;
 
     friend class CReportViewQueries;
     CReportViewQueries* m_pQueries = nullptr;

@@ -90,8 +90,8 @@ QStringList CReportView::GetSelectedExclusionTexts() const
     QStringList astrTexts;
     auto text = [](const auto& mapRecords, DWORD dwKey) -> QString {
         // A key without a cached record counts as an empty record.
-        const auto it = mapRecords.constFind(dwKey);
-        return it != mapRecords.cend() ? GetExclusionText(*it) : QString();
+        const auto* pRecord = mapRecords.Find(dwKey);
+        return pRecord ? GetExclusionText(*pRecord) : QString();
     };
     for (int nItem = 0; nItem < m_lstRecords->GetItemCount(); ++nItem) {
         if (!m_lstRecords->IsItemSelected(nItem))

@@ -208,7 +208,7 @@ void CReportView::FetchNewWindows()
         FetchNew(m_mapRecordsWindows);
 }
 
-template <typename Record> void CReportView::FetchNew(QHash<DWORD, Record>& mapRecords)
+template <typename Record> void CReportView::FetchNew(CPackedRecordMap<Record>& mapRecords)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<int> anSelected;

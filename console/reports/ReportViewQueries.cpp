@@ -218,10 +218,10 @@ std::optional<DWORD> CReportViewQueries::FirstSelectedKey() const
 bool CReportViewQueries::InitFromRecord(DWORD dwKey, CLogQueryCore& query)
 {
     const auto init = [&](const auto& mapRecords, auto& typedQuery) {
-        const auto it = mapRecords.constFind(dwKey);
-        if (it == mapRecords.cend())
+        const auto* pRecord = mapRecords.Find(dwKey);
+        if (!pRecord)
             return false;
-        typedQuery.InitFromRecord(*it);
+        typedQuery.InitFromRecord(*pRecord);
         return true;
     };
     // The query is a new one of the view's kind (NewQueryOf), so the casts hold.

@@ -382,16 +382,15 @@ int CReportViewRecords::GetBrowserSize()
 
 template <typename Record>
 void CReportViewRecords::CopyCachedRecord(int nRow, bool bStep, int nPlatform,
-                                          const QHash<DWORD, Record>& mapRecords, Record& record)
+                                          const CPackedRecordMap<Record>& mapRecords, Record& record)
 {
     CReportListCtrl* pList = m_pView->m_lstRecords;
     if (nRow < 0 || nRow >= pList->GetItemCount())
         return;
     // A dialog of another kind than the list's gets nothing: its keys would name other rows.
     if (m_pView->m_nPlatform == nPlatform) {
-        const auto it = mapRecords.constFind(pList->GetItemData(nRow));
-        if (it != mapRecords.cend())
-            record = *it;
+        if (const Record* pCached = mapRecords.Find(pList->GetItemData(nRow)))
+            record = *pCached;
     }
     if (bStep)
         SelectOnly(nRow);

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CReportView;
+template <typename Record> class CPackedRecordMap;
 class QMenu;
 class QTimer;
 
@@ -100,7 +101,7 @@ private:
     std::vector<DWORD> SelectedKeys() const;
     std::vector<DWORD> AllKeys() const;
     template <typename Record>
-    void CopyCachedRecord(int nRow, bool bStep, int nPlatform, const QHash<DWORD, Record>& mapRecords,
+    void CopyCachedRecord(int nRow, bool bStep, int nPlatform, const CPackedRecordMap<Record>& mapRecords,
                           Record& record);
     // The view selects the row alone and scrolls it into view, as stepping in a dialog asks.
     void SelectOnly(int nRow);

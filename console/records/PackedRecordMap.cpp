@@ -1,0 +1,141 @@
+#include "console/records/PackedRecordMap.h"
+
+#include <QStringView>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace PackedRecord {
+
+namespace {
+
+// Seven bits a byte, the lowest first; the high bit says that more bytes follow.
+void AppendVarint(std::vector<std::byte>& bytes, quint64 nValue)
+{
+    while (nValue >= 0x80) {
+        bytes.push_back(std::byte((nValue & 0x7F) | 0x80));
+        nValue >>= 7;
+    }
+    bytes.push_back(std::byte(nValue));
+}
+
+const std::byte* ReadVarint(const std::byte* p, const std::byte* pEnd, quint64& nValue)
+{
+    nValue = 0;
+    for (int nShift = 0; p && p < pEnd && nShift < 64; nShift += 7) {
+        const auto nByte = quint64(*p++);
+        nValue |= (nByte & 0x7F) << nShift;
+        if (!(nByte & 0x80))
+            return p;
+    }
+    return nullptr;
+}
+
+// A text's header: 0 for a null text, else 1 + (length * 2 + 1 when the text is kept as UTF-16).
+constexpr quint64 NULL_TEXT = 0;
+
+} // namespace
+
+void AppendNumber(std::vector<std::byte>& bytes, int nValue)
+{
+    // Zigzag, so that small negative numbers take as few bytes as small positive ones.
+    const auto nBits = quint32(nValue);
+    AppendVarint(bytes, (nBits << 1) ^ quint32(-(nBits >> 31)));
+}
+
+const std::byte* ReadNumber(const std::byte* p, const std::byte* pEnd, int& nValue)
+{
+    quint64 nZigzag = 0;
+    p = ReadVarint(p, pEnd, nZigzag);
+    const auto nBits = quint32(nZigzag);
+    nValue = int((nBits >> 1) ^ quint32(-(nBits & 1)));
+    return p;
+}
+
+void AppendDate(std::vector<std::byte>& bytes, const COleDateTime& date)
+{
+    bytes.push_back(std::byte(qint8(date.m_status)));
+    const size_t nAt = bytes.size();
+    bytes.resize(nAt + sizeof(date.m_dt));
+    std::memcpy(bytes.data() + nAt, &date.m_dt, sizeof(date.m_dt));
+}
+
+const std::byte* ReadDate(const std::byte* p, const std::byte* pEnd, COleDateTime& date)
+{
+    if (!p || pEnd - p < qsizetype(1 + sizeof(date.m_dt)))
+        return nullptr;
+    date.m_status = COleDateTime::DateTimeStatus(qint8(*p++));
+    std::memcpy(&date.m_dt, p, sizeof(date.m_dt));
+    return p + sizeof(date.m_dt);
+}
+
+void AppendText(std::vector<std::byte>& bytes, const QString& str)
+{
+    if (str.isNull()) {
+        AppendVarint(bytes, NULL_TEXT);
+        return;
+    }
+    const auto nLength = quint64(str.size());
+    const bool bLatin1 = QtPrivate::isLatin1(QStringView(str));
+    AppendVarint(bytes, 1 + nLength * 2 + (bLatin1 ? 0 : 1));
+    const size_t nAt = bytes.size();
+    if (bLatin1) {
+        bytes.resize(nAt + nLength);
+        std::byte* pOut = bytes.data() + nAt;
+        const char16_t* pIn = reinterpret_cast<const char16_t*>(str.constData());
+        for (quint64 i = 0; i < nLength; ++i)
+            pOut[i] = std::byte(pIn[i]);
+    } else {
+        bytes.resize(nAt + nLength * 2);
+        std::memcpy(bytes.data() + nAt, str.constData(), nLength * 2);
+    }
+}
+
+const std::byte* ReadText(const std::byte* p, const std::byte* pEnd, QString& str)
+{
+    quint64 nHeader = 0;
+    p = ReadVarint(p, pEnd, nHeader);
+    if (!p)
+        return nullptr;
+    if (nHeader == NULL_TEXT) {
+        str = QString();
+        return p;
+    }
+    const quint64 nLength = (nHeader - 1) / 2;
+    const bool bWide = (nHeader - 1) % 2 != 0;
+    const quint64 nBytes = bWide ? nLength * 2 : nLength;
+    if (quint64(pEnd - p) < nBytes)
+        return nullptr;
+    // A text that a copy still shares, or that has no buffer, gets a new one.
+    if (str.isDetached())
+        str.resize(qsizetype(nLength));
+    else
+        str = QString(qsizetype(nLength), Qt::Uninitialized);
+    char16_t* pOut = reinterpret_cast<char16_t*>(str.data());
+    if (bWide) {
+        std::memcpy(pOut, p, nBytes);
+    } else {
+        for (quint64 i = 0; i < nLength; ++i)
+            pOut[i] = char16_t(p[i]);
+    }
+    return p + nBytes;
+}
+
+CBlock* CBlock::Make(const std::vector<std::byte>& bytes)
+{
+    void* pMemory = std::malloc(offsetof(CBlock, m_bytes) + bytes.size());
+    if (!pMemory)
+        throw std::bad_alloc();
+    auto* pBlock = ::new (pMemory) CBlock;
+    pBlock->m_nSize = quint32(bytes.size());
+    std::memcpy(pBlock->m_bytes, bytes.data(), bytes.size());
+    return pBlock;
+}
+
+void CBlock::Free(CBlock* pBlock)
+{
+    std::free(pBlock);
+}
+
+} // namespace PackedRecord

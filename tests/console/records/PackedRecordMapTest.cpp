@@ -1,0 +1,166 @@
+#include "console/records/PackedRecordMap.h"
+
+#include "tests/support/FakeClock.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+const QString LONG_LATIN1 = QString(300, QChar(0xE9));
+const QString LONG_WIDE = QStringLiteral("Ereignis \u2603 ") + QString(200, QChar(0x4E2D));
+
+// Texts, numbers and date-times that the packed form must give back exactly, null and empty
+// texts apart, numbers at both ends, and date-times of every status.
+const QString TEXTS[] = {QString(),     QStringLiteral(""), QStringLiteral("host07"), QStringLiteral("K\u00f6ln"),
+                         LONG_LATIN1,   LONG_WIDE,          QStringLiteral("\U0001F600 x")};
+const int NUMBERS[] = {0, 1, -1, 63, -64, 64, 127, 128, INT_MAX, INT_MIN, 1'000'000};
+COleDateTime DateCase(int i)
+{
+    COleDateTime date(2026, 1, 2, 3, 4, 5 + i);
+    if (i % 4 == 1)
+        date.SetStatus(COleDateTime::invalid);
+    else if (i % 4 == 2)
+        date.SetStatus(COleDateTime::null);
+    else if (i % 4 == 3)
+        date.m_dt = -1.25;
+    return date;
+}
+
+// Every member of the record set from the tables above, each member to another case.
+template <typename Record> Record FilledRecord(int nShift)
+{
+    Record record;
+    int i = nShift;
+    for (const RECORD_MEMBER<Record>& member : Record::Members()) {
+        switch (member.type) {
+        case RecordMemberType::Date:
+            record.*member.pDate = DateCase(i);
+            break;
+        case RecordMemberType::Long:
+        case RecordMemberType::Bool:
+            record.*member.pLong = NUMBERS[size_t(i) % std::size(NUMBERS)];
+            break;
+        case RecordMemberType::Text:
+            record.*member.pText = TEXTS[size_t(i) % std::size(TEXTS)];
+            break;
+        }
+        ++i;
+    }
+    return record;
+}
+
+template <typename Record> void ExpectSameMembers(const Record& actual, const Record& expected)
+{
+    int i = 0;
+    for (const RECORD_MEMBER<Record>& member : Record::Members()) {
+        SCOPED_TRACE(testing::Message() << "member " << i++);
+        switch (member.type) {
+        case RecordMemberType::Date:
+            EXPECT_EQ((actual.*member.pDate).m_status, (expected.*member.pDate).m_status);
+            EXPECT_EQ((actual.*member.pDate).m_dt, (expected.*member.pDate).m_dt);
+            break;
+        case RecordMemberType::Long:
+        case RecordMemberType::Bool:
+            EXPECT_EQ(actual.*member.pLong, expected.*member.pLong);
+            break;
+        case RecordMemberType::Text:
+            EXPECT_EQ(actual.*member.pText, expected.*member.pText);
+            EXPECT_EQ((actual.*member.pText).isNull(), (expected.*member.pText).isNull());
+            break;
+        }
+    }
+}
+
+template <typename Record> class PackedRecordMapTest : public testing::Test
+{
+protected:
+    CFakeClock m_clock{QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30))};
+};
+
+using ReportRecords = testing::Types<CLogRecordWindows, CLogRecordSyslog, CLogRecordSNMP, CLogRecordOpenVMS,
+                                     CLogRecordOther, CLogRecordALL>;
+TYPED_TEST_SUITE(PackedRecordMapTest, ReportRecords);
+
+} // namespace
+
+// Each member comes back as it went in, whichever case falls on it.
+TYPED_TEST(PackedRecordMapTest, EveryMemberComesBackAsItWasKept)
+{
+    CPackedRecordMap<TypeParam> map;
+    const int nCases = int(std::size(TEXTS) * std::size(NUMBERS));
+    for (int nShift = 0; nShift < nCases; ++nShift)
+        map.insert(DWORD(nShift), FilledRecord<TypeParam>(nShift));
+    ASSERT_EQ(map.size(), nCases);
+    // Backwards, so that no unpacking follows the one before it.
+    for (int nShift = nCases - 1; nShift >= 0; --nShift) {
+        SCOPED_TRACE(testing::Message() << "shift " << nShift);
+        const TypeParam* pRecord = map.Find(DWORD(nShift));
+        ASSERT_NE(pRecord, nullptr);
+        ExpectSameMembers(*pRecord, FilledRecord<TypeParam>(nShift));
+    }
+    // A new record, its texts null, and a cleared one, its texts empty.
+    TypeParam cleared;
+    cleared.Clear();
+    map.insert(1, TypeParam());
+    map.insert(2, cleared);
+    ExpectSameMembers(map.value(1), TypeParam());
+    ExpectSameMembers(map.value(2), cleared);
+}
+
+// What Find gave stays the record of its key as the map changes, and a text that a caller kept
+// is not overwritten when the map unpacks the next record.
+TYPED_TEST(PackedRecordMapTest, FoundRecordsFollowTheMapsChanges)
+{
+    CPackedRecordMap<TypeParam> map;
+    map.insert(7, FilledRecord<TypeParam>(0));
+    map.insert(8, FilledRecord<TypeParam>(3));
+    const TypeParam kept = *map.Find(7);
+    ExpectSameMembers(*map.Find(8), FilledRecord<TypeParam>(3));
+    ExpectSameMembers(kept, FilledRecord<TypeParam>(0));
+
+    // A key kept again holds the new record, also right after Find unpacked the old one.
+    ASSERT_NE(map.Find(8), nullptr);
+    map.insert(8, FilledRecord<TypeParam>(5));
+    EXPECT_EQ(map.size(), 2);
+    ExpectSameMembers(*map.Find(8), FilledRecord<TypeParam>(5));
+
+    EXPECT_TRUE(map.remove(8));
+    EXPECT_FALSE(map.remove(8));
+    EXPECT_EQ(map.Find(8), nullptr);
+    EXPECT_FALSE(map.contains(8));
+    ExpectSameMembers(map.value(8), TypeParam());
+    EXPECT_TRUE(map.contains(7));
+
+    ASSERT_NE(map.Find(7), nullptr);
+    map.clear();
+    EXPECT_TRUE(map.isEmpty());
+    EXPECT_EQ(map.Find(7), nullptr);
+}
+
+// A block cut short, as only a fault could leave one, reads as no member rather than past its end.
+TEST(PackedRecord, ShortBytesReadAsNoMember)
+{
+    std::vector<std::byte> bytes;
+    PackedRecord::AppendText(bytes, LONG_WIDE);
+    PackedRecord::AppendNumber(bytes, INT_MIN);
+    PackedRecord::AppendDate(bytes, DateCase(0));
+    QString str;
+    int nValue = 0;
+    COleDateTime date;
+    const std::byte* pEnd = bytes.data() + bytes.size();
+    const std::byte* p = PackedRecord::ReadText(bytes.data(), pEnd, str);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(str, LONG_WIDE);
+    p = PackedRecord::ReadNumber(p, pEnd, nValue);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(nValue, INT_MIN);
+    EXPECT_EQ(PackedRecord::ReadDate(p, pEnd, date), pEnd);
+
+    EXPECT_EQ(PackedRecord::ReadText(bytes.data(), bytes.data() + 10, str), nullptr);
+    EXPECT_EQ(PackedRecord::ReadDate(pEnd - 3, pEnd, date), nullptr);
+    EXPECT_EQ(PackedRecord::ReadNumber(pEnd, pEnd, nValue), nullptr);
+    EXPECT_EQ(PackedRecord::ReadNumber(nullptr, pEnd, nValue), nullptr);
+}
