@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <algorithm>
 
 namespace PackedRecord {
 
@@ -76,20 +76,27 @@ void AppendText(std::vector<std::byte>& bytes, const QString& str)
         AppendVarint(bytes, NULL_TEXT);
         return;
     }
-    const auto nLength = quint64(str.size());
-    const bool bLatin1 = QtPrivate::isLatin1(QStringView(str));
-    AppendVarint(bytes, 1 + nLength * 2 + (bLatin1 ? 0 : 1));
-    const size_t nAt = bytes.size();
-    if (bLatin1) {
-        bytes.resize(nAt + nLength);
-        std::byte* pOut = bytes.data() + nAt;
-        const char16_t* pIn = reinterpret_cast<const char16_t*>(str.constData());
-        for (quint64 i = 0; i < nLength; ++i)
-            pOut[i] = std::byte(pIn[i]);
-    } else {
-        bytes.resize(nAt + nLength * 2);
-        std::memcpy(bytes.data() + nAt, str.constData(), nLength * 2);
+    const auto nLength = size_t(str.size());
+    const char16_t* pIn = reinterpret_cast<const char16_t*>(str.constData());
+    // Most texts fit Latin-1: they are narrowed while they are checked, and written again as
+    // UTF-16 when some character did not fit.
+    const size_t nStart = bytes.size();
+    AppendVarint(bytes, 1 + quint64(nLength) * 2);
+    size_t nAt = bytes.size();
+    bytes.resize(nAt + nLength);
+    std::byte* pOut = bytes.data() + nAt;
+    char16_t nBits = 0;
+    for (size_t i = 0; i < nLength; ++i) {
+        nBits |= pIn[i];
+        pOut[i] = std::byte(pIn[i]);
     }
+    if (nBits <= 0xFF)
+        return;
+    bytes.resize(nStart);
+    AppendVarint(bytes, 1 + quint64(nLength) * 2 + 1);
+    nAt = bytes.size();
+    bytes.resize(nAt + nLength * 2);
+    std::memcpy(bytes.data() + nAt, pIn, nLength * 2);
 }
 
 const std::byte* ReadText(const std::byte* p, const std::byte* pEnd, QString& str)
@@ -122,20 +129,53 @@ const std::byte* ReadText(const std::byte* p, const std::byte* pEnd, QString& st
     return p + nBytes;
 }
 
-CBlock* CBlock::Make(const std::vector<std::byte>& bytes)
+namespace {
+
+// A chunk holds many records; a record larger than that gets a chunk of its own size.
+constexpr size_t CHUNK_BYTES = 256 * 1024;
+// A store is compacted only when what it has given back is worth the copy.
+constexpr size_t COMPACT_MIN_BYTES = 1024 * 1024;
+
+} // namespace
+
+const std::byte* CBlockStore::Add(const std::vector<std::byte>& bytes)
 {
-    void* pMemory = std::malloc(offsetof(CBlock, m_bytes) + bytes.size());
-    if (!pMemory)
-        throw std::bad_alloc();
-    auto* pBlock = ::new (pMemory) CBlock;
-    pBlock->m_nSize = quint32(bytes.size());
-    std::memcpy(pBlock->m_bytes, bytes.data(), bytes.size());
+    const size_t nBlock = sizeof(quint32) + bytes.size();
+    if (m_chunks.empty() || m_nChunkSize - m_nChunkUsed < nBlock) {
+        m_nChunkSize = std::max(CHUNK_BYTES, nBlock);
+        m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(m_nChunkSize));
+        m_nChunkUsed = 0;
+    }
+    std::byte* pBlock = m_chunks.back().get() + m_nChunkUsed;
+    const auto nSize = quint32(bytes.size());
+    std::memcpy(pBlock, &nSize, sizeof(nSize));
+    std::memcpy(pBlock + sizeof(nSize), bytes.data(), bytes.size());
+    m_nChunkUsed += nBlock;
+    m_nHeld += nBlock;
     return pBlock;
 }
 
-void CBlock::Free(CBlock* pBlock)
+const std::byte* CBlockStore::End(const std::byte* pBlock)
 {
-    std::free(pBlock);
+    quint32 nSize = 0;
+    std::memcpy(&nSize, pBlock, sizeof(nSize));
+    return Begin(pBlock) + nSize;
+}
+
+void CBlockStore::Release(const std::byte* pBlock)
+{
+    m_nReleased += size_t(End(pBlock) - pBlock);
+}
+
+bool CBlockStore::IsWasteful() const
+{
+    return m_nReleased >= COMPACT_MIN_BYTES && m_nReleased * 2 > m_nHeld;
+}
+
+void CBlockStore::Clear()
+{
+    m_chunks.clear();
+    m_nChunkUsed = m_nChunkSize = m_nHeld = m_nReleased = 0;
 }
 
 } // namespace PackedRecord

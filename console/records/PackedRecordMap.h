@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,19 +33,28 @@ const std::byte* ReadDate(const std::byte* p, const std::byte* pEnd, COleDateTim
 // Reuses the text's own buffer when nothing else shares it.
 const std::byte* ReadText(const std::byte* p, const std::byte* pEnd, QString& str);
 
-// A packed record: its size, then its bytes, in one allocation.
-class CBlock
+// The packed records of one map, each its size and then its bytes, cut one after the other from
+// large chunks: a record costs its bytes and four more, not an allocation of its own. A block
+// given back stays where it is until the map copies the rest into a new store.
+class CBlockStore
 {
 public:
-    static CBlock* Make(const std::vector<std::byte>& bytes);
-    static void Free(CBlock* pBlock);
-    const std::byte* Begin() const { return m_bytes; }
-    const std::byte* End() const { return m_bytes + m_nSize; }
+    // A block holding the bytes; it stays where it is as long as the store.
+    const std::byte* Add(const std::vector<std::byte>& bytes);
+    void Release(const std::byte* pBlock);
+    // More than half of what the store holds has been given back.
+    bool IsWasteful() const;
+    void Clear();
+
+    static const std::byte* Begin(const std::byte* pBlock) { return pBlock + sizeof(quint32); }
+    static const std::byte* End(const std::byte* pBlock);
 
 private:
-    CBlock() = default;
-    quint32 m_nSize = 0;
-    std::byte m_bytes[1];
+    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    size_t m_nChunkUsed = 0;
+    size_t m_nChunkSize = 0;
+    size_t m_nHeld = 0;
+    size_t m_nReleased = 0;
 };
 
 } // namespace PackedRecord
@@ -55,7 +65,6 @@ public:
     CPackedRecordMap() = default;
     CPackedRecordMap(const CPackedRecordMap&) = delete;
     CPackedRecordMap& operator=(const CPackedRecordMap&) = delete;
-    ~CPackedRecordMap() { clear(); }
 
     qsizetype size() const { return m_map.size(); }
     bool isEmpty() const { return m_map.isEmpty(); }
@@ -81,10 +90,12 @@ public:
                 break;
             }
         }
-        PackedRecord::CBlock*& pBlock = m_map[dwKey];
-        PackedRecord::CBlock::Free(pBlock);
-        pBlock = PackedRecord::CBlock::Make(m_bytes);
+        const std::byte*& pBlock = m_map[dwKey];
+        if (pBlock)
+            m_store.Release(pBlock);
+        pBlock = m_store.Add(m_bytes);
         Forget(dwKey);
+        CompactIfWasteful();
     }
 
     // False for a key that the map does not hold.
@@ -93,17 +104,17 @@ public:
         const auto it = m_map.constFind(dwKey);
         if (it == m_map.cend())
             return false;
-        PackedRecord::CBlock::Free(*it);
+        m_store.Release(*it);
         m_map.erase(it);
         Forget(dwKey);
+        CompactIfWasteful();
         return true;
     }
 
     void clear()
     {
-        for (PackedRecord::CBlock* pBlock : std::as_const(m_map))
-            PackedRecord::CBlock::Free(pBlock);
         m_map.clear();
+        m_store.Clear();
         m_foundKey.reset();
     }
 
@@ -117,7 +128,7 @@ public:
         const auto it = m_map.constFind(dwKey);
         if (it == m_map.cend())
             return nullptr;
-        Unpack(**it, m_found);
+        Unpack(*it, m_found);
         m_foundKey = dwKey;
         return &m_found;
     }
@@ -130,10 +141,10 @@ public:
     }
 
 private:
-    static void Unpack(const PackedRecord::CBlock& block, Record& record)
+    static void Unpack(const std::byte* pBlock, Record& record)
     {
-        const std::byte* p = block.Begin();
-        const std::byte* pEnd = block.End();
+        const std::byte* p = PackedRecord::CBlockStore::Begin(pBlock);
+        const std::byte* pEnd = PackedRecord::CBlockStore::End(pBlock);
         for (const RECORD_MEMBER<Record>& member : Record::Members()) {
             switch (member.type) {
             case RecordMemberType::Date:
@@ -152,13 +163,29 @@ private:
         Q_ASSERT(p == pEnd);
     }
 
+    // Live updates that add rows and drop the oldest would otherwise leave the store growing.
+    void CompactIfWasteful()
+    {
+        if (!m_store.IsWasteful())
+            return;
+        PackedRecord::CBlockStore fresh;
+        std::vector<std::byte> bytes;
+        for (auto it = m_map.begin(); it != m_map.end(); ++it) {
+            const std::byte* pBlock = it.value();
+            bytes.assign(PackedRecord::CBlockStore::Begin(pBlock), PackedRecord::CBlockStore::End(pBlock));
+            it.value() = fresh.Add(bytes);
+        }
+        m_store = std::move(fresh);
+    }
+
     void Forget(DWORD dwKey)
     {
         if (m_foundKey == dwKey)
             m_foundKey.reset();
     }
 
-    QHash<DWORD, PackedRecord::CBlock*> m_map;
+    QHash<DWORD, const std::byte*> m_map;
+    PackedRecord::CBlockStore m_store;
     // The packing's scratch bytes, kept between records.
     std::vector<std::byte> m_bytes;
     // The record that Find unpacked last, and its key while it still is that key's record. The

@@ -568,8 +568,7 @@ void CReportView::SetPlatform(int nPlatform)
     m_nPlatform = ReportPlatform(nPlatform);
     const QList<int> anUnsized = BuildColumns();
     OnRefresh();
-    for (const int nColumn : anUnsized)
-        m_lstRecords->resizeColumnToContents(nColumn);
+    m_lstRecords->ResizeColumnsToContents(std::vector<int>(anUnsized.begin(), anUnsized.end()));
     // Every side bar follows the kinds of the windows; while the window is being made, the frame
     // is the top and rebuilds its own bar.
     CMessageEvent reload(RegisteredMessage::nMsgReloadQuery);

@@ -1,6 +1,7 @@
 #include "console/ui/BaseFormView.h"
 
 #include "console/ui/ControlIds.h"
+#include "console/ui/OwnListCtrl.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -79,6 +80,8 @@ void CBaseFormView::AutoSizeListColumns(QAbstractItemView* pList)
     if (auto* pTree = qobject_cast<QTreeView*>(pList)) {
         for (int nColumn = 0; nColumn < pTree->header()->count(); ++nColumn)
             pTree->resizeColumnToContents(nColumn);
+    } else if (auto* pOwnList = qobject_cast<COwnListCtrl*>(pList)) {
+        pOwnList->AutoSizeColumnsToHeader();
     } else if (auto* pTable = qobject_cast<QTableView*>(pList)) {
         for (int nColumn = 0; nColumn < pTable->horizontalHeader()->count(); ++nColumn)
             pTable->resizeColumnToContents(nColumn);

@@ -2,11 +2,18 @@
 
 #include "console/ui/ListSort.h"
 
+#include <QAbstractItemDelegate>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
 
 COwnListCtrl::COwnListCtrl(QWidget* pParent) : QTableView(pParent), m_pModel(new CListModel(this))
 {
@@ -89,10 +96,148 @@ void COwnListCtrl::AutoSizeColumnsToPercent(int nPercent)
     }
 }
 
+namespace {
+
+// Below this many rows to measure, the delegate measures them all.
+constexpr int FEW_ROWS = 64;
+// Rows whose text comes this close to the widest by its characters' advances are measured by the
+// delegate; kerning moves a text's width by far less.
+constexpr qreal NEAR_WIDEST_PIXELS = 4;
+constexpr qreal NEAR_WIDEST_SHARE = 0.03;
+// At most this many of them, widest first: texts of equal width (dates, keys) need only a few.
+constexpr size_t MEASURED_MAX = 32;
+
+} // namespace
+
+int COwnListCtrl::sizeHintForColumn(int nColumn) const
+{
+    const std::optional<std::vector<int>> anWidths = ContentWidths({&nColumn, 1});
+    return anWidths ? anWidths->front() : QTableView::sizeHintForColumn(nColumn);
+}
+
+void COwnListCtrl::ResizeColumnsToContents(std::span<const int> anColumns)
+{
+    const std::optional<std::vector<int>> anWidths = ContentWidths(anColumns);
+    if (!anWidths) {
+        for (const int nColumn : anColumns)
+            resizeColumnToContents(nColumn);
+        return;
+    }
+    // As resizeColumnToContents does: the heading may be wider than the cells.
+    QHeaderView* pHeader = horizontalHeader();
+    for (size_t i = 0; i < anColumns.size(); ++i) {
+        const int nHeading = pHeader->isHidden() ? 0 : pHeader->sectionSizeHint(anColumns[i]);
+        pHeader->resizeSection(anColumns[i], std::max((*anWidths)[i], nHeading));
+    }
+}
+
+std::optional<std::vector<int>> COwnListCtrl::ContentWidths(std::span<const int> anColumns) const
+{
+    const int nRowCount = m_pModel->rowCount();
+    const int nPrecision = horizontalHeader()->resizeContentsPrecision();
+    if (nRowCount <= FEW_ROWS || (nPrecision >= 0 && nPrecision <= FEW_ROWS))
+        return std::nullopt;
+    for (const int nColumn : anColumns) {
+        if (nColumn < 0 || nColumn >= m_pModel->columnCount())
+            return std::nullopt;
+    }
+    ensurePolished();
+
+    // The rows in view first, then alternately the rows above and below them.
+    std::vector<int> anRows;
+    const int nLimit = nPrecision < 0 ? nRowCount : std::min(nPrecision, nRowCount);
+    anRows.reserve(size_t(nLimit));
+    const int nTop = std::max(0, rowAt(0));
+    int nBottom = rowAt(viewport()->height());
+    if (!isVisible() || nBottom < 0)
+        nBottom = nRowCount - 1;
+    for (int nRow = nTop; nRow <= nBottom && int(anRows.size()) < nLimit; ++nRow)
+        anRows.push_back(nRow);
+    for (int nAbove = nTop - 1, nBelow = nBottom + 1;
+         int(anRows.size()) < nLimit && (nAbove >= 0 || nBelow < nRowCount);) {
+        if (nAbove >= 0)
+            anRows.push_back(nAbove--);
+        if (nBelow < nRowCount && int(anRows.size()) < nLimit)
+            anRows.push_back(nBelow++);
+    }
+    std::erase_if(anRows, [this](int nRow) { return isRowHidden(nRow); });
+
+    // Laying out a cell's text, as the delegate does, costs many times what adding up its
+    // characters' advances does: the delegate measures only the cells whose sum comes near the
+    // widest, and those with characters beyond Latin-1, whose sum may be far off. The rows are
+    // walked once for all columns, as an owner's texts are made a row at a time.
+    const QFontMetricsF metrics(font());
+    std::array<qreal, 256> adAdvance;
+    adAdvance.fill(-1);
+    struct CANDIDATE
+    {
+        qreal dEstimate;
+        int nRow;
+    };
+    struct COLUMN_MEASURE
+    {
+        std::vector<CANDIDATE> candidates;
+        std::vector<int> anMeasured;
+        qreal dWidest = 0;
+    };
+    std::vector<COLUMN_MEASURE> measures(anColumns.size());
+    for (COLUMN_MEASURE& measure : measures)
+        measure.candidates.reserve(anRows.size());
+    for (const int nRow : anRows) {
+        for (size_t i = 0; i < anColumns.size(); ++i) {
+            COLUMN_MEASURE& measure = measures[i];
+            const QString strText = m_pModel->CellText(nRow, anColumns[i]);
+            qreal dEstimate = 0;
+            bool bLatin1 = true;
+            for (const QChar ch : strText) {
+                if (ch.unicode() > 0xFF) {
+                    bLatin1 = false;
+                    break;
+                }
+                qreal& dAdvance = adAdvance[ch.unicode()];
+                if (dAdvance < 0)
+                    dAdvance = metrics.horizontalAdvance(ch);
+                dEstimate += dAdvance;
+            }
+            if (!bLatin1) {
+                measure.anMeasured.push_back(nRow);
+                continue;
+            }
+            measure.candidates.push_back({dEstimate, nRow});
+            measure.dWidest = std::max(measure.dWidest, dEstimate);
+        }
+    }
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    std::vector<int> anWidths;
+    anWidths.reserve(anColumns.size());
+    for (size_t i = 0; i < anColumns.size(); ++i) {
+        COLUMN_MEASURE& measure = measures[i];
+        const qreal dThreshold =
+            measure.dWidest - std::max(NEAR_WIDEST_PIXELS, measure.dWidest * NEAR_WIDEST_SHARE);
+        std::erase_if(measure.candidates, [&](const CANDIDATE& c) { return c.dEstimate < dThreshold; });
+        std::sort(measure.candidates.begin(), measure.candidates.end(),
+                  [](const CANDIDATE& a, const CANDIDATE& b) { return a.dEstimate > b.dEstimate; });
+        if (measure.candidates.size() > MEASURED_MAX)
+            measure.candidates.resize(MEASURED_MAX);
+        for (const CANDIDATE& candidate : measure.candidates)
+            measure.anMeasured.push_back(candidate.nRow);
+        int nHint = 0;
+        for (const int nRow : measure.anMeasured) {
+            const QModelIndex index = m_pModel->index(nRow, anColumns[i]);
+            nHint = std::max(nHint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        anWidths.push_back(showGrid() ? nHint + 1 : nHint);
+    }
+    return anWidths;
+}
+
 void COwnListCtrl::AutoSizeColumnsToHeader()
 {
-    for (int nCol = 0; nCol < GetColumnCount(); ++nCol)
-        resizeColumnToContents(nCol);
+    std::vector<int> anColumns(static_cast<size_t>(GetColumnCount()));
+    std::iota(anColumns.begin(), anColumns.end(), 0);
+    ResizeColumnsToContents(anColumns);
 }
 
 int COwnListCtrl::InsertItem(int nItem, const QString& strText)

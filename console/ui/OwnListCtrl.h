@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <optional>
+#include <span>
 #include <vector>
 
 struct LIST_COLUMN
@@ -41,7 +43,10 @@ public:
     int GetColumnCount() const { return m_pModel->columnCount(); }
     void AutoSizeColumns(bool bOnlyGrow = false, int nMaxRows = -1);
     void AutoSizeColumnsToPercent(int nPercent);
+    // Each column as wide as the larger of its heading and its cells, as resizeColumnToContents
+    // makes it; the rows are measured once for all the columns.
     void AutoSizeColumnsToHeader();
+    void ResizeColumnsToContents(std::span<const int> anColumns);
     void SetColumnHeading(int nCol, const QString& strText) { m_pModel->SetHeading(nCol, strText); }
     void SetCheckBoxes() { m_pModel->SetCheckBoxes(true); }
     void SetGridLines() { setShowGrid(true); }
@@ -120,6 +125,9 @@ signals:
     void ColumnClicked(int nCol);
 
 protected:
+    // The width that fits the column's cells, over the rows that Qt's own measure takes (those in
+    // view, then those around them, up to the header's precision), as ContentWidths measures it.
+    int sizeHintForColumn(int nColumn) const override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void ExchangeRowContents(int nItemA, int nItemB);
@@ -130,6 +138,9 @@ protected:
     CListModel* m_pModel;
 
 private:
+    // The cell widths of the columns, with the delegate measuring only the cells that may be the
+    // widest; none for a list so short that the delegate measures every cell at no great cost.
+    std::optional<std::vector<int>> ContentWidths(std::span<const int> anColumns) const;
     int m_nSortColumn = -1;
     bool m_bSortedDescending = false;
 };

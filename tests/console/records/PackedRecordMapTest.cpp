@@ -164,3 +164,31 @@ TEST(PackedRecord, ShortBytesReadAsNoMember)
     EXPECT_EQ(PackedRecord::ReadNumber(pEnd, pEnd, nValue), nullptr);
     EXPECT_EQ(PackedRecord::ReadNumber(nullptr, pEnd, nValue), nullptr);
 }
+
+// A map whose records mostly go, as a live window's oldest rows do, keeps the rest as they were.
+TEST(PackedRecordMap, RecordsOutliveTheirNeighboursRemoval)
+{
+    CFakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
+    CPackedRecordMap<CLogRecordSyslog> map;
+    const auto record = [](int i) {
+        CLogRecordSyslog r;
+        r.GetPrimeKey() = i;
+        r.GetMessage() = QStringLiteral("message %1 ").arg(i) + LONG_LATIN1;
+        return r;
+    };
+    constexpr int ROWS = 20000;
+    for (int i = 0; i < ROWS; ++i)
+        map.insert(DWORD(i), record(i));
+    for (int i = 0; i < ROWS; ++i) {
+        if (i % 8 != 0)
+            EXPECT_TRUE(map.remove(DWORD(i)));
+        else
+            map.insert(DWORD(i), record(i + 1));
+    }
+    ASSERT_EQ(map.size(), ROWS / 8);
+    for (int i = 0; i < ROWS; i += 8) {
+        const CLogRecordSyslog* pRecord = map.Find(DWORD(i));
+        ASSERT_NE(pRecord, nullptr) << i;
+        ExpectSameMembers(*pRecord, record(i + 1));
+    }
+}

@@ -213,3 +213,69 @@ TEST_F(COwnListCtrlGuiTest, WithoutCheckBoxesClicksAndSpaceCheckNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The list's own measure of a column beside Qt's, which lays out every sampled cell.
+class CMeasuredList : public COwnListCtrl
+{
+public:
+    int Ours(int nColumn) const { return sizeHintForColumn(nColumn); }
+    int Qts(int nColumn) const { return QTableView::sizeHintForColumn(nColumn); }
+};
+
+} // namespace
+
+// A column is as wide as Qt's measure makes it, wherever its widest cell lies among the rows
+// measured, whatever script it is in, with images and check boxes, and with many equal widths.
+TEST(COwnListCtrlWidthGuiTest, ColumnWidthsMatchQtsMeasureOfEverySampledRow)
+{
+    struct CASE
+    {
+        const char* pszName;
+        int nWidestRow;
+        QString strWidest;
+        bool bImages;
+    };
+    const CASE cases[] = {
+        {"widest in view", 3, QStringLiteral("Accepted publickey for user42 from 10.0.0.7 port 22"), false},
+        {"widest far below the view", 900, QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), true},
+        {"widest beyond Latin-1", 500, QStringLiteral("\u65e5\u672c\u8a9e\u306e\u30e1\u30c3\u30bb\u30fc\u30b8"),
+         false},
+        {"kerned pairs", 40, QStringLiteral("AVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAV To Ty Yo"), true},
+        {"no widest: equal dates", -1, QString(), true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CMeasuredList list;
+        const LIST_COLUMN columns[] = {{QStringLiteral("Text"), LVCFMT_LEFT}, {QStringLiteral("Time"), LVCFMT_RIGHT}};
+        list.InsertColumns(columns, 2);
+        list.resize(400, 300);
+        if (c.bImages) {
+            QPixmap picture(16, 16);
+            picture.fill(Qt::red);
+            list.SetImageList({QIcon(picture)});
+            list.SetCheckBoxes();
+        }
+        list.show();
+        for (int i = 0; i < 2000; ++i) {
+            const int nItem = list.InsertItem(i, i == c.nWidestRow ? c.strWidest
+                                                                   : QStringLiteral("host%1 sshd[%2]").arg(i % 50).arg(i));
+            list.SetItemText(nItem, 1, QStringLiteral("2026-01-%1 10:%2:%3").arg(1 + i % 28, 2, 10, QChar(u'0'))
+                                           .arg(i % 60, 2, 10, QChar(u'0')).arg(i % 59, 2, 10, QChar(u'0')));
+            if (c.bImages)
+                list.SetItemImage(nItem, 0);
+        }
+        for (int nColumn = 0; nColumn < 2; ++nColumn)
+            EXPECT_EQ(list.Ours(nColumn), list.Qts(nColumn)) << "column " << nColumn;
+        // Both columns at once, each as resizeColumnToContents would make it.
+        const int anColumns[] = {0, 1};
+        list.ResizeColumnsToContents(anColumns);
+        for (const int nColumn : anColumns)
+            EXPECT_EQ(list.GetColumnWidth(nColumn),
+                      std::max(list.Qts(nColumn), list.horizontalHeader()->sectionSizeHint(nColumn)));
+        // Scrolled down, the rows measured move with the view.
+        list.scrollTo(list.Model()->index(1500, 0), QAbstractItemView::PositionAtTop);
+        EXPECT_EQ(list.Ours(0), list.Qts(0));
+    }
+}
