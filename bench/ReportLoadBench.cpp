@@ -1,6 +1,7 @@
 // A report window opened on 100,000 Syslog rows, offscreen, on SQLite and on PostgreSQL: the time
-// until its list first shows rows on the screen, at three row limits, the time of the full load,
-// and the heap it keeps per loaded row, its record and its list row together. In the same run the
+// until its list first shows rows on the screen, at three row limits, the time of the full load
+// (from making the window to its sized columns) and of a Refresh in the open window, and the heap
+// it keeps per loaded row, its record and its list row together. In the same run the
 // database object's own read of the same rows with the same SELECT (QuerySyslog/ReadSyslog into a
 // vector of records), which is the floor of the load and what an unpacked record costs. Last, the
 // window's sort of its rows by their time, as a click on the heading sorts them.
@@ -183,6 +184,7 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
     WINDOW_RESULT bestWindow;
     bestRead.dSeconds = bestWindow.dLoad = bestWindow.dFirstScreen = 1e9;
     double dBestSortMs = 1e9;
+    double dBestRefresh = 1e9;
     for (int i = 0; i < PASSES; ++i) {
         const READ_RESULT read = ReadThroughDatabaseObject(strDsn, nRows);
         WINDOW_RESULT window;
@@ -197,6 +199,10 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
         bestWindow.dLoad = std::min(bestWindow.dLoad, window.dLoad);
         bestWindow.dFirstScreen = std::min(bestWindow.dFirstScreen, window.dFirstScreen);
         bestWindow.nHeapBytes = window.nHeapBytes;
+        // The load alone, as Refresh runs it in the open window: no window to make or size.
+        const auto refreshStart = Clock::now();
+        pView->OnRefresh();
+        dBestRefresh = std::min(dBestRefresh, SecondsSince(refreshStart));
         const auto sortStart = Clock::now();
         pView->OnColumnClick(TimeColumn(*pView));
         dBestSortMs = std::min(dBestSortMs, SecondsSince(sortStart) * 1000);
@@ -210,6 +216,9 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
                 "(goal 0.85: %s)\n",
                 pEngine, dReadRate, bestRead.dSeconds, dLoadRate, bestWindow.dLoad, dRatio,
                 dRatio >= 0.85 ? "met" : "NOT met");
+    const double dRefreshRatio = bestRead.dSeconds / dBestRefresh;
+    std::printf("%-10s Refresh of the open window %9.0f rows/s (%.3f s), ratio %.2f (goal 0.85: %s)\n", pEngine,
+                nRows / dBestRefresh, dBestRefresh, dRefreshRatio, dRefreshRatio >= 0.85 ? "met" : "NOT met");
     // The first screen at smaller row limits too: it should not grow with the limit.
     std::printf("%-10s first screen painted after", pEngine);
     bool bMet = bestWindow.dFirstScreen <= 0.2;
