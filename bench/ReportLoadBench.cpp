@@ -217,8 +217,9 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
                 pEngine, dReadRate, bestRead.dSeconds, dLoadRate, bestWindow.dLoad, dRatio,
                 dRatio >= 0.85 ? "met" : "NOT met");
     const double dRefreshRatio = bestRead.dSeconds / dBestRefresh;
-    std::printf("%-10s Refresh of the open window %9.0f rows/s (%.3f s), ratio %.2f (goal 0.85: %s)\n", pEngine,
-                nRows / dBestRefresh, dBestRefresh, dRefreshRatio, dRefreshRatio >= 0.85 ? "met" : "NOT met");
+    std::printf("%-10s Refresh of the open window %9.0f rows/s (%.3f s), ratio %.2f (goal 0.85: %s)\n",
+                pEngine, nRows / dBestRefresh, dBestRefresh, dRefreshRatio,
+                dRefreshRatio >= 0.85 ? "met" : "NOT met");
     // The first screen at smaller row limits too: it should not grow with the limit.
     std::printf("%-10s first screen painted after", pEngine);
     bool bMet = bestWindow.dFirstScreen <= 0.2;

@@ -2,9 +2,9 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 namespace PackedRecord {
 
@@ -138,7 +138,7 @@ constexpr size_t COMPACT_MIN_BYTES = 1024 * 1024;
 
 } // namespace
 
-const std::byte* CBlockStore::Add(const std::vector<std::byte>& bytes)
+const std::byte* CBlockStore::Add(std::span<const std::byte> bytes)
 {
     const size_t nBlock = sizeof(quint32) + bytes.size();
     if (m_chunks.empty() || m_nChunkSize - m_nChunkUsed < nBlock) {

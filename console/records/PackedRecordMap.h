@@ -5,6 +5,8 @@
 // included), each integer and flag as a variable-length number, each date-time as its status and
 // day count, and each text once, as Latin-1 when every character fits one byte and as UTF-16
 // otherwise. Unpacking gives the record back member for member, a null text as a null text.
+// The blocks are cut from large chunks; the map itself holds a pointer a key. Find keeps the
+// record it unpacked, so a map is used from one thread at a time.
 #pragma once
 
 #include "console/records/LogRecords.h"
@@ -17,6 +19,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace PackedRecord {
@@ -40,7 +43,7 @@ class CBlockStore
 {
 public:
     // A block holding the bytes; it stays where it is as long as the store.
-    const std::byte* Add(const std::vector<std::byte>& bytes);
+    const std::byte* Add(std::span<const std::byte> bytes);
     void Release(const std::byte* pBlock);
     // More than half of what the store holds has been given back.
     bool IsWasteful() const;
@@ -169,11 +172,10 @@ private:
         if (!m_store.IsWasteful())
             return;
         PackedRecord::CBlockStore fresh;
-        std::vector<std::byte> bytes;
         for (auto it = m_map.begin(); it != m_map.end(); ++it) {
             const std::byte* pBlock = it.value();
-            bytes.assign(PackedRecord::CBlockStore::Begin(pBlock), PackedRecord::CBlockStore::End(pBlock));
-            it.value() = fresh.Add(bytes);
+            it.value() =
+                fresh.Add({PackedRecord::CBlockStore::Begin(pBlock), PackedRecord::CBlockStore::End(pBlock)});
         }
         m_store = std::move(fresh);
     }

@@ -14,8 +14,9 @@ const QString LONG_WIDE = QStringLiteral("Ereignis \u2603 ") + QString(200, QCha
 
 // Texts, numbers and date-times that the packed form must give back exactly, null and empty
 // texts apart, numbers at both ends, and date-times of every status.
-const QString TEXTS[] = {QString(),     QStringLiteral(""), QStringLiteral("host07"), QStringLiteral("K\u00f6ln"),
-                         LONG_LATIN1,   LONG_WIDE,          QStringLiteral("\U0001F600 x")};
+const QString TEXTS[] = {
+    QString(),   QStringLiteral(""), QStringLiteral("host07"),      QStringLiteral("K\u00f6ln"),
+    LONG_LATIN1, LONG_WIDE,          QStringLiteral("\U0001F600 x")};
 const int NUMBERS[] = {0, 1, -1, 63, -64, 64, 127, 128, INT_MAX, INT_MIN, 1'000'000};
 COleDateTime DateCase(int i)
 {

@@ -240,15 +240,16 @@ TEST(COwnListCtrlWidthGuiTest, ColumnWidthsMatchQtsMeasureOfEverySampledRow)
     const CASE cases[] = {
         {"widest in view", 3, QStringLiteral("Accepted publickey for user42 from 10.0.0.7 port 22"), false},
         {"widest far below the view", 900, QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), true},
-        {"widest beyond Latin-1", 500, QStringLiteral("\u65e5\u672c\u8a9e\u306e\u30e1\u30c3\u30bb\u30fc\u30b8"),
-         false},
+        {"widest beyond Latin-1", 500,
+         QStringLiteral("\u65e5\u672c\u8a9e\u306e\u30e1\u30c3\u30bb\u30fc\u30b8"), false},
         {"kerned pairs", 40, QStringLiteral("AVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAV To Ty Yo"), true},
         {"no widest: equal dates", -1, QString(), true},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.pszName);
         CMeasuredList list;
-        const LIST_COLUMN columns[] = {{QStringLiteral("Text"), LVCFMT_LEFT}, {QStringLiteral("Time"), LVCFMT_RIGHT}};
+        const LIST_COLUMN columns[] = {{QStringLiteral("Text"), LVCFMT_LEFT},
+                                       {QStringLiteral("Time"), LVCFMT_RIGHT}};
         list.InsertColumns(columns, 2);
         list.resize(400, 300);
         if (c.bImages) {
@@ -259,10 +260,13 @@ TEST(COwnListCtrlWidthGuiTest, ColumnWidthsMatchQtsMeasureOfEverySampledRow)
         }
         list.show();
         for (int i = 0; i < 2000; ++i) {
-            const int nItem = list.InsertItem(i, i == c.nWidestRow ? c.strWidest
-                                                                   : QStringLiteral("host%1 sshd[%2]").arg(i % 50).arg(i));
-            list.SetItemText(nItem, 1, QStringLiteral("2026-01-%1 10:%2:%3").arg(1 + i % 28, 2, 10, QChar(u'0'))
-                                           .arg(i % 60, 2, 10, QChar(u'0')).arg(i % 59, 2, 10, QChar(u'0')));
+            const int nItem = list.InsertItem(
+                i, i == c.nWidestRow ? c.strWidest : QStringLiteral("host%1 sshd[%2]").arg(i % 50).arg(i));
+            list.SetItemText(nItem, 1,
+                             QStringLiteral("2026-01-%1 10:%2:%3")
+                                 .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                                 .arg(i % 60, 2, 10, QChar(u'0'))
+                                 .arg(i % 59, 2, 10, QChar(u'0')));
             if (c.bImages)
                 list.SetItemImage(nItem, 0);
         }
