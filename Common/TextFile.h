@@ -39,8 +39,8 @@ public:
     virtual ~CTextFile() = default;
 
     // Every line of the file. True when there was at least one line; a missing or unreadable
-    // file, or one larger than the bound, gives false and an empty list. The file may be written meanwhile by
-    // others.
+    // file, or one larger than the bound, gives false and an empty list. The file may be written
+    // meanwhile by others.
     bool ReadAll(QStringList& astrLines, ENCODING encoding = SINGLE_BYTE) const;
     // The same, leaving out lines that begin with "#" when bSkipComments is set; empty lines
     // are kept. True when at least one line was kept.
