@@ -70,6 +70,12 @@ public:
     QByteArray m_bytes;
 
     QString GetDefaultSQL() override { return QStringLiteral("[T_KINDS]"); }
+    // Open on no row, to add rows.
+    void OpenEmpty()
+    {
+        m_strFilter = "1=2";
+        Open(CRecordset::dynaset);
+    }
 
 protected:
     void DoFieldExchange(CFieldExchange* pFX) override
@@ -253,8 +259,7 @@ TEST(CrossPathPg, WhatOnePathWritesTheOtherReadsAndBothStoreTheSame)
             Open(writer, strDsn, bNativeWrites);
             writer.ExecuteSQL(CREATE_KINDS);
             CKinds rs(&writer);
-            rs.m_strFilter = "1=2";
-            rs.Open(CRecordset::dynaset);
+            rs.OpenEmpty();
             // Row by row (an INSERT with parameters), then all at once (COPY on the client library).
             int nKey = 0;
             for (const KIND_ROW& row : std::span(KIND_ROWS).first(3)) {
@@ -311,8 +316,7 @@ TEST(CrossPathPg, TimesCrossBetweenThePathsUnchangedInAnyTimeZone)
     const TIMESTAMP_STRUCT aWhen[] = {{2024, 3, 31, 2, 30, 0, 0}, {2024, 11, 3, 1, 30, 0, 500000000}};
     for (int nWriter = 0; nWriter < 2; ++nWriter) {
         CKinds rs(&paths[nWriter]);
-        rs.m_strFilter = "1=2";
-        rs.Open(CRecordset::dynaset);
+        rs.OpenEmpty();
         for (size_t i = 0; i < std::size(aWhen); ++i) {
             rs.AddNew();
             rs.m_nKey = nWriter * 10 + int(i);
@@ -524,8 +528,7 @@ TEST(CrossPathPg, RandomTextsTravelWholeThroughBothPaths)
     }
 
     CKinds rs(&paths[0]);
-    rs.m_strFilter = "1=2";
-    rs.Open(CRecordset::dynaset);
+    rs.OpenEmpty();
     std::vector<CNewRow> rows;
     for (size_t i = 0; i < astrTexts.size(); ++i) {
         rs.AddNew();
@@ -747,8 +750,7 @@ TEST(CrossPathPg, RowsThatGoInTogetherAreStoredAllOrNone)
         Open(db, TestDataSources::Add(TestDataSources::Backend::Pg), bNative);
         db.ExecuteSQL(CREATE_KINDS);
         CKinds rs(&db);
-        rs.m_strFilter = "1=2";
-        rs.Open(CRecordset::dynaset);
+        rs.OpenEmpty();
         ASSERT_TRUE(db.BeginTrans());
         rs.InsertRows(KindsRows(rs, {1, 2}));
         // Key 3 twice: neither row of the second statement is stored, nor the third row.
@@ -768,8 +770,7 @@ TEST(CrossPathPg, RowsHandedOverTellWhenTheServerIsDoneWithThem)
     Open(db, TestDataSources::Add(TestDataSources::Backend::Pg), true);
     db.ExecuteSQL(CREATE_KINDS);
     CKinds rs(&db);
-    rs.m_strFilter = "1=2";
-    rs.Open(CRecordset::dynaset);
+    rs.OpenEmpty();
     ASSERT_TRUE(rs.CanStartInsertRows());
     std::vector<CNewRow> rows;
     const auto start = [&](std::initializer_list<int> keys) {
@@ -802,8 +803,7 @@ TEST(CrossPathPg, RowsOfEveryColumnTypeAreStoredAsTheDriverStoresThem)
         Open(db, TestDataSources::Add(TestDataSources::Backend::Pg), bNative);
         db.ExecuteSQL(CREATE_KINDS);
         CKinds rs(&db);
-        rs.m_strFilter = "1=2";
-        rs.Open(CRecordset::dynaset);
+        rs.OpenEmpty();
         const auto batch = [&](int nFirstKey, const TIMESTAMP_STRUCT& when) {
             std::vector<CNewRow> rows;
             for (int i = 0; i < 3; ++i) {
@@ -846,9 +846,8 @@ TEST(CrossPathPg, RowsIntoAMissingTableFailAsThroughTheDriver)
         CDatabase db;
         Open(db, TestDataSources::Add(TestDataSources::Backend::Pg), bNative);
         CKinds rs(&db);
-        rs.m_strFilter = "1=2";
         db.ExecuteSQL(CREATE_KINDS);
-        rs.Open(CRecordset::dynaset);
+        rs.OpenEmpty();
         db.ExecuteSQL("DROP TABLE T_KINDS");
         std::vector<CNewRow> rows;
         for (int i = 0; i < 2; ++i) {
