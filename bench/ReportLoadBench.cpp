@@ -200,6 +200,10 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
         bestWindow.dFirstScreen = std::min(bestWindow.dFirstScreen, window.dFirstScreen);
         bestWindow.nHeapBytes = window.nHeapBytes;
         // The load alone, as Refresh runs it in the open window: no window to make or size.
+        // The window has laid out and painted what the opening left to do, as it has by the time
+        // a user asks for a Refresh.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         const auto refreshStart = Clock::now();
         pView->OnRefresh();
         dBestRefresh = std::min(dBestRefresh, SecondsSince(refreshStart));

@@ -11,13 +11,15 @@
 
 namespace {
 
-// Every field with a column; a Syslog message as received, which begins with its priority, also
-// gets the names of its facility and severity.
+// The record cleared, then every field with a column; a Syslog message as received, which begins
+// with its priority, also gets the names of its facility and severity. The recordset moves on
+// from the row at once: the record takes its texts (CRecordColumns::Take).
 template <DataKind K>
-void CopyRow(const typename DataKindTypes<K>::Recordset& rs, typename DataKindTypes<K>::Record& record)
+void CopyRow(typename DataKindTypes<K>::Recordset& rs, typename DataKindTypes<K>::Record& record)
 {
-    CRecordColumns<typename DataKindTypes<K>::Recordset, typename DataKindTypes<K>::Record>::Get().Read(
-        rs, record);
+    // The time that clearing gives the dates is never seen: the row fills every date.
+    CRecordColumns<typename DataKindTypes<K>::Recordset, typename DataKindTypes<K>::Record>::Get().Take(
+        rs, record, COleDateTime());
     if constexpr (K == DataKind::Syslog) {
         if (record.GetOriginal().startsWith(u'<')) {
             record.GetFacilityName() = SyslogFacilityNameOrInvalid(record.GetFacility());
@@ -67,7 +69,7 @@ BOOL CLogQueries::Query(const QString& strDsn, const QString& strOrderBy, const 
 
 template <DataKind K> BOOL CLogQueries::Read(typename DataKindTypes<K>::Record& record)
 {
-    return ReadRow(*this, m_strDataSource, TableRecordset<K>(), record, CopyRow<K>);
+    return ReadRow(*this, m_strDataSource, TableRecordset<K>(), record, CopyRow<K>, RowFills::ClearedByCopy);
 }
 
 // The six kinds.

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <array>
+#include <utility>
 #include <vector>
 
 // A date column as the records keep it: to the second, the fraction dropped.
@@ -62,6 +64,40 @@ public:
         }
     }
 
+    // As Clear(now) and then Read, for a row that its recordset moves on from at once: the record
+    // takes the row's texts, and the row keeps the record's old ones in their place, so that the
+    // next row's texts reuse their buffers when the caller has kept no copy of the record.
+    void Take(Recordset& row, Record& record, const COleDateTime& now) const
+    {
+        std::array<QString, MAX_TAKEN_TEXTS> aOld;
+        if (m_nReadTexts > aOld.size()) {
+            record.Clear(now);
+            Read(row, record);
+            return;
+        }
+        size_t nText = 0;
+        for (const PAIR& pair : m_aRead) {
+            if (pair.type == RecordFieldType::Text)
+                aOld[nText++] = std::move(record.*pair.pField->pText);
+        }
+        record.Clear(now);
+        nText = 0;
+        for (const PAIR& pair : m_aRead) {
+            switch (pair.type) {
+            case RecordFieldType::Date:
+                record.*pair.pField->pDate = DateOfTimestamp(row.*pair.pColumn->pDate);
+                break;
+            case RecordFieldType::Long:
+                record.*pair.pField->pLong = row.*pair.pColumn->pLong;
+                break;
+            case RecordFieldType::Text:
+                record.*pair.pField->pText = std::move(row.*pair.pColumn->pText);
+                row.*pair.pColumn->pText = std::move(aOld[nText++]);
+                break;
+            }
+        }
+    }
+
     // Every field with a column into the row.
     void Write(const Record& record, Recordset& row) const
     {
@@ -103,8 +139,11 @@ private:
                 continue;
             }
             m_aWrite.push_back({field.type, &field, pMatch});
-            if (field.bReadFromRow)
+            if (field.bReadFromRow) {
                 m_aRead.push_back({field.type, &field, pMatch});
+                if (field.type == RecordFieldType::Text)
+                    ++m_nReadTexts;
+            }
         }
     }
 
@@ -121,7 +160,11 @@ private:
         return false;
     }
 
+    // More texts than a record class has, so that Take parks them on the stack.
+    static constexpr size_t MAX_TAKEN_TEXTS = 64;
+
     std::vector<PAIR> m_aRead;
+    size_t m_nReadTexts = 0;
     std::vector<PAIR> m_aWrite;
     QStringList m_astrUnmatched;
 };

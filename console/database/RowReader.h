@@ -7,11 +7,13 @@
 
 #include "platform/odbc/Recordset.h"
 
-// How a row fills a record: every date of the record from its column, or only some fields.
+// How a row fills a record: every date of the record from its column, or only some fields; or the
+// copy clears the record itself (CRecordColumns::Take), and fills every date.
 enum class RowFills
 {
     EveryDate,
     SomeFields,
+    ClearedByCopy,
 };
 
 // One read: clears the record; at the end of the rows FALSE, else the row into the record and
@@ -28,7 +30,7 @@ inline BOOL ReadRow(CDatabaseBase& db, const QString& strSource, TRecordset* pRe
     // clock, which costs a time-zone look-up, is then not read for every row.
     if (fills == RowFills::EveryDate)
         record.Clear(COleDateTime());
-    else
+    else if (fills == RowFills::SomeFields)
         record.Clear();
     try {
         copy(*pRecordset, record);

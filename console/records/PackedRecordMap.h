@@ -72,6 +72,7 @@ public:
     qsizetype size() const { return m_map.size(); }
     bool isEmpty() const { return m_map.isEmpty(); }
     bool contains(DWORD dwKey) const { return m_map.contains(dwKey); }
+    QList<DWORD> keys() const { return m_map.keys(); }
     // Room for nKeys keys, so that a large load does not grow the map step by step.
     void reserve(qsizetype nKeys) { m_map.reserve(nKeys); }
 

@@ -3,6 +3,7 @@
 #include "Common/ClientSettings.h"
 #include "Common/Format.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,9 +206,9 @@ void HIGHLIGHT_SETTINGS::Write() const
 }
 
 CRowHighlighter::CRowHighlighter(const HIGHLIGHT_SETTINGS& settings, bool bBoxTicked, const QDateTime& now,
-                                 const QHash<DWORD, QDateTime>* pTimes)
+                                 RowTimeSource rowTime)
     : m_settings(settings), m_bNewOn(settings.bNew && bBoxTicked), m_bOldOn(settings.bOld && bBoxTicked),
-      m_now(now), m_pTimes(pTimes)
+      m_now(now), m_rowTime(std::move(rowTime))
 {
     const qint64 nNow = now.toSecsSinceEpoch();
     m_nNewLimit = nNow - qint64(settings.nNewMinutes) * 60;
@@ -223,11 +224,11 @@ ROW_COLOURS CRowHighlighter::BandColours(int nRow)
 
 ROW_COLOURS CRowHighlighter::RowColours(int nRow, DWORD dwKey) const
 {
-    if (m_settings.nOption == 1 && (m_bNewOn || m_bOldOn) && m_pTimes) {
-        const auto it = m_pTimes->constFind(dwKey);
+    if (m_settings.nOption == 1 && (m_bNewOn || m_bOldOn) && m_rowTime) {
+        const QDateTime time = m_rowTime(dwKey);
         // A row whose date could not be read carries no valid time and so is never new or old.
-        if (it != m_pTimes->cend() && it->isValid()) {
-            const qint64 nTime = it->toSecsSinceEpoch();
+        if (time.isValid()) {
+            const qint64 nTime = time.toSecsSinceEpoch();
             if (m_bNewOn && nTime > m_nNewLimit)
                 return {m_settings.crNew, m_settings.crNewText};
             if (m_bOldOn && nTime > m_nOldLimit)

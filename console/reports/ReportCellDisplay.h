@@ -9,8 +9,9 @@
 #include "platform/win32/Win32Types.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QString>
+
+#include <functional>
 
 using COLORREF = DWORD;
 
@@ -83,16 +84,19 @@ public:
 };
 
 // One colouring of the report list: the settings and the state of the highlight box, fixed at the
-// moment of the colouring together with "now", and the time map of the rows' keys. A row's colours
+// moment of the colouring together with "now", and where the rows' times come from. A row's colours
 // are asked for when the list shows it.
 class CRowHighlighter
 {
 public:
+    // The time of the row under a key; an invalid one for a row without a time.
+    using RowTimeSource = std::function<QDateTime(DWORD)>;
+
     CRowHighlighter() = default;
     CRowHighlighter(const HIGHLIGHT_SETTINGS& settings, bool bBoxTicked, const QDateTime& now,
-                    const QHash<DWORD, QDateTime>* pTimes);
+                    RowTimeSource rowTime);
 
-    // The colours of list row nRow, whose prime key is dwKey. A key without a time, or with a time
+    // The colours of list row nRow, whose prime key is dwKey. A row without a time, or with a time
     // that is no valid date (a row whose date could not be read), never takes an age colour.
     ROW_COLOURS RowColours(int nRow, DWORD dwKey) const;
     static ROW_COLOURS BandColours(int nRow);
@@ -107,5 +111,5 @@ private:
     qint64 m_nNewLimit = 0;
     qint64 m_nOldLimit = 0;
     QDateTime m_now;
-    const QHash<DWORD, QDateTime>* m_pTimes = nullptr;
+    RowTimeSource m_rowTime;
 };

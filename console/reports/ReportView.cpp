@@ -40,8 +40,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <span>
 #include <type_traits>
@@ -112,70 +110,6 @@ constexpr SEVERITY_IMAGE SEVERITY_IMAGES[] = {
 
 // SQLGetInfo's server name.
 constexpr unsigned short INFO_SERVER_NAME = 13;
-
-// Row times are local wall-clock times. Converting each one through the time-zone rules costs a
-// look at the zone file per row, which is most of a large load; the offset from UTC is taken once
-// per hour instead, since zones change their offset on whole hours.
-class CRowTimes
-{
-public:
-    // Invalid for a date-time that is not valid. The time is the same instant in UTC: highlighting
-    // compares instants, and a UTC value keeps no block of its own on the heap, as one with an
-    // offset does.
-    QDateTime ToDateTime(const COleDateTime& dt)
-    {
-        const std::optional<qint64> nWall = WallSeconds(dt);
-        if (!nWall)
-            return {};
-        const qint64 nHour = FloorDiv(*nWall, 3600);
-        if (nHour != m_nHour) {
-            m_nHour = nHour;
-            const QDateTime hour(UNIX_EPOCH.addDays(FloorDiv(*nWall, 86400)),
-                                 QTime(int(nHour - FloorDiv(*nWall, 86400) * 24), 0));
-            m_bOffset = hour.isValid();
-            m_nOffset = hour.offsetFromUtc();
-        }
-        // An hour that the zone skips has no offset of its own: the slow way decides.
-        if (!m_bOffset)
-            return dt.ToQDateTime();
-        return QDateTime::fromSecsSinceEpoch(*nWall - m_nOffset, Qt::UTC);
-    }
-
-private:
-    static qint64 FloorDiv(qint64 n, qint64 d) { return n / d - (n % d < 0 ? 1 : 0); }
-
-    // The wall-clock time as seconds from 1 January 1970, rounded to the second as the date's own
-    // parts are. From day 0 on the day count is read directly: splitting it into a calendar date
-    // for every row costs more than the rest of the conversion.
-    static std::optional<qint64> WallSeconds(const COleDateTime& dt)
-    {
-        if (dt.GetStatus() != COleDateTime::valid)
-            return std::nullopt;
-        constexpr qint64 SECONDS_PER_DAY = 86400;
-        constexpr qint64 DAY_OF_UNIX_EPOCH = 25569;
-        // Up to 31 December 9999, the last valid day.
-        if (dt.m_dt >= 0 && dt.m_dt < 2958466.0) {
-            qint64 nDays = qint64(dt.m_dt);
-            qint64 nSeconds = std::llround((dt.m_dt - double(nDays)) * SECONDS_PER_DAY);
-            if (nSeconds >= SECONDS_PER_DAY) {
-                nSeconds -= SECONDS_PER_DAY;
-                ++nDays;
-            }
-            return (nDays - DAY_OF_UNIX_EPOCH) * SECONDS_PER_DAY + nSeconds;
-        }
-        int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0;
-        dt.GetParts(nYear, nMonth, nDay, nHour, nMinute, nSecond);
-        const QDate date(nYear, nMonth, nDay);
-        if (!date.isValid() || !QTime::isValid(nHour, nMinute, nSecond))
-            return std::nullopt;
-        return UNIX_EPOCH.daysTo(date) * SECONDS_PER_DAY + nHour * 3600 + nMinute * 60 + nSecond;
-    }
-
-    static constexpr QDate UNIX_EPOCH = QDate::fromJulianDay(2440588);
-    qint64 m_nHour = std::numeric_limits<qint64>::min();
-    int m_nOffset = 0;
-    bool m_bOffset = false;
-};
 
 // The most rows a load makes room for before it reads them.
 constexpr unsigned ROWS_RESERVED_MAX = 100000;
@@ -414,8 +348,7 @@ void CReportView::CreateControls()
     });
 
     m_pHighlightTimer = new QTimer(this);
-    connect(m_pHighlightTimer, &QTimer::timeout, this,
-            [this] { ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords); });
+    connect(m_pHighlightTimer, &QTimer::timeout, this, [this] { ApplyHighlighting(m_lstRecords); });
 
     SetFormSize(QSize(units.X(321), units.Y(80)));
 }
@@ -443,6 +376,62 @@ REPORT_KIND_STATE& CReportView::KindState(int nPlatform)
 const REPORT_KIND_STATE& CReportView::GetKindState(int nPlatform) const
 {
     return const_cast<CReportView*>(this)->KindState(nPlatform);
+}
+
+template <typename Result, typename Visit>
+std::optional<Result> CReportView::VisitCachedRecord(int nPlatform, DWORD dwKey, Visit visit) const
+{
+    const std::optional<DataKind> kind = CRecordCommands::KindOf(nPlatform);
+    if (!kind)
+        return std::nullopt;
+    return VisitDataKind(*kind, [&]<DataKind K>() -> std::optional<Result> {
+        const auto* pRecord = RecordsOf<K>().Find(dwKey);
+        if (!pRecord)
+            return std::nullopt;
+        return visit(*pRecord);
+    });
+}
+
+std::optional<int> CReportView::ReadMarkOfKey(int nPlatform, DWORD dwKey) const
+{
+    return VisitCachedRecord<int>(nPlatform, dwKey, [](const auto& record) { return int(record.GetRead()); });
+}
+
+std::optional<int> CReportView::RowTypeOfKey(int nPlatform, DWORD dwKey) const
+{
+    return VisitCachedRecord<int>(nPlatform, dwKey, [this](const auto& record) { return RowTypeOf(record); });
+}
+
+QDateTime CReportView::RowTimeOfKey(int nPlatform, DWORD dwKey) const
+{
+    if (GetKindState(nPlatform).setUntimed.contains(dwKey))
+        return {};
+    return VisitCachedRecord<QDateTime>(
+               nPlatform, dwKey,
+               [](const auto& record) {
+                   // A date that cannot be converted gives an invalid time, which is never new or old.
+                   return REPORT_ROW<std::decay_t<decltype(record)>>::Time(record).ToQDateTime();
+               })
+        .value_or(QDateTime());
+}
+
+void CReportView::ForgetRowTimes()
+{
+    for (const REPORT_KIND& kind : REPORT_KINDS) {
+        if (const std::optional<DataKind> dataKind = CRecordCommands::KindOf(kind.nPlatform)) {
+            const QList<DWORD> anKeys =
+                VisitDataKind(*dataKind, [&]<DataKind K>() { return RecordsOf<K>().keys(); });
+            KindState(kind.nPlatform).setUntimed = QSet<DWORD>(anKeys.begin(), anKeys.end());
+        }
+    }
+}
+
+qsizetype CReportView::CachedRecordCount(int nPlatform) const
+{
+    const std::optional<DataKind> kind = CRecordCommands::KindOf(nPlatform);
+    if (!kind)
+        return 0;
+    return VisitDataKind(*kind, [&]<DataKind K>() { return RecordsOf<K>().size(); });
 }
 
 CLogQueryCore& CReportView::QueryOf(int nPlatform)
@@ -675,15 +664,11 @@ template <DataKind K> CReportView::LoadStep CReportView::ReadRows(REPORT_LOAD& l
     using Record = typename DataKindTypes<K>::Record;
     using Row = REPORT_ROW<Record>;
     CPackedRecordMap<Record>& mapRecords = RecordsOf<K>();
-    REPORT_KIND_STATE& state = KindState(m_nPlatform);
     const CExclusionList* pExclusions = ActiveExclusionList();
     const bool bRepaintProgress = m_nPlatform == PLATFORM_WINDOWS || m_nPlatform == PLATFORM_OPENVMS;
     // Room for the rows that a large load is about to bring, so the maps do not grow step by step.
     const qsizetype nExpected = qsizetype(std::min(load.nMaxRecords, ROWS_RESERVED_MAX));
     mapRecords.reserve(nExpected);
-    state.mapTime.reserve(nExpected);
-    state.mapType.reserve(nExpected);
-    state.mapRead.reserve(nExpected);
     load.aRows.reserve(size_t(nExpected));
     m_lstRecords->SetItemCount(int(nExpected));
 
@@ -696,8 +681,6 @@ template <DataKind K> CReportView::LoadStep CReportView::ReadRows(REPORT_LOAD& l
         for (size_t i = nConfirmed; i < load.aRows.size(); ++i) {
             const DWORD dwKey = load.aRows[i].dwData;
             mapRecords.remove(dwKey);
-            state.mapType.remove(dwKey);
-            state.mapRead.remove(dwKey);
         }
         load.aRows.resize(nConfirmed);
         if (load.bListTaken && load.nShown > nConfirmed)
@@ -706,7 +689,6 @@ template <DataKind K> CReportView::LoadStep CReportView::ReadRows(REPORT_LOAD& l
         nHeld = nConfirmed;
     };
 
-    CRowTimes times;
     Record record;
     load.nDatabaseRows = 0;
     load.nCount = 0;
@@ -725,9 +707,6 @@ template <DataKind K> CReportView::LoadStep CReportView::ReadRows(REPORT_LOAD& l
             dropUnconfirmed();
         const int nType = RowTypeOf(record);
         const int nImage = CReportCellDisplay::GetRowImage(m_nPlatform, nType);
-        state.mapTime.insert(dwKey, times.ToDateTime(Row::Time(record)));
-        state.mapType.insert(dwKey, nType);
-        state.mapRead.insert(dwKey, record.GetRead());
         if (record.GetRead() == 0)
             m_bHasUnread = TRUE;
         const qsizetype nKeys = mapRecords.size();
@@ -809,6 +788,9 @@ CReportView::LoadStep CReportView::YieldToEvents(REPORT_LOAD& load, bool bUserIn
     m_ctlProgress->setValue(load.nProgress);
     m_ctlProgress->setUpdatesEnabled(true);
     ShowLoadedRows(load);
+    // The list lays its rows out now, not on a timer of the event loop below: that would leave it
+    // to paint a second time, at the next forced repaint of the status text.
+    m_lstRecords->doItemsLayout();
     if (bUserInput && !load.bListInput) {
         // The list can be worked from now on, while the rows keep coming.
         load.bListInput = true;
@@ -905,8 +887,8 @@ void CReportView::Load(const QString& strOrderBy, const QString& strWhere, unsig
     m_strDataSource = GetDataSource();
     if (m_strDataSource == strLastDataSource)
         load.setSelected = std::move(setSelected);
-    state.mapRead.clear();
-    state.mapType.clear();
+    // Every row comes anew, with its time.
+    state.setUntimed.clear();
     VisitDataKind(kind, [&]<DataKind K>() { RecordsOf<K>().clear(); });
 
     SetStatusText(Format("Opening %s...", m_strDataSource));
@@ -995,7 +977,7 @@ void CReportView::FinishLoad(REPORT_LOAD& load, bool bStopped)
         ShowRecordCount();
     m_nLoadedPlatform = m_nPlatform;
     UpdateTitle();
-    ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords);
+    ApplyHighlighting(m_lstRecords);
 }
 
 QString CReportView::GetDataSource() const
@@ -1020,10 +1002,11 @@ void CReportView::OnHighlightNew()
     CClientSettings::GetInstance()->SetBool(QStringLiteral("CReportView::m_bHighlight"), m_bHighlight);
 }
 
-void CReportView::ApplyHighlighting(const QHash<DWORD, QDateTime>& mapTime, CReportListCtrl* pList)
+void CReportView::ApplyHighlighting(CReportListCtrl* pList)
 {
-    m_highlighter = CRowHighlighter(HIGHLIGHT_SETTINGS::Read(), m_btnHighlight->isChecked(),
-                                    CClock::Get().Now(), &mapTime);
+    m_highlighter =
+        CRowHighlighter(HIGHLIGHT_SETTINGS::Read(), m_btnHighlight->isChecked(), CClock::Get().Now(),
+                        [this](DWORD dwKey) { return RowTimeOfKey(m_nPlatform, dwKey); });
     pList->Model()->ColoursChanged();
     pList->viewport()->update();
     m_pHighlightTimer->start(HIGHLIGHT_INTERVAL_MS);
@@ -1044,12 +1027,10 @@ template <typename Record> void CReportView::CacheRecord(int nRow, const Record&
     using Row = REPORT_ROW<Record>;
     const DWORD dwKey = DWORD(record.GetPrimeKey());
     const int nType = RowTypeOf(record);
-    REPORT_KIND_STATE& state = KindState(Row::nPlatform);
-    // A date that cannot be converted gives an invalid time, which is never new or old.
-    state.mapTime.insert(dwKey, Row::Time(record).ToQDateTime());
+    // A row fetched anew has its time again.
+    if (QSet<DWORD>& setUntimed = KindState(Row::nPlatform).setUntimed; !setUntimed.isEmpty())
+        setUntimed.remove(dwKey);
     RecordsOf<Row::kind>().insert(dwKey, record);
-    state.mapRead.insert(dwKey, record.GetRead());
-    state.mapType.insert(dwKey, nType);
     if (!record.GetRead())
         m_bHasUnread = TRUE;
     if (Row::nPlatform != m_nPlatform)

@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -57,9 +58,11 @@ struct REPORT_KIND_STATE
     QHash<QString, int> mapFormat;
     QHash<QString, int> mapCode;
     QHash<QString, int> mapWidth;
-    QHash<DWORD, int> mapRead;
-    QHash<DWORD, int> mapType;
-    QHash<DWORD, QDateTime> mapTime;
+    // The read mark, row type and row time of a loaded row are its record's, in the record cache
+    // (CReportView::ReadMarkOfKey and the like): they are not kept twice. Remove Highlighting takes
+    // the times of the rows it finds here; a row counts as neither new nor old until it is loaded
+    // or fetched anew.
+    QSet<DWORD> setUntimed;
     // ORDER BY, WHERE and row limit of the kind's last load.
     QString strLastOrderBy;
     QString strLastWhere;
@@ -149,10 +152,10 @@ public:
     }
     static int GetRowImageSyslog(int nSeverity) { return CReportCellDisplay::GetRowImageSyslog(nSeverity); }
     static int GetRowImageTrap() { return CReportCellDisplay::GetRowImageTrap(); }
-    // Colours the rows of the list by the times of their keys in mapTime (one of the view's own
-    // time maps, which must outlive the colouring) against the clock's "now", and recolours every
-    // 5 seconds from then on. The colours are asked for when a row is shown.
-    void ApplyHighlighting(const QHash<DWORD, QDateTime>& mapTime, CReportListCtrl* pList);
+    // Colours the rows of the list by the times of their keys in the view's kind (RowTimeOfKey)
+    // against the clock's "now", and recolours every 5 seconds from then on. The colours are asked
+    // for when a row is shown.
+    void ApplyHighlighting(CReportListCtrl* pList);
     const CRowHighlighter& GetHighlighter() const { return m_highlighter; }
 
     // Puts a record of any kind into that kind's maps (record, read mark, row type, row time) and,
@@ -184,6 +187,15 @@ public:
     ReportPlatform GetLoadedPlatform() const { return m_nLoadedPlatform; }
     CReportListCtrl* GetList() const { return m_lstRecords; }
     const REPORT_KIND_STATE& GetKindState(int nPlatform) const;
+    // What a kind's loaded row under a key carries besides its cells, from its record in the kind's
+    // record cache: its read mark (FLD_READ), its row type (what selects its image) and its row
+    // time (what highlighting compares). Nothing for a key that the cache does not hold; an invalid
+    // time for a row whose date could not be read, or whose time Remove Highlighting took.
+    std::optional<int> ReadMarkOfKey(int nPlatform, DWORD dwKey) const;
+    std::optional<int> RowTypeOfKey(int nPlatform, DWORD dwKey) const;
+    QDateTime RowTimeOfKey(int nPlatform, DWORD dwKey) const;
+    // The number of records in a kind's record cache.
+    qsizetype CachedRecordCount(int nPlatform) const;
     int GetSeverityImage(const QString& strSeverity) const
     {
         return m_mapSeverityImage.value(strSeverity, 0);
@@ -411,6 +423,15 @@ private:
     template <typename Record> void FetchNew(CPackedRecordMap<Record>& mapRecords);
     // The kind's record cache.
     template <DataKind K> CPackedRecordMap<typename DataKindTypes<K>::Record>& RecordsOf();
+    template <DataKind K> const CPackedRecordMap<typename DataKindTypes<K>::Record>& RecordsOf() const
+    {
+        return const_cast<CReportView*>(this)->RecordsOf<K>();
+    }
+    // Remove Highlighting: every row of every kind loses its time until it is loaded or fetched anew.
+    void ForgetRowTimes();
+    // Calls visit with the record of a kind's key in the kind's record cache; nothing without one.
+    template <typename Result, typename Visit>
+    std::optional<Result> VisitCachedRecord(int nPlatform, DWORD dwKey, Visit visit) const;
     // The load that is running, and the number of the last load started, by which a load that
     // has let the event loop run sees that another one has taken its place.
     REPORT_LOAD* m_pLoad = nullptr;

@@ -63,9 +63,8 @@ void CReportView::OnRemoveHighlighting()
 {
     // No row counts as new or old any more until it is loaded or fetched anew; without times the
     // colouring gives every row its band colours.
-    for (REPORT_KIND_STATE& state : m_aKinds)
-        state.mapTime.clear();
-    ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords);
+    ForgetRowTimes();
+    ApplyHighlighting(m_lstRecords);
 }
 
 void CReportView::OnExclude()

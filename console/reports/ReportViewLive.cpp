@@ -90,7 +90,7 @@ void CReportView::OnRefreshLive()
 {
     // The highlighting settings changed: the rows take their colours anew.
     if (m_bLive)
-        ApplyHighlighting(KindState(m_nPlatform).mapTime, m_lstRecords);
+        ApplyHighlighting(m_lstRecords);
 }
 
 bool CReportView::IsTimerActive(int nIDEvent) const
@@ -241,7 +241,6 @@ template <typename Record> void CReportView::FetchNew(CPackedRecordMap<Record>& 
     if (rows.aRecords.empty())
         return;
 
-    REPORT_KIND_STATE& state = KindState(m_nPlatform);
     const int nMax = int(QueryOf(m_nPlatform).GetMaxRecords());
     m_lstRecords->setUpdatesEnabled(false);
     for (const Record& record : rows.aRecords) {
@@ -251,10 +250,7 @@ template <typename Record> void CReportView::FetchNew(CPackedRecordMap<Record>& 
             const int nLast = m_lstRecords->GetItemCount() - 1;
             const DWORD dwKey = DWORD(m_lstRecords->GetItemData(nLast));
             m_lstRecords->DeleteItem(nLast);
-            // The time stays: highlighting keeps what it has seen until it is removed.
             mapRecords.remove(dwKey);
-            state.mapType.remove(dwKey);
-            state.mapRead.remove(dwKey);
         }
     }
     if (!anSelected.empty()) {
@@ -265,6 +261,6 @@ template <typename Record> void CReportView::FetchNew(CPackedRecordMap<Record>& 
                 m_lstRecords->SelectItem(nItem + nInserted, true);
         }
     }
-    ApplyHighlighting(state.mapTime, m_lstRecords);
+    ApplyHighlighting(m_lstRecords);
     m_lstRecords->setUpdatesEnabled(true);
 }

@@ -187,11 +187,10 @@ void CReportViewRecords::UpdateSelectionReadState()
 {
     m_pView->m_bSelectionHasRead = FALSE;
     m_pView->m_bSelectionHasUnread = FALSE;
-    const QHash<DWORD, int>& mapRead = m_pView->KindState(m_pView->m_nPlatform).mapRead;
     const CReportListCtrl* pList = m_pView->m_lstRecords;
     for (int i = pList->FindFirstItemInState(ITEM_STATE_SELECTED); i >= 0;
          i = pList->FindFirstItemInState(ITEM_STATE_SELECTED, i)) {
-        if (mapRead.value(pList->GetItemData(i), 0) != 0)
+        if (m_pView->ReadMarkOfKey(m_pView->m_nPlatform, DWORD(pList->GetItemData(i))).value_or(0) != 0)
             m_pView->m_bSelectionHasRead = TRUE;
         else
             m_pView->m_bSelectionHasUnread = TRUE;

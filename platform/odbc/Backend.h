@@ -145,4 +145,25 @@ inline QString TextFromUtf8(QByteArrayView bytes)
     return strText;
 }
 
+// strValue = TextFromUtf8(bytes), in strValue's own buffer when nothing else shares it and it has
+// room: a reader whose caller keeps no copy of the last row's texts then reads the next row's
+// without an allocation a text. ASCII texts only; any other is made anew.
+inline void AssignTextFromUtf8(QString& strValue, QByteArrayView bytes)
+{
+    const qsizetype nLength = bytes.size();
+    if (strValue.isDetached() && strValue.capacity() >= nLength) {
+        strValue.resize(nLength);
+        char16_t* pOut = reinterpret_cast<char16_t*>(strValue.data());
+        const auto* pIn = reinterpret_cast<const unsigned char*>(bytes.data());
+        unsigned char nBits = 0;
+        for (qsizetype i = 0; i < nLength; ++i) {
+            nBits |= pIn[i];
+            pOut[i] = char16_t(pIn[i]);
+        }
+        if (nBits < 0x80)
+            return;
+    }
+    strValue = TextFromUtf8(bytes);
+}
+
 } // namespace Odbc

@@ -531,7 +531,7 @@ bool COdbcStatement::GetTextUtf8(SQLUSMALLINT nColumn, QString& strValue, qsizet
         const qsizetype nLeft = nIndicator == SQL_NO_TOTAL ? FIRST_PIECE : qsizetype(nIndicator) - nWant;
         nWant = std::min(std::max<qsizetype>(nLeft, 1), nMaxBytes - nRead);
     }
-    strValue = Odbc::TextFromUtf8(QByteArrayView(bytes.constData(), nRead));
+    Odbc::AssignTextFromUtf8(strValue, QByteArrayView(bytes.constData(), nRead));
     Odbc::CutText(strValue, nMax);
     return true;
 }

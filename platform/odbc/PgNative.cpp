@@ -1549,7 +1549,7 @@ bool CPgStatement::GetText(int nColumn, QString& strValue, qsizetype nMaxLength)
         return false;
     thread_local std::string buffer;
     const QByteArrayView text = DriverText(nType, p, nLength, buffer);
-    strValue = Odbc::TextFromUtf8(text);
+    Odbc::AssignTextFromUtf8(strValue, text);
     // A UTF-8 text has no more UTF-16 units than bytes.
     if (text.size() > nMaxLength)
         Odbc::CutText(strValue, nMaxLength);

@@ -1051,7 +1051,7 @@ bool CSqliteStatement::GetText(int nColumn, QString& strValue, qsizetype nMaxLen
         strValue = QString::fromLatin1(NumberText(value));
         break;
     default:
-        strValue = Odbc::TextFromUtf8(QByteArrayView(Bytes(value), value.nLength));
+        Odbc::AssignTextFromUtf8(strValue, QByteArrayView(Bytes(value), value.nLength));
         break;
     }
     // A UTF-8 text has no more UTF-16 units than bytes.

@@ -352,6 +352,50 @@ TEST_P(CLogDatabaseQueriesTest, SyslogNamesComeOnlyWithAMessageAsReceived)
     EXPECT_EQ(record.GetTimestamp(), COleDateTime(2026, 3, 4, 10, 20, 30));
 }
 
+// A window reads every row into one record and keeps no copy: each text of the next row may be
+// written into the buffer of the last. Rows whose texts grow, shrink, leave ASCII and come back
+// read as their own, and a copy that a caller keeps does not change with the rows read after it.
+TEST_P(CLogDatabaseQueriesTest, ARecordReadOverAndOverTakesEachRowsTextsAndKeptCopiesStay)
+{
+    // A row's text goes into the buffer of the text two rows before it (the record holds the
+    // row between), when that row was not kept.
+    const QStringList astrHosts = {QStringLiteral("a host name of some length"),
+                                   QStringLiteral("another long host name, not kept"),
+                                   QStringLiteral("short"),
+                                   QStringLiteral("h\u00f4te \u4e2d"),
+                                   QChar(0xFEFF) + QStringLiteral("marked"),
+                                   QString(""),
+                                   QStringLiteral("plain"),
+                                   QStringLiteral("x")};
+    const auto original = [&](int i) { return i % 2 ? QString() : QStringLiteral("<13>") + astrHosts[i]; };
+    for (int i = 0; i < astrHosts.size(); ++i)
+        AddSyslog(i + 1, astrHosts[i], 0, 1, 6, original(i));
+
+    CLogDatabase db;
+    ASSERT_TRUE(db.QuerySyslog(m_strDsn, "FLD_PRIME_KEY", {}, 0));
+    CLogRecordSyslog record;
+    std::vector<CLogRecordSyslog> aKept;
+    int i = 0;
+    while (db.ReadSyslog(record)) {
+        SCOPED_TRACE(i);
+        ASSERT_LT(i, astrHosts.size());
+        EXPECT_EQ(record.GetHostname().toStdU16String(), astrHosts[i].toStdU16String());
+        EXPECT_EQ(record.GetOriginal().toStdU16String(), original(i).toStdU16String());
+        // Every third row is kept: its texts are shared when the next row comes.
+        if (i % 3 == 0)
+            aKept.push_back(record);
+        ++i;
+    }
+    EXPECT_EQ(i, astrHosts.size());
+    db.CloseSyslog();
+    ASSERT_EQ(aKept.size(), 3u);
+    EXPECT_EQ(aKept[0].GetHostname(), astrHosts[0]);
+    EXPECT_EQ(aKept[0].GetOriginal(), original(0));
+    EXPECT_EQ(aKept[1].GetHostname(), astrHosts[3]);
+    EXPECT_EQ(aKept[2].GetHostname(), astrHosts[6]);
+    EXPECT_EQ(aKept[2].GetOriginal(), original(6));
+}
+
 TEST_P(CLogDatabaseQueriesTest, RowLimitAndOrderGiveTheNewestRows)
 {
     for (int i = 1; i <= 5; ++i)

@@ -178,6 +178,12 @@ constexpr COLORREF GREY = 0xEFEFEF;
 constexpr COLORREF GREEN = 0x00FF00;
 constexpr COLORREF YELLOW = 0x00FFFF;
 
+// The rows' times as the view gives them: an invalid time for a key without one.
+CRowHighlighter::RowTimeSource TimesOf(const QHash<DWORD, QDateTime>& times)
+{
+    return [&times](DWORD dwKey) { return times.value(dwKey); };
+}
+
 HIGHLIGHT_SETTINGS Settings(int nOption, BOOL bNew, BOOL bOld)
 {
     HIGHLIGHT_SETTINGS settings;
@@ -190,7 +196,7 @@ HIGHLIGHT_SETTINGS Settings(int nOption, BOOL bNew, BOOL bOld)
 TEST(ReportCellDisplay, BandsAlternateInPairs)
 {
     const QHash<DWORD, QDateTime> times;
-    const CRowHighlighter highlighter(Settings(0, TRUE, TRUE), true, NOW, &times);
+    const CRowHighlighter highlighter(Settings(0, TRUE, TRUE), true, NOW, TimesOf(times));
     const COLORREF EXPECTED[] = {DEFAULT, DEFAULT, GREY,    GREY,    DEFAULT, DEFAULT,
                                  GREY,    GREY,    DEFAULT, DEFAULT, GREY,    GREY};
     for (int i = 0; i < int(std::size(EXPECTED)); ++i) {
@@ -235,7 +241,7 @@ TEST(ReportCellDisplay, AgeColoursAtAFixedNow)
             times.insert(KEY, QDateTime());
         else if (c.nAge != -1)
             times.insert(KEY, NOW.addSecs(-c.nAge));
-        const CRowHighlighter highlighter(c.settings, c.bBox, NOW, &times);
+        const CRowHighlighter highlighter(c.settings, c.bBox, NOW, TimesOf(times));
         EXPECT_EQ(highlighter.RowColours(ROW, KEY).crBackground, c.crBackground);
     }
 }
@@ -264,7 +270,7 @@ TEST(ReportCellDisplay, ProfileGivesSettingsAndColours)
     pSettings->SetInt(QStringLiteral("Highlight::OldText"), 0x00FF00);
     const QHash<DWORD, QDateTime> times = {
         {1, NOW.addSecs(-30)}, {2, NOW.addSecs(-90)}, {3, NOW.addSecs(-150)}};
-    const CRowHighlighter highlighter(HIGHLIGHT_SETTINGS::Read(), true, NOW, &times);
+    const CRowHighlighter highlighter(HIGHLIGHT_SETTINGS::Read(), true, NOW, TimesOf(times));
     // Back to the defaults for the other tests of the process.
     pSettings->SetInt(QStringLiteral("Highlight::New"), 0);
     pSettings->SetInt(QStringLiteral("Highlight::Old"), 0);

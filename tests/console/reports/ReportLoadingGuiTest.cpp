@@ -210,11 +210,10 @@ TEST_P(CReportLoadingGuiTest, FirstLoadShowsTheNewestThousandRowsNewestFirst)
     ASSERT_EQ(anKeys.size(), 1000u);
     for (size_t i = 0; i < anKeys.size(); ++i)
         ASSERT_EQ(anKeys[i], DWORD(1200 - i)) << "row " << i;
-    const REPORT_KIND_STATE& state = view.GetKindState(PLATFORM_ALL);
-    EXPECT_EQ(state.mapRead.size(), 1000);
-    EXPECT_EQ(state.mapTime.value(1200), NOW.addSecs(-60));
+    EXPECT_EQ(view.CachedRecordCount(PLATFORM_ALL), 1000);
+    EXPECT_EQ(view.RowTimeOfKey(PLATFORM_ALL, 1200), NOW.addSecs(-60));
     // The row type of an All Data row is its image: 4 for "Error".
-    EXPECT_EQ(state.mapType.value(1196), 4);
+    EXPECT_EQ(view.RowTypeOfKey(PLATFORM_ALL, 1196), 4);
     EXPECT_EQ(view.GetList()->GetItemImage(4, 0), 4);
     EXPECT_EQ(view.GetList()->GetItemImage(0, 0), 0);
     EXPECT_TRUE(view.HasUnread());
@@ -269,7 +268,7 @@ TEST_P(CReportLoadingGuiTest, ExclusionSkipsRowsInsideTheRowLimit)
         EXPECT_EQ(Keys(view), c.anKeys);
         // The row type is the severity; severity 3 shows the error image.
         if (!c.anKeys.empty()) {
-            EXPECT_EQ(view.GetKindState(PLATFORM_SYSLOG).mapType.value(c.anKeys[0]), 3);
+            EXPECT_EQ(view.RowTypeOfKey(PLATFORM_SYSLOG, c.anKeys[0]), 3);
             EXPECT_EQ(view.GetList()->GetItemImage(0, 0), 4);
         }
     }
@@ -281,7 +280,7 @@ TEST_P(CReportLoadingGuiTest, SelectionSurvivesAReloadButNotADatabaseSwitch)
     CReportView view;
     view.OnInitialUpdate();
     ASSERT_EQ(Keys(view), std::vector<DWORD>({9, HIGH_KEY, 7, 3}));
-    EXPECT_EQ(view.GetKindState(PLATFORM_ALL).mapRead.value(HIGH_KEY, -1), 1);
+    EXPECT_EQ(view.ReadMarkOfKey(PLATFORM_ALL, HIGH_KEY), 1);
     view.GetList()->SelectItem(1, true);
     view.GetList()->SelectItem(3, true);
 
@@ -327,7 +326,7 @@ TEST_P(CReportLoadingGuiTest, TraceAndStatusOfALoadThatFindsNothing)
     CCapturedLog log;
     view.LoadRecords(QStringLiteral("FLD_TIMESTAMP DESC"), QStringLiteral("FLD_PRIME_KEY > 1"), 50);
     EXPECT_EQ(view.GetList()->GetItemCount(), 0);
-    EXPECT_TRUE(view.GetKindState(PLATFORM_SYSLOG).mapRead.isEmpty());
+    EXPECT_EQ(view.CachedRecordCount(PLATFORM_SYSLOG), 0);
     EXPECT_FALSE(view.HasUnread());
     EXPECT_EQ(view.GetStatusText(), "Loaded 0 records");
     // No last-written value in the registry.
@@ -363,9 +362,8 @@ TEST_P(CReportLoadingGuiTest, RefreshHonoursHideReadAndKeepsRowsWithoutATime)
     CReportView view;
     view.OnInitialUpdate();
     ASSERT_EQ(Keys(view), std::vector<DWORD>({4, 3, 2, 1}));
-    const REPORT_KIND_STATE& state = view.GetKindState(PLATFORM_WINDOWS);
-    EXPECT_FALSE(state.mapTime.value(4).isValid());
-    EXPECT_EQ(state.mapTime.value(3), NOW.addSecs(-8 * 60));
+    EXPECT_FALSE(view.RowTimeOfKey(PLATFORM_WINDOWS, 4).isValid());
+    EXPECT_EQ(view.RowTimeOfKey(PLATFORM_WINDOWS, 3), NOW.addSecs(-8 * 60));
     // Event types 8, 4, 2, 1 give the audit-success, no, warning and error images.
     for (const auto& [nRow, nImage] : {std::pair{0, 6}, {1, 0}, {2, 2}, {3, 4}})
         EXPECT_EQ(view.GetList()->GetItemImage(nRow, 0), nImage) << nRow;
@@ -412,8 +410,8 @@ TEST_P(CReportLoadingGuiTest, RowTimesKeepTheirOwnOffsetFromUtc)
     CReportView view;
     view.OnInitialUpdate();
     view.LoadRecords(QStringLiteral("FLD_PRIME_KEY"), QString(), 10);
-    const QDateTime winter = view.GetKindState(PLATFORM_ALL).mapTime.value(1);
-    const QDateTime summer = view.GetKindState(PLATFORM_ALL).mapTime.value(2);
+    const QDateTime winter = view.RowTimeOfKey(PLATFORM_ALL, 1);
+    const QDateTime summer = view.RowTimeOfKey(PLATFORM_ALL, 2);
     EXPECT_EQ(winter, QDateTime(QDate(2026, 1, 10), QTime(8, 30, 15)));
     EXPECT_EQ(winter.toUTC().time(), QTime(7, 30, 15));
     EXPECT_EQ(summer, QDateTime(QDate(2025, 7, 10), QTime(8, 30, 15)));
@@ -504,7 +502,7 @@ TEST_P(CReportLoadingGuiTest, EscStopsALoadWithTheRowsReadSoFar)
     ASSERT_GT(nRowsThen, 0) << "the load never let the user work the list";
     ASSERT_LT(nRowsThen, ROWS);
     EXPECT_EQ(Keys(view), Descending(ROWS, DWORD(ROWS - nRowsThen + 1)));
-    EXPECT_EQ(view.GetKindState(PLATFORM_SYSLOG).mapRead.size(), nRowsThen);
+    EXPECT_EQ(view.CachedRecordCount(PLATFORM_SYSLOG), nRowsThen);
     EXPECT_EQ(view.GetStatusText(), QStringLiteral("Stopped after %1 records").arg(nRowsThen));
     EXPECT_LT(view.GetProgress(), 1000);
     EXPECT_FALSE(view.IsLoading());
@@ -512,7 +510,7 @@ TEST_P(CReportLoadingGuiTest, EscStopsALoadWithTheRowsReadSoFar)
 
     LoadLarge(view);
     EXPECT_EQ(Keys(view), Descending(ROWS));
-    EXPECT_EQ(view.GetKindState(PLATFORM_SYSLOG).mapRead.size(), ROWS);
+    EXPECT_EQ(view.CachedRecordCount(PLATFORM_SYSLOG), ROWS);
     EXPECT_EQ(view.GetStatusText(), "Loaded 3,000 records");
 }
 
@@ -538,9 +536,7 @@ TEST_P(CReportLoadingGuiTest, RowsAddedAfterTheFirstScreenComeFirst)
     ASSERT_FALSE(anFirstScreen.empty());
     EXPECT_EQ(anFirstScreen.front(), DWORD(ROWS));
     EXPECT_EQ(Keys(view), Descending(ROWS + 5));
-    const REPORT_KIND_STATE& state = view.GetKindState(PLATFORM_SYSLOG);
-    EXPECT_EQ(state.mapRead.size(), ROWS + 5);
-    EXPECT_EQ(state.mapType.size(), ROWS + 5);
+    EXPECT_EQ(view.CachedRecordCount(PLATFORM_SYSLOG), ROWS + 5);
     EXPECT_EQ(view.GetStatusText(), "Loaded 3,005 records");
 }
 

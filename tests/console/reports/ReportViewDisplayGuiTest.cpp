@@ -71,6 +71,13 @@ protected:
             view.GetList()->SelectItem(nItem, true);
     }
 
+    static void ExpectNoRowTimes(const CReportView& view)
+    {
+        for (int i = 0; i < view.GetList()->GetItemCount(); ++i)
+            EXPECT_FALSE(view.RowTimeOfKey(PLATFORM_SYSLOG, DWORD(view.GetList()->GetItemData(i))).isValid())
+                << "row " << i;
+    }
+
     static void ExpectBands(CReportListCtrl& list)
     {
         const COLORREF crWindow = ColorrefFromColor(QApplication::palette().color(QPalette::Base));
@@ -108,7 +115,7 @@ TEST_F(CReportViewDisplayGuiTest, LiveDisplayOffGreysTheHighlightControlsAndBand
     EXPECT_FALSE(view.GetRemoveHighlightingButton()->isEnabled());
     ExpectBands(*pList);
     // No row keeps a time that could colour it by age.
-    EXPECT_TRUE(view.GetKindState(PLATFORM_SYSLOG).mapTime.isEmpty());
+    ExpectNoRowTimes(view);
     EXPECT_FALSE(CClientSettings::GetInstance()->GetBool(QStringLiteral("CReportView::m_bLive"), TRUE));
     CCmdUI cmdUI(32797);
     view.OnUpdateDisplayNewRecords(cmdUI);
@@ -139,8 +146,14 @@ TEST_F(CReportViewDisplayGuiTest, HighlightBoxAndRemovalButton)
         view.InsertRecord(-1, SyslogRecord(i + 10, QStringLiteral("x")));
     view.GetRemoveHighlightingButton()->click();
     ExpectBands(*view.GetList());
-    EXPECT_TRUE(view.GetKindState(PLATFORM_SYSLOG).mapTime.isEmpty());
+    ExpectNoRowTimes(view);
     Screenshot(&view);
+    // A row fetched after the removal has its time, and takes its colour by age again.
+    CLogRecordSyslog fetched = SyslogRecord(20, QStringLiteral("y"));
+    fetched.GetTimestamp() = COleDateTime(2026, 12, 1, 10, 0, 0);
+    view.InsertRecord(0, fetched);
+    EXPECT_TRUE(view.RowTimeOfKey(PLATFORM_SYSLOG, 20).isValid());
+    EXPECT_FALSE(view.RowTimeOfKey(PLATFORM_SYSLOG, 10).isValid());
 
     // A screen reader's toggle unticks it as a click does.
     ASSERT_TRUE(AccessibleToggle(view.GetHighlightButton()));

@@ -261,7 +261,7 @@ TEST_F(CReportViewGuiTest, CellsComeFromTheRecordCache)
     // A new load empties the list and the kind's rows.
     view.LoadRecords(QString(), QString(), 10);
     EXPECT_EQ(pList->GetItemCount(), 0);
-    EXPECT_TRUE(view.GetKindState(PLATFORM_ALL).mapRead.isEmpty());
+    EXPECT_EQ(view.CachedRecordCount(PLATFORM_ALL), 0);
 }
 
 // ---- Cell display and highlighting ------------------------------------------------------------------
@@ -343,7 +343,7 @@ TEST_F(CReportViewGuiTest, FilledWindowShowsTextsImagesAndAgeColours)
             record.GetTimestamp() = COleDateTime(HIGHLIGHT_NOW.addSecs(-60 * r.nAgeMinutes));
         pView->InsertRecord(-1, record);
     }
-    pView->ApplyHighlighting(pView->GetKindState(PLATFORM_SYSLOG).mapTime, pView->GetList());
+    pView->ApplyHighlighting(pView->GetList());
 
     CReportListCtrl* pList = pView->GetList();
     ASSERT_EQ(pList->GetItemCount(), int(std::size(ROWS)));
@@ -366,7 +366,7 @@ TEST_F(CReportViewGuiTest, FilledWindowShowsTextsImagesAndAgeColours)
 
     // Four minutes on, the 2-minute row is old; with the box cleared no row has an age colour.
     clock.AdvanceSeconds(4 * 60);
-    pView->ApplyHighlighting(pView->GetKindState(PLATFORM_SYSLOG).mapTime, pList);
+    pView->ApplyHighlighting(pList);
     EXPECT_EQ(Background(pList, 0), 0x00FFFFu);
     EXPECT_EQ(Background(pList, 1), 0x00FFFFu);
     TickHighlightBox(pView, false);

@@ -193,8 +193,8 @@ TEST_P(CReportViewLiveGuiTest, AFullListKeepsItsMaximumAndItsSelection)
     EXPECT_EQ(anKeys.mid(0, 4), QList<int>({108, 107, 106, 105}));
     // The three oldest rows went, from the list and from the maps.
     EXPECT_EQ(anKeys.back(), 9);
-    EXPECT_EQ(pView->GetKindState(PLATFORM_SYSLOG).mapRead.size(), 100);
-    EXPECT_FALSE(pView->GetKindState(PLATFORM_SYSLOG).mapRead.contains(8));
+    EXPECT_EQ(pView->CachedRecordCount(PLATFORM_SYSLOG), 100);
+    EXPECT_FALSE(pView->ReadMarkOfKey(PLATFORM_SYSLOG, 8).has_value());
     EXPECT_EQ(pView->GetList()->GetSelectedCount(), 1);
     EXPECT_TRUE(pView->GetList()->IsItemSelected(5));
     EXPECT_EQ(pView->GetStatusText(), "Loaded 100 records");
@@ -236,8 +236,7 @@ TEST_P(CReportViewLiveGuiTest, OpenVMSRowsTakeTheTimeWrittenLoadedOrFetched)
     pView->OnTimer(CReportView::TIMER_FETCH);
     ASSERT_EQ(Keys(pView), QList<int>({nFetched, nLoaded}));
     for (const int nKey : {nLoaded, nFetched})
-        EXPECT_EQ(pView->GetKindState(PLATFORM_OPENVMS).mapTime.value(DWORD(nKey)),
-                  record.GetTimeWritten().ToQDateTime());
+        EXPECT_EQ(pView->RowTimeOfKey(PLATFORM_OPENVMS, DWORD(nKey)), record.GetTimeWritten().ToQDateTime());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CReportViewLiveGuiTest, ::testing::Values(TestDataSources::Backend::Sqlite),

@@ -248,7 +248,7 @@ TEST_P(CReportViewRecordsGuiTest, ReadMarksFollowTheSelectionAndReachTheDatabase
     Run(view, CReportViewRecords::ID_MARK_READ);
     EXPECT_EQ(Rows(), (QList<QList<int>>{{1, 1}, {2, 1}, {3, 1}, {4, 0}}));
     // The view reloaded with the new marks.
-    EXPECT_EQ(view.GetKindState(PLATFORM_SYSLOG).mapRead.value(3), 1);
+    EXPECT_EQ(view.ReadMarkOfKey(PLATFORM_SYSLOG, 3), 1);
 
     Select(view, {1, 3});
     WaitForReadState(view, true, false);
