@@ -251,6 +251,12 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
 
 int main(int argc, char** argv)
 {
+    // Every pass of either side allocates into memory that the heap already holds. Left to
+    // itself, the C library gives the top of the heap back after a large free, or not, depending
+    // on what was freed last; the side that then touches fresh pages pays for each one (some
+    // microseconds on a virtual machine), and that decided more of a ratio than the code did.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

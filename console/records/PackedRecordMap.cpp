@@ -178,4 +178,126 @@ void CBlockStore::Clear()
     m_nChunkUsed = m_nChunkSize = m_nHeld = m_nReleased = 0;
 }
 
+// ---- CKeyIndex ------------------------------------------------------------------------------------
+
+namespace {
+
+// Keys in a run share a home run of slots; the smallest table is two runs.
+constexpr int RUN_BITS = 6;
+constexpr int MIN_BITS = RUN_BITS + 1;
+// The table grows before it is three quarters full: linear probing slows down beyond that.
+constexpr size_t MAX_LOAD_NUMERATOR = 3;
+constexpr size_t MAX_LOAD_DENOMINATOR = 4;
+
+int BitsFor(size_t nKeys)
+{
+    int nBits = MIN_BITS;
+    while ((size_t(1) << nBits) * MAX_LOAD_NUMERATOR < (nKeys + 1) * MAX_LOAD_DENOMINATOR)
+        ++nBits;
+    return nBits;
+}
+
+} // namespace
+
+size_t CKeyIndex::Home(DWORD dwKey) const
+{
+    const quint32 nRun = quint32(dwKey) >> RUN_BITS;
+    const size_t nRunSlot = size_t(quint32(nRun * 2654435769u) >> (32 - (m_nBits - RUN_BITS)));
+    return ((nRunSlot << RUN_BITS) | (dwKey & ((1u << RUN_BITS) - 1))) & m_nMask;
+}
+
+void CKeyIndex::reserve(qsizetype nKeys)
+{
+    const int nBits = BitsFor(size_t(std::max<qsizetype>(nKeys, 0)));
+    if (nBits > m_nBits)
+        Rehash(nBits);
+}
+
+void CKeyIndex::Rehash(int nBits)
+{
+    std::vector<KEY_SLOT> aOld(size_t(1) << nBits);
+    aOld.swap(m_aSlots);
+    m_nBits = nBits;
+    m_nMask = m_aSlots.size() - 1;
+    for (const KEY_SLOT& slot : aOld) {
+        if (!slot.pBlock)
+            continue;
+        size_t i = Home(slot.dwKey);
+        while (m_aSlots[i].pBlock)
+            i = (i + 1) & m_nMask;
+        m_aSlots[i] = slot;
+    }
+}
+
+const std::byte* CKeyIndex::Find(DWORD dwKey) const
+{
+    if (m_nKeys == 0)
+        return nullptr;
+    for (size_t i = Home(dwKey);; i = (i + 1) & m_nMask) {
+        const KEY_SLOT& slot = m_aSlots[i];
+        if (!slot.pBlock)
+            return nullptr;
+        if (slot.dwKey == dwKey)
+            return slot.pBlock;
+    }
+}
+
+const std::byte*& CKeyIndex::FindOrInsert(DWORD dwKey)
+{
+    if ((m_nKeys + 1) * MAX_LOAD_DENOMINATOR > m_aSlots.size() * MAX_LOAD_NUMERATOR)
+        Rehash(std::max(m_nBits + 1, MIN_BITS));
+    size_t i = Home(dwKey);
+    while (m_aSlots[i].pBlock && m_aSlots[i].dwKey != dwKey)
+        i = (i + 1) & m_nMask;
+    KEY_SLOT& slot = m_aSlots[i];
+    if (!slot.pBlock) {
+        slot.dwKey = dwKey;
+        ++m_nKeys;
+    }
+    return slot.pBlock;
+}
+
+const std::byte* CKeyIndex::Remove(DWORD dwKey)
+{
+    if (m_nKeys == 0)
+        return nullptr;
+    size_t i = Home(dwKey);
+    while (m_aSlots[i].pBlock && m_aSlots[i].dwKey != dwKey)
+        i = (i + 1) & m_nMask;
+    const std::byte* pBlock = m_aSlots[i].pBlock;
+    if (!pBlock)
+        return nullptr;
+    --m_nKeys;
+    // The keys behind the gap that probed past it move into it, so that every key stays
+    // reachable from its home without a marker for removed keys.
+    for (size_t j = (i + 1) & m_nMask; m_aSlots[j].pBlock; j = (j + 1) & m_nMask) {
+        const size_t nHome = Home(m_aSlots[j].dwKey);
+        // Whether the home of the key at j lies cyclically in (i, j]: then it stays.
+        const bool bStays = i <= j ? (i < nHome && nHome <= j) : (i < nHome || nHome <= j);
+        if (!bStays) {
+            m_aSlots[i] = m_aSlots[j];
+            i = j;
+        }
+    }
+    m_aSlots[i] = KEY_SLOT();
+    return pBlock;
+}
+
+void CKeyIndex::clear()
+{
+    std::fill(m_aSlots.begin(), m_aSlots.end(), KEY_SLOT());
+    m_nKeys = 0;
+}
+
+QList<DWORD> CKeyIndex::keys() const
+{
+    QList<DWORD> anKeys;
+    anKeys.reserve(qsizetype(m_nKeys));
+    for (const KEY_SLOT& slot : m_aSlots) {
+        if (slot.pBlock)
+            anKeys.append(slot.dwKey);
+    }
+    return anKeys;
+}
+
 } // namespace PackedRecord

@@ -13,7 +13,7 @@
 
 #include "platform/win32/Win32Types.h"
 
-#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -60,6 +60,52 @@ private:
     size_t m_nReleased = 0;
 };
 
+// The blocks of a map by key: an open-addressing table of key and block, probed linearly. Runs
+// of 64 consecutive keys keep to consecutive slots, so that a load of consecutive keys (the
+// collector numbers its rows) writes its entries one after the other; the runs are spread over the
+// table by Fibonacci hashing, so that no pattern of keys piles up in one place. A slot without a
+// block is free: blocks are never null.
+class CKeyIndex
+{
+public:
+    qsizetype size() const { return qsizetype(m_nKeys); }
+    // Room for nKeys keys without growing.
+    void reserve(qsizetype nKeys);
+    // The block of the key; nullptr for a key that the index does not hold.
+    const std::byte* Find(DWORD dwKey) const;
+    // The block of the key, to be set; nullptr when the key is new, and then the caller must set
+    // it before any other call.
+    const std::byte*& FindOrInsert(DWORD dwKey);
+    // Takes the key out; its block, nullptr for a key that the index did not hold.
+    const std::byte* Remove(DWORD dwKey);
+    void clear();
+    QList<DWORD> keys() const;
+    // Calls visit(block) for every key, with the block to change in place.
+    template <typename Visit> void ForEachBlock(Visit visit)
+    {
+        for (KEY_SLOT& slot : m_aSlots) {
+            if (slot.pBlock)
+                visit(slot.pBlock);
+        }
+    }
+
+private:
+    struct KEY_SLOT
+    {
+        DWORD dwKey = 0;
+        const std::byte* pBlock = nullptr;
+    };
+
+    size_t Home(DWORD dwKey) const;
+    // A table of 2^nBits slots, the keys of the old one moved over.
+    void Rehash(int nBits);
+
+    std::vector<KEY_SLOT> m_aSlots;
+    size_t m_nMask = 0;
+    int m_nBits = 0;
+    size_t m_nKeys = 0;
+};
+
 } // namespace PackedRecord
 
 template <typename Record> class CPackedRecordMap
@@ -70,8 +116,8 @@ public:
     CPackedRecordMap& operator=(const CPackedRecordMap&) = delete;
 
     qsizetype size() const { return m_map.size(); }
-    bool isEmpty() const { return m_map.isEmpty(); }
-    bool contains(DWORD dwKey) const { return m_map.contains(dwKey); }
+    bool isEmpty() const { return m_map.size() == 0; }
+    bool contains(DWORD dwKey) const { return m_map.Find(dwKey) != nullptr; }
     QList<DWORD> keys() const { return m_map.keys(); }
     // Room for nKeys keys, so that a large load does not grow the map step by step.
     void reserve(qsizetype nKeys) { m_map.reserve(nKeys); }
@@ -94,7 +140,7 @@ public:
                 break;
             }
         }
-        const std::byte*& pBlock = m_map[dwKey];
+        const std::byte*& pBlock = m_map.FindOrInsert(dwKey);
         if (pBlock)
             m_store.Release(pBlock);
         pBlock = m_store.Add(m_bytes);
@@ -105,11 +151,10 @@ public:
     // False for a key that the map does not hold.
     bool remove(DWORD dwKey)
     {
-        const auto it = m_map.constFind(dwKey);
-        if (it == m_map.cend())
+        const std::byte* pBlock = m_map.Remove(dwKey);
+        if (!pBlock)
             return false;
-        m_store.Release(*it);
-        m_map.erase(it);
+        m_store.Release(pBlock);
         Forget(dwKey);
         CompactIfWasteful();
         return true;
@@ -129,10 +174,10 @@ public:
     {
         if (m_foundKey == dwKey)
             return &m_found;
-        const auto it = m_map.constFind(dwKey);
-        if (it == m_map.cend())
+        const std::byte* pBlock = m_map.Find(dwKey);
+        if (!pBlock)
             return nullptr;
-        Unpack(*it, m_found);
+        Unpack(pBlock, m_found);
         m_foundKey = dwKey;
         return &m_found;
     }
@@ -173,11 +218,10 @@ private:
         if (!m_store.IsWasteful())
             return;
         PackedRecord::CBlockStore fresh;
-        for (auto it = m_map.begin(); it != m_map.end(); ++it) {
-            const std::byte* pBlock = it.value();
-            it.value() =
+        m_map.ForEachBlock([&](const std::byte*& pBlock) {
+            pBlock =
                 fresh.Add({PackedRecord::CBlockStore::Begin(pBlock), PackedRecord::CBlockStore::End(pBlock)});
-        }
+        });
         m_store = std::move(fresh);
     }
 
@@ -187,7 +231,7 @@ private:
             m_foundKey.reset();
     }
 
-    QHash<DWORD, const std::byte*> m_map;
+    PackedRecord::CKeyIndex m_map;
     PackedRecord::CBlockStore m_store;
     // The packing's scratch bytes, kept between records.
     std::vector<std::byte> m_bytes;

@@ -953,8 +953,9 @@ void CReportView::FinishLoad(REPORT_LOAD& load, bool bStopped)
         CActivityLog::AddLine(LOG_INFO, QStringLiteral("  Finished"));
     }
 
-    SetStatusText(QStringLiteral("Building display..."));
+    // The list is painted once, when it is complete: not by the status text's repaint before.
     m_lstRecords->setUpdatesEnabled(false);
+    SetStatusText(QStringLiteral("Building display..."));
     ShowLoadedRows(load);
     // The list grew from its first screen: it goes back to where it stood, unless the user moved it.
     if (load.bYielded && !load.input.bTouched) {
@@ -967,6 +968,7 @@ void CReportView::FinishLoad(REPORT_LOAD& load, bool bStopped)
             m_lstRecords->selectionModel()->setCurrentIndex(
                 pModel->index(load.nCurrentRow, load.nCurrentColumn), QItemSelectionModel::NoUpdate);
     }
+    ApplyHighlighting(m_lstRecords);
     m_lstRecords->setUpdatesEnabled(true);
     m_lstRecords->viewport()->update();
     m_lstRecords->setFocus();
@@ -977,7 +979,6 @@ void CReportView::FinishLoad(REPORT_LOAD& load, bool bStopped)
         ShowRecordCount();
     m_nLoadedPlatform = m_nPlatform;
     UpdateTitle();
-    ApplyHighlighting(m_lstRecords);
 }
 
 QString CReportView::GetDataSource() const

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
+#include <random>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -191,5 +196,74 @@ TEST(PackedRecordMap, RecordsOutliveTheirNeighboursRemoval)
         const CLogRecordSyslog* pRecord = map.Find(DWORD(i));
         ASSERT_NE(pRecord, nullptr) << i;
         ExpectSameMembers(*pRecord, record(i + 1));
+    }
+}
+
+// The index by key against a plain map: keys in runs, in strides that share their low bits, at
+// both ends of the range and at random, added, replaced, removed and looked up while the table
+// grows, and emptied.
+TEST(PackedRecordKeyIndex, AgreesWithAPlainMapForEveryPatternOfKeys)
+{
+    struct CASE
+    {
+        const char* pszName;
+        std::function<DWORD(int)> key;
+    };
+    std::mt19937 random(7);
+    const CASE CASES[] = {
+        {"consecutive, falling", [](int i) { return DWORD(500000 - i); }},
+        {"stride 64", [](int i) { return DWORD(i) * 64; }},
+        {"stride 1024", [](int i) { return DWORD(i) * 1024; }},
+        {"stride 2^20", [](int i) { return DWORD(i) << 20; }},
+        {"from 2^31 up, and the last keys",
+         [](int i) { return i % 2 ? 0x80000000u + DWORD(i) : 0xFFFFFFFFu - DWORD(i); }},
+        {"random", [&](int) { return DWORD(random()); }},
+    };
+    // Distinct blocks stand for the records: the index keeps pointers and never reads them.
+    std::vector<std::byte> aBlocks(4000);
+    for (const CASE& c : CASES) {
+        SCOPED_TRACE(c.pszName);
+        PackedRecord::CKeyIndex index;
+        std::unordered_map<DWORD, const std::byte*> expected;
+        for (int i = 0; i < 3000; ++i) {
+            const DWORD dwKey = c.key(i);
+            const std::byte* pBlock = &aBlocks[size_t(i)];
+            const std::byte*& pSlot = index.FindOrInsert(dwKey);
+            ASSERT_EQ(pSlot, expected.contains(dwKey) ? expected[dwKey] : nullptr) << i;
+            pSlot = pBlock;
+            expected[dwKey] = pBlock;
+            // Every third step takes out a key added before, every fifth one that was never there.
+            if (i % 3 == 2) {
+                const DWORD dwGone = c.key(i / 2);
+                const auto it = expected.find(dwGone);
+                EXPECT_EQ(index.Remove(dwGone), it == expected.end() ? nullptr : it->second) << i;
+                if (it != expected.end())
+                    expected.erase(it);
+            }
+            if (i % 5 == 4) {
+                EXPECT_EQ(index.Remove(dwKey + 1),
+                          expected.contains(dwKey + 1) ? expected[dwKey + 1] : nullptr);
+                expected.erase(dwKey + 1);
+            }
+        }
+        ASSERT_EQ(index.size(), qsizetype(expected.size()));
+        for (const auto& [dwKey, pBlock] : expected)
+            ASSERT_EQ(index.Find(dwKey), pBlock) << dwKey;
+        for (int i = 0; i < 3000; ++i) {
+            const DWORD dwKey = c.key(i) ^ 0x5A5A5A5Au;
+            if (!expected.contains(dwKey))
+                EXPECT_EQ(index.Find(dwKey), nullptr);
+        }
+        QList<DWORD> anKeys = index.keys();
+        std::sort(anKeys.begin(), anKeys.end());
+        std::vector<DWORD> anExpected;
+        for (const auto& entry : expected)
+            anExpected.push_back(entry.first);
+        std::sort(anExpected.begin(), anExpected.end());
+        EXPECT_EQ(std::vector<DWORD>(anKeys.begin(), anKeys.end()), anExpected);
+
+        index.clear();
+        EXPECT_EQ(index.size(), 0);
+        EXPECT_EQ(index.Find(c.key(0)), nullptr);
     }
 }
