@@ -748,9 +748,10 @@ template <DataKind K> CReportView::LoadStep CReportView::ReadRows(REPORT_LOAD& l
     return LoadStep::Go;
 }
 
-void CReportView::ShowLoadedRows(REPORT_LOAD& load)
+bool CReportView::ShowLoadedRows(REPORT_LOAD& load)
 {
     const std::span<const OWNER_ITEM> rows(load.aRows);
+    const bool bChanged = !load.bListTaken || load.nShown < rows.size();
     size_t nFrom = load.nShown;
     if (!load.bListTaken) {
         // The rows of the load before give way to the new ones in place, so that a list that ends
@@ -767,7 +768,7 @@ void CReportView::ShowLoadedRows(REPORT_LOAD& load)
     // The remembered selection, as its rows come; once the user has chosen rows himself, his
     // choice stands.
     if (load.setSelected.isEmpty() || load.input.bSelected)
-        return;
+        return bChanged;
     QItemSelection selection;
     CListModel* pModel = m_lstRecords->Model();
     const int nLastColumn = std::max(m_lstRecords->GetColumnCount() - 1, 0);
@@ -778,6 +779,7 @@ void CReportView::ShowLoadedRows(REPORT_LOAD& load)
     if (!selection.isEmpty())
         m_lstRecords->selectionModel()->select(selection,
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    return bChanged;
 }
 
 CReportView::LoadStep CReportView::YieldToEvents(REPORT_LOAD& load, bool bUserInput)
@@ -787,10 +789,10 @@ CReportView::LoadStep CReportView::YieldToEvents(REPORT_LOAD& load, bool bUserIn
     m_ctlProgress->setUpdatesEnabled(false);
     m_ctlProgress->setValue(load.nProgress);
     m_ctlProgress->setUpdatesEnabled(true);
-    ShowLoadedRows(load);
-    // The list lays its rows out now, not on a timer of the event loop below: that would leave it
+    // The list lays new rows out now, not on a timer of the event loop below: that would leave it
     // to paint a second time, at the next forced repaint of the status text.
-    m_lstRecords->doItemsLayout();
+    if (ShowLoadedRows(load))
+        m_lstRecords->doItemsLayout();
     if (bUserInput && !load.bListInput) {
         // The list can be worked from now on, while the rows keep coming.
         load.bListInput = true;

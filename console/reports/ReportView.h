@@ -399,8 +399,9 @@ private:
     // already (the first screen's) are confirmed by the same rows coming again and dropped from
     // the first that does not. bYield: the event loop runs between blocks of rows.
     template <DataKind K> LoadStep ReadRows(REPORT_LOAD& load, bool bYield);
-    // The read rows that the list does not show yet go into it, in one insertion.
-    void ShowLoadedRows(REPORT_LOAD& load);
+    // The read rows that the list does not show yet go into it, in one insertion; false when
+    // there were none.
+    bool ShowLoadedRows(REPORT_LOAD& load);
     // Shows the rows read so far and lets the event loop run; with bUserInput the list takes
     // mouse and keys meanwhile, other windows and commands none.
     LoadStep YieldToEvents(REPORT_LOAD& load, bool bUserInput);
