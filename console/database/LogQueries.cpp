@@ -17,9 +17,8 @@ namespace {
 template <DataKind K>
 void CopyRow(typename DataKindTypes<K>::Recordset& rs, typename DataKindTypes<K>::Record& record)
 {
-    // The time that clearing gives the dates is never seen: the row fills every date.
     CRecordColumns<typename DataKindTypes<K>::Recordset, typename DataKindTypes<K>::Record>::Get().Take(
-        rs, record, COleDateTime());
+        rs, record);
     if constexpr (K == DataKind::Syslog) {
         if (record.GetOriginal().startsWith(u'<')) {
             record.GetFacilityName() = SyslogFacilityNameOrInvalid(record.GetFacility());

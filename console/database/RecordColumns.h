@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-#include <array>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -64,24 +64,25 @@ public:
         }
     }
 
-    // As Clear(now) and then Read, for a row that its recordset moves on from at once: the record
-    // takes the row's texts, and the row keeps the record's old ones in their place, so that the
-    // next row's texts reuse their buffers when the caller has kept no copy of the record.
-    void Take(Recordset& row, Record& record, const COleDateTime& now) const
+    // As Clear(COleDateTime()) and then Read, for a row that its recordset moves on from at once:
+    // the record takes the row's texts, and the row keeps the record's old ones in their place, so
+    // that the next row's texts reuse their buffers when the caller has kept no copy of the record.
+    // The members that the row does not fill take their cleared values.
+    void Take(Recordset& row, Record& record) const
     {
-        std::array<QString, MAX_TAKEN_TEXTS> aOld;
-        if (m_nReadTexts > aOld.size()) {
-            record.Clear(now);
-            Read(row, record);
-            return;
+        static const Record s_cleared = [] {
+            Record cleared;
+            cleared.Clear(COleDateTime());
+            return cleared;
+        }();
+        for (const RECORD_MEMBER<Record>* pMember : m_aUnread) {
+            if (pMember->pDate)
+                record.*pMember->pDate = s_cleared.*pMember->pDate;
+            else if (pMember->pLong)
+                record.*pMember->pLong = s_cleared.*pMember->pLong;
+            else
+                record.*pMember->pText = s_cleared.*pMember->pText;
         }
-        size_t nText = 0;
-        for (const PAIR& pair : m_aRead) {
-            if (pair.type == RecordFieldType::Text)
-                aOld[nText++] = std::move(record.*pair.pField->pText);
-        }
-        record.Clear(now);
-        nText = 0;
         for (const PAIR& pair : m_aRead) {
             switch (pair.type) {
             case RecordFieldType::Date:
@@ -91,8 +92,7 @@ public:
                 record.*pair.pField->pLong = row.*pair.pColumn->pLong;
                 break;
             case RecordFieldType::Text:
-                record.*pair.pField->pText = std::move(row.*pair.pColumn->pText);
-                row.*pair.pColumn->pText = std::move(aOld[nText++]);
+                std::swap(record.*pair.pField->pText, row.*pair.pColumn->pText);
                 break;
             }
         }
@@ -139,11 +139,17 @@ private:
                 continue;
             }
             m_aWrite.push_back({field.type, &field, pMatch});
-            if (field.bReadFromRow) {
+            if (field.bReadFromRow)
                 m_aRead.push_back({field.type, &field, pMatch});
-                if (field.type == RecordFieldType::Text)
-                    ++m_nReadTexts;
-            }
+        }
+        for (const RECORD_MEMBER<Record>& member : Record::Members()) {
+            const bool bRead = std::any_of(m_aRead.begin(), m_aRead.end(), [&](const PAIR& pair) {
+                return (member.pDate && member.pDate == pair.pField->pDate) ||
+                       (member.pLong && member.pLong == pair.pField->pLong) ||
+                       (member.pText && member.pText == pair.pField->pText);
+            });
+            if (!bRead)
+                m_aUnread.push_back(&member);
         }
     }
 
@@ -160,11 +166,9 @@ private:
         return false;
     }
 
-    // More texts than a record class has, so that Take parks them on the stack.
-    static constexpr size_t MAX_TAKEN_TEXTS = 64;
-
     std::vector<PAIR> m_aRead;
-    size_t m_nReadTexts = 0;
+    // The record's members that no column of m_aRead fills.
+    std::vector<const RECORD_MEMBER<Record>*> m_aUnread;
     std::vector<PAIR> m_aWrite;
     QStringList m_astrUnmatched;
 };

@@ -328,8 +328,10 @@ TEST_P(CLogDatabaseQueriesTest, SyslogNamesComeOnlyWithAMessageAsReceived)
     CFakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
     CLogDatabase db;
     ASSERT_TRUE(db.QuerySyslog(m_strDsn, "FLD_PRIME_KEY", {}, 0));
+    // One record for every row, as a window reads them: a row without a priority keeps no names
+    // of the row before.
+    CLogRecordSyslog record;
     for (const Row& row : ROWS) {
-        CLogRecordSyslog record;
         ASSERT_TRUE(db.ReadSyslog(record));
         SCOPED_TRACE(row.pOriginal);
         EXPECT_EQ(record.GetFacility(), row.nFacility);
@@ -337,7 +339,6 @@ TEST_P(CLogDatabaseQueriesTest, SyslogNamesComeOnlyWithAMessageAsReceived)
         EXPECT_EQ(record.GetFacilityName(), row.pFacilityName);
         EXPECT_EQ(record.GetSeverityName(), row.pSeverityName);
     }
-    CLogRecordSyslog record;
     ASSERT_TRUE(db.ReadSyslog(record));
     EXPECT_EQ(record.GetMessage(), LongText(3999));
     EXPECT_EQ(record.GetOriginal(), u'<' + LongText(5000));
