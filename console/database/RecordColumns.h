@@ -49,19 +49,7 @@ public:
     // The row into the record; a field that reading leaves alone keeps its value.
     void Read(const Recordset& row, Record& record) const
     {
-        for (const PAIR& pair : m_aRead) {
-            switch (pair.type) {
-            case RecordFieldType::Date:
-                record.*pair.pField->pDate = DateOfTimestamp(row.*pair.pColumn->pDate);
-                break;
-            case RecordFieldType::Long:
-                record.*pair.pField->pLong = row.*pair.pColumn->pLong;
-                break;
-            case RecordFieldType::Text:
-                record.*pair.pField->pText = row.*pair.pColumn->pText;
-                break;
-            }
-        }
+        Fill(row, record, [](QString& strField, const QString& strColumn) { strField = strColumn; });
     }
 
     // As Clear(COleDateTime()) and then Read, for a row that its recordset moves on from at once:
@@ -83,19 +71,7 @@ public:
             else
                 record.*pMember->pText = s_cleared.*pMember->pText;
         }
-        for (const PAIR& pair : m_aRead) {
-            switch (pair.type) {
-            case RecordFieldType::Date:
-                record.*pair.pField->pDate = DateOfTimestamp(row.*pair.pColumn->pDate);
-                break;
-            case RecordFieldType::Long:
-                record.*pair.pField->pLong = row.*pair.pColumn->pLong;
-                break;
-            case RecordFieldType::Text:
-                std::swap(record.*pair.pField->pText, row.*pair.pColumn->pText);
-                break;
-            }
-        }
+        Fill(row, record, [](QString& strField, QString& strColumn) { std::swap(strField, strColumn); });
     }
 
     // Every field with a column into the row.
@@ -150,6 +126,25 @@ private:
             });
             if (!bRead)
                 m_aUnread.push_back(&member);
+        }
+    }
+
+    // Every field with a column from the row: dates and numbers copied, texts handed over by
+    // takeText(field, column).
+    template <typename Row, typename TakeText> void Fill(Row& row, Record& record, TakeText takeText) const
+    {
+        for (const PAIR& pair : m_aRead) {
+            switch (pair.type) {
+            case RecordFieldType::Date:
+                record.*pair.pField->pDate = DateOfTimestamp(row.*pair.pColumn->pDate);
+                break;
+            case RecordFieldType::Long:
+                record.*pair.pField->pLong = row.*pair.pColumn->pLong;
+                break;
+            case RecordFieldType::Text:
+                takeText(record.*pair.pField->pText, row.*pair.pColumn->pText);
+                break;
+            }
         }
     }
 
