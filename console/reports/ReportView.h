@@ -158,9 +158,9 @@ public:
     void ApplyHighlighting(CReportListCtrl* pList);
     const CRowHighlighter& GetHighlighter() const { return m_highlighter; }
 
-    // Puts a record of any kind into that kind's maps (record, read mark, row type, row time) and,
-    // when it is the view's kind, shows it in row nRow (appended for -1); the row's texts come from
-    // the cached copy.
+    // Puts a record of any kind into that kind's record cache (where its read mark, row type and row
+    // time are looked up) and, when it is the view's kind, shows it in row nRow (appended for -1);
+    // the row's texts come from the cached copy.
     void InsertRecord(int nRow, const CLogRecordWindows& record);
     void InsertRecord(int nRow, const CLogRecordSyslog& record);
     void InsertRecord(int nRow, const CLogRecordSNMP& record);
