@@ -1,5 +1,8 @@
 #include "console/records/PackedRecordMap.h"
 
+#include "platform/locale/Latin1Text.h"
+
+#include <QLatin1StringView>
 #include <QStringView>
 
 #include <algorithm>
@@ -11,13 +14,16 @@ namespace PackedRecord {
 namespace {
 
 // Seven bits a byte, the lowest first; the high bit says that more bytes follow.
-void AppendVarint(std::vector<std::byte>& bytes, quint64 nValue)
+constexpr size_t MAX_VARINT_BYTES = 10;
+
+std::byte* WriteVarint(std::byte* p, quint64 nValue)
 {
     while (nValue >= 0x80) {
-        bytes.push_back(std::byte((nValue & 0x7F) | 0x80));
+        *p++ = std::byte((nValue & 0x7F) | 0x80);
         nValue >>= 7;
     }
-    bytes.push_back(std::byte(nValue));
+    *p++ = std::byte(nValue);
+    return p;
 }
 
 const std::byte* ReadVarint(const std::byte* p, const std::byte* pEnd, quint64& nValue)
@@ -37,11 +43,11 @@ constexpr quint64 NULL_TEXT = 0;
 
 } // namespace
 
-void AppendNumber(std::vector<std::byte>& bytes, int nValue)
+std::byte* WriteNumber(std::byte* p, int nValue)
 {
     // Zigzag, so that small negative numbers take as few bytes as small positive ones.
     const auto nBits = quint32(nValue);
-    AppendVarint(bytes, (nBits << 1) ^ quint32(-(nBits >> 31)));
+    return WriteVarint(p, (nBits << 1) ^ quint32(-(nBits >> 31)));
 }
 
 const std::byte* ReadNumber(const std::byte* p, const std::byte* pEnd, int& nValue)
@@ -53,12 +59,11 @@ const std::byte* ReadNumber(const std::byte* p, const std::byte* pEnd, int& nVal
     return p;
 }
 
-void AppendDate(std::vector<std::byte>& bytes, const COleDateTime& date)
+std::byte* WriteDate(std::byte* p, const COleDateTime& date)
 {
-    bytes.push_back(std::byte(qint8(date.m_status)));
-    const size_t nAt = bytes.size();
-    bytes.resize(nAt + sizeof(date.m_dt));
-    std::memcpy(bytes.data() + nAt, &date.m_dt, sizeof(date.m_dt));
+    *p++ = std::byte(qint8(date.m_status));
+    std::memcpy(p, &date.m_dt, sizeof(date.m_dt));
+    return p + sizeof(date.m_dt);
 }
 
 const std::byte* ReadDate(const std::byte* p, const std::byte* pEnd, COleDateTime& date)
@@ -70,33 +75,26 @@ const std::byte* ReadDate(const std::byte* p, const std::byte* pEnd, COleDateTim
     return p + sizeof(date.m_dt);
 }
 
-void AppendText(std::vector<std::byte>& bytes, const QString& str)
+size_t MaxTextBytes(const QString& str)
 {
-    if (str.isNull()) {
-        AppendVarint(bytes, NULL_TEXT);
-        return;
-    }
+    return MAX_VARINT_BYTES + size_t(str.size()) * 2;
+}
+
+std::byte* WriteText(std::byte* p, const QString& str)
+{
+    if (str.isNull())
+        return WriteVarint(p, NULL_TEXT);
     const auto nLength = size_t(str.size());
     const char16_t* pIn = reinterpret_cast<const char16_t*>(str.constData());
     // Most texts fit Latin-1: they are narrowed while they are checked, and written again as
     // UTF-16 when some character did not fit.
-    const size_t nStart = bytes.size();
-    AppendVarint(bytes, 1 + quint64(nLength) * 2);
-    size_t nAt = bytes.size();
-    bytes.resize(nAt + nLength);
-    std::byte* pOut = bytes.data() + nAt;
-    char16_t nBits = 0;
-    for (size_t i = 0; i < nLength; ++i) {
-        nBits |= pIn[i];
-        pOut[i] = std::byte(pIn[i]);
-    }
-    if (nBits <= 0xFF)
-        return;
-    bytes.resize(nStart);
-    AppendVarint(bytes, 1 + quint64(nLength) * 2 + 1);
-    nAt = bytes.size();
-    bytes.resize(nAt + nLength * 2);
-    std::memcpy(bytes.data() + nAt, pIn, nLength * 2);
+    std::byte* const pHeader = p;
+    p = WriteVarint(p, 1 + quint64(nLength) * 2);
+    if (Latin1Text::Narrow(pIn, qsizetype(nLength), reinterpret_cast<char*>(p)))
+        return p + nLength;
+    p = WriteVarint(pHeader, 1 + quint64(nLength) * 2 + 1);
+    std::memcpy(p, pIn, nLength * 2);
+    return p + nLength * 2;
 }
 
 const std::byte* ReadText(const std::byte* p, const std::byte* pEnd, QString& str)
@@ -114,17 +112,15 @@ const std::byte* ReadText(const std::byte* p, const std::byte* pEnd, QString& st
     const quint64 nBytes = bWide ? nLength * 2 : nLength;
     if (quint64(pEnd - p) < nBytes)
         return nullptr;
-    // A text that a copy still shares, or that has no buffer, gets a new one.
-    if (str.isDetached())
-        str.resize(qsizetype(nLength));
-    else
-        str = QString(qsizetype(nLength), Qt::Uninitialized);
-    char16_t* pOut = reinterpret_cast<char16_t*>(str.data());
-    if (bWide) {
-        std::memcpy(pOut, p, nBytes);
+    // In the text's own buffer when nothing else shares it and it has room.
+    if (!bWide) {
+        str = QLatin1StringView(reinterpret_cast<const char*>(p), qsizetype(nLength));
     } else {
-        for (quint64 i = 0; i < nLength; ++i)
-            pOut[i] = char16_t(p[i]);
+        if (str.isDetached())
+            str.resize(qsizetype(nLength));
+        else
+            str = QString(qsizetype(nLength), Qt::Uninitialized);
+        std::memcpy(str.data(), p, nBytes);
     }
     return p + nBytes;
 }
@@ -138,21 +134,32 @@ constexpr size_t COMPACT_MIN_BYTES = 1024 * 1024;
 
 } // namespace
 
-const std::byte* CBlockStore::Add(std::span<const std::byte> bytes)
+std::byte* CBlockStore::Reserve(size_t nMaxBytes)
 {
-    const size_t nBlock = sizeof(quint32) + bytes.size();
+    const size_t nBlock = sizeof(quint32) + nMaxBytes;
     if (m_chunks.empty() || m_nChunkSize - m_nChunkUsed < nBlock) {
         m_nChunkSize = std::max(CHUNK_BYTES, nBlock);
         m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(m_nChunkSize));
         m_nChunkUsed = 0;
     }
+    return m_chunks.back().get() + m_nChunkUsed + sizeof(quint32);
+}
+
+const std::byte* CBlockStore::Commit(size_t nBytes)
+{
     std::byte* pBlock = m_chunks.back().get() + m_nChunkUsed;
-    const auto nSize = quint32(bytes.size());
+    const auto nSize = quint32(nBytes);
     std::memcpy(pBlock, &nSize, sizeof(nSize));
-    std::memcpy(pBlock + sizeof(nSize), bytes.data(), bytes.size());
+    const size_t nBlock = sizeof(nSize) + nBytes;
     m_nChunkUsed += nBlock;
     m_nHeld += nBlock;
     return pBlock;
+}
+
+const std::byte* CBlockStore::Add(std::span<const std::byte> bytes)
+{
+    std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
+    return Commit(bytes.size());
 }
 
 const std::byte* CBlockStore::End(const std::byte* pBlock)

@@ -24,10 +24,14 @@
 
 namespace PackedRecord {
 
-// The packed form of one member, appended to bytes.
-void AppendNumber(std::vector<std::byte>& bytes, int nValue);
-void AppendDate(std::vector<std::byte>& bytes, const COleDateTime& date);
-void AppendText(std::vector<std::byte>& bytes, const QString& str);
+// The packed form of one member, written at p, which has room for the member's most bytes; each
+// returns the byte after it.
+constexpr size_t MAX_NUMBER_BYTES = 5;
+constexpr size_t DATE_BYTES = 1 + sizeof(double);
+size_t MaxTextBytes(const QString& str);
+std::byte* WriteNumber(std::byte* p, int nValue);
+std::byte* WriteDate(std::byte* p, const COleDateTime& date);
+std::byte* WriteText(std::byte* p, const QString& str);
 
 // The member at p, whose packed form ends at or before pEnd; each returns the byte after it, or
 // nullptr when the bytes end before the member does.
@@ -42,7 +46,11 @@ const std::byte* ReadText(const std::byte* p, const std::byte* pEnd, QString& st
 class CBlockStore
 {
 public:
-    // A block holding the bytes; it stays where it is as long as the store.
+    // Room for a block of up to nMaxBytes, to be written and then given its size by Commit before
+    // any other call.
+    std::byte* Reserve(size_t nMaxBytes);
+    // The block just reserved, of its first nBytes; it stays where it is as long as the store.
+    const std::byte* Commit(size_t nBytes);
     const std::byte* Add(std::span<const std::byte> bytes);
     void Release(const std::byte* pBlock);
     // More than half of what the store holds has been given back.
@@ -125,25 +133,43 @@ public:
     // Keeps a packed copy of the record under the key, in place of what the key held.
     void insert(DWORD dwKey, const Record& record)
     {
-        m_bytes.clear();
+        // The record is packed straight into its block, which has room for its longest form.
+        size_t nMaxBytes = 0;
         for (const RECORD_MEMBER<Record>& member : Record::Members()) {
             switch (member.type) {
             case RecordMemberType::Date:
-                PackedRecord::AppendDate(m_bytes, record.*member.pDate);
+                nMaxBytes += PackedRecord::DATE_BYTES;
                 break;
             case RecordMemberType::Long:
             case RecordMemberType::Bool:
-                PackedRecord::AppendNumber(m_bytes, record.*member.pLong);
+                nMaxBytes += PackedRecord::MAX_NUMBER_BYTES;
                 break;
             case RecordMemberType::Text:
-                PackedRecord::AppendText(m_bytes, record.*member.pText);
+                nMaxBytes += PackedRecord::MaxTextBytes(record.*member.pText);
                 break;
             }
         }
+        std::byte* const pStart = m_store.Reserve(nMaxBytes);
+        std::byte* p = pStart;
+        for (const RECORD_MEMBER<Record>& member : Record::Members()) {
+            switch (member.type) {
+            case RecordMemberType::Date:
+                p = PackedRecord::WriteDate(p, record.*member.pDate);
+                break;
+            case RecordMemberType::Long:
+            case RecordMemberType::Bool:
+                p = PackedRecord::WriteNumber(p, record.*member.pLong);
+                break;
+            case RecordMemberType::Text:
+                p = PackedRecord::WriteText(p, record.*member.pText);
+                break;
+            }
+        }
+        const std::byte* const pPacked = m_store.Commit(size_t(p - pStart));
         const std::byte*& pBlock = m_map.FindOrInsert(dwKey);
         if (pBlock)
             m_store.Release(pBlock);
-        pBlock = m_store.Add(m_bytes);
+        pBlock = pPacked;
         Forget(dwKey);
         CompactIfWasteful();
     }
@@ -233,8 +259,6 @@ private:
 
     PackedRecord::CKeyIndex m_map;
     PackedRecord::CBlockStore m_store;
-    // The packing's scratch bytes, kept between records.
-    std::vector<std::byte> m_bytes;
     // The record that Find unpacked last, and its key while it still is that key's record. The
     // record stays when the key goes, so that the next unpacking reuses its texts' buffers.
     mutable Record m_found;

@@ -5,6 +5,7 @@
 // PgNative.h). CDatabase::OpenEx picks one; the field exchange above them is the same.
 #pragma once
 
+#include "platform/locale/Latin1Text.h"
 #include "platform/odbc/FieldValue.h"
 #include "platform/odbc/OdbcTypes.h"
 #include "platform/win32/Win32Types.h"
@@ -153,14 +154,7 @@ inline void AssignTextFromUtf8(QString& strValue, QByteArrayView bytes)
     const qsizetype nLength = bytes.size();
     if (strValue.isDetached() && strValue.capacity() >= nLength) {
         strValue.resize(nLength);
-        char16_t* pOut = reinterpret_cast<char16_t*>(strValue.data());
-        const auto* pIn = reinterpret_cast<const unsigned char*>(bytes.data());
-        unsigned char nBits = 0;
-        for (qsizetype i = 0; i < nLength; ++i) {
-            nBits |= pIn[i];
-            pOut[i] = char16_t(pIn[i]);
-        }
-        if (nBits < 0x80)
+        if (Latin1Text::Widen(bytes.data(), nLength, reinterpret_cast<char16_t*>(strValue.data())))
             return;
     }
     strValue = TextFromUtf8(bytes);

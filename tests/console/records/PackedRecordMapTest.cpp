@@ -16,12 +16,14 @@ namespace {
 
 const QString LONG_LATIN1 = QString(300, QChar(0xE9));
 const QString LONG_WIDE = QStringLiteral("Ereignis \u2603 ") + QString(200, QChar(0x4E2D));
+// 63 characters: its length takes one byte as Latin-1 and two as UTF-16.
+const QString WIDE_AT_LENGTH_STEP = QString(62, QLatin1Char('a')) + QChar(0x4E2D);
 
 // Texts, numbers and date-times that the packed form must give back exactly, null and empty
 // texts apart, numbers at both ends, and date-times of every status.
 const QString TEXTS[] = {
-    QString(),   QStringLiteral(""), QStringLiteral("host07"),      QStringLiteral("K\u00f6ln"),
-    LONG_LATIN1, LONG_WIDE,          QStringLiteral("\U0001F600 x")};
+    QString(),   QStringLiteral(""), QStringLiteral("host07"),       QStringLiteral("K\u00f6ln"),
+    LONG_LATIN1, LONG_WIDE,          QStringLiteral("\U0001F600 x"), WIDE_AT_LENGTH_STEP};
 const int NUMBERS[] = {0, 1, -1, 63, -64, 64, 127, 128, INT_MAX, INT_MIN, 1'000'000};
 COleDateTime DateCase(int i)
 {
@@ -149,10 +151,12 @@ TYPED_TEST(PackedRecordMapTest, FoundRecordsFollowTheMapsChanges)
 // A block cut short, as only a fault could leave one, reads as no member rather than past its end.
 TEST(PackedRecord, ShortBytesReadAsNoMember)
 {
-    std::vector<std::byte> bytes;
-    PackedRecord::AppendText(bytes, LONG_WIDE);
-    PackedRecord::AppendNumber(bytes, INT_MIN);
-    PackedRecord::AppendDate(bytes, DateCase(0));
+    std::vector<std::byte> bytes(PackedRecord::MaxTextBytes(LONG_WIDE) + PackedRecord::MAX_NUMBER_BYTES +
+                                 PackedRecord::DATE_BYTES);
+    std::byte* pWrite = PackedRecord::WriteText(bytes.data(), LONG_WIDE);
+    pWrite = PackedRecord::WriteNumber(pWrite, INT_MIN);
+    pWrite = PackedRecord::WriteDate(pWrite, DateCase(0));
+    bytes.resize(size_t(pWrite - bytes.data()));
     QString str;
     int nValue = 0;
     COleDateTime date;
