@@ -222,9 +222,14 @@ ROW_COLOURS CRowHighlighter::BandColours(int nRow)
     return {};
 }
 
+bool CRowHighlighter::ColoursByAge() const
+{
+    return m_settings.nOption == 1 && (m_bNewOn || m_bOldOn) && m_rowTime;
+}
+
 ROW_COLOURS CRowHighlighter::RowColours(int nRow, DWORD dwKey) const
 {
-    if (m_settings.nOption == 1 && (m_bNewOn || m_bOldOn) && m_rowTime) {
+    if (ColoursByAge()) {
         const QDateTime time = m_rowTime(dwKey);
         // A row whose date could not be read carries no valid time and so is never new or old.
         if (time.isValid()) {

@@ -100,6 +100,9 @@ public:
     // that is no valid date (a row whose date could not be read), never takes an age colour.
     ROW_COLOURS RowColours(int nRow, DWORD dwKey) const;
     static ROW_COLOURS BandColours(int nRow);
+    // Some row may take an age colour; else every row has its band colours, which depend on
+    // nothing but the row's place.
+    bool ColoursByAge() const;
 
     const HIGHLIGHT_SETTINGS& GetSettings() const { return m_settings; }
     const QDateTime& GetNow() const { return m_now; }

@@ -955,8 +955,8 @@ void CReportView::FinishLoad(REPORT_LOAD& load, bool bStopped)
         CActivityLog::AddLine(LOG_INFO, QStringLiteral("  Finished"));
     }
 
-    // The list is painted once, when it is complete: not by the status text's repaint before.
-    m_lstRecords->setUpdatesEnabled(false);
+    // The list has nothing left to paint from the load yet; the status text's repaint paints only
+    // the status line and the bar.
     SetStatusText(QStringLiteral("Building display..."));
     ShowLoadedRows(load);
     // The list grew from its first screen: it goes back to where it stood, unless the user moved it.
@@ -970,9 +970,9 @@ void CReportView::FinishLoad(REPORT_LOAD& load, bool bStopped)
             m_lstRecords->selectionModel()->setCurrentIndex(
                 pModel->index(load.nCurrentRow, load.nCurrentColumn), QItemSelectionModel::NoUpdate);
     }
+    // What changed in sight is painted with the status text below: rows that the first screen
+    // showed and that came again as they were are not painted twice.
     ApplyHighlighting(m_lstRecords);
-    m_lstRecords->setUpdatesEnabled(true);
-    m_lstRecords->viewport()->update();
     m_lstRecords->setFocus();
 
     if (bStopped)
@@ -1007,11 +1007,16 @@ void CReportView::OnHighlightNew()
 
 void CReportView::ApplyHighlighting(CReportListCtrl* pList)
 {
+    const bool bByAgeBefore = m_highlighter.ColoursByAge();
     m_highlighter =
         CRowHighlighter(HIGHLIGHT_SETTINGS::Read(), m_btnHighlight->isChecked(), CClock::Get().Now(),
                         [this](DWORD dwKey) { return RowTimeOfKey(m_nPlatform, dwKey); });
-    pList->Model()->ColoursChanged();
-    pList->viewport()->update();
+    // Band colours stay as they were: the rows in sight are painted again only when some of them
+    // may have had or may take an age colour.
+    if (bByAgeBefore || m_highlighter.ColoursByAge()) {
+        pList->Model()->ColoursChanged();
+        pList->viewport()->update();
+    }
     m_pHighlightTimer->start(HIGHLIGHT_INTERVAL_MS);
 }
 

@@ -31,6 +31,9 @@ CReportListCtrl::CReportListCtrl(QWidget* pParent) : COwnListCtrl(pParent)
 
 void CReportListCtrl::doItemsLayout()
 {
+    // The view's own layout for the new rows, taken below.
+    if (m_bTakingPostedLayout)
+        return;
     const bool bOnlyRowsBelowSight = std::exchange(m_bOnlyRowsBelowSight, false);
     m_bLayoutDirty = false;
     if (!bOnlyRowsBelowSight) {
@@ -38,7 +41,12 @@ void CReportListCtrl::doItemsLayout()
         return;
     }
     // What the base does, without painting the rows in sight again: a large fill that adds its
-    // rows in blocks would otherwise paint the whole list for each block.
+    // rows in blocks would otherwise paint the whole list for each block. The view has posted a
+    // layout of its own for the new rows, which would paint them at the next turn of the event
+    // loop: it is taken now.
+    m_bTakingPostedLayout = true;
+    executeDelayedItemsLayout();
+    m_bTakingPostedLayout = false;
     updateGeometries();
 }
 

@@ -203,4 +203,6 @@ private:
     // put below the rows in sight.
     bool m_bLayoutDirty = false;
     bool m_bOnlyRowsBelowSight = false;
+    // doItemsLayout is taking the layout that the view posted for the event loop.
+    bool m_bTakingPostedLayout = false;
 };

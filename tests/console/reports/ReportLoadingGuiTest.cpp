@@ -26,8 +26,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -181,6 +184,20 @@ protected:
                 anKeys.push_back(view.GetList()->GetItemData(i));
         }
         return anKeys;
+    }
+
+    // What the screen shows of the list is what the list paints now: nothing that changed in
+    // sight was left unpainted. The screen is read back from the window's buffer.
+    static void ExpectTheScreenShowsTheList(CReportView& view)
+    {
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QWidget* pViewport = view.GetList()->viewport();
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(view.winId()).toImage();
+        const QImage shown = screen.copy(QRect(pViewport->mapTo(&view, QPoint(0, 0)), pViewport->size()));
+        EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) ==
+                    pViewport->grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "rows in sight were not painted again";
     }
 
     // The queries of a view take "now" when it is made.
@@ -480,6 +497,33 @@ TEST_P(CReportLoadingGuiTest, AnUntouchedLargeReloadKeepsTheSelectionAndThePlace
     EXPECT_EQ(Keys(view), Descending(ROWS));
     EXPECT_EQ(SelectedKeys(view), std::vector<DWORD>({DWORD(ROWS - 20), DWORD(ROWS - 1502)}));
     EXPECT_EQ(pList->rowAt(0), nTopRow);
+    ExpectTheScreenShowsTheList(view);
+}
+
+// Rows coloured by their age take their colours anew at a reload: the first screen, shown with the
+// colours of the load before, is painted again when the load ends.
+TEST_P(CReportLoadingGuiTest, AReloadPaintsTheRowsThatAgedSinceTheLoadBefore)
+{
+    CClientSettings* pSettings = CClientSettings::GetInstance();
+    pSettings->SetInt(QStringLiteral("Highlight::New"), 1);
+    pSettings->SetInt(QStringLiteral("Highlight::NewMinutes"), 17005);
+    const auto restore = qScopeGuard([&] {
+        pSettings->SetInt(QStringLiteral("Highlight::New"), 0);
+        pSettings->SetInt(QStringLiteral("Highlight::NewMinutes"), 5);
+    });
+    // The newest rows are 17,000 minutes old and some minutes more.
+    constexpr int ROWS = 3000;
+    AddSyslogRows(ROWS);
+    CReportView view;
+    OpenSyslog(view);
+    LoadLarge(view);
+    QApplication::processEvents();
+    const QImage before = view.GetList()->viewport()->grab().toImage();
+
+    m_clock.AdvanceSeconds(3 * 60);
+    LoadLarge(view);
+    ExpectTheScreenShowsTheList(view);
+    EXPECT_NE(view.GetList()->viewport()->grab().toImage(), before) << "no row took another colour";
 }
 
 // Esc stops a load where it is: the list keeps the rows read so far, in their order, the status
@@ -538,6 +582,7 @@ TEST_P(CReportLoadingGuiTest, RowsAddedAfterTheFirstScreenComeFirst)
     EXPECT_EQ(Keys(view), Descending(ROWS + 5));
     EXPECT_EQ(view.CachedRecordCount(PLATFORM_SYSLOG), ROWS + 5);
     EXPECT_EQ(view.GetStatusText(), "Loaded 3,005 records");
+    ExpectTheScreenShowsTheList(view);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CReportLoadingGuiTest, ::testing::Values(TestDataSources::Backend::Sqlite),
