@@ -524,6 +524,7 @@ TEST_P(CReportLoadingGuiTest, AReloadPaintsTheRowsThatAgedSinceTheLoadBefore)
     LoadLarge(view);
     ExpectTheScreenShowsTheList(view);
     EXPECT_NE(view.GetList()->viewport()->grab().toImage(), before) << "no row took another colour";
+    Screenshot(&view);
 }
 
 // Esc stops a load where it is: the list keeps the rows read so far, in their order, the status
