@@ -19,6 +19,26 @@
 
 namespace {
 
+// Counts the events of one type that reach an object.
+class CEventCounter : public QObject
+{
+public:
+    CEventCounter(QObject* pWatched, QEvent::Type type) : m_type(type) { pWatched->installEventFilter(this); }
+    int Count() const { return m_nCount; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == m_type)
+            ++m_nCount;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int m_nCount = 0;
+};
+
 // A report list as the views fill it: owner texts from a vector of records found through the row's
 // data (the prime key), columns Host, Count (right-aligned), Message.
 class CReportListCtrlGuiTest : public CGuiTest
@@ -480,6 +500,27 @@ TEST_F(CReportListCtrlGuiTest, RowsAddedInSightArePainted)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_NE(onScreen(secondRow), before) << "the new row in sight was not painted";
+}
+
+// Rows added below a full list, as a large load adds its blocks, leave the rows in sight as they
+// were painted: only the scroll bar takes them in, at once and after the event loop's turn.
+TEST_F(CReportListCtrlGuiTest, RowsAddedBelowAFullListPaintOnlyTheScrollBar)
+{
+    FillHosts(QStringList(40, QStringLiteral("host")));
+    m_list.show();
+    ASSERT_TRUE(WaitForEvents([&] { return m_list.rowAt(m_list.viewport()->height() - 1) >= 0; }));
+    QApplication::processEvents();
+    const CEventCounter paints(m_list.viewport(), QEvent::Paint);
+    const int nRangeBefore = m_list.verticalScrollBar()->maximum();
+
+    std::vector<OWNER_ITEM> rows(200, OWNER_ITEM{0, -1});
+    m_list.InsertItems(m_list.GetItemCount(), rows);
+    m_list.doItemsLayout();
+    EXPECT_GT(m_list.verticalScrollBar()->maximum(), nRangeBefore);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(paints.Count(), 0) << "the rows in sight were painted again";
+    EXPECT_EQ(m_list.GetItemCount(), 240);
 }
 
 TEST_F(CReportListCtrlGuiTest, RowsMoveAndExchangeWithTheirRecords)
