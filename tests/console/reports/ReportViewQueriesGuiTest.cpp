@@ -9,6 +9,7 @@
 #include "console/reports/SaveQueryDlg.h"
 #include "console/shell/MainFrame.h"
 #include "console/ui/RegisteredMessages.h"
+#include "tests/support/EventCounter.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
@@ -26,29 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Counts the messages of one type that reach a window.
-class CMessageCounter : public QObject
-{
-public:
-    CMessageCounter(QObject* pTarget, QEvent::Type nType) : m_nType(nType)
-    {
-        pTarget->installEventFilter(this);
-    }
-    int Count() const { return m_nCount; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* pEvent) override
-    {
-        if (pEvent->type() == m_nType)
-            ++m_nCount;
-        return false;
-    }
-
-private:
-    QEvent::Type m_nType;
-    int m_nCount = 0;
-};
 
 class CReportViewQueriesGuiTest : public CGuiTest
 {
@@ -146,7 +124,7 @@ TEST_F(CReportViewQueriesGuiTest, CancelledEditRestoresTheQueryAndAsksForAReload
             applied.push_back(m_pView->GetQueries()->QueryOf(PLATFORM_SYSLOG).GetName());
             return false;
         });
-    const CMessageCounter refreshes(m_pView, RegisteredMessage::nMsgRefreshDb);
+    const CEventCounter refreshes(m_pView, RegisteredMessage::nMsgRefreshDb);
     Command(CReportViewQueries::ID_EDIT_QUERY)->trigger();
     EXPECT_EQ(applied, (std::vector<QString>{"Errors"}));
     EXPECT_EQ(static_cast<CLogQuerySyslog&>(m_pView->GetQueries()->QueryOf(PLATFORM_SYSLOG)).GetHostname(),
@@ -158,7 +136,7 @@ TEST_F(CReportViewQueriesGuiTest, CancelledEditRestoresTheQueryAndAsksForAReload
 TEST_F(CReportViewQueriesGuiTest, SaveQueryRunsTheDialogAndStoresUnderTheTitle)
 {
     Command(CReportViewQueries::ID_SYSLOG_RECORDS)->trigger();
-    const CMessageCounter reloads(m_pFrame, RegisteredMessage::nMsgReloadQuery);
+    const CEventCounter reloads(m_pFrame, RegisteredMessage::nMsgReloadQuery);
     QString strOffered;
     QTimer::singleShot(0, [&] {
         auto* pDlg = qobject_cast<CSaveQueryDlg*>(QApplication::activeModalWidget());

@@ -17,6 +17,7 @@
 #include "console/ui/ReportListCtrl.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/EventCounter.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/LogRows.h"
@@ -65,29 +66,6 @@ struct SYSLOG_ROW
 
 const SYSLOG_ROW ROWS[] = {
     {1, 30, "gw", 1}, {2, 20, "mx", 1}, {3, 10, "gw", 0}, {4, 3, "mx", 1}, {5, 1, "gw", 0},
-};
-
-// Counts the messages of one type that reach a window.
-class CMessageCounter : public QObject
-{
-public:
-    CMessageCounter(QObject* pTarget, QEvent::Type nType) : m_nType(nType)
-    {
-        pTarget->installEventFilter(this);
-    }
-    int Count() const { return m_nCount; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* pEvent) override
-    {
-        if (pEvent->type() == m_nType)
-            ++m_nCount;
-        return false;
-    }
-
-private:
-    QEvent::Type m_nType;
-    int m_nCount = 0;
 };
 
 // The All Data rows: key, severity as the rows hold it. All say "logon" on dc1, the later key the
@@ -294,7 +272,7 @@ TEST_P(CReportViewQueriesLoadGuiTest, ApplyLoadsWhileTheDialogIsOpenAndCancelBri
         anWhileOpen = Keys();
         return false;
     });
-    const CMessageCounter refreshes(m_pView, RegisteredMessage::nMsgRefreshDb);
+    const CEventCounter refreshes(m_pView, RegisteredMessage::nMsgRefreshDb);
     Command(CReportViewQueries::ID_EDIT_QUERY)->trigger();
     EXPECT_EQ(anWhileOpen, (std::vector<DWORD>{4, 2}));
     EXPECT_EQ(Current().GetHostname(), "=gw");
@@ -306,7 +284,7 @@ TEST_P(CReportViewQueriesLoadGuiTest, ApplyLoadsWhileTheDialogIsOpenAndCancelBri
 
 TEST_P(CReportViewQueriesLoadGuiTest, OkShowsTheEditedQueryAndStoresItUnderItsName)
 {
-    const CMessageCounter reloads(m_pFrame, RegisteredMessage::nMsgReloadQuery);
+    const CEventCounter reloads(m_pFrame, RegisteredMessage::nMsgReloadQuery);
     CReportViewQueries::SetQueryDialogRunner([](QObject*, int, CLogQueryCore& query, const auto&) {
         auto& syslog = static_cast<CLogQuerySyslog&>(query);
         syslog.SetName(QStringLiteral("Mail relay"));
@@ -408,7 +386,7 @@ TEST_P(CReportViewQueriesLoadGuiTest, AuditSeveritiesSelectTheirRowsFromBoxesSid
 
 TEST_P(CReportViewQueriesLoadGuiTest, AKindSwitchRebuildsTheSideBarAndLoadsThatKindsQuery)
 {
-    const CMessageCounter reloads(m_pFrame, RegisteredMessage::nMsgReloadQuery);
+    const CEventCounter reloads(m_pFrame, RegisteredMessage::nMsgReloadQuery);
     Command(CReportViewQueries::ID_WINDOWS_RECORDS)->trigger();
     EXPECT_EQ(reloads.Count(), 1);
     EXPECT_EQ(m_pView->GetLoadedPlatform(), PLATFORM_WINDOWS);

@@ -15,6 +15,7 @@
 #include "console/ui/ReportListCtrl.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/EventCounter.h"
 #include "tests/support/EventLogs.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/GuiTest.h"
@@ -34,28 +35,6 @@
 namespace {
 
 const QDateTime NOW(QDate(2026, 1, 15), QTime(12, 0, 0));
-
-// Counts the registered message as it reaches the view.
-class CMessageCount : public QObject
-{
-public:
-    CMessageCount(QObject* pTarget, QEvent::Type nType) : m_nType(nType)
-    {
-        pTarget->installEventFilter(this);
-    }
-    int m_nCount = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* pEvent) override
-    {
-        if (pEvent->type() == m_nType)
-            ++m_nCount;
-        return false;
-    }
-
-private:
-    QEvent::Type m_nType;
-};
 
 class CReportViewRecordsGuiTest : public CGuiTest,
                                   public ::testing::WithParamInterface<TestDataSources::Backend>
@@ -169,8 +148,8 @@ TEST_P(CReportViewRecordsGuiTest, DeleteSelectedAsksThenDeletesThoseRowsAndEvery
     ASSERT_EQ(view.GetList()->GetItemCount(), 6);
     auto* pOther = new CReportView(&mainWindow);
     pOther->OnInitialUpdate();
-    const CMessageCount refreshes(&view, RegisteredMessage::nMsgRefreshDb);
-    const CMessageCount otherRefreshes(pOther, RegisteredMessage::nMsgRefreshDb);
+    const CEventCounter refreshes(&view, RegisteredMessage::nMsgRefreshDb);
+    const CEventCounter otherRefreshes(pOther, RegisteredMessage::nMsgRefreshDb);
 
     EXPECT_FALSE(IsEnabled(view, CReportViewRecords::ID_DELETE_SELECTED));
     Select(view, {5, 2});
@@ -187,15 +166,15 @@ TEST_P(CReportViewRecordsGuiTest, DeleteSelectedAsksThenDeletesThoseRowsAndEvery
     EXPECT_EQ(Prompter().Prompts()[0].nType, unsigned(MB_YESNO | MB_ICONQUESTION));
     EXPECT_EQ(Rows().size(), 6);
     EXPECT_EQ(StatusText(view), strStatus);
-    EXPECT_EQ(refreshes.m_nCount, 0);
+    EXPECT_EQ(refreshes.Count(), 0);
 
     CCapturedLog log;
     log.Clear();
     Prompter().Answer(IDYES);
     Run(view, CReportViewRecords::ID_DELETE_SELECTED);
     EXPECT_EQ(Rows(), (QList<QList<int>>{{1, 0}, {3, 1}, {4, 0}, {6, 0}}));
-    EXPECT_EQ(refreshes.m_nCount, 1);
-    EXPECT_EQ(otherRefreshes.m_nCount, 1);
+    EXPECT_EQ(refreshes.Count(), 1);
+    EXPECT_EQ(otherRefreshes.Count(), 1);
     EXPECT_FALSE(StatusText(view).startsWith("Error")) << StatusText(view).toStdString();
     EXPECT_EQ(view.GetProgress(), CRecordCommands::PROGRESS_END);
     ASSERT_FALSE(log.Texts().isEmpty());

@@ -1,5 +1,6 @@
 #include "console/ui/ReportListCtrl.h"
 
+#include "tests/support/EventCounter.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
@@ -18,26 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Counts the events of one type that reach an object.
-class CEventCounter : public QObject
-{
-public:
-    CEventCounter(QObject* pWatched, QEvent::Type type) : m_type(type) { pWatched->installEventFilter(this); }
-    int Count() const { return m_nCount; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* pEvent) override
-    {
-        if (pEvent->type() == m_type)
-            ++m_nCount;
-        return false;
-    }
-
-private:
-    QEvent::Type m_type;
-    int m_nCount = 0;
-};
 
 // A report list as the views fill it: owner texts from a vector of records found through the row's
 // data (the prime key), columns Host, Count (right-aligned), Message.
