@@ -135,36 +135,16 @@ public:
     {
         // The record is packed straight into its block, which has room for its longest form.
         size_t nMaxBytes = 0;
-        for (const RECORD_MEMBER<Record>& member : Record::Members()) {
-            switch (member.type) {
-            case RecordMemberType::Date:
-                nMaxBytes += PackedRecord::DATE_BYTES;
-                break;
-            case RecordMemberType::Long:
-            case RecordMemberType::Bool:
-                nMaxBytes += PackedRecord::MAX_NUMBER_BYTES;
-                break;
-            case RecordMemberType::Text:
-                nMaxBytes += PackedRecord::MaxTextBytes(record.*member.pText);
-                break;
-            }
-        }
+        ForEachMember(
+            record, [&](const COleDateTime&) { nMaxBytes += PackedRecord::DATE_BYTES; },
+            [&](int) { nMaxBytes += PackedRecord::MAX_NUMBER_BYTES; },
+            [&](const QString& str) { nMaxBytes += PackedRecord::MaxTextBytes(str); });
         std::byte* const pStart = m_store.Reserve(nMaxBytes);
         std::byte* p = pStart;
-        for (const RECORD_MEMBER<Record>& member : Record::Members()) {
-            switch (member.type) {
-            case RecordMemberType::Date:
-                p = PackedRecord::WriteDate(p, record.*member.pDate);
-                break;
-            case RecordMemberType::Long:
-            case RecordMemberType::Bool:
-                p = PackedRecord::WriteNumber(p, record.*member.pLong);
-                break;
-            case RecordMemberType::Text:
-                p = PackedRecord::WriteText(p, record.*member.pText);
-                break;
-            }
-        }
+        ForEachMember(
+            record, [&](const COleDateTime& date) { p = PackedRecord::WriteDate(p, date); },
+            [&](int nValue) { p = PackedRecord::WriteNumber(p, nValue); },
+            [&](const QString& str) { p = PackedRecord::WriteText(p, str); });
         const std::byte* const pPacked = m_store.Commit(size_t(p - pStart));
         const std::byte*& pBlock = m_map.FindOrInsert(dwKey);
         if (pBlock)
@@ -216,24 +196,35 @@ public:
     }
 
 private:
+    // Calls onDate, onNumber (integers and flags) or onText with each member of the record, in
+    // declaration order: the order of a packed record's members.
+    template <typename SomeRecord, typename OnDate, typename OnNumber, typename OnText>
+    static void ForEachMember(SomeRecord& record, OnDate onDate, OnNumber onNumber, OnText onText)
+    {
+        for (const RECORD_MEMBER<Record>& member : Record::Members()) {
+            switch (member.type) {
+            case RecordMemberType::Date:
+                onDate(record.*member.pDate);
+                break;
+            case RecordMemberType::Long:
+            case RecordMemberType::Bool:
+                onNumber(record.*member.pLong);
+                break;
+            case RecordMemberType::Text:
+                onText(record.*member.pText);
+                break;
+            }
+        }
+    }
+
     static void Unpack(const std::byte* pBlock, Record& record)
     {
         const std::byte* p = PackedRecord::CBlockStore::Begin(pBlock);
         const std::byte* pEnd = PackedRecord::CBlockStore::End(pBlock);
-        for (const RECORD_MEMBER<Record>& member : Record::Members()) {
-            switch (member.type) {
-            case RecordMemberType::Date:
-                p = PackedRecord::ReadDate(p, pEnd, record.*member.pDate);
-                break;
-            case RecordMemberType::Long:
-            case RecordMemberType::Bool:
-                p = PackedRecord::ReadNumber(p, pEnd, record.*member.pLong);
-                break;
-            case RecordMemberType::Text:
-                p = PackedRecord::ReadText(p, pEnd, record.*member.pText);
-                break;
-            }
-        }
+        ForEachMember(
+            record, [&](COleDateTime& date) { p = PackedRecord::ReadDate(p, pEnd, date); },
+            [&](int& nValue) { p = PackedRecord::ReadNumber(p, pEnd, nValue); },
+            [&](QString& str) { p = PackedRecord::ReadText(p, pEnd, str); });
         // The map wrote every block itself: one that ends early is a fault of this code.
         Q_ASSERT(p == pEnd);
     }
