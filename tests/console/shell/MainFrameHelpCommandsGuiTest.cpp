@@ -22,7 +22,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QSet>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -227,18 +230,29 @@ TEST_F(CMainFrameHelpCommandsGuiTest, EditUserAccountsOpensTheAccountsFileOfTheL
     EXPECT_EQ(Prompter().Opened(), QStringList{strAccounts});
 }
 
-// How many processes run the script now: a copy started by mistake shows at once, since starting
-// returns only once the program runs.
+// How many copies of the script run now: a copy started by mistake shows at once, since starting
+// returns only once the program runs. The shell's own children share its command line between their
+// fork and their exec, so a process whose parent runs the script is that copy's, not a copy.
 int CountRunning(const QString& strScript)
 {
-    int nCount = 0;
     const QByteArray script = QFile::encodeName(strScript);
+    QSet<QString> pids;
     for (const QString& strPid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(strPid));
         if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(script))
-            ++nCount;
+            pids.insert(strPid);
     }
-    return nCount;
+    const auto parentOf = [](const QString& strPid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(strPid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return QString();
+        // "pid (comm) state ppid ...": the name may hold spaces and brackets, so read after its last ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 1 ? QString::fromLatin1(fields[1]) : QString();
+    };
+    return static_cast<int>(std::count_if(
+        pids.cbegin(), pids.cend(), [&](const QString& strPid) { return !pids.contains(parentOf(strPid)); }));
 }
 
 TEST_F(CMainFrameHelpCommandsGuiTest, OutsideProgramsStartOnceWhileTheirCopyRunsAndAMissingOneIsTold)
