@@ -213,6 +213,14 @@ size_t CKeyIndex::Home(DWORD dwKey) const
     return ((nRunSlot << RUN_BITS) | (dwKey & ((1u << RUN_BITS) - 1))) & m_nMask;
 }
 
+size_t CKeyIndex::Probe(DWORD dwKey) const
+{
+    size_t i = Home(dwKey);
+    while (m_aSlots[i].pBlock && m_aSlots[i].dwKey != dwKey)
+        i = (i + 1) & m_nMask;
+    return i;
+}
+
 void CKeyIndex::reserve(qsizetype nKeys)
 {
     const int nBits = BitsFor(size_t(std::max<qsizetype>(nKeys, 0)));
@@ -229,10 +237,8 @@ void CKeyIndex::Rehash(int nBits)
     for (const KEY_SLOT& slot : aOld) {
         if (!slot.pBlock)
             continue;
-        size_t i = Home(slot.dwKey);
-        while (m_aSlots[i].pBlock)
-            i = (i + 1) & m_nMask;
-        m_aSlots[i] = slot;
+        // The old table held each key once: the probe ends at a free slot.
+        m_aSlots[Probe(slot.dwKey)] = slot;
     }
 }
 
@@ -240,23 +246,14 @@ const std::byte* CKeyIndex::Find(DWORD dwKey) const
 {
     if (m_nKeys == 0)
         return nullptr;
-    for (size_t i = Home(dwKey);; i = (i + 1) & m_nMask) {
-        const KEY_SLOT& slot = m_aSlots[i];
-        if (!slot.pBlock)
-            return nullptr;
-        if (slot.dwKey == dwKey)
-            return slot.pBlock;
-    }
+    return m_aSlots[Probe(dwKey)].pBlock;
 }
 
 const std::byte*& CKeyIndex::FindOrInsert(DWORD dwKey)
 {
     if ((m_nKeys + 1) * MAX_LOAD_DENOMINATOR > m_aSlots.size() * MAX_LOAD_NUMERATOR)
         Rehash(std::max(m_nBits + 1, MIN_BITS));
-    size_t i = Home(dwKey);
-    while (m_aSlots[i].pBlock && m_aSlots[i].dwKey != dwKey)
-        i = (i + 1) & m_nMask;
-    KEY_SLOT& slot = m_aSlots[i];
+    KEY_SLOT& slot = m_aSlots[Probe(dwKey)];
     if (!slot.pBlock) {
         slot.dwKey = dwKey;
         ++m_nKeys;
@@ -268,9 +265,7 @@ const std::byte* CKeyIndex::Remove(DWORD dwKey)
 {
     if (m_nKeys == 0)
         return nullptr;
-    size_t i = Home(dwKey);
-    while (m_aSlots[i].pBlock && m_aSlots[i].dwKey != dwKey)
-        i = (i + 1) & m_nMask;
+    size_t i = Probe(dwKey);
     const std::byte* pBlock = m_aSlots[i].pBlock;
     if (!pBlock)
         return nullptr;

@@ -105,6 +105,9 @@ private:
     };
 
     size_t Home(DWORD dwKey) const;
+    // The slot of the key, or the free slot where the probe from its home ends: there it would go.
+    // The table must have slots.
+    size_t Probe(DWORD dwKey) const;
     // A table of 2^nBits slots, the keys of the old one moved over.
     void Rehash(int nBits);
 
