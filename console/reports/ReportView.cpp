@@ -1036,8 +1036,7 @@ template <typename Record> void CReportView::CacheRecord(int nRow, const Record&
     const DWORD dwKey = DWORD(record.GetPrimeKey());
     const int nType = RowTypeOf(record);
     // A row fetched anew has its time again.
-    if (QSet<DWORD>& setUntimed = KindState(Row::nPlatform).setUntimed; !setUntimed.isEmpty())
-        setUntimed.remove(dwKey);
+    KindState(Row::nPlatform).setUntimed.remove(dwKey);
     RecordsOf<Row::kind>().insert(dwKey, record);
     if (!record.GetRead())
         m_bHasUnread = TRUE;
