@@ -37,6 +37,17 @@ constexpr int HEADER_ATTEMPTS = 5;
 constexpr int READ_CHUNK = 32768;
 // Sending the acknowledgement: at most this many calls.
 constexpr int ACK_SEND_CALLS = 5;
+// How long an acknowledgement waits for room in the connection. A sender that reads its
+// acknowledgements never leaves more than a few of them unread, far below what the connection
+// holds; one whose acknowledgements cannot go has stopped reading them, and its link ends.
+constexpr int ACK_ROOM_WAIT_MS = 1000;
+// The send buffer of a link (the system doubles it).
+constexpr int ACK_SEND_BUFFER = 8192;
+// While connections wait for a place: how often the listener looks whether one has freed.
+constexpr int ROOM_POLL_MS = 50;
+// The room holds connections that their peers have reset as well, up to this many times MAX_LINKS
+// in all, so that a peer that connects and resets faster than the links serve it fills no memory.
+constexpr int ROOM_CAP_FACTOR = 4;
 // After an accept that failed for want of resources: the pause before the next one, so that the
 // listener does not spin while the system is short of them.
 constexpr auto ACCEPT_RETRY_PAUSE = std::chrono::milliseconds(100);
@@ -136,6 +147,8 @@ CAlarmLink::~CAlarmLink()
         m_thread.join();
     if (m_bStarted.load())
         Shutdown();
+    else
+        Refuse();
 }
 
 CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
@@ -145,27 +158,43 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
     if (socket == INVALID_SOCKET)
         return Accepted::Failed;
     m_strAddress = AddressText(m_nAddress);
-
-    const LISTENER_SETTINGS& settings = m_listener.GetSettings();
-    QString strClosed;
-    const std::optional<QString> strRefusal =
-        m_listener.IsAllowedPeer(m_nAddress) ? m_listener.MakeRoomFor(m_nAddress, m_strAddress, strClosed)
-                                             : QStringLiteral("not an allowed peer (ALLOWED_PEERS)");
-    if (strRefusal) {
-        // Everything the listener makes of the refusal is done before the peer sees the close.
-        m_listener.LogRefusal(m_nAddress, m_strAddress, *strRefusal);
-        ::CloseSocket(socket);
-        return Accepted::Refused;
-    }
     {
         std::lock_guard lock(m_socketMutex);
         m_socket = socket;
     }
-    CSocketOptions options(socket);
+    if (!m_listener.IsAllowedPeer(m_nAddress)) {
+        // Everything the listener makes of the refusal is done before the peer sees the close.
+        m_listener.LogRefusal(m_nAddress, m_strAddress,
+                              QStringLiteral("not an allowed peer (ALLOWED_PEERS)"));
+        Refuse();
+        return Accepted::Refused;
+    }
+    return Accepted::Taken;
+}
+
+void CAlarmLink::Refuse()
+{
+    std::lock_guard lock(m_socketMutex);
+    if (m_socket == INVALID_SOCKET)
+        return;
+    SetResetOnClose(m_socket);
+    ::CloseSocket(m_socket);
+    m_socket = INVALID_SOCKET;
+}
+
+void CAlarmLink::Admit(const QString& strClosed)
+{
+    const LISTENER_SETTINGS& settings = m_listener.GetSettings();
+    CSocketOptions options(m_socket);
     options.SetReceiveTimeout(settings.nTimeoutSeconds);
     options.SetSendTimeout(settings.nTimeoutSeconds);
+    // The connection carries only 20-byte acknowledgements this way: a small buffer is plenty for
+    // a sender that reads them, and a sender that does not is found after a few thousand, instead
+    // of pinning megabytes of the system's memory and its place first.
+    options.SetOption(SocketOption::SendBuffer, ACK_SEND_BUFFER);
 
     m_nIdleSince.store(m_listener.NextIdleSince());
+    m_nIdleSinceTick.store(CClock::Get().TickCount());
     m_bQuiet = !m_listener.TakeConnectionLines(m_nAddress, !strClosed.isEmpty());
     if (!m_bQuiet) {
         if (!strClosed.isEmpty())
@@ -176,7 +205,6 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
         Log().Log("Time .....: %s", FormatNow());
         Log().Log("");
     }
-    return Accepted::Started;
 }
 
 BOOL CAlarmLink::StartThread()
@@ -247,6 +275,33 @@ bool CAlarmLink::IsIdle()
     return m_socket != INVALID_SOCKET && WaitForSocket(m_socket, false, 0) == 0;
 }
 
+bool CAlarmLink::IsReset()
+{
+    std::lock_guard lock(m_socketMutex);
+    return m_socket != INVALID_SOCKET && IsSocketReset(m_socket);
+}
+
+bool CAlarmLink::CannotArriveInTime(std::uint64_t nNow) const
+{
+    const std::uint32_t nLength = m_nMessageLength.load();
+    const std::uint64_t nBytes = m_nMessageBytes.load();
+    if (!IsReading() || nLength == 0 || nBytes >= nLength)
+        return false;
+    const LISTENER_SETTINGS& settings = m_listener.GetSettings();
+    const std::uint64_t nStart = m_nMessageStartTick.load();
+    const std::uint64_t nElapsed = nNow > nStart ? nNow - nStart : 0;
+    const std::uint64_t nTimeMs = settings.nTimeoutSeconds * 1000ULL;
+    if (nElapsed >= nTimeMs)
+        return true;
+    if (nElapsed == 0)
+        return false;
+    // A frame that would miss its time even so ends then anyway: its sender loses nothing when
+    // it gives way now. The margin keeps a sender whose bytes come in bursts.
+    const double dRate = std::max(static_cast<double>(settings.nMinBytesPerSecond),
+                                  4.0 * double(nBytes) * 1000.0 / double(nElapsed));
+    return double(nLength - nBytes) > dRate * double(nTimeMs - nElapsed) / 1000.0;
+}
+
 bool CAlarmLink::CloseForNewConnection(bool bReading)
 {
     if (!bReading && !IsIdle())
@@ -254,7 +309,15 @@ bool CAlarmLink::CloseForNewConnection(bool bReading)
     LinkState expected = bReading ? LinkState::Reading : LinkState::Idle;
     if (!m_state.compare_exchange_strong(expected, LinkState::Closed))
         return false;
-    Interrupt();
+    std::lock_guard lock(m_socketMutex);
+    if (m_socket != INVALID_SOCKET) {
+        // The link's thread wakes to the end of reading and closes the connection with a reset:
+        // its peer then knows that what it sent since its last acknowledgement was not read.
+        // Ending the connection in order instead would look to the peer like a service that read
+        // its record and went.
+        SetResetOnClose(m_socket);
+        ShutdownSocket(m_socket, SocketShutdown::Receive);
+    }
     return true;
 }
 
@@ -283,11 +346,13 @@ void CAlarmLink::KeepPace(int nBytes)
         static_cast<std::uint64_t>(nBytes) * 1000 / std::max(settings.nMinBytesPerSecond, 1U);
     m_nPaceDue.store(
         std::min<std::uint64_t>(m_nPaceDue.load() + nEarned, nNow + settings.nPaceWindowSeconds * 1000ULL));
+    m_nMessageBytes.fetch_add(static_cast<std::uint64_t>(nBytes));
 }
 
 void CAlarmLink::BecomeIdle()
 {
     m_nIdleSince.store(m_listener.NextIdleSince());
+    m_nIdleSinceTick.store(CClock::Get().TickCount());
     m_state.store(LinkState::Idle);
 }
 
@@ -306,9 +371,11 @@ bool CAlarmLink::ReadHeader(char* pBuffer)
             if (WaitForSocket(m_socket, false, -1) == SOCKET_ERROR)
                 return false;
             // Set before the state changes, so that the listener never sees a message without them.
-            m_nReadingSince.store(m_listener.NextIdleSince());
-            m_nPaceDue.store(CClock::Get().TickCount() +
-                             m_listener.GetSettings().nPaceWindowSeconds * 1000ULL);
+            const std::uint64_t nNow = CClock::Get().TickCount();
+            m_nMessageLength.store(0);
+            m_nMessageBytes.store(0);
+            m_nMessageStartTick.store(nNow);
+            m_nPaceDue.store(nNow + m_listener.GetSettings().nPaceWindowSeconds * 1000ULL);
             LinkState expected = LinkState::Idle;
             if (!m_state.compare_exchange_strong(expected, LinkState::Reading))
                 return false;
@@ -394,15 +461,24 @@ bool CAlarmLink::SendAck()
     const int nSize = static_cast<int>(ack.size());
     int nSent = 0;
     for (int nCall = 0; nCall < ACK_SEND_CALLS && nSent < nSize; ++nCall) {
-        const int nDone = SendSocket(m_socket, ack.constData() + nSent, nSize - nSent);
+        int nDone = SOCKET_ERROR;
+        if (WaitForSocket(m_socket, true, ACK_ROOM_WAIT_MS) == 0)
+            WSASetLastError(WSAETIMEDOUT_CODE);
+        else
+            nDone = SendSocket(m_socket, ack.constData() + nSent, nSize - nSent);
         if (nDone == SOCKET_ERROR) {
-            // The next read finds the connection broken and ends the link.
-            Log().Log("Error sending ACK (%u of %u) (%u bytes) to socket %u - %s",
-                      static_cast<unsigned>(nCall), static_cast<unsigned>(ACK_SEND_CALLS),
-                      static_cast<unsigned>(nSize - nSent), static_cast<unsigned>(m_socket),
-                      CSocketError(WSAGetLastError()).GetText());
-            Log().Log("");
-            return true;
+            // The record is queued all the same. A peer that has gone, or that does not read its
+            // acknowledgements, gets no more of them: the link ends, and its lines are counted per
+            // peer like those of the connections, so that a peer cannot fill the log with them.
+            const int nError = WSAGetLastError();
+            if (m_listener.TakeAckFailureLine(m_nAddress)) {
+                Log().Log("Error sending ACK (%u of %u) (%u bytes) to socket %u - %s",
+                          static_cast<unsigned>(nCall), static_cast<unsigned>(ACK_SEND_CALLS),
+                          static_cast<unsigned>(nSize - nSent), static_cast<unsigned>(m_socket),
+                          CSocketError(nError).GetText());
+                Log().Log("");
+            }
+            return false;
         }
         nSent += nDone;
     }
@@ -439,6 +515,7 @@ void CAlarmLink::ReadMessages()
         // The frame's bytes count against the queue's budget before they are allocated, so that
         // links reading large frames at once stay within it between them; what a frame holds grows
         // with what has arrived of it, not with what its header claims.
+        m_nMessageLength.store(nLength);
         CAlarmQueue::CReservation reservation;
         const qsizetype nFirst = std::min<qsizetype>(nLength, READ_CHUNK);
         if (!HasRoom(m_listener.GetQueue().Reserve(nFirst, reservation, PeerOf(m_nAddress)), nLength))
@@ -471,6 +548,7 @@ void CAlarmLink::ReadMessages()
         }
         if (!SendAck())
             return;
+        m_bDelivered.store(true);
         BecomeIdle();
     }
 }
@@ -604,11 +682,24 @@ void CAlarmListener::ListenLoop()
     Log().Log("Listening...");
 
     while (m_bListening.load() && !m_bClosing.load()) {
+        // A place may free while nobody connects: with connections waiting for one, the listener
+        // looks again now and then.
+        if (!m_waiting.empty() && WaitForSocket(m_socket, false, ROOM_POLL_MS) == 0) {
+            DeleteFinishedLinks();
+            ServeWaiting();
+            LogRefusalCounts(false);
+            LogConnectionCounts(false);
+            LogAckFailureCounts(false);
+            continue;
+        }
         auto pLink = std::make_unique<CAlarmLink>(*this);
         const CAlarmLink::Accepted accepted = pLink->Accept(m_socket);
+        if (accepted != CAlarmLink::Accepted::Failed)
+            m_nAccepted.fetch_add(1);
         switch (accepted) {
-        case CAlarmLink::Accepted::Started:
-            Serve(std::move(pLink));
+        case CAlarmLink::Accepted::Taken:
+            // Every new connection goes through the room, behind those that wait already.
+            m_waiting.push_back(WAITING_LINK{std::move(pLink), CClock::Get().TickCount()});
             break;
         case CAlarmLink::Accepted::Refused:
             break;
@@ -633,17 +724,22 @@ void CAlarmListener::ListenLoop()
         }
         pLink.reset();
         DeleteFinishedLinks();
+        ServeWaiting();
         // Also when nobody connects: the listening socket's receive time-out wakes the loop. A
         // refusal had its counts logged before its connection was closed; logged here, they would
         // depend on whether the peer had moved on (and its clock with it) meanwhile.
         if (accepted != CAlarmLink::Accepted::Refused)
             LogRefusalCounts(false);
         LogConnectionCounts(false);
+        LogAckFailureCounts(false);
     }
     m_bListening.store(false);
+    // The connections still waiting are reset unread.
+    m_waiting.clear();
     LogRefusalCounts(true);
     LogConnectionCounts(true);
     DeleteAllLinks();
+    LogAckFailureCounts(true);
 }
 
 void CAlarmListener::Serve(std::unique_ptr<CAlarmLink> pLink)
@@ -689,16 +785,19 @@ std::optional<QString> CAlarmListener::MakeRoomFor(std::uint32_t nAddress, const
                                                 m_settings.nMaxLinksPerPeer, PeerText(nPeer))
                                        : Format("%d connections are open (MAX_LINKS)", m_settings.nMaxLinks);
     // Closes the first link of the scope, in the order of key, that passes isCandidate and may be
-    // closed. A link that has changed its state since it was looked at stays; the next one goes.
+    // closed. Each key is taken once, before ordering: the links' own threads change them all the
+    // time, and a sort whose comparisons change their answers reads outside its range. A link that
+    // has changed its state since it was looked at stays; the next one goes.
+    using LinkIterator = std::list<std::unique_ptr<CAlarmLink>>::iterator;
     const auto closeFirst = [&](auto isCandidate, auto key, bool bReading, const QString& strWhy) {
-        std::vector<std::list<std::unique_ptr<CAlarmLink>>::iterator> candidates;
+        std::vector<std::pair<std::uint64_t, LinkIterator>> candidates;
         for (auto it = m_activeLinks.begin(); it != m_activeLinks.end(); ++it) {
             if ((!bPeerFull || isFromPeer(*it)) && isCandidate(**it))
-                candidates.push_back(it);
+                candidates.emplace_back(key(**it), it);
         }
         std::sort(candidates.begin(), candidates.end(),
-                  [&](const auto& a, const auto& b) { return key(**a) < key(**b); });
-        for (const auto& it : candidates) {
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [nKey, it] : candidates) {
             if (!(*it)->CloseForNewConnection(bReading))
                 continue;
             strClosed = Format("Closing link from %s for a connection from %s - %s", (*it)->GetAddressText(),
@@ -710,22 +809,108 @@ std::optional<QString> CAlarmListener::MakeRoomFor(std::uint32_t nAddress, const
         }
         return false;
     };
-    // Slow links first: their messages hold a place without coming; then the link idle longest;
-    // and among the peer's own links, the one longest in the middle of a message, so that a peer
-    // whose links all trickle still gets its new connection served.
+    // Slow links first: their messages hold a place without coming, or cannot arrive in their
+    // time; then the link idle longest. A link that has delivered a message keeps its place
+    // against its own peer while it waits less than nKeepIdleSeconds, and a message that keeps
+    // pace is never cut: the new connection waits for a place instead.
     const std::uint64_t nNow = CClock::Get().TickCount();
-    if (closeFirst([nNow](const CAlarmLink& link) { return link.IsBehindPace(nNow); },
-                   [](const CAlarmLink& link) { return link.GetPaceDue(); }, true,
+    const std::uint64_t nKeepMs = m_settings.nKeepIdleSeconds * 1000ULL;
+    const auto paceDue = [](const CAlarmLink& link) { return link.GetPaceDue(); };
+    if (closeFirst([nNow](const CAlarmLink& link) { return link.IsBehindPace(nNow); }, paceDue, true,
                    Format("it brings less than %u bytes a second and %s", m_settings.nMinBytesPerSecond,
                           strScope)) ||
-        closeFirst([](const CAlarmLink&) { return true; },
-                   [](const CAlarmLink& link) { return link.GetIdleSince(); }, false,
-                   Format("it has waited longest for a message and %s", strScope)) ||
-        (bPeerFull && closeFirst([](const CAlarmLink& link) { return link.IsReading(); },
-                                 [](const CAlarmLink& link) { return link.GetReadingSince(); }, true,
-                                 Format("it has been longest in the middle of a message and %s", strScope))))
+        closeFirst([nNow](const CAlarmLink& link) { return link.CannotArriveInTime(nNow); }, paceDue, true,
+                   Format("its message cannot arrive within %u seconds at the rate it comes and %s",
+                          m_settings.nTimeoutSeconds, strScope)) ||
+        closeFirst(
+            [&](const CAlarmLink& link) {
+                return !link.HasDelivered() || PeerOf(link.GetAddress()) != nPeer ||
+                       nNow - link.GetIdleSinceTick() >= nKeepMs;
+            },
+            [](const CAlarmLink& link) { return link.GetIdleSince(); }, false,
+            Format("it has waited longest for a message and %s", strScope)))
         return std::nullopt;
     return strScope;
+}
+
+void CAlarmListener::ServeWaiting()
+{
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    // The connections ahead that go on waiting, of each peer and in all: the room holds as many
+    // as the places.
+    std::unordered_map<std::uint32_t, int> waitingOfPeer;
+    int nWaiting = 0;
+    // With those reset by their peers, which the room holds as well, up to a bound of its own.
+    int nWaitingInAll = 0;
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        CAlarmLink& link = *it->pLink;
+        QString strClosed;
+        const std::optional<QString> strFull =
+            MakeRoomFor(link.GetAddress(), link.GetAddressText(), strClosed);
+        if (!strFull) {
+            std::unique_ptr<CAlarmLink> pLink = std::move(it->pLink);
+            it = m_waiting.erase(it);
+            pLink->Admit(strClosed);
+            Serve(std::move(pLink));
+            continue;
+        }
+        // A connection that its peer has reset meanwhile holds no room from the others: it is
+        // served in its turn all the same, as what it sent may still be read.
+        if (link.IsReset() && nWaitingInAll < ROOM_CAP_FACTOR * m_settings.nMaxLinks &&
+            nNow - it->nSince < m_settings.nRoomWaitMs) {
+            ++nWaitingInAll;
+            ++it;
+            continue;
+        }
+        int& nOfPeer = waitingOfPeer[PeerOf(link.GetAddress())];
+        const bool bRoomFull = nOfPeer >= m_settings.nMaxLinksPerPeer || nWaiting >= m_settings.nMaxLinks ||
+                               nWaitingInAll >= ROOM_CAP_FACTOR * m_settings.nMaxLinks;
+        if (bRoomFull || nNow - it->nSince >= m_settings.nRoomWaitMs) {
+            // Everything the listener makes of the refusal is done before the peer sees the reset.
+            LogRefusal(link.GetAddress(), link.GetAddressText(), *strFull);
+            link.Refuse();
+            it = m_waiting.erase(it);
+            continue;
+        }
+        ++nOfPeer;
+        ++nWaiting;
+        ++nWaitingInAll;
+        ++it;
+    }
+}
+
+bool CAlarmListener::TakeAckFailureLine(std::uint32_t nAddress)
+{
+    const std::uint32_t nPeer = PeerOf(nAddress);
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    std::lock_guard lock(m_ackFailuresMutex);
+    const auto it = m_ackFailures.find(nPeer);
+    if (it != m_ackFailures.end() && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
+        ++it->second.nSince;
+        return false;
+    }
+    if (it != m_ackFailures.end() && it->second.nSince > 0)
+        Log().Log("Acknowledgements to %s failed %u more times since %s - not logged one by one",
+                  PeerText(nPeer), it->second.nSince, it->second.strLoggedAt);
+    m_ackFailures[nPeer] = PEER_ACK_FAILURES{nNow, FormatNow(), 0};
+    return true;
+}
+
+void CAlarmListener::LogAckFailureCounts(bool bAll)
+{
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    std::lock_guard lock(m_ackFailuresMutex);
+    for (auto it = m_ackFailures.begin(); it != m_ackFailures.end();) {
+        if (!bAll && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
+            ++it;
+            continue;
+        }
+        // The peer's next failure is logged in full again.
+        if (it->second.nSince > 0)
+            Log().Log("Acknowledgements to %s failed %u more times since %s - not logged one by one",
+                      PeerText(it->first), it->second.nSince, it->second.strLoggedAt);
+        it = m_ackFailures.erase(it);
+    }
 }
 
 bool CAlarmListener::TakeConnectionLines(std::uint32_t nAddress, bool bClosedOther)

@@ -15,16 +15,21 @@
 // Every loopback address is one peer, this computer: a local user who binds to many of them gets
 // no more links than one who binds to one. When the links are full, in all or for the peer, a new
 // connection closes a link of the full scope, so that nobody can hold every place by sending
-// slowly or by delivering a record and staying: first a link that brings its message at less than
-// nMinBytesPerSecond, then the one that has waited longest for its next message, and, when the
-// peer's own links are full, the peer's link longest in the middle of a message. A link whose
-// message has arrived whole is never closed until it has answered, and the new connection is
-// refused only when no link of the scope may be closed. A console whose idle connection was closed
-// loses the record it sends next and connects again.
+// slowly or by connecting and staying: first a link whose message falls behind (it brings less
+// than nMinBytesPerSecond, or could not arrive whole within its time even at four times the rate
+// it has shown), then the one that has waited longest for its next message. A link that has
+// delivered a message is kept for its own peer while it has waited less than nKeepIdleSeconds,
+// and a message that keeps pace is never cut: a console that sends now and then over its kept
+// connection keeps it beside any number of other local senders. A connection that finds no link
+// to close waits for a place, first come first served, up to nRoomWaitMs, and only then is
+// refused. Links closed for room and refused connections are reset rather than ended in order, so
+// that their peer knows that the service read nothing of what it sent since its last
+// acknowledgement; the console's sender then sends it again.
 // Refusals are logged once per peer and then as a count at most once a minute, and in all at most
 // REFUSAL_LINES_PER_MINUTE lines a minute and one line counting the rest, so that a flood of them
-// from any number of addresses cannot fill the disk. Accepted connections are logged in full once
-// a minute per peer, the others counted in one line, so that a connection loop cannot either.
+// from any number of addresses cannot fill the disk. Accepted connections, and acknowledgements
+// that could not be sent, are logged in full once a minute per peer, the others counted in one
+// line, so that a connection loop cannot either. A link whose acknowledgement cannot be sent ends.
 //
 // Threads: the listener thread accepts; each link thread reads its connection. The lists of links
 // are guarded by the link lock of CGlobalLocks. Closing shuts the listening socket and every
@@ -44,6 +49,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <list>
 #include <memory>
@@ -83,6 +89,13 @@ struct LISTENER_SETTINGS
     // the last nPaceWindowSeconds, gives way to a new connection when its scope is full.
     unsigned nMinBytesPerSecond = 1024;
     unsigned nPaceWindowSeconds = 10;
+    // A link that has delivered a message keeps its place against a new connection of its own peer
+    // while it has waited for its next message less than this.
+    unsigned nKeepIdleSeconds = 3;
+    // How long a new connection waits for a place when no link may be closed for it, before it is
+    // refused; shorter than the console sender's 10-second wait for its acknowledgement, and
+    // longer than nKeepIdleSeconds, so that a place held by idle links frees in time.
+    unsigned nRoomWaitMs = 5000;
 
     std::uint16_t Port() const;
     static LISTENER_SETTINGS FromConfig(const CConfigFile& config);
@@ -96,18 +109,24 @@ class CAlarmLink
 public:
     enum class Accepted
     {
-        Started, // the connection is accepted; StartThread serves it
-        Refused, // a peer not allowed, or too many links: closed again
+        Taken,   // the connection of an allowed peer: Admit and StartThread serve it
+        Refused, // a peer not allowed: closed again
         Failed,  // accept failed; WSAGetLastError has the code
     };
 
     explicit CAlarmLink(CAlarmListener& listener);
-    // Waits for the link's thread to end, then shuts the link down.
+    // Waits for the link's thread to end, then shuts the link down; a connection that was never
+    // served is reset.
     ~CAlarmLink();
     CAlarmLink(const CAlarmLink&) = delete;
     CAlarmLink& operator=(const CAlarmLink&) = delete;
 
     Accepted Accept(SOCKET listening);
+    // Takes the accepted connection into service; strClosed is the line of the link that was
+    // closed to make room for it, if any.
+    void Admit(const QString& strClosed);
+    // Closes a connection that is not served, with a reset.
+    void Refuse();
     // Starts the link thread and waits until it runs; FALSE (logged) when it cannot be started.
     BOOL StartThread();
     // The message loop of the connection (the link thread).
@@ -122,6 +141,8 @@ public:
     std::uint32_t GetAddress() const { return m_nAddress; }
     // Waiting for its next message, with nothing of it come yet.
     bool IsIdle();
+    // Whether the peer has reset the connection.
+    bool IsReset();
     // When the link last became idle, as a number that grows with every link that does: the
     // smallest has waited longest.
     std::uint64_t GetIdleSince() const { return m_nIdleSince.load(); }
@@ -129,12 +150,17 @@ public:
     bool IsReading() const { return m_state.load() == LinkState::Reading; }
     // Reading a message slower than the minimum rate, by the tick count nNow.
     bool IsBehindPace(std::uint64_t nNow) const { return IsReading() && nNow > m_nPaceDue.load(); }
-    // When its message began, as GetIdleSince counts: the smallest began first.
-    std::uint64_t GetReadingSince() const { return m_nReadingSince.load(); }
+    // Reading a message that could not arrive whole within its time, by the tick count nNow, even
+    // at four times the rate it has brought so far (and never below the minimum rate).
+    bool CannotArriveInTime(std::uint64_t nNow) const;
     std::uint64_t GetPaceDue() const { return m_nPaceDue.load(); }
+    // Whether a message of the connection has been acknowledged.
+    bool HasDelivered() const { return m_bDelivered.load(); }
+    // The tick count when the link last became idle.
+    std::uint64_t GetIdleSinceTick() const { return m_nIdleSinceTick.load(); }
     // Closes the link to make room for a new connection when it is idle, or with bReading when it
     // is in the middle of a message; false (and the link goes on) otherwise, and always once its
-    // message has arrived whole.
+    // message has arrived whole. The peer sees a reset.
     bool CloseForNewConnection(bool bReading = false);
     // Whether the link's routine lines (connection, start, end) are written; the listener counts
     // the others.
@@ -175,7 +201,13 @@ private:
     // Idle wins.
     std::atomic<LinkState> m_state{LinkState::Idle};
     std::atomic<std::uint64_t> m_nIdleSince{0};
-    std::atomic<std::uint64_t> m_nReadingSince{0};
+    std::atomic<std::uint64_t> m_nIdleSinceTick{0};
+    std::atomic<bool> m_bDelivered{false};
+    // The message being read: the tick count of its first byte, its length once its header has
+    // come (0 before), and the bytes that have come of it.
+    std::atomic<std::uint64_t> m_nMessageStartTick{0};
+    std::atomic<std::uint32_t> m_nMessageLength{0};
+    std::atomic<std::uint64_t> m_nMessageBytes{0};
     // The tick count by which the message must have brought more bytes to keep the minimum rate.
     std::atomic<std::uint64_t> m_nPaceDue{0};
     bool m_bQuiet = false;
@@ -209,6 +241,8 @@ public:
     DWORD GetThreadId() const { return m_nThreadId.load(); }
     const LISTENER_SETTINGS& GetSettings() const { return m_settings; }
     CAlarmQueue& GetQueue() { return m_queue; }
+    // The connections accepted so far, served or refused.
+    std::uint64_t GetAcceptedConnections() const { return m_nAccepted.load(); }
     // The links being served now.
     int GetActiveLinks() const;
     // The links among them that wait for their next message.
@@ -244,6 +278,21 @@ private:
         unsigned nUnlogged = 0; // refusals beyond its lines
     };
 
+    // A connection waiting for a place (listener thread only).
+    struct WAITING_LINK
+    {
+        std::unique_ptr<CAlarmLink> pLink;
+        std::uint64_t nSince = 0; // tick count of its arrival
+    };
+    // The acknowledgements to one peer that could not be sent since the last one logged (guarded
+    // by m_ackFailuresMutex: link threads write them).
+    struct PEER_ACK_FAILURES
+    {
+        std::uint64_t nLoggedAt = 0;
+        QString strLoggedAt;
+        unsigned nSince = 0;
+    };
+
     // The accepted connections of one peer since its last connection logged in full (listener
     // thread only).
     struct PEER_CONNECTIONS
@@ -263,8 +312,16 @@ private:
     std::uint64_t NextIdleSince() { return ++m_nIdleCount; }
     // Makes room for one more link from the address when the links are full, in all or for its
     // peer, by closing a link of that scope (the rules above); the line that says which goes to
-    // strClosed. The reason for refusing the connection when no link of the scope may be closed.
+    // strClosed. The full scope when no link of it may be closed.
     std::optional<QString> MakeRoomFor(std::uint32_t nAddress, const QString& strAddress, QString& strClosed);
+    // Serves the waiting connections that have a place now, first come first served, and refuses
+    // those that have waited their time or find the room full.
+    void ServeWaiting();
+    // Whether the link's acknowledgement failure is logged in full: the first of its peer in an
+    // interval is; the others are counted. Called by link threads.
+    bool TakeAckFailureLine(std::uint32_t nAddress);
+    // Logs the counts of failed acknowledgements whose interval has passed (all with bAll).
+    void LogAckFailureCounts(bool bAll);
     // Whether the lines of a connection accepted from the address are written: the first of its
     // peer in an interval is; the others are counted (with bClosedOther, one that closed another
     // link) and the count logged when the interval has passed.
@@ -301,10 +358,14 @@ private:
     std::atomic<DWORD> m_nThreadId{0};
     std::list<std::unique_ptr<CAlarmLink>> m_activeLinks;
     std::list<std::unique_ptr<CAlarmLink>> m_finishedLinks;
+    std::deque<WAITING_LINK> m_waiting;
     std::atomic<std::uint64_t> m_nIdleCount{0};
+    std::atomic<std::uint64_t> m_nAccepted{0};
     std::unordered_map<std::uint32_t, PEER_REFUSALS> m_refusals;
     REFUSAL_MINUTE m_refusalMinute;
     std::uint64_t m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
     std::unordered_map<std::uint32_t, PEER_CONNECTIONS> m_connections;
+    std::mutex m_ackFailuresMutex;
+    std::unordered_map<std::uint32_t, PEER_ACK_FAILURES> m_ackFailures;
     std::uint64_t m_nNextConnectionCheck = std::numeric_limits<std::uint64_t>::max();
 };

@@ -298,6 +298,14 @@ int CloseSocket(SOCKET socket)
     return 0;
 }
 
+int SetResetOnClose(SOCKET socket)
+{
+    const linger abortive{1, 0};
+    if (::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive)) != 0)
+        return Fail();
+    return 0;
+}
+
 std::optional<std::uint32_t> ResolveIPv4(const std::string& strHost)
 {
     in_addr dotted{};
@@ -518,4 +526,17 @@ int WaitForSocket(SOCKET socket, bool bWrite, int nTimeoutMs)
         return SOCKET_ERROR;
     }
     return nResult > 0 ? 1 : 0;
+}
+
+bool IsSocketReset(SOCKET socket)
+{
+    pollfd entry{};
+    entry.fd = socket;
+    entry.events = POLLIN;
+    int nResult;
+    do {
+        nResult = ::poll(&entry, 1, 0);
+    } while (nResult < 0 && errno == EINTR);
+    // A connection that this side has not shut down hangs up only when it is reset.
+    return nResult > 0 && (entry.revents & (POLLERR | POLLHUP)) != 0;
 }

@@ -58,6 +58,9 @@ bool CreateLoopbackPair(SOCKET& a, SOCKET& b);
 // As closesocket: 0, or SOCKET_ERROR with the error for WSAGetLastError (a socket that is not
 // open gives WSAENOTSOCK).
 int CloseSocket(SOCKET socket);
+// Makes the socket's close reset the connection (a zero linger) instead of ending it in order, so
+// that the peer learns that nothing it sent since was read, however its bytes and the close cross.
+int SetResetOnClose(SOCKET socket);
 
 // IPv4 addresses in host byte order (127.0.0.1 is 0x7F000001).
 inline constexpr std::uint32_t IPV4_ANY = 0;
@@ -106,3 +109,6 @@ int ShutdownSocket(SOCKET socket, SocketShutdown how);
 // Waits until the socket can be read (or accepted on), or written: 1 when it can, 0 when the
 // time ran out, SOCKET_ERROR on failure. A negative time waits without limit.
 int WaitForSocket(SOCKET socket, bool bWrite, int nTimeoutMs);
+// Whether the connection has been reset (by its peer, or as a failed connection), without waiting
+// and without reading anything of it.
+bool IsSocketReset(SOCKET socket);

@@ -69,6 +69,14 @@ protected:
     {
         return client.Connect(m_pListener->GetPort(), nFrom);
     }
+    // Connects and waits until the listener has taken the connection (served it or let it wait for
+    // a place), so that a wait for a place counts from before the clock moves on.
+    bool ConnectTaken(CAlarmTestClient& client, std::uint32_t nFrom = IPV4_LOOPBACK)
+    {
+        const std::uint64_t nTaken = m_pListener->GetAcceptedConnections();
+        return Connect(client, nFrom) &&
+               WaitFor([&] { return m_pListener->GetAcceptedConnections() > nTaken; });
+    }
     // Connects a minute after the connection before, when the lines of a peer's connection are
     // logged in full again, and waits until they are.
     bool ConnectLogged(CFakeClock& clock, CAlarmTestClient& client, std::uint32_t nFrom = IPV4_LOOPBACK)
@@ -289,7 +297,9 @@ TEST_F(AlarmListenerTest, AFrameTooShortOrTooLongClosesItsLinkAndNothingElse)
 
 TEST_F(AlarmListenerTest, PeersOutsideTheAllowListAndBeyondTheLinkLimitAreRefused)
 {
+    // No wait for a place: a connection beyond the limit is refused at once.
     m_settings.nMaxLinks = 1;
+    m_settings.nRoomWaitMs = 0;
     Start();
     // The only link is in the middle of a message.
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
@@ -438,7 +448,7 @@ TEST_F(AlarmListenerTest, ASocketThatWillNotCloseIsLogged)
     ::close(nFree);
     {
         CAlarmLink link(*m_pListener);
-        ASSERT_EQ(link.Accept(listening), CAlarmLink::Accepted::Started);
+        ASSERT_EQ(link.Accept(listening), CAlarmLink::Accepted::Taken);
         ASSERT_EQ(::close(nFree), 0);
         link.Shutdown();
     }
@@ -558,7 +568,9 @@ TEST_F(AlarmListenerTest, AConnectionLoopCostsTheLogAFewLinesAMinute)
         else if (i % 3 == 2)
             ASSERT_TRUE(client.Send(header)) << i;
     }
-    // Connections are taken in order: once this one is answered, the others have been accepted.
+    // However long the listener takes for them on a loaded machine (or under the sanitizer), the
+    // test waits until it has taken them all.
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetAcceptedConnections() >= nConnections; }, 30min));
     CAlarmTestClient last;
     ASSERT_TRUE(Connect(last));
     ASSERT_TRUE(last.Send(record));
@@ -586,6 +598,85 @@ TEST_F(AlarmListenerTest, AConnectionLoopCostsTheLogAFewLinesAMinute)
                      QStringLiteral("Connections from this computer accepted 1 more times since Thu Jan 15 "
                                     "12:01:00 2026 - not logged one by one")}));
     EXPECT_LT(QFileInfo(m_log.Path()).size() - nBefore, 200 * 1024);
+}
+
+TEST_F(AlarmListenerTest, AcknowledgementsThatCannotBeSentEndTheLinkAndAreLoggedOnceAMinutePerPeer)
+{
+    CFakeClock& clock = FakeClock();
+    Start();
+    const qint64 nBefore = QFileInfo(m_log.Path()).size();
+    QByteArray burst;
+    for (int i = 0; i < 200; ++i)
+        burst += CAlarmTestClient::RecordFrame(RECORD);
+    // Senders from eight addresses of this computer that hand over a burst of records and go
+    // without reading an acknowledgement.
+    const auto sendAndGo = [&] {
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            CAlarmTestClient sender;
+            ASSERT_TRUE(Connect(sender, SECOND_ADDRESS + i));
+            // Served before it goes: a connection reset while it waits to be taken brings nothing.
+            ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 1; }));
+            ASSERT_TRUE(sender.Send(burst));
+            sender.Reset();
+            ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
+        }
+    };
+    sendAndGo();
+    const QRegularExpression ackError(QStringLiteral("^Error sending ACK \\("));
+    EXPECT_EQ(m_log.Texts().filter(ackError).size(), 1) << m_log.Texts().join(u'\n').toStdString();
+
+    // A minute later the next failure is logged in full, after the count of those that were not.
+    clock.AdvanceSeconds(60);
+    sendAndGo();
+    m_pListener->Close();
+    EXPECT_EQ(m_log.Texts().filter(ackError).size(), 2);
+    // Each link failed once at most and ended: the rest of its records were not read. The failures
+    // not logged are counted, each minute's in one line.
+    const QStringList astrCounts =
+        m_log.Texts().filter(QRegularExpression(QStringLiteral("^Acknowledgements to ")));
+    ASSERT_EQ(astrCounts.size(), 2) << m_log.Texts().join(u'\n').toStdString();
+    const QRegularExpression count(QStringLiteral(
+        "^Acknowledgements to this computer failed ([1-7]) more times since Thu Jan 15 12:0%1:00 2026 - not "
+        "logged one by one$"));
+    EXPECT_TRUE(QRegularExpression(count.pattern().arg(0)).match(astrCounts[0]).hasMatch())
+        << astrCounts[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(count.pattern().arg(1)).match(astrCounts[1]).hasMatch())
+        << astrCounts[1].toStdString();
+    EXPECT_LT(QFileInfo(m_log.Path()).size() - nBefore, 64 * 1024);
+    EXPECT_GE(m_pQueue->GetLength(), 16);
+    EXPECT_LT(m_pQueue->GetLength(), 16 * 200);
+}
+
+TEST_F(AlarmListenerTest, LinksThatChangeWhileNewConnectionsMakeRoomLeaveTheListenerStanding)
+{
+    // Many links of one peer that finish messages, wait and reset while new connections of the
+    // peer look for a link to close: the order of the candidates must not move under the listener.
+    m_settings.nMaxLinksPerPeer = 24;
+    m_settings.nRoomWaitMs = 0;
+    Start();
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    QByteArray burst;
+    for (int i = 0; i < 20; ++i)
+        burst += record;
+    std::vector<std::thread> senders;
+    for (std::uint32_t nFrom = SECOND_ADDRESS; nFrom < SECOND_ADDRESS + 8; ++nFrom) {
+        senders.emplace_back([&, nFrom] {
+            for (int nRound = 0; nRound < 60; ++nRound) {
+                CAlarmTestClient links[4];
+                for (CAlarmTestClient& link : links) {
+                    if (link.Connect(m_pListener->GetPort(), nFrom))
+                        link.Send(nRound % 2 ? QByteArrayView(burst) : QByteArrayView(record).first(10));
+                }
+                for (CAlarmTestClient& link : links)
+                    link.Reset();
+            }
+        });
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_TRUE(m_pListener->IsListening());
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
+    EXPECT_EQ(SendAsConsole(3), 3);
 }
 
 TEST_F(AlarmListenerTest, ClosingEndsEveryLinkAndStopsListening)
@@ -680,13 +771,16 @@ TEST_P(AlarmListenerScopeTest, IdleLinksGiveWayOldestFirstToARecordFromANewConne
     EXPECT_EQ(LogCount(QStringLiteral("Error peaking incoming message - Connection closed")), 0);
 }
 
-TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayAndOneInTheMiddleOfAMessageOnlyToItsPeer)
+TEST_P(AlarmListenerScopeTest, ALinkThatDeliversKeepsItsPlaceAndAMessageThatKeepsPaceIsNeverCut)
 {
-    // Three addresses of this computer are one peer, which fills a scope of three. Each connection
-    // comes a minute after the last, so that each one's lines are logged in full, and no link falls
-    // behind the minimum rate meanwhile.
+    // Three addresses of this computer are one peer, which fills a scope of three. Each of the
+    // first connections comes a minute after the last, so that its lines are logged in full; no
+    // link falls behind the minimum rate meanwhile.
     SetRoom(3);
     m_settings.nPaceWindowSeconds = 3600;
+    m_settings.nTimeoutSeconds = 3600;
+    m_settings.nKeepIdleSeconds = 10;
+    m_settings.nRoomWaitMs = 5000;
     CFakeClock& clock = FakeClock();
     Start();
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
@@ -695,8 +789,8 @@ TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayAndOneInTheMiddleOfAMes
     ASSERT_TRUE(ConnectLogged(clock, links[1], SECOND_ADDRESS));
     ASSERT_TRUE(ConnectLogged(clock, links[2]));
     ASSERT_TRUE(WaitFor([&] { return m_pListener->GetIdleLinks() == 3; }));
-    // The oldest link is in the middle of a message; of the other two, the younger has been idle
-    // longer.
+    // The oldest link is in the middle of a message; the other two deliver one each, the younger
+    // first, and wait for their next.
     ASSERT_TRUE(links[0].Send(QByteArrayView(record).first(10)));
     for (CAlarmTestClient* pLink : {&links[2], &links[1]}) {
         ASSERT_TRUE(pLink->Send(record));
@@ -704,6 +798,18 @@ TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayAndOneInTheMiddleOfAMes
         ASSERT_TRUE(WaitFor([&] { return m_pListener->GetIdleLinks() == 2; }));
     }
 
+    // A new connection finds no link to close: it waits for a place, and is refused when its
+    // wait is over.
+    CAlarmTestClient refused;
+    ASSERT_TRUE(ConnectTaken(refused, THIRD_ADDRESS));
+    ASSERT_TRUE(refused.Send(record));
+    clock.AdvanceSeconds(5);
+    EXPECT_TRUE(refused.WaitForClose());
+    EXPECT_TRUE(WaitFor(
+        [&] { return LogHas(QStringLiteral("Connection from 127.0.0.3 refused - ") + FullScope()); }));
+
+    // Once the links that delivered have waited their time for a message, the one idle longest
+    // gives way.
     CAlarmTestClient newer;
     ASSERT_TRUE(ConnectLogged(clock, newer, THIRD_ADDRESS));
     ASSERT_TRUE(newer.Send(record));
@@ -717,9 +823,8 @@ TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayAndOneInTheMiddleOfAMes
     ASSERT_TRUE(links[1].Send(record));
     EXPECT_TRUE(links[1].ReadAck());
 
-    // Every link of the scope in the middle of a message: one of the peer's own links gives way
-    // to it, the one whose message began first; for all peers together the new connection is
-    // refused. The others go on.
+    // Every link of the scope in the middle of a message that keeps pace: none is cut; the new
+    // connection waits and is refused, and the messages arrive whole.
     int nReading = 0;
     for (CAlarmTestClient* pLink : {&links[0], &links[1], &newer}) {
         ASSERT_TRUE(pLink->Send(QByteArrayView(record).first(10)));
@@ -727,23 +832,11 @@ TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayAndOneInTheMiddleOfAMes
         ASSERT_TRUE(WaitFor([&] { return m_pListener->GetReadingLinks() == nReading; }));
     }
     CAlarmTestClient another;
-    clock.AdvanceSeconds(60);
-    ASSERT_TRUE(Connect(another));
-    if (GetParam().bPerPeer) {
-        ASSERT_TRUE(another.Send(record));
-        EXPECT_TRUE(another.ReadAck());
-        EXPECT_TRUE(links[0].WaitForClose());
-        EXPECT_TRUE(
-            LogHas(QStringLiteral("Closing link from 127.0.0.1 for a connection from 127.0.0.1 - it has "
-                                  "been longest in the middle of a message and ") +
-                   FullScope()));
-    } else {
-        EXPECT_TRUE(another.WaitForClose());
-        EXPECT_TRUE(LogHas(QStringLiteral("Connection from 127.0.0.1 refused - ") + FullScope()));
-        ASSERT_TRUE(links[0].Send(QByteArrayView(record).sliced(10)));
-        EXPECT_TRUE(links[0].ReadAck());
-    }
-    for (CAlarmTestClient* pLink : {&links[1], &newer}) {
+    ASSERT_TRUE(ConnectTaken(another));
+    ASSERT_TRUE(another.Send(record));
+    clock.AdvanceSeconds(5);
+    EXPECT_TRUE(another.WaitForClose());
+    for (CAlarmTestClient* pLink : {&links[0], &links[1], &newer}) {
         ASSERT_TRUE(pLink->Send(QByteArrayView(record).sliced(10)));
         EXPECT_TRUE(pLink->ReadAck());
     }
@@ -751,6 +844,70 @@ TEST_P(AlarmListenerScopeTest, TheLinkIdleLongestGivesWayAndOneInTheMiddleOfAMes
     // The service closed the links: no line blames their peers.
     EXPECT_EQ(LogCount(QStringLiteral("Error peaking incoming message - Connection closed")), 0);
     EXPECT_EQ(LogCount(QStringLiteral("Error reading incoming message")), 0);
+}
+
+TEST_P(AlarmListenerScopeTest, AMessageThatCannotArriveInItsTimeGivesWayButAShortOneDoesNot)
+{
+    // One link announces the largest frame and brings a few bytes a second: far too slow to
+    // arrive within the minute, though above the minimum rate. The other brings a short record
+    // as slowly; it would arrive in time.
+    SetRoom(2);
+    m_settings.nRoomWaitMs = 5000;
+    m_settings.nKeepIdleSeconds = 3600;
+    CFakeClock& clock = FakeClock();
+    Start();
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    const QByteArray largest = WithLength(record, MessageFrame::MAX_FRAME_LENGTH);
+    CAlarmTestClient hopeless, shortOne;
+    ASSERT_TRUE(Connect(hopeless, SECOND_ADDRESS));
+    ASSERT_TRUE(hopeless.Send(QByteArrayView(largest).first(100)));
+    ASSERT_TRUE(Connect(shortOne, THIRD_ADDRESS));
+    ASSERT_TRUE(shortOne.Send(QByteArrayView(record).first(100)));
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetReadingLinks() == 2; }));
+    clock.AdvanceSeconds(1);
+
+    CAlarmTestClient console;
+    ASSERT_TRUE(Connect(console));
+    ASSERT_TRUE(console.Send(record));
+    EXPECT_TRUE(console.ReadAck());
+    EXPECT_TRUE(hopeless.WaitForClose());
+    // (The console's connection, the second of its peer in the minute, does not log the link it
+    // closed.)
+    // The short record is not cut, nor the console's link: a connection beside them waits and is
+    // refused.
+    CAlarmTestClient waiting;
+    ASSERT_TRUE(ConnectTaken(waiting));
+    ASSERT_TRUE(waiting.Send(record));
+    clock.AdvanceSeconds(5);
+    EXPECT_TRUE(waiting.WaitForClose());
+    ASSERT_TRUE(shortOne.Send(QByteArrayView(record).sliced(100)));
+    EXPECT_TRUE(shortOne.ReadAck());
+}
+
+TEST_P(AlarmListenerScopeTest, ANewConnectionWaitsForAPlaceThatFrees)
+{
+    // A scope full of links in the middle of messages that keep pace: a console that comes after
+    // them is served as soon as one of them has delivered, first come first served.
+    SetRoom(2);
+    m_settings.nRoomWaitMs = 5000;
+    Start();
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    CAlarmTestClient busy[2];
+    for (CAlarmTestClient& link : busy) {
+        ASSERT_TRUE(Connect(link, SECOND_ADDRESS));
+        ASSERT_TRUE(link.Send(QByteArrayView(record).first(30)));
+    }
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetReadingLinks() == 2; }));
+    CAlarmTestClient console;
+    ASSERT_TRUE(Connect(console));
+    ASSERT_TRUE(console.Send(record));
+    ASSERT_TRUE(busy[0].Send(QByteArrayView(record).sliced(30)));
+    ASSERT_TRUE(busy[0].ReadAck());
+    busy[0].Close();
+    EXPECT_TRUE(console.ReadAck());
+    ASSERT_TRUE(busy[1].Send(QByteArrayView(record).sliced(30)));
+    EXPECT_TRUE(busy[1].ReadAck());
+    EXPECT_EQ(m_pQueue->GetLength(), 3);
 }
 
 TEST_P(AlarmListenerScopeTest, LinksBelowTheMinimumRateGiveWayToAConsole)

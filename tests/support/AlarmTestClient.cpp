@@ -46,6 +46,13 @@ void CAlarmTestClient::Close()
     m_socket = INVALID_SOCKET;
 }
 
+void CAlarmTestClient::Reset()
+{
+    if (m_socket != INVALID_SOCKET)
+        SetResetOnClose(m_socket);
+    Close();
+}
+
 bool CAlarmTestClient::Send(QByteArrayView bytes)
 {
     qsizetype nSent = 0;

@@ -25,6 +25,8 @@ public:
     // to play a second peer; reads and writes wait at most 30 seconds.
     bool Connect(std::uint16_t nPort, std::uint32_t nFromAddress = IPV4_LOOPBACK);
     void Close();
+    // Closes with a reset, as a sender that goes without reading what it was sent.
+    void Reset();
     bool IsConnected() const { return m_socket != INVALID_SOCKET; }
 
     bool Send(QByteArrayView bytes);

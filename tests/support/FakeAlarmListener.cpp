@@ -68,6 +68,10 @@ void CFakeAlarmListener::Run()
         }
         const bool bGoOn = Serve(socket);
         CloseSocket(socket);
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_nClosed;
+        }
         if (!bGoOn)
             return;
     }
@@ -132,6 +136,12 @@ bool CFakeAlarmListener::Serve(int nSocket)
             case Answer::ShortAck:
                 WriteAll(nSocket, ack.first(12));
                 return true;
+            case Answer::AckThenReset:
+                SetResetOnClose(nSocket);
+                [[fallthrough]];
+            case Answer::AckThenClose:
+                WriteAll(nSocket, ack);
+                return true;
             case Answer::Gone:
                 // Listening ends first, so that the sender finds nobody when it notices the
                 // connection's end.
@@ -156,6 +166,10 @@ bool CFakeAlarmListener::Serve(int nSocket)
             continue;
         if (pending.isEmpty() && AnswerFor(FrameCount() + 1) == Answer::ResetOnArrival)
             return true; // closing with unread bytes resets the connection
+        if (pending.isEmpty() && m_nResets.load() > 0) {
+            --m_nResets;
+            return true;
+        }
         const int nRead = ReceiveSocket(nSocket, buffer, READ_CHUNK);
         if (nRead == SOCKET_ERROR && WSAGetLastError() == 10060)
             continue;
@@ -190,6 +204,12 @@ QList<QStringList> CFakeAlarmListener::Records() const
     for (const QByteArray& frame : Frames())
         records.append(RecordLines(frame));
     return records;
+}
+
+int CFakeAlarmListener::ClosedConnections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nClosed;
 }
 
 int CFakeAlarmListener::FrameCount() const

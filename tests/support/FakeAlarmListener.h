@@ -28,6 +28,8 @@ public:
         ResetOnArrival, // closed as soon as a frame begins to arrive, unread (the peer sees a reset)
         Gone,           // as Close, and the listening ends too: the service has gone away
         Hold,           // acknowledged only together with a later frame that is answered Ack
+        AckThenClose,   // acknowledged, then the connection is closed in order while it waits
+        AckThenReset,   // acknowledged, then the connection is reset while it waits
     };
 
     CFakeAlarmListener() = default;
@@ -50,6 +52,9 @@ public:
     // How one frame is answered, whatever SetAnswer says: the one with that number, counted from 1
     // over every connection (FrameCount() + 1 is the next).
     void SetAnswerFor(int nFrame, Answer answer);
+    // The next nConnections connections are reset as soon as a frame begins to arrive, unread,
+    // whatever the answers say (a service that refuses them).
+    void SetResetsOnArrival(int nConnections) { m_nResets = nConnections; }
     // Whether frames are kept for Frames() and Records() (true until set) or only counted, as a
     // benchmark that sends many wants.
     void SetKeepFrames(bool bKeep) { m_bKeepFrames = bKeep; }
@@ -60,8 +65,9 @@ public:
     QList<QByteArray> Frames() const;
     // The text lines of each frame: the UTF-16LE multi-string at offset 28, up to its empty string.
     QList<QStringList> Records() const;
-    // Connections accepted so far.
+    // Connections accepted so far, and those of them closed again.
     int Connections() const;
+    int ClosedConnections() const;
     // Waits until that many frames have been read (at most a generous guard time).
     bool WaitForFrames(int nCount);
 
@@ -84,11 +90,13 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<Answer> m_answer{Answer::Ack};
     std::atomic<bool> m_bKeepFrames{true};
+    std::atomic<int> m_nResets{0};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_frameRead;
     QList<QByteArray> m_frames;
     QHash<int, Answer> m_answersFor;
     int m_nConnections = 0;
+    int m_nClosed = 0;
     int m_nFrames = 0;
 };

@@ -31,6 +31,23 @@ namespace {
 constexpr char END_OF_RECORD[] = "End Of Record";
 constexpr int END_OF_RECORD_PADDING = 19;
 constexpr int WSAEWOULDBLOCK_CODE = 10035;
+constexpr int WSAECONNRESET_CODE = 10054;
+constexpr int WSAESHUTDOWN_CODE = 10058;
+
+// How a transfer failed, for what the service may have read.
+enum class Failure
+{
+    Other,  // a time-out or a limit of our own
+    Closed, // the service ended the connection in order
+    Reset,  // the service reset the connection: it read nothing since its last acknowledgement
+};
+
+Failure FailureOf(int nError)
+{
+    return nError == WSAECONNRESET_CODE  ? Failure::Reset
+           : nError == WSAESHUTDOWN_CODE ? Failure::Closed
+                                         : Failure::Other;
+}
 
 // The current time in seconds since 1970, for the records' "TIME=" lines. The clock's local time
 // costs a time-zone conversion; within a batch the tick count carries it on from the start.
@@ -83,6 +100,8 @@ struct CConnection
     qsizetype nUnwrittenBytes = 0;
     // Bytes of the next acknowledgement read so far.
     int nAckBytes = 0;
+    // How often the oldest frame has been sent again because the service had not read it.
+    int nFrontResends = 0;
     // Where small frames are put together for one send call.
     QByteArray staging;
 };
@@ -258,12 +277,14 @@ void Acknowledge(CConnection& c, int nBytes)
         c.aFrames.pop_front();
         --c.nWrittenFrames;
         ++c.nRecords;
+        c.nFrontResends = 0;
     }
 }
 
 // Reads the acknowledgements that have come; with bWait, waits (at most the socket's time-out)
-// until some come. Never reads beyond the acknowledgements of the frames written.
-bool ReadAcks(CConnection& c, bool bWait, QString& strError)
+// until some come. Never reads beyond the acknowledgements of the frames written. On failure,
+// failure says how.
+bool ReadAcks(CConnection& c, bool bWait, QString& strError, Failure& failure)
 {
     char buffer[4096];
     for (;;) {
@@ -282,11 +303,13 @@ bool ReadAcks(CConnection& c, bool bWait, QString& strError)
             if (!bWait && nError == WSAEWOULDBLOCK_CODE)
                 return true;
             strError = Format("Error reading ACK from alarms service - %s", CSocketError(nError).GetText());
+            failure = FailureOf(nError);
             return false;
         }
         if (nDone == 0) {
             // The peer closed, or sent less than a whole acknowledgement and closed.
             strError = QStringLiteral("Error reading ACK from alarms service");
+            failure = Failure::Closed;
             return false;
         }
         Acknowledge(c, nDone);
@@ -319,7 +342,7 @@ void Advance(CConnection& c, int nBytes)
 
 // One send call with the next bytes to write. Small frames share calls; a frame larger than one
 // call goes in calls of its own, at most MAX_SEND_CALLS of them.
-bool WriteCall(CConnection& c, QString& strError)
+bool WriteCall(CConnection& c, QString& strError, Failure& failure)
 {
     const QByteArray& front = c.aFrames[c.nWrittenFrames];
     const char* pData = front.constData() + c.nFrontBytes;
@@ -341,8 +364,10 @@ bool WriteCall(CConnection& c, QString& strError)
     }
     const int nDone = SendSocket(c.socket, pData, static_cast<int>(nAsk));
     if (nDone == SOCKET_ERROR) {
+        const int nError = WSAGetLastError();
         strError = Format("Error sending %u bytes - %s", static_cast<unsigned>(nAsk),
-                          CSocketError(WSAGetLastError()).GetText());
+                          CSocketError(nError).GetText());
+        failure = FailureOf(nError);
         return false;
     }
     Advance(c, nDone);
@@ -350,23 +375,37 @@ bool WriteCall(CConnection& c, QString& strError)
         strError = Format("Failed to send %u bytes to socket %u: %s",
                           static_cast<unsigned>(c.aFrames[c.nWrittenFrames].size()),
                           static_cast<unsigned>(c.socket), CSocketError(WSAGetLastError()).GetText());
+        failure = Failure::Other;
         return false;
     }
     return true;
 }
 
-// The connection failed with records outstanding. The oldest record not acknowledged is the one
-// that failed, as a record waited for one by one would have: it is reported and dropped. The
-// service reads nothing after a record that it does not acknowledge, so the records behind it go
-// again, in their order, over a new connection; when none can be made they are dropped and
-// counted like any record in that case.
-void ConnectionFailed(CConnection& c, const QString& strError)
+// The connection failed with records outstanding. The service reads a record whole before it
+// takes it, and acknowledges it before it reads the next; when it resets a connection, it has read
+// nothing since its last acknowledgement. So the oldest record not acknowledged was not taken when
+// it had not been written whole or the service reset the connection: it goes again over a new
+// connection, once. (A record cut off by a time-out or by our own limit of send calls is not: the
+// service may be unable to take it.) Otherwise it is the one that failed, as a record waited for one by one
+// would have been: it is reported and dropped. The records behind it go again, in their order; when no
+// connection can be made they are dropped and counted like any record in that case.
+void ConnectionFailed(CConnection& c, const QString& strError, Failure failure)
 {
     if (c.aFrames.empty())
         return;
-    c.aFrames.pop_front();
-    Report({Format("Error sending alarm to %s:%d -", c.strAddress, PortNumber(c.strPort)), strError,
-            QStringLiteral("---")});
+    const bool bFrontUnread =
+        failure == Failure::Reset || (failure == Failure::Closed && c.nWrittenFrames == 0);
+    if (bFrontUnread && c.nFrontResends < CAlarmSender::MAX_RESENDS) {
+        ++c.nFrontResends;
+        Report({Format("The alarms service did not read %u alarm records - they are sent again -",
+                       static_cast<unsigned>(c.aFrames.size())),
+                strError, QStringLiteral("---")});
+    } else {
+        c.aFrames.pop_front();
+        c.nFrontResends = 0;
+        Report({Format("Error sending alarm to %s:%d -", c.strAddress, PortNumber(c.strPort)), strError,
+                QStringLiteral("---")});
+    }
     // A failed send has closed the connection already; a failed acknowledgement leaves it open.
     if (c.socket != INVALID_SOCKET) {
         CAlarmSender::Disconnect();
@@ -385,7 +424,26 @@ void ConnectionFailed(CConnection& c, const QString& strError)
         c.nDropped += static_cast<unsigned>(c.aFrames.size());
         c.aFrames.clear();
         c.nUnwrittenBytes = 0;
+        c.nFrontResends = 0;
     }
+}
+
+// Before a record goes over a connection with nothing outstanding: whether the service has closed
+// it meanwhile (it closes a connection that waits long for a record when others need the place).
+// Only acknowledgements come from the service, and none is due, so anything readable is the close
+// (or bytes that do not belong, which end the connection as well). The connection is then closed
+// here and the record goes over a new one: nothing of it was written.
+void DropClosedConnection(CConnection& c)
+{
+    if (c.socket == INVALID_SOCKET || !c.aFrames.empty())
+        return;
+    char byte = 0;
+    const int nRead = ReceiveSocketNow(c.socket, &byte, 1);
+    if (nRead == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK_CODE)
+        return;
+    CAlarmSender::Disconnect();
+    Report({Format("Alarms service connection with %s:%s closed -", c.strAddress, c.strPort),
+            Format("%u records were sent.", c.nRecords), QStringLiteral("---")});
 }
 
 // Writes the frames handed over and reads the acknowledgements that have come; while MAX_AHEAD
@@ -397,8 +455,9 @@ void Pump(CConnection& c, bool bAll)
     if (!bAll && c.nUnwrittenBytes < CAlarmSender::WRITE_BURST)
         return;
     QString strError;
-    if (!ReadAcks(c, false, strError))
-        ConnectionFailed(c, strError);
+    Failure failure = Failure::Other;
+    if (!ReadAcks(c, false, strError, failure))
+        ConnectionFailed(c, strError, failure);
     while (!c.aFrames.empty()) {
         if (c.nUnwrittenBytes >= CAlarmSender::MAX_SEND_CHUNK || (bAll && c.nUnwrittenBytes > 0)) {
             // A record larger than one send call goes alone, after the acknowledgements of those
@@ -408,22 +467,23 @@ void Pump(CConnection& c, bool bAll)
             const bool bFull = c.nWrittenFrames >= size_t(CAlarmSender::MAX_AHEAD) ||
                                c.nWrittenBytes >= CAlarmSender::MAX_AHEAD_BYTES || bLargeNext;
             if (bFull) {
-                if (!ReadAcks(c, true, strError))
-                    ConnectionFailed(c, strError);
-            } else if (!WriteCall(c, strError)) {
+                if (!ReadAcks(c, true, strError, failure))
+                    ConnectionFailed(c, strError, failure);
+            } else if (!WriteCall(c, strError, failure)) {
                 // The acknowledgements that came before the failure still count; then the
                 // connection is closed, as after any failed send.
                 QString strIgnored;
-                ReadAcks(c, false, strIgnored);
+                Failure ignored = Failure::Other;
+                ReadAcks(c, false, strIgnored, ignored);
                 CAlarmSender::Disconnect();
-                ConnectionFailed(c, strError);
+                ConnectionFailed(c, strError, failure);
             }
             continue;
         }
         if (!bAll)
             return;
-        if (!ReadAcks(c, true, strError))
-            ConnectionFailed(c, strError);
+        if (!ReadAcks(c, true, strError, failure))
+            ConnectionFailed(c, strError, failure);
     }
 }
 
@@ -492,6 +552,7 @@ void CAlarmSender::SendAhead()
         ReadAlarmsKey(c);
         c.clock.Start();
     }
+    DropClosedConnection(c);
     if (!EnsureConnected(c)) {
         ++c.nDropped; // no connection could be made, or the hold-off is running
         return;
@@ -580,6 +641,7 @@ void CAlarmSender::ResetConnection()
     c.nFrontCalls = 0;
     c.nUnwrittenBytes = 0;
     c.nAckBytes = 0;
+    c.nFrontResends = 0;
     c.bInBatch = false;
     c.nFailedAttemptTick.reset();
     c.strLastError.clear();

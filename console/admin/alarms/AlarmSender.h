@@ -79,6 +79,9 @@ public:
     // Send calls that may carry one frame.
     static constexpr int MAX_SEND_CALLS = 64;
     static constexpr int ACK_LENGTH = 20;
+    // How often a record that the service did not read (it reset the connection, or the record
+    // was not written whole) is sent again over a new connection before it is dropped.
+    static constexpr int MAX_RESENDS = 1;
     // Records written and not yet acknowledged, at most, and their bytes (one larger record may go
     // alone). Enough to keep the service reading while the console builds the next records; few
     // enough that their acknowledgements always fit into the socket's receive buffer, so that the

@@ -1,10 +1,12 @@
 // The alarm sender against build/bin/Sentrova as users run it: a batch of records sent ahead of
-// their acknowledgements is taken whole by the service's listener, and connections that other
-// local users hold open do not shut the console out.
+// their acknowledgements is taken whole by the service's listener, and a console that sends now and
+// then loses no record beside another local program that fills this computer's places in the ways
+// a hostile or careless one does, whether the console connected first or after it.
 #include "console/admin/alarms/AlarmSender.h"
 
 #include "Common/Format.h"
 #include "Common/KeyedLineFile.h"
+#include "Common/MessageFrame.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmDefinitions.h"
@@ -20,7 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,12 +39,13 @@ CRegistry& AlarmsKey()
     return registry;
 }
 
-// A record of the Windows kind with the given key, as the console's row forwarder builds it.
-void AddWindowsRecord(CAlarmSender& sender, DWORD nKey)
+// A record of the Windows kind with the given key, as the console's row forwarder builds it; event
+// 4625 matches the one definition.
+void AddWindowsRecord(CAlarmSender& sender, DWORD nKey, DWORD nEventId = 7036)
 {
     sender.AddField(QStringLiteral("FLD_PRIME_KEY"), nKey);
     sender.AddField(QStringLiteral("FLD_RECEIVED_NAME"), QStringLiteral("WEB01"));
-    sender.AddField(QStringLiteral("FLD_EVENT_ID"), DWORD{7036});
+    sender.AddField(QStringLiteral("FLD_EVENT_ID"), nEventId);
     sender.AddField(QStringLiteral("FLD_TIME_GENERATED"), TIMESTAMP_STRUCT{2026, 1, 15, 12, 0, 0, 0});
     sender.AddField(QStringLiteral("FLD_SOURCE_NAME"), QStringLiteral("Service Control Manager"));
     sender.AddField(QStringLiteral("FLD_TEXT"), Format("The service %u entered the running state.", nKey));
@@ -101,7 +108,147 @@ TEST(AlarmSenderSentrova, RecordsSentAheadOfTheirAcknowledgementsAreAllTaken)
     EXPECT_EQ(AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0), static_cast<DWORD>(RECORDS));
 }
 
-TEST(AlarmSenderSentrova, ConnectionsHeldFromManyLoopbackAddressesDoNotShutTheConsoleOut)
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the other program's links do: each of eight runs from its own address of this computer
+// (127.0.0.2 to 127.0.0.9), which the service counts as one peer with the console, until the
+// scenario ends.
+enum class Others
+{
+    KeepPace,   // announce the largest frame and bring 2 KiB a second of it
+    Churn,      // connect, send a header and connect again every 0.3 s
+    NeverRead,  // send records without end and never read an acknowledgement
+    Hold,       // deliver a record and stay
+    BurstReset, // send a burst of records and reset, again and again
+};
+
+// How the console sends: through its sender, or as records that arrive in two parts 2 s apart
+// over one kept connection.
+enum class Console
+{
+    Sender,
+    TwoParts,
+};
+
+struct SCENARIO
+{
+    const char* pName;
+    Others others;
+    Console console;
+    bool bConsoleFirst;
+
+    friend void PrintTo(const SCENARIO& scenario, std::ostream* pStream) { *pStream << scenario.pName; }
+};
+
+// One link of the other program, run on a thread until stopped.
+void RunOther(Others others, std::uint16_t nPort, std::uint32_t nFrom, const QByteArray& record,
+              const std::atomic<bool>& bStop, std::atomic<int>& nStarted)
+{
+    bool bCounted = false;
+    const auto started = [&] {
+        if (!std::exchange(bCounted, true))
+            ++nStarted;
+    };
+    QByteArray burst;
+    for (int i = 0; i < 50; ++i)
+        burst += record;
+    QByteArray largest = record;
+    MessageFrame::WriteUInt32(largest, 8, MessageFrame::MAX_FRAME_LENGTH);
+    const QByteArrayView header = QByteArrayView(record).first(qsizetype(MESSAGE_HEADER::SIZE));
+    // Bounded, so that nothing runs on if a scenario fails: far more rounds than one needs.
+    for (int nRound = 0; nRound < 100000 && !bStop; ++nRound) {
+        CAlarmTestClient link;
+        if (!link.Connect(nPort, nFrom))
+            continue;
+        switch (others) {
+        case Others::KeepPace:
+            if (!link.Send(QByteArrayView(largest).first(512)))
+                break;
+            started();
+            for (qsizetype nAt = 512; !bStop && nAt + 512 <= largest.size(); nAt += 512) {
+                std::this_thread::sleep_for(250ms);
+                if (!link.Send(QByteArrayView(record).first(std::min<qsizetype>(512, record.size()))))
+                    break;
+            }
+            break;
+        case Others::Churn:
+            link.Send(header);
+            started();
+            std::this_thread::sleep_for(300ms);
+            break;
+        case Others::NeverRead:
+            started();
+            while (!bStop && link.Send(record)) {
+            }
+            break;
+        case Others::Hold:
+            if (link.Send(record) && link.ReadAck()) {
+                started();
+                while (!bStop)
+                    std::this_thread::sleep_for(50ms);
+            }
+            break;
+        case Others::BurstReset:
+            link.Send(burst);
+            started();
+            link.Reset();
+            break;
+        }
+    }
+}
+
+class AlarmSenderSentrovaScenarioTest : public ::testing::TestWithParam<SCENARIO>
+{
+protected:
+    void TearDown() override
+    {
+        StopOthers();
+        CAlarmSender::ResetConnection();
+    }
+    void StartOthers(std::uint16_t nPort, const QByteArray& record)
+    {
+        for (std::uint32_t i = 0; i < 8; ++i)
+            m_others.emplace_back(RunOther, GetParam().others, nPort, IPV4_LOOPBACK + 1 + i, record,
+                                  std::cref(m_bStop), std::ref(m_nStarted));
+        // Each has its first connection, or all eight places of this computer are taken.
+        ASSERT_TRUE(WaitFor([&] { return m_nStarted.load() >= 8; }));
+    }
+    void StopOthers()
+    {
+        m_bStop = true;
+        for (std::thread& other : m_others)
+            other.join();
+        m_others.clear();
+    }
+
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int> m_nStarted{0};
+    std::vector<std::thread> m_others;
+};
+
+constexpr int CONSOLE_RECORDS = 6;
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Others, AlarmSenderSentrovaScenarioTest,
+    ::testing::Values(SCENARIO{"KeepPaceConsoleFirst", Others::KeepPace, Console::Sender, true},
+                      SCENARIO{"KeepPaceConsoleAfter", Others::KeepPace, Console::Sender, false},
+                      SCENARIO{"ChurnConsoleFirst", Others::Churn, Console::Sender, true},
+                      SCENARIO{"ChurnConsoleAfter", Others::Churn, Console::Sender, false},
+                      SCENARIO{"ChurnTwoPartsFirst", Others::Churn, Console::TwoParts, true},
+                      SCENARIO{"ChurnTwoPartsAfter", Others::Churn, Console::TwoParts, false},
+                      SCENARIO{"NeverReadConsoleFirst", Others::NeverRead, Console::Sender, true},
+                      SCENARIO{"NeverReadConsoleAfter", Others::NeverRead, Console::Sender, false},
+                      SCENARIO{"HoldConsoleFirst", Others::Hold, Console::Sender, true},
+                      SCENARIO{"HoldConsoleAfter", Others::Hold, Console::Sender, false},
+                      SCENARIO{"BurstResetConsoleFirst", Others::BurstReset, Console::Sender, true},
+                      SCENARIO{"BurstResetConsoleAfter", Others::BurstReset, Console::Sender, false}),
+    [](const auto& info) { return std::string(info.param.pName); });
+
+TEST_P(AlarmSenderSentrovaScenarioTest, AConsoleLosesNoRecordBesideAnotherLocalProgram)
 {
     WriteServiceFiles();
     if (HasFatalFailure())
@@ -111,32 +258,63 @@ TEST(AlarmSenderSentrova, ConnectionsHeldFromManyLoopbackAddressesDoNotShutTheCo
     ASSERT_NE(nPort, 0) << SentrovaLogTexts().join(u'\n').toStdString();
     AlarmsKey().SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
     AlarmsKey().SetString(QStringLiteral("AlarmPort"), Format("%u", nPort), TRUE);
+    CAlarmSender otherRecord(ALARM_CLASS_WINDOWS);
+    AddWindowsRecord(otherRecord, 1);
+    const QByteArray other = otherRecord.BuildFrame(1768478400);
 
-    // A local user's 64 connections, 8 from each of 127.0.0.1 to 127.0.0.8 (the service's default
-    // limits), each of which delivers a record and then holds its place.
-    CAlarmSender holderRecord(ALARM_CLASS_WINDOWS);
-    AddWindowsRecord(holderRecord, 1);
-    const QByteArray frame = holderRecord.BuildFrame(1768478400);
-    std::vector<std::unique_ptr<CAlarmTestClient>> holders;
-    for (std::uint32_t i = 0; i < 64; ++i) {
-        holders.push_back(std::make_unique<CAlarmTestClient>());
-        ASSERT_TRUE(holders.back()->Connect(nPort, IPV4_LOOPBACK + i % 8));
-        ASSERT_TRUE(holders.back()->Send(frame));
-        ASSERT_TRUE(holders.back()->ReadAck()) << i;
-    }
-
-    // The console's record is taken and acknowledged.
+    // The console's records match the definition; the other program's do not.
     CCapturedLog log;
-    CAlarmSender sender(ALARM_CLASS_WINDOWS);
-    AddWindowsRecord(sender, 2);
-    sender.Send();
-    EXPECT_EQ(log.Texts(),
-              (QStringList{Format("Alarms service connection with 127.0.0.1:%u established", nPort), "---"}));
-    EXPECT_TRUE(CAlarmSender::IsConnected());
-    EXPECT_TRUE(WaitFor([] {
-        return AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0) == 65;
-    })) << AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0);
+    CAlarmTestClient twoParts;
+    int nAcknowledged = 0;
+    const auto sendConsoleRecord = [&](int nRecord) {
+        const DWORD nKey = static_cast<DWORD>(1000 + nRecord);
+        if (GetParam().console == Console::Sender) {
+            CAlarmSender sender(ALARM_CLASS_WINDOWS);
+            AddWindowsRecord(sender, nKey, 4625);
+            sender.Send();
+            return;
+        }
+        CAlarmSender builder(ALARM_CLASS_WINDOWS);
+        AddWindowsRecord(builder, nKey, 4625);
+        const QByteArray frame = builder.BuildFrame(1768478400);
+        if (!twoParts.IsConnected() && !twoParts.Connect(nPort))
+            return;
+        const qsizetype nHalf = frame.size() / 2;
+        if (!twoParts.Send(QByteArrayView(frame).first(nHalf)))
+            return;
+        std::this_thread::sleep_for(2s);
+        if (twoParts.Send(QByteArrayView(frame).sliced(nHalf)) && twoParts.ReadAck())
+            ++nAcknowledged;
+    };
 
+    int nRecord = 0;
+    if (GetParam().bConsoleFirst)
+        sendConsoleRecord(++nRecord);
+    StartOthers(nPort, other);
+    if (HasFatalFailure())
+        return;
+    while (nRecord < CONSOLE_RECORDS) {
+        std::this_thread::sleep_for(250ms);
+        sendConsoleRecord(++nRecord);
+    }
+    StopOthers();
+
+    if (GetParam().console == Console::Sender) {
+        // Every record acknowledged: no line reports one dropped.
+        for (const QString& strLine : log.Texts()) {
+            EXPECT_FALSE(strLine.startsWith(QStringLiteral("Error sending alarm to ")))
+                << log.Texts().join(u'\n').toStdString();
+            EXPECT_FALSE(strLine.contains(QStringLiteral("were dropped"))) << strLine.toStdString();
+        }
+    } else {
+        EXPECT_EQ(nAcknowledged, CONSOLE_RECORDS);
+    }
+    // And every one of them matched the definition in the service, which is still up.
+    EXPECT_TRUE(WaitFor([] {
+        return SentrovaLogTexts().filter(QStringLiteral("Alarm added: Logon failure")).size() ==
+               CONSOLE_RECORDS;
+    })) << SentrovaLogTexts().filter(QStringLiteral("Alarm added")).size();
     CAlarmSender::ResetConnection();
+    twoParts.Close();
     EXPECT_TRUE(service.Stop());
 }

@@ -9,6 +9,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/LocaleScope.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -290,11 +291,19 @@ TEST_F(AlarmSenderTest, SendFailureIsReportedWithoutReadingAnAck)
 
     // More than 64 sends of 32,768 bytes carry: the send fails either when the peer's reset
     // arrives or at the call limit. Both close the connection, so no acknowledgement is read.
+    // A reset (the record was not read) sends it once more over a new connection, where it fails
+    // the same way; the call limit is the sender's own, and the record is dropped at once.
     SendOne(QString(1100000, u'y'));
-    const QStringList astrLines = m_log.Texts();
-    ASSERT_EQ(astrLines.size(), 5) << astrLines.join('\n').toStdString();
-    EXPECT_EQ(astrLines.mid(0, 3), Established(listener.Port())
-                                       << Format("Error sending alarm to localhost:%u -", listener.Port()));
+    QStringList astrLines = m_log.Texts();
+    ASSERT_TRUE(astrLines.size() == 5 || astrLines.size() == 10) << astrLines.join('\n').toStdString();
+    EXPECT_EQ(astrLines.mid(0, 2), Established(listener.Port()));
+    if (astrLines.size() == 10) {
+        EXPECT_EQ(astrLines[2], "The alarms service did not read 1 alarm records - they are sent again -");
+        EXPECT_TRUE(astrLines[3].startsWith("Error sending 32768 bytes - ")) << astrLines[3].toStdString();
+        EXPECT_EQ(astrLines.mid(4, 3), QStringList{"---"} + Established(listener.Port()));
+        astrLines = astrLines.mid(5);
+    }
+    EXPECT_EQ(astrLines[2], Format("Error sending alarm to localhost:%u -", listener.Port()));
     EXPECT_TRUE(astrLines[3].startsWith("Error sending 32768 bytes - ") ||
                 astrLines[3].startsWith("Failed to send "))
         << astrLines[3].toStdString();
@@ -398,13 +407,17 @@ TEST_F(AlarmSenderTest, RecordsBehindOneRefusedByAServiceThatHasGoneAreDroppedAn
     const std::uint16_t nPort = listener.Port();
     SetPort(nPort);
 
-    // The refused record is reported; the new connection for the records behind it is refused
-    // too, which is not reported, and starts the hold-off.
+    // The refused record is reported: as dropped when the service ended the connection in order
+    // after reading it, or, when it reset the connection (records behind it were unread), as one
+    // to send again. The new connection for it and the records behind it is refused, which is not
+    // reported, and starts the hold-off; they are counted as dropped.
     SendBatch(RECORDS);
     QStringList astrLines = m_log.Texts();
     ASSERT_GE(astrLines.size(), 5) << astrLines.join(u'\n').toStdString();
-    EXPECT_EQ(astrLines.mid(0, 3), Established(nPort)
-                                       << Format("Error sending alarm to localhost:%u -", nPort));
+    EXPECT_EQ(astrLines.mid(0, 2), Established(nPort));
+    const bool bReset = astrLines[2].startsWith(QStringLiteral("The alarms service did not read "));
+    EXPECT_TRUE(bReset || astrLines[2] == Format("Error sending alarm to localhost:%u -", nPort))
+        << astrLines[2].toStdString();
     const bool bFoundByReading =
         astrLines[3].startsWith(QStringLiteral("Error reading ACK from alarms service"));
     EXPECT_TRUE(bFoundByReading || astrLines[3].startsWith(QStringLiteral("Error sending 32768 bytes - ")))
@@ -431,9 +444,75 @@ TEST_F(AlarmSenderTest, RecordsBehindOneRefusedByAServiceThatHasGoneAreDroppedAn
     EXPECT_EQ(
         m_log.Texts(),
         QStringList({Format("%d alarm records were dropped: the alarms service could not be reached -",
-                            RECORDS - REFUSED + 1),
+                            RECORDS - REFUSED + (bReset ? 2 : 1)),
                      Format("Error connecting to localhost port %u - Connection refused.", nPort), "---"}) +
             Established(nPort));
     ASSERT_EQ(back.FrameCount(), 1);
     EXPECT_TRUE(back.Records()[0].contains("VALUE=after the hold-off"));
+}
+
+TEST_F(AlarmSenderTest, AKeptConnectionThatTheServiceClosedMeanwhileIsSeenBeforeTheRecordGoes)
+{
+    // The service closes a connection that waits for its next record when others need the place,
+    // in order or with a reset. The next record notices before it is written and goes over a new
+    // connection: nothing is lost, and no error is reported.
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    SetPort(listener.Port());
+    const QString strAt = Format("localhost:%u", listener.Port());
+    int nFrame = 0;
+    int nClosed = 0;
+    for (const CFakeAlarmListener::Answer answer :
+         {CFakeAlarmListener::Answer::AckThenClose, CFakeAlarmListener::Answer::AckThenReset}) {
+        listener.SetAnswerFor(++nFrame, answer);
+        SendOne(Format("record %d", nFrame));
+        ++nClosed;
+        ASSERT_TRUE(WaitFor([&] { return listener.ClosedConnections() == nClosed; }));
+        m_log.Clear();
+        SendOne(Format("record %d", ++nFrame));
+        // The first connection carried one record, the second the record after it and this one.
+        EXPECT_EQ(m_log.Texts(), QStringList({Format("Alarms service connection with %s closed -", strAt),
+                                              Format("%d records were sent.", nClosed), "---"}) +
+                                     Established(listener.Port()));
+        ASSERT_EQ(listener.FrameCount(), nFrame);
+        EXPECT_TRUE(listener.Records().back().contains(Format("VALUE=record %d", nFrame)));
+    }
+}
+
+TEST_F(AlarmSenderTest, ARecordThatTheServiceResetUnreadGoesAgainOnceOverANewConnection)
+{
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    SetPort(listener.Port());
+    const QString strAt = Format("localhost:%u", listener.Port());
+
+    // Reset before the record was read, as a service that refuses the connection does: it goes
+    // again and is taken.
+    listener.SetResetsOnArrival(1);
+    SendOne(QStringLiteral("refused once"));
+    QStringList astrLines = m_log.Texts();
+    ASSERT_EQ(astrLines.size(), 10) << astrLines.join(u'\n').toStdString();
+    EXPECT_EQ(astrLines.mid(0, 3),
+              Established(listener.Port())
+                  << "The alarms service did not read 1 alarm records - they are sent again -");
+    EXPECT_TRUE(astrLines[3].startsWith("Error reading ACK from alarms service - "))
+        << astrLines[3].toStdString();
+    EXPECT_EQ(astrLines.mid(4),
+              QStringList({"---", Format("Alarms service connection with %s closed -", strAt),
+                           "0 records were sent.", "---"}) +
+                  Established(listener.Port()));
+    ASSERT_EQ(listener.FrameCount(), 1);
+    EXPECT_TRUE(listener.Records()[0].contains("VALUE=refused once"));
+    EXPECT_EQ(listener.Connections(), 2);
+
+    // Reset every time: after the one new try, the record is reported and dropped.
+    m_log.Clear();
+    listener.SetAnswer(CFakeAlarmListener::Answer::ResetOnArrival);
+    SendOne(QStringLiteral("refused twice"));
+    astrLines = m_log.Texts();
+    EXPECT_EQ(astrLines.filter(QStringLiteral("The alarms service did not read")).size(), 1)
+        << astrLines.join(u'\n').toStdString();
+    EXPECT_EQ(astrLines.filter(QStringLiteral("Error sending alarm to ")).size(), 1);
+    EXPECT_EQ(listener.FrameCount(), 1);
+    EXPECT_FALSE(CAlarmSender::IsConnected());
 }
