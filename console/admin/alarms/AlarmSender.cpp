@@ -381,6 +381,14 @@ bool WriteCall(CConnection& c, QString& strError, Failure& failure)
     return true;
 }
 
+// Closes the open connection and says so, with the records it carried.
+void CloseReported(CConnection& c)
+{
+    CAlarmSender::Disconnect();
+    Report({Format("Alarms service connection with %s:%s closed -", c.strAddress, c.strPort),
+            Format("%u records were sent.", c.nRecords), QStringLiteral("---")});
+}
+
 // The connection failed with records outstanding. The service reads a record whole before it
 // takes it, and acknowledges it before it reads the next; when it resets a connection, it has read
 // nothing since its last acknowledgement. So the oldest record not acknowledged was not taken when
@@ -408,9 +416,7 @@ void ConnectionFailed(CConnection& c, const QString& strError, Failure failure)
     }
     // A failed send has closed the connection already; a failed acknowledgement leaves it open.
     if (c.socket != INVALID_SOCKET) {
-        CAlarmSender::Disconnect();
-        Report({Format("Alarms service connection with %s:%s closed -", c.strAddress, c.strPort),
-                Format("%u records were sent.", c.nRecords), QStringLiteral("---")});
+        CloseReported(c);
     }
     c.nWrittenFrames = 0;
     c.nWrittenBytes = 0;
@@ -441,9 +447,7 @@ void DropClosedConnection(CConnection& c)
     const int nRead = ReceiveSocketNow(c.socket, &byte, 1);
     if (nRead == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK_CODE)
         return;
-    CAlarmSender::Disconnect();
-    Report({Format("Alarms service connection with %s:%s closed -", c.strAddress, c.strPort),
-            Format("%u records were sent.", c.nRecords), QStringLiteral("---")});
+    CloseReported(c);
 }
 
 // Writes the frames handed over and reads the acknowledgements that have come; while MAX_AHEAD
