@@ -257,8 +257,7 @@ BOOL CRegistry::SetBinary(const char* pName, QByteArrayView data, BOOL bQuiet)
 
 bool CRegistry::IsSecretValueName(const QString& strName)
 {
-    return strName.compare(u"DSN Parameters", Qt::CaseInsensitive) == 0 ||
-           strName.contains(u"password", Qt::CaseInsensitive);
+    return CRegKey::IsSecretValueName(strName);
 }
 
 // ---- Lines --------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -412,9 +413,14 @@ void CHiveConnection::EndTransaction(bool bWrite, bool bCommit)
             // The count now takes in this connection's own commit.
             m_nDataVersion = DataVersion();
             ReleaseWriterTurn();
+            // The batch's changes are made whatever this gives; a log that readers keep from being
+            // cut now is cut by the next flush of the hive.
+            if (std::exchange(m_bTruncateAtCommit, false))
+                TruncateLog();
         }
         return;
     }
+    m_bTruncateAtCommit = false;
     try {
         Statement(HiveSql::Rollback).Step();
     } catch (const CHiveError&) {

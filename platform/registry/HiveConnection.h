@@ -90,6 +90,9 @@ public:
     // Writes the log back into the hive file and cuts the log to nothing, so that the older
     // versions of changed pages it holds are gone. Outside a transaction.
     DWORD TruncateLog();
+    // Inside a batch, whose transaction holds the log: TruncateLog once the batch is committed
+    // (for a change that removed a secret).
+    void TruncateLogAtCommit() { m_bTruncateAtCommit = true; }
 
     // The new value of the last REG_DWORD that HiveSql::IncrementValue changed.
     quint32 IncrementedValue() const { return m_nIncremented; }
@@ -110,6 +113,7 @@ private:
     // looked, or after its own last commit; nothing after a rollback.
     std::optional<unsigned int> m_nDataVersion;
     bool m_bInBatch = false;
+    bool m_bTruncateAtCommit = false;
     quint32 m_nIncremented = 0;
     // Shared by the connections of this process to the file; held from the begin of a write
     // transaction to its end.

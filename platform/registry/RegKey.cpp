@@ -74,31 +74,58 @@ Probe ProbeKey(RegHive hive, const QString& strComputer, const QStringList& astr
     return {pHive->FindKey(Joined(astrPath)).has_value(), pHive->Writable()};
 }
 
-// Deletes the key's values and everything below it, and the key itself unless bKeepKey.
-void DeleteSubtree(CHiveConnection& hive, qint64 nId, const QStringList& astrPath, bool bKeepKey)
+// After a committed change that removed a secret's data: the hive's log is written back and cut
+// (as CRegKey::Flush does), so that no older page holding the secret stays in either file. A
+// batch's transaction holds the log until it ends: then its commit does it.
+DWORD DropOldCopies(CHiveConnection& hive)
+{
+    if (hive.InBatch()) {
+        hive.TruncateLogAtCommit();
+        return ERROR_SUCCESS;
+    }
+    return hive.TruncateLog();
+}
+
+// Runs a statement that deletes values and gives their names: whether one of them was a secret.
+bool DeletedSecret(CStatement& deleteValues)
+{
+    bool bSecret = false;
+    while (deleteValues.Step())
+        bSecret = bSecret || CRegKey::IsSecretValueName(deleteValues.Text(0));
+    return bSecret;
+}
+
+// Deletes the key's values and everything below it, and the key itself unless bKeepKey. True when
+// a secret value was among them.
+bool DeleteSubtree(CHiveConnection& hive, qint64 nId, const QStringList& astrPath, bool bKeepKey)
 {
     hive.ForgetKeys();
     sqlite3* pDb = hive.Db();
     if (astrPath.isEmpty()) {
-        Sqlite::Exec(pDb, "DELETE FROM vals; DELETE FROM keys WHERE id <> 1;");
-        return;
+        CStatement deleteValues(pDb, "DELETE FROM vals RETURNING name");
+        const bool bSecret = DeletedSecret(deleteValues);
+        Sqlite::Exec(pDb, "DELETE FROM keys WHERE id <> 1");
+        return bSecret;
     }
     // Every path below "P" lies between "P\" and "P]" (']' follows '\' in every encoding).
     const QString strFolded = Folded(Joined(astrPath));
     const QString strLow = strFolded + u'\\';
     const QString strHigh = strFolded + u']';
-    CStatement(
-        pDb, "DELETE FROM vals WHERE key = ?1 OR key IN (SELECT id FROM keys WHERE path >= ?2 AND path < ?3)")
-        .Bind(1, nId)
-        .Bind(2, strLow)
-        .Bind(3, strHigh)
-        .Step();
+    const bool bSecret = DeletedSecret(
+        CStatement(
+            pDb,
+            "DELETE FROM vals WHERE key = ?1 OR key IN (SELECT id FROM keys WHERE path >= ?2 AND path < ?3)"
+            " RETURNING name")
+            .Bind(1, nId)
+            .Bind(2, strLow)
+            .Bind(3, strHigh));
     CStatement(pDb, "DELETE FROM keys WHERE path >= ?1 AND path < ?2")
         .Bind(1, strLow)
         .Bind(2, strHigh)
         .Step();
     if (!bKeepKey)
         CStatement(pDb, "DELETE FROM keys WHERE id = ?1").Bind(1, nId).Step();
+    return bSecret;
 }
 
 } // namespace
@@ -136,6 +163,12 @@ CRegKey CRegKey::HiveRoot(RegHive hive, const QString& strComputer)
 void CRegKey::CloseThreadHives()
 {
     CloseThreadConnections();
+}
+
+bool CRegKey::IsSecretValueName(QStringView strName)
+{
+    return strName.compare(u"DSN Parameters", Qt::CaseInsensitive) == 0 ||
+           strName.contains(u"password", Qt::CaseInsensitive);
 }
 
 void CRegKey::Close()
@@ -446,11 +479,15 @@ DWORD CRegKey::DeleteValue(QStringView strName)
         return ERROR_INVALID_HANDLE;
     if (!MayWrite())
         return HiveBatches::NoteChange(m_hive, m_strComputer, ERROR_ACCESS_DENIED);
-    const DWORD nResult =
+    CHiveConnection* pChanged = nullptr;
+    DWORD nResult =
         ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](CHiveConnection& hive, qint64 nKey) {
             hive.Statement(HiveSql::DeleteValue).Bind(1, nKey).Bind(2, Folded(strName)).Step();
+            pChanged = &hive;
             return sqlite3_changes(hive.Db()) > 0 ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_FILE_NOT_FOUND);
         });
+    if (nResult == ERROR_SUCCESS && IsSecretValueName(strName))
+        nResult = DropOldCopies(*pChanged);
     return HiveBatches::NoteChange(m_hive, m_strComputer, nResult);
 }
 
@@ -487,6 +524,8 @@ DWORD CRegKey::DeleteTree(QStringView strSubKey)
             hives.push_back(RegHive::Volatile);
         bool bFound = false;
         bool bKeyExists = false;
+        // Why the old copies of deleted secrets stay in a hive (the first such hive's).
+        DWORD nDropError = ERROR_SUCCESS;
         for (const RegHive hive : hives) {
             CHiveConnection* pHive = nullptr;
             const DWORD nError = AcquireHive(hive, m_strComputer, ForReading(hive), pHive);
@@ -497,19 +536,24 @@ DWORD CRegKey::DeleteTree(QStringView strSubKey)
             CHiveTransaction transaction(*pHive, pHive->Writable());
             if (hive == m_hive)
                 bKeyExists = pHive->FindKey(m_strPath).has_value();
+            bool bSecret = false;
             if (const std::optional<qint64> nTarget = pHive->FindKey(Joined(astrTarget))) {
                 if (!pHive->Writable())
                     return ERROR_ACCESS_DENIED;
-                DeleteSubtree(*pHive, *nTarget, astrTarget, bKeepKey);
+                bSecret = DeleteSubtree(*pHive, *nTarget, astrTarget, bKeepKey);
                 bFound = true;
             }
             transaction.Commit();
+            if (bSecret) {
+                const DWORD nDrop = DropOldCopies(*pHive);
+                nDropError = nDropError ? nDropError : nDrop;
+            }
         }
         if (!bKeyExists && !astrKey.isEmpty())
             return ERROR_KEY_DELETED;
-        if (bKeepKey)
-            return ERROR_SUCCESS;
-        return bFound ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        if (!bKeepKey && !bFound)
+            return ERROR_FILE_NOT_FOUND;
+        return nDropError;
     };
     DWORD nResult = ERROR_SUCCESS;
     try {

@@ -87,6 +87,8 @@ public:
     // thread is open); the next operation connects anew. For code that removes a whole folder of
     // hives, whose files the connections would otherwise keep open.
     static void CloseThreadHives();
+    // Values whose data is a secret: connection parameters and passwords.
+    static bool IsSecretValueName(QStringView strName);
 
     bool IsOpen() const { return m_bOpen; }
     void Close();
@@ -114,6 +116,10 @@ public:
     // pnValue, when given, receives the new value. ERROR_INVALID_DATA, and the value left as it
     // is, when it is not a REG_DWORD of four bytes.
     DWORD IncrementValue(QStringView strName, DWORD nDelta = 1, DWORD* pnValue = nullptr);
+    // Deleting a secret value (IsSecretValueName), or a key that holds one, also flushes its hive
+    // as Flush does, so that no copy of the secret stays on disk; a result of Flush (ERROR_BUSY)
+    // then says that the value is gone but copies of it may stay until the hive is next flushed.
+    // Inside a batch the hive is flushed when the batch commits.
     DWORD DeleteValue(QStringView strName);
     // Deletes the subkey with everything below it; an empty name deletes everything below this
     // key (its subkeys and values) and keeps the key.

@@ -4,6 +4,15 @@
 #include <QRegularExpression>
 #include <QString>
 
+// GCC names AddressSanitizer with a macro, clang as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVEX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVEX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 QString ProcPath(qint64 nPid, const char* pszName)
@@ -31,6 +40,16 @@ bool ResetPeak(qint64 nPid)
 {
     QFile clear(ProcPath(nPid, "clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+const char* WhyResidentSetMisleads()
+{
+#ifdef TARVEX_ADDRESS_SANITIZER
+    return "built with AddressSanitizer, whose shadow memory and quarantine of freed blocks grow the "
+           "resident set many times over";
+#else
+    return nullptr;
+#endif
 }
 
 } // namespace ProcessMemory

@@ -11,5 +11,9 @@ qint64 StatusBytes(const char* pszField, qint64 nPid = 0);
 // Forgets the peak resident set so far: the next "VmHWM" is the peak from now on. False when the
 // system does not allow it.
 bool ResetPeak(qint64 nPid = 0);
+// Null when the resident set of this program shows the memory that its code holds; else why it
+// does not: in an AddressSanitizer build (TARVEX_SANITIZE) the shadow of every byte and the
+// quarantine that keeps freed blocks from being used again grow it many times over.
+const char* WhyResidentSetMisleads();
 
 } // namespace ProcessMemory

@@ -208,6 +208,11 @@ int Set(const CRegKey& root, const QString& strKey, const QString& strName, cons
         return PrintFailure(nError);
     if (const DWORD nError = key.SetValue(strName, *nType, *data))
         return PrintFailure(nError);
+    // A secret it replaces may still be in the hive's log.
+    if (CRegKey::IsSecretValueName(strName)) {
+        if (const DWORD nError = key.Flush())
+            return PrintFailure(nError);
+    }
     return 0;
 }
 

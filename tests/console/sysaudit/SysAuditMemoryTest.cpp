@@ -39,8 +39,11 @@ TEST(SysAuditMemory, AFileAndItsPageStayWithinAFewTimesTheFilesSize)
     ASSERT_TRUE(SysAuditLargeFile::Write(strFile1, FILE_BYTES, 0));
     ASSERT_TRUE(SysAuditLargeFile::Write(strFile2, FILE_BYTES, 1));
     const QString strPage = dir.filePath("page.html");
-    if (!ProcessMemory::ResetPeak())
-        GTEST_SKIP() << "this system does not let a process forget its peak resident set";
+    // The files are read and the pages written in every build; their memory is measured only where
+    // the resident set shows it.
+    const char* pszUnmeasured = ProcessMemory::WhyResidentSetMisleads();
+    if (!pszUnmeasured && !ProcessMemory::ResetPeak())
+        pszUnmeasured = "this system does not let a process forget its peak resident set";
 
     // Each case holds the results and the page as the dialog holds them while the page is written.
     const auto dialogPage = [&](bool bComparison) {
@@ -76,6 +79,10 @@ TEST(SysAuditMemory, AFileAndItsPageStayWithinAFewTimesTheFilesSize)
         {"report comparison", 2, reportComparison},
     };
     for (const auto& c : CASES) {
+        if (pszUnmeasured) {
+            c.work();
+            continue;
+        }
         malloc_trim(0); // what earlier cases freed does not count for this one
         ASSERT_TRUE(ProcessMemory::ResetPeak());
         const qint64 nBefore = ProcessMemory::StatusBytes("VmRSS");
@@ -85,4 +92,6 @@ TEST(SysAuditMemory, AFileAndItsPageStayWithinAFewTimesTheFilesSize)
         EXPECT_LE(nGrowth, MAX_TIMES_THE_FILES * c.nFiles * FILE_BYTES)
             << c.pszName << ": " << double(nGrowth) / double(c.nFiles * FILE_BYTES) << " times the files";
     }
+    if (pszUnmeasured)
+        GTEST_SKIP() << "The pages were written, their memory not measured: " << pszUnmeasured;
 }

@@ -1,0 +1,149 @@
+// A secret value removed from a hive leaves no copy of its text in the hive file (its free pages
+// included) or in its write-ahead log, also while another connection keeps the hive open, as the
+// alarm service does.
+#include "platform/registry/RegKey.h"
+
+#include "tests/support/TempRoot.h"
+#include "tests/support/Tools.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <optional>
+#include <thread>
+
+namespace {
+
+const QString PARENT = QStringLiteral("SOFTWARE\\Tarvex AG\\Alarms");
+const QString SECRET_NAME = QStringLiteral("SMTP_Password");
+
+// The text as a REG_SZ stores it (UTF-16, without its terminator) or as single bytes. Another
+// process reads the file: closing a descriptor of it here would drop every lock this process holds
+// on it (POSIX locks belong to the process), SQLite's hold on the hive among them.
+bool FileHolds(const QString& strFile, const QString& strText)
+{
+    QProcess cat;
+    cat.start(QStringLiteral("cat"), {strFile});
+    EXPECT_TRUE(cat.waitForFinished(60000)) << strFile.toStdString();
+    const QByteArray data = cat.readAllStandardOutput(); // nothing when the file is gone
+    return data.contains(RegData::FromString(strText).chopped(2)) || data.contains(strText.toLatin1());
+}
+
+// A connection of another thread to the machine hive, open from construction to destruction.
+class CHiveHolder
+{
+public:
+    CHiveHolder()
+    {
+        std::promise<void> opened;
+        std::future<void> isOpen = opened.get_future();
+        m_thread = std::thread([opened = std::move(opened), release = m_release.get_future()]() mutable {
+            QStringList astr;
+            CRegKey::LocalMachine().EnumSubKeys(astr);
+            opened.set_value();
+            release.wait();
+            CRegKey::CloseThreadHives();
+        });
+        isOpen.wait();
+    }
+    ~CHiveHolder()
+    {
+        m_release.set_value();
+        m_thread.join();
+    }
+    CHiveHolder(const CHiveHolder&) = delete;
+    CHiveHolder& operator=(const CHiveHolder&) = delete;
+
+private:
+    std::promise<void> m_release;
+    std::thread m_thread;
+};
+
+void RunRegTool(const QStringList& astrArgs)
+{
+    const ToolResult result = RunTool(QStringLiteral("tarvex-reg"), QStringList{"machine"} + astrArgs);
+    EXPECT_EQ(result.nExitCode, 0) << result.strErr.toStdString();
+}
+
+class SecretValueTest : public ::testing::Test
+{
+protected:
+    CTempRoot m_root;
+};
+
+} // namespace
+
+TEST_F(SecretValueTest, ARemovedSecretLeavesNoCopyInTheHiveOrItsLog)
+{
+    // Each removal gets the parent key and the name of the secret's key below it.
+    struct Case
+    {
+        const char* pWhat;
+        std::function<DWORD(CRegKey&, const QString&)> remove;
+    };
+    const Case cases[] = {
+        {"the value deleted",
+         [](CRegKey& parent, const QString& strKey) {
+             CRegKey key;
+             const DWORD nError = key.Open(parent, strKey, KEY_ALL_ACCESS);
+             return nError ? nError : key.DeleteValue(SECRET_NAME);
+         }},
+        {"its key deleted", [](CRegKey& parent, const QString& strKey) { return parent.DeleteTree(strKey); }},
+        {"its key deleted in a batch",
+         [](CRegKey& parent, const QString& strKey) {
+             CRegistryBatch batch(parent);
+             const DWORD nError = parent.DeleteTree(strKey);
+             return nError ? nError : batch.Commit();
+         }},
+        {"everything below its key deleted",
+         [](CRegKey& parent, const QString& strKey) {
+             CRegKey key;
+             const DWORD nError = key.Open(parent, strKey, KEY_ALL_ACCESS);
+             return nError ? nError : key.DeleteTree({});
+         }},
+        // As tarvex-reg did it while the alarm service (here this process) kept the hive open.
+        {"the value deleted by tarvex-reg",
+         [](CRegKey&, const QString& strKey) {
+             RunRegTool({"delete", PARENT + u'\\' + strKey, SECRET_NAME});
+             return DWORD(ERROR_SUCCESS);
+         }},
+        {"its key deleted by tarvex-reg",
+         [](CRegKey&, const QString& strKey) {
+             RunRegTool({"delete", PARENT + u'\\' + strKey});
+             return DWORD(ERROR_SUCCESS);
+         }},
+    };
+    const QString strHive = Hive::Path(RegHive::Machine);
+    CRegKey parent;
+    ASSERT_EQ(parent.Create(CRegKey::LocalMachine(), PARENT), ERROR_SUCCESS);
+    int nCase = 0;
+    for (const bool bHeldElsewhere : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.pWhat) + (bHeldElsewhere ? ", another connection open" : ""));
+            const QString strKey = QStringLiteral("COptions%1").arg(nCase);
+            const QString strSecret = QStringLiteral("Mail-Secret-%1-4711").arg(nCase++);
+            CRegKey key;
+            ASSERT_EQ(key.Create(parent, strKey), ERROR_SUCCESS);
+            ASSERT_EQ(key.SetValue(u"SMTP_Server", REG_SZ, RegData::FromString(u"mail.example.org")),
+                      ERROR_SUCCESS);
+            // In the hive file, and in its log with the page that a later value changed.
+            ASSERT_EQ(key.SetValue(SECRET_NAME, REG_SZ, RegData::FromString(strSecret)), ERROR_SUCCESS);
+            ASSERT_EQ(key.Flush(), ERROR_SUCCESS);
+            ASSERT_EQ(key.SetValue(u"SMTP_Port", REG_DWORD, RegData::FromDword(25)), ERROR_SUCCESS);
+            ASSERT_TRUE(FileHolds(strHive, strSecret) && FileHolds(strHive + "-wal", strSecret));
+
+            std::optional<CHiveHolder> holder;
+            if (bHeldElsewhere)
+                holder.emplace();
+            ASSERT_EQ(c.remove(parent, strKey), ERROR_SUCCESS);
+
+            EXPECT_FALSE(FileHolds(strHive, strSecret));
+            EXPECT_FALSE(FileHolds(strHive + "-wal", strSecret));
+            RegValue value;
+            EXPECT_NE(key.QueryValue(SECRET_NAME, value), ERROR_SUCCESS);
+        }
+    }
+}
