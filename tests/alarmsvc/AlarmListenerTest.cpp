@@ -606,20 +606,24 @@ TEST_F(AlarmListenerTest, AcknowledgementsThatCannotBeSentEndTheLinkAndAreLogged
     Start();
     const qint64 nBefore = QFileInfo(m_log.Path()).size();
     QByteArray burst;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 4000; ++i)
         burst += CAlarmTestClient::RecordFrame(RECORD);
-    // Senders from eight addresses of this computer that hand over a burst of records and go
-    // without reading an acknowledgement.
+    // Senders from eight addresses of this computer that hand over records without end and never
+    // read an acknowledgement: once the acknowledgements fill the connection, the next cannot go.
     const auto sendAndGo = [&] {
+        std::vector<std::thread> senders;
         for (std::uint32_t i = 0; i < 8; ++i) {
-            CAlarmTestClient sender;
-            ASSERT_TRUE(Connect(sender, SECOND_ADDRESS + i));
-            // Served before it goes: a connection reset while it waits to be taken brings nothing.
-            ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 1; }));
-            ASSERT_TRUE(sender.Send(burst));
-            sender.Reset();
-            ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
+            senders.emplace_back([&, i] {
+                CAlarmTestClient sender;
+                sender.SetReceiveBuffer(4096);
+                if (Connect(sender, SECOND_ADDRESS + i))
+                    while (sender.Send(burst)) {
+                    }
+            });
         }
+        for (std::thread& sender : senders)
+            sender.join();
+        ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
     };
     sendAndGo();
     const QRegularExpression ackError(QStringLiteral("^Error sending ACK \\("));
@@ -630,21 +634,16 @@ TEST_F(AlarmListenerTest, AcknowledgementsThatCannotBeSentEndTheLinkAndAreLogged
     sendAndGo();
     m_pListener->Close();
     EXPECT_EQ(m_log.Texts().filter(ackError).size(), 2);
-    // Each link failed once at most and ended: the rest of its records were not read. The failures
-    // not logged are counted, each minute's in one line.
-    const QStringList astrCounts =
-        m_log.Texts().filter(QRegularExpression(QStringLiteral("^Acknowledgements to ")));
-    ASSERT_EQ(astrCounts.size(), 2) << m_log.Texts().join(u'\n').toStdString();
-    const QRegularExpression count(QStringLiteral(
-        "^Acknowledgements to this computer failed ([1-7]) more times since Thu Jan 15 12:0%1:00 2026 - not "
-        "logged one by one$"));
-    EXPECT_TRUE(QRegularExpression(count.pattern().arg(0)).match(astrCounts[0]).hasMatch())
-        << astrCounts[0].toStdString();
-    EXPECT_TRUE(QRegularExpression(count.pattern().arg(1)).match(astrCounts[1]).hasMatch())
-        << astrCounts[1].toStdString();
+    // Each link failed once and ended: the rest of its records were not read. The failures not
+    // logged are counted, each minute's in one line.
+    EXPECT_EQ(
+        m_log.Texts().filter(QRegularExpression(QStringLiteral("^Acknowledgements to "))),
+        (QStringList{QStringLiteral("Acknowledgements to this computer failed 7 more times since Thu Jan 15 "
+                                    "12:00:00 2026 - not logged one by one"),
+                     QStringLiteral("Acknowledgements to this computer failed 7 more times since Thu Jan 15 "
+                                    "12:01:00 2026 - not logged one by one")}));
     EXPECT_LT(QFileInfo(m_log.Path()).size() - nBefore, 64 * 1024);
     EXPECT_GE(m_pQueue->GetLength(), 16);
-    EXPECT_LT(m_pQueue->GetLength(), 16 * 200);
 }
 
 TEST_F(AlarmListenerTest, LinksThatChangeWhileNewConnectionsMakeRoomLeaveTheListenerStanding)

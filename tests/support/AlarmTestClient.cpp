@@ -28,6 +28,8 @@ bool CAlarmTestClient::Connect(std::uint16_t nPort, std::uint32_t nFromAddress)
     CSocketOptions options(m_socket);
     options.SetReceiveTimeout(TIMEOUT_SECONDS);
     options.SetSendTimeout(TIMEOUT_SECONDS);
+    if (m_nReceiveBuffer > 0)
+        options.SetOption(SocketOption::ReceiveBuffer, m_nReceiveBuffer);
     if (nFromAddress != IPV4_LOOPBACK && BindSocket(m_socket, nFromAddress, 0) == SOCKET_ERROR) {
         Close();
         return false;

@@ -25,6 +25,9 @@ public:
     // to play a second peer; reads and writes wait at most 30 seconds.
     bool Connect(std::uint16_t nPort, std::uint32_t nFromAddress = IPV4_LOOPBACK);
     void Close();
+    // Set before Connect: the connection's receive buffer, so that acknowledgements left unread
+    // soon fill it.
+    void SetReceiveBuffer(int nBytes) { m_nReceiveBuffer = nBytes; }
     // Closes with a reset, as a sender that goes without reading what it was sent.
     void Reset();
     bool IsConnected() const { return m_socket != INVALID_SOCKET; }
@@ -46,4 +49,5 @@ public:
 
 private:
     SOCKET m_socket = INVALID_SOCKET;
+    int m_nReceiveBuffer = 0;
 };

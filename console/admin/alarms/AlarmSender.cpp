@@ -390,19 +390,21 @@ void CloseReported(CConnection& c)
 }
 
 // The connection failed with records outstanding. The service reads a record whole before it
-// takes it, and acknowledges it before it reads the next; when it resets a connection, it has read
-// nothing since its last acknowledgement. So the oldest record not acknowledged was not taken when
-// it had not been written whole or the service reset the connection: it goes again over a new
-// connection, once. (A record cut off by a time-out or by our own limit of send calls is not: the
-// service may be unable to take it.) Otherwise it is the one that failed, as a record waited for one by one
-// would have been: it is reported and dropped. The records behind it go again, in their order; when no
-// connection can be made they are dropped and counted like any record in that case.
+// takes it, and a connection closed with bytes unread is reset. So the oldest record not
+// acknowledged was not taken when it had not been written whole, or when the service reset the
+// connection with nothing written behind it (with records written behind it, the bytes left unread
+// may have been theirs): it goes again over a new connection, once. A record cut off by a time-out
+// or by our own limit of send calls is not sent again: the service may be unable to take it.
+// Otherwise it is the one that failed, as a record waited for one by one would have been: it is
+// reported and dropped. The records behind it go again, in their order; when no connection can be
+// made they are dropped and counted like any record in that case.
 void ConnectionFailed(CConnection& c, const QString& strError, Failure failure)
 {
     if (c.aFrames.empty())
         return;
+    const bool bOnlyFrontWritten = c.nWrittenFrames == 0 || (c.nWrittenFrames == 1 && c.nFrontBytes == 0);
     const bool bFrontUnread =
-        failure == Failure::Reset || (failure == Failure::Closed && c.nWrittenFrames == 0);
+        c.nWrittenFrames == 0 ? failure != Failure::Other : failure == Failure::Reset && bOnlyFrontWritten;
     if (bFrontUnread && c.nFrontResends < CAlarmSender::MAX_RESENDS) {
         ++c.nFrontResends;
         Report({Format("The alarms service did not read %u alarm records - they are sent again -",
