@@ -45,9 +45,6 @@ constexpr int ACK_ROOM_WAIT_MS = 1000;
 constexpr int ACK_SEND_BUFFER = 8192;
 // While connections wait for a place: how often the listener looks whether one has freed.
 constexpr int ROOM_POLL_MS = 50;
-// The room holds connections that their peers have reset as well, up to this many times MAX_LINKS
-// in all, so that a peer that connects and resets faster than the links serve it fills no memory.
-constexpr int ROOM_CAP_FACTOR = 4;
 // After an accept that failed for want of resources: the pause before the next one, so that the
 // listener does not spin while the system is short of them.
 constexpr auto ACCEPT_RETRY_PAUSE = std::chrono::milliseconds(100);
@@ -840,10 +837,15 @@ void CAlarmListener::ServeWaiting()
     // as the places.
     std::unordered_map<std::uint32_t, int> waitingOfPeer;
     int nWaiting = 0;
-    // With those reset by their peers, which the room holds as well, up to a bound of its own.
-    int nWaitingInAll = 0;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         CAlarmLink& link = *it->pLink;
+        // A connection that its peer has reset before it was served has been given up: it is
+        // closed unread, so that a peer that connects and resets faster than links start costs
+        // the connections behind it neither room nor time.
+        if (link.IsReset()) {
+            it = m_waiting.erase(it);
+            continue;
+        }
         QString strClosed;
         const std::optional<QString> strFull =
             MakeRoomFor(link.GetAddress(), link.GetAddressText(), strClosed);
@@ -854,17 +856,8 @@ void CAlarmListener::ServeWaiting()
             Serve(std::move(pLink));
             continue;
         }
-        // A connection that its peer has reset meanwhile holds no room from the others: it is
-        // served in its turn all the same, as what it sent may still be read.
-        if (link.IsReset() && nWaitingInAll < ROOM_CAP_FACTOR * m_settings.nMaxLinks &&
-            nNow - it->nSince < m_settings.nRoomWaitMs) {
-            ++nWaitingInAll;
-            ++it;
-            continue;
-        }
         int& nOfPeer = waitingOfPeer[PeerOf(link.GetAddress())];
-        const bool bRoomFull = nOfPeer >= m_settings.nMaxLinksPerPeer || nWaiting >= m_settings.nMaxLinks ||
-                               nWaitingInAll >= ROOM_CAP_FACTOR * m_settings.nMaxLinks;
+        const bool bRoomFull = nOfPeer >= m_settings.nMaxLinksPerPeer || nWaiting >= m_settings.nMaxLinks;
         if (bRoomFull || nNow - it->nSince >= m_settings.nRoomWaitMs) {
             // Everything the listener makes of the refusal is done before the peer sees the reset.
             LogRefusal(link.GetAddress(), link.GetAddressText(), *strFull);
@@ -874,7 +867,6 @@ void CAlarmListener::ServeWaiting()
         }
         ++nOfPeer;
         ++nWaiting;
-        ++nWaitingInAll;
         ++it;
     }
 }
