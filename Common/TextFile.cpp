@@ -95,8 +95,8 @@ bool CTextFile::Read(QStringList& astrLines, bool bSkipComments, ENCODING encodi
 bool CTextFile::ReadKept(CTextFileLines& lines, ENCODING encoding) const
 {
     lines = CTextFileLines();
-    QFile file(m_strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (SharedFiles::OpenForReading(m_strPath, file) != ERROR_SUCCESS)
         return false;
     // A read error ends the reading; the lines read until then are kept.
     std::optional<QByteArray> read = SharedFiles::ReadAtMost(file, m_nMaxBytes);

@@ -241,9 +241,8 @@ BOOL CXmlDocument::Load(const QString& strFileName)
     m_bLoadedText = false;
     m_strUrl = m_strFileName;
     m_error = ParseError();
-    QFile file(m_strFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const DWORD nError = file.exists() ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    QFile file;
+    if (const DWORD nError = SharedFiles::OpenForReading(m_strFileName, file)) {
         m_error = {HResultFromWin32(nError), 0, 0, m_strUrl, CWin32Error(nError).GetText().trimmed()};
         const BOOL bResult = ReportParseError();
         AddMessage("Loaded ...: %d", bResult);
@@ -291,8 +290,8 @@ BOOL CXmlDocument::LoadText(const QString& strText)
 BOOL CXmlDocument::LoadTextFile(const QString& strFileName)
 {
     const QString strPath = ResolveFileName(strFileName);
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (SharedFiles::OpenForReading(strPath, file) != ERROR_SUCCESS)
         return FALSE;
     file.close();
     QStringList astrLines;

@@ -4,6 +4,7 @@
 #include "Common/AppPaths.h"
 #include "alarmsvc/ServiceFolders.h"
 #include "alarmsvc/ServiceLog.h"
+#include "platform/files/SharedFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -67,9 +68,9 @@ bool CConfigFile::Load()
     CServiceLog& log = CServiceLog::GetInstance();
     log.Trace(9, "Config file: %s", m_strPath);
     log.Trace(9, "");
-    QFile file(m_strPath);
+    QFile file;
     if (!ServiceFolders::MayRead(m_strPath, QStringLiteral("configuration file ") + m_strPath) ||
-        !file.open(QIODevice::ReadOnly)) {
+        SharedFiles::OpenForReading(m_strPath, file) != ERROR_SUCCESS) {
         log.Trace(9, "Can't open configuration file.");
         log.Trace(9, "");
         return false;

@@ -318,8 +318,8 @@ bool CSysAuditCompare::IsStyleSheetSafe(const QString& strText)
 
 std::optional<QString> CSysAuditCompare::ReadStyleSheet(const QString& strPath)
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (SharedFiles::OpenForReading(strPath, file) != ERROR_SUCCESS)
         return std::nullopt;
     const std::optional<QByteArray> bytes = SharedFiles::ReadAtMost(file, MAX_STYLE_SHEET_BYTES);
     if (!bytes)

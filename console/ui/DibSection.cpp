@@ -2,6 +2,7 @@
 
 #include "console/ui/ResourceImages.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/SharedFiles.h"
 
 #include <QFile>
 #include <QPainter>
@@ -262,8 +263,8 @@ BOOL CDibSection::SetBitmap(const BITMAPINFO* pBitmapInfo, const void* pBits)
 BOOL CDibSection::Load(const QString& strFileName)
 {
     Reset();
-    QFile file(strFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (SharedFiles::OpenForReading(strFileName, file) != ERROR_SUCCESS)
         return FALSE;
     const qint64 nFileSize = file.size();
     const QByteArray abFileHeader = file.read(FILE_HEADER_SIZE);

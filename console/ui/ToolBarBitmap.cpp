@@ -1,7 +1,9 @@
 #include "console/ui/ToolBarBitmap.h"
 
 #include "console/ui/ResourceImages.h"
+#include "platform/files/SharedFiles.h"
 
+#include <QFile>
 #include <QPainter>
 
 #include <algorithm>
@@ -192,7 +194,11 @@ BOOL CToolBarBitmap::LoadImage(const QString& strPath, COLORREF)
         return FALSE;
     if (GetImageFileType(strPath) != IMAGE_BITMAP_FILE)
         return FALSE;
-    return Attach(QImage(strPath, "BMP"));
+    QFile file;
+    QImage image;
+    if (SharedFiles::OpenForReading(strPath, file) != ERROR_SUCCESS || !image.load(&file, "BMP"))
+        return FALSE;
+    return Attach(image);
 }
 
 CToolBarBitmap::ImageFileType CToolBarBitmap::GetImageFileType(const QString& strPath)

@@ -7,6 +7,7 @@
 #include "Common/StringEx.h"
 #include "Common/Win32Error.h"
 #include "platform/crypto/ProtectedData.h"
+#include "platform/files/SharedFiles.h"
 #include "platform/win32/LastError.h"
 
 #include <QFile>
@@ -301,8 +302,8 @@ void CWebReportDefns::Load()
     // write back what the profile holds, not the defaults.
     LoadSettings();
     const QString strWorking = WorkingCopyPath();
-    QFile file(strWorking);
-    if (!strWorking.isEmpty() && file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!strWorking.isEmpty() && SharedFiles::OpenForReading(strWorking, file) == ERROR_SUCCESS) {
         file.close();
         ReadFile(strWorking);
     } else {

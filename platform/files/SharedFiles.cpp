@@ -12,9 +12,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +113,28 @@ bool InGroup(gid_t nGroup)
     return false;
 }
 
+QString CannotOpen(const QString& strPath, int nErrno)
+{
+    return QStringLiteral("%1 cannot be opened: %2")
+        .arg(strPath, QString::fromLocal8Bit(std::strerror(nErrno)));
+}
+
+// Examines an open file into st and refuses anything but a plain file: a pipe or a device would
+// hold up whoever reads or writes it, or never end.
+DWORD CheckPlainFile(int fd, const QString& strPath, struct stat& st, QString& strProblem)
+{
+    if (::fstat(fd, &st) != 0) {
+        const int nErrno = errno;
+        strProblem = QStringLiteral("%1 cannot be examined").arg(strPath);
+        return Win32ErrorFromErrno(nErrno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        strProblem = QStringLiteral("%1 is not a plain file").arg(strPath);
+        return ERROR_ACCESS_DENIED;
+    }
+    return ERROR_SUCCESS;
+}
+
 // Opens a plain file with one name for writing, never through a link; see OpenForAppend.
 DWORD OpenPlainFile(const QString& strPath, FileScope scope, bool bAppend, QFile& file, QString& strProblem)
 {
@@ -127,20 +151,13 @@ DWORD OpenPlainFile(const QString& strPath, FileScope scope, bool bAppend, QFile
         opened.m_fd = ::open(path.constData(), OPEN_FLAGS);
     if (opened.m_fd < 0) {
         const int nErrno = errno;
-        strProblem = nErrno == ELOOP ? QStringLiteral("%1 is a link").arg(strPath)
-                                     : QStringLiteral("%1 cannot be opened: %2")
-                                           .arg(strPath, QString::fromLocal8Bit(std::strerror(nErrno)));
+        strProblem =
+            nErrno == ELOOP ? QStringLiteral("%1 is a link").arg(strPath) : CannotOpen(strPath, nErrno);
         return nErrno == ELOOP ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(nErrno);
     }
     struct stat st = {};
-    if (::fstat(opened.m_fd, &st) != 0) {
-        strProblem = QStringLiteral("%1 cannot be examined").arg(strPath);
-        return Win32ErrorFromErrno(errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        strProblem = QStringLiteral("%1 is not a plain file").arg(strPath);
-        return ERROR_ACCESS_DENIED;
-    }
+    if (const DWORD nError = CheckPlainFile(opened.m_fd, strPath, st, strProblem))
+        return nError;
     // Another name of the same file could be anywhere, for instance a file of the system.
     if (st.st_nlink != 1) {
         strProblem = QStringLiteral("%1 has other names (hard links)").arg(strPath);
@@ -271,15 +288,16 @@ bool Grants(const struct stat& st, bool bWrite)
     return (st.st_mode & nOther) != 0;
 }
 
-FolderCheck SecureFolder(const QString& strFolder, FileScope scope)
+namespace {
+
+// SecureFolder's checks of an open folder, made through its handle alone. With bKeepShared, a
+// folder with the sticky bit is refused rather than put right: it is a folder that the machine
+// shares on purpose, such as /tmp, and closing it would break everybody else's work.
+FolderCheck CheckOpenFolder(int fd, const QString& strFolder, FileScope scope, bool bKeepShared = false)
 {
     FolderCheck check;
-    // A link at the folder's own name is followed: it is what the folder is, and what it leads to
-    // is checked. Only the handle is used from here on, so the folder cannot change under us.
-    CFileDescriptor folder;
-    folder.m_fd = ::open(QFile::encodeName(strFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st = {};
-    if (folder.m_fd < 0 || ::fstat(folder.m_fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         check.nError = Win32ErrorFromErrno(errno);
         check.strProblem = QStringLiteral("%1 cannot be opened as a folder").arg(strFolder);
         return check;
@@ -289,16 +307,114 @@ FolderCheck SecureFolder(const QString& strFolder, FileScope scope)
     if (!problem)
         return check;
     check.strProblem = *problem;
-    if (st.st_uid != OwnAccount()) {
+    if (st.st_uid != OwnAccount() || (bKeepShared && (st.st_mode & S_ISVTX) != 0)) {
         check.nError = ERROR_ACCESS_DENIED;
         return check;
     }
-    if (!SetFolderMode(folder.m_fd, ModeFor(scope))) {
+    if (!SetFolderMode(fd, ModeFor(scope))) {
         check.nError = Win32ErrorFromErrno(errno);
         return check;
     }
     check.bPutRight = true;
     return check;
+}
+
+// Opens the folder strName of the open folder nParent into folder, making it with the scope's
+// folder mode when it is missing, and checks it; a link at the name is refused, never followed.
+FolderCheck OpenFolderBelow(int nParent, const QString& strName, const QString& strFolder, FileScope scope,
+                            CFileDescriptor& folder)
+{
+    FolderCheck check;
+    const QByteArray name = QFile::encodeName(strName);
+    constexpr int OPEN_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const CreateMode mode = ModeFor(scope);
+    bool bMade = false;
+    folder.m_fd = ::openat(nParent, name.constData(), OPEN_FLAGS);
+    if (folder.m_fd < 0 && errno == ENOENT) {
+        bMade = ::mkdirat(nParent, name.constData(), mode.nFolder) == 0;
+        if (!bMade && errno != EEXIST) {
+            const int nErrno = errno;
+            check.nError = Win32ErrorFromErrno(nErrno);
+            check.strProblem = QStringLiteral("%1 cannot be made: %2")
+                                   .arg(strFolder, QString::fromLocal8Bit(std::strerror(nErrno)));
+            return check;
+        }
+        folder.m_fd = ::openat(nParent, name.constData(), OPEN_FLAGS);
+    }
+    if (folder.m_fd < 0) {
+        const int nErrno = errno;
+        // The open fails with ENOTDIR or ELOOP on a link, depending on the kernel: look at the name.
+        struct stat st = {};
+        if (::fstatat(nParent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            check.nError = ERROR_ACCESS_DENIED;
+            check.strProblem = QStringLiteral("%1 is a link").arg(strFolder);
+            return check;
+        }
+        check.nError = Win32ErrorFromErrno(nErrno);
+        check.strProblem = QStringLiteral("%1 cannot be opened as a folder: %2")
+                               .arg(strFolder, QString::fromLocal8Bit(std::strerror(nErrno)));
+        return check;
+    }
+    // mkdirat's mode is filtered by the umask; set it exactly, and the group where there is one.
+    if (bMade && !SetFolderMode(folder.m_fd, mode)) {
+        check.nError = Win32ErrorFromErrno(errno);
+        check.strProblem = QStringLiteral("%1 cannot be given its mode").arg(strFolder);
+        return check;
+    }
+    return CheckOpenFolder(folder.m_fd, strFolder, scope);
+}
+
+} // namespace
+
+FolderCheck SecureFolder(const QString& strFolder, FileScope scope)
+{
+    // A link at the folder's own name is followed: it is what the folder is, and what it leads to
+    // is checked. Only the handle is used from here on, so the folder cannot change under us.
+    CFileDescriptor folder;
+    folder.m_fd = ::open(QFile::encodeName(strFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.m_fd < 0) {
+        FolderCheck check;
+        check.nError = Win32ErrorFromErrno(errno);
+        check.strProblem = QStringLiteral("%1 cannot be opened as a folder").arg(strFolder);
+        return check;
+    }
+    return CheckOpenFolder(folder.m_fd, strFolder, scope);
+}
+
+FolderChainCheck SecureFolderChain(const QString& strRoot, const QStringList& astrNames, FileScope scope)
+{
+    FolderChainCheck chain;
+    chain.strFolder = strRoot;
+    // The root is the caller's choice: a link at its name is followed, as SecureFolder follows
+    // one. Below it, each folder is entered from the handle of the one above, so that no name on
+    // the way can be swapped under us.
+    CFileDescriptor folder;
+    folder.m_fd = ::open(QFile::encodeName(strRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.m_fd < 0) {
+        chain.check.nError = Win32ErrorFromErrno(errno);
+        chain.check.strProblem = QStringLiteral("%1 cannot be opened as a folder").arg(strRoot);
+        return chain;
+    }
+    chain.check = CheckOpenFolder(folder.m_fd, strRoot, scope, true);
+    for (const QString& strName : astrNames) {
+        if (chain.check.bPutRight)
+            chain.astrPutRight.append(chain.check.strProblem);
+        if (chain.check.nError != ERROR_SUCCESS)
+            return chain;
+        chain.strFolder += chain.strFolder.endsWith(u'/') ? strName : u'/' + strName;
+        // One name, one step: a name with a slash or a dot-dot would walk around the checks.
+        if (strName.isEmpty() || strName.contains(u'/') || strName == u"." || strName == u"..") {
+            chain.check =
+                FolderCheck{ERROR_INVALID_NAME, QStringLiteral("%1 is no folder name").arg(strName)};
+            return chain;
+        }
+        CFileDescriptor below;
+        chain.check = OpenFolderBelow(folder.m_fd, strName, chain.strFolder, scope, below);
+        std::swap(folder.m_fd, below.m_fd);
+    }
+    if (chain.check.bPutRight)
+        chain.astrPutRight.append(chain.check.strProblem);
+    return chain;
 }
 
 DWORD OpenForAppend(const QString& strPath, FileScope scope, QFile& file, QString& strProblem)
@@ -316,11 +432,68 @@ void SetOwnAccountForTests(std::optional<uid_t> account)
     g_nOwnAccountForTests = account.value_or(static_cast<uid_t>(-1));
 }
 
+DWORD OpenForReading(const QString& strPath, QFile& file, QString* pstrProblem)
+{
+    QString strIgnored;
+    QString& strProblem = pstrProblem ? *pstrProblem : strIgnored;
+    strProblem.clear();
+    // O_NONBLOCK: opening a pipe that has no writer would wait for one.
+    CFileDescriptor opened;
+    opened.m_fd =
+        ::open(QFile::encodeName(strPath).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (opened.m_fd < 0) {
+        const int nErrno = errno;
+        strProblem = CannotOpen(strPath, nErrno);
+        return Win32ErrorFromErrno(nErrno);
+    }
+    struct stat st = {};
+    if (const DWORD nError = CheckPlainFile(opened.m_fd, strPath, st, strProblem))
+        return nError;
+    // A plain file ignores the flag; it is cleared so that the descriptor reads as any other.
+    const int nFlags = ::fcntl(opened.m_fd, F_GETFL);
+    if (nFlags < 0 || ::fcntl(opened.m_fd, F_SETFL, nFlags & ~O_NONBLOCK) != 0) {
+        const int nErrno = errno;
+        strProblem = CannotOpen(strPath, nErrno);
+        return Win32ErrorFromErrno(nErrno);
+    }
+    if (!file.open(opened.m_fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        strProblem = QStringLiteral("%1 cannot be opened: %2").arg(strPath, file.errorString());
+        return ERROR_INVALID_HANDLE;
+    }
+    opened.m_fd = -1; // the file closes it now
+    return ERROR_SUCCESS;
+}
+
 std::optional<QByteArray> ReadAtMost(QIODevice& file, qint64 nMaxBytes)
 {
-    QByteArray bytes = file.read(nMaxBytes + 1);
-    if (bytes.size() > nMaxBytes)
+    // The room to read into starts at the size the file gives and at most doubles per step: a
+    // bound of 64 MB must not cost 64 MB for a file of a few bytes. The size only tells where to
+    // start: a file may grow while it is read, and a pipe or a file under /proc gives 0, so the
+    // reading goes on to the end or to one byte past the bound.
+    constexpr qint64 FIRST_STEP_BYTES = 4096;
+    if (nMaxBytes < 0)
         return std::nullopt;
+    const qint64 nLimit = nMaxBytes < std::numeric_limits<qint64>::max() ? nMaxBytes + 1 : nMaxBytes;
+    const qint64 nAhead = file.isSequential() ? file.bytesAvailable() : file.size() - file.pos();
+    qint64 nRoom = std::min(nAhead > 0 ? nAhead + 1 : FIRST_STEP_BYTES, nLimit);
+    QByteArray bytes;
+    qint64 nRead = 0;
+    for (;;) {
+        bytes.reserve(nRoom); // exactly this much: resize alone would round up
+        bytes.resize(nRoom);
+        // 0 is the end; a read error ends the reading too, keeping what was read until then.
+        const qint64 nGot = file.read(bytes.data() + nRead, nRoom - nRead);
+        if (nGot <= 0)
+            break;
+        nRead += nGot;
+        if (nRead >= nLimit)
+            break;
+        if (nRead == nRoom)
+            nRoom = std::min(nLimit, std::max(nRoom, FIRST_STEP_BYTES) * 2);
+    }
+    if (nRead > nMaxBytes)
+        return std::nullopt;
+    bytes.resize(nRead);
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <QByteArrayView>
 
@@ -76,6 +77,24 @@ struct FolderCheck
 // alone and refused. The folder is opened once and checked and changed through that handle.
 FolderCheck SecureFolder(const QString& strFolder, FileScope scope);
 
+// What SecureFolderChain found: the check of the folder that failed (of the last one when none
+// failed), that folder's path, and the problems of the folders that were put right on the way.
+struct FolderChainCheck
+{
+    FolderCheck check;
+    QString strFolder;
+    QStringList astrPutRight;
+};
+
+// Makes or enters strRoot/astrNames[0]/astrNames[1]/... in turn and checks each folder as
+// SecureFolder does, stopping at the first that fails. The root is opened as SecureFolder opens
+// a folder, but one with the sticky bit (such as /tmp) is refused, never closed to the others
+// who share it. Every folder below is opened from the handle of the one above and never through a
+// link (a link at its name fails with ERROR_ACCESS_DENIED, "... is a link"), and a missing one is
+// made with the scope's folder mode. Once it succeeds, nobody but the trusted accounts can change
+// what the path below the root leads to.
+FolderChainCheck SecureFolderChain(const QString& strRoot, const QStringList& astrNames, FileScope scope);
+
 // Opens a file for appending into the closed QFile, never through a link: a new file is made
 // with the scope's mode; an existing one must be a plain file with no other name (a hard link)
 // and is given the scope's mode when it is this process's own. Returns ERROR_SUCCESS, else the
@@ -87,9 +106,17 @@ DWORD OpenForAppend(const QString& strPath, FileScope scope, QFile& file, QStrin
 // user may read.
 DWORD OpenForRewrite(const QString& strPath, FileScope scope, QFile& file, QString& strProblem);
 
+// Opens an existing file for reading into the closed QFile without ever waiting. A name that a
+// user picks or another account can replace may stand for a pipe (whose open waits for a writer),
+// a device or a folder: only a plain file is opened, anything else is ERROR_ACCESS_DENIED with
+// "... is not a plain file". A link at the name is followed. Returns ERROR_SUCCESS, else the error
+// (ERROR_FILE_NOT_FOUND for a missing file) with *pstrProblem saying what is wrong when given.
+DWORD OpenForReading(const QString& strPath, QFile& file, QString* pstrProblem = nullptr);
+
 // The rest of an open file when it holds at most nMaxBytes, else std::nullopt (nothing more is
 // read than one byte over). A file that another user or machine can write is never read whole
-// without such a bound: it may be huge, or grow while it is read.
+// without such a bound: it may be huge, or grow while it is read. What is held grows with what
+// was read, never to the bound at once, so a large bound costs a small file nothing.
 std::optional<QByteArray> ReadAtMost(QIODevice& file, qint64 nMaxBytes);
 
 // Tests that run as an ordinary user cannot give a folder to somebody else: they may make

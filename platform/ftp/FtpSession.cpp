@@ -1,5 +1,7 @@
 #include "platform/ftp/FtpSession.h"
 
+#include "platform/files/SharedFiles.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -318,9 +320,10 @@ bool CFtpSession::PutFile(const QString& strLocalPath, const QString& strRemoteN
             QStringLiteral("The remote name \"%1\" is not valid").arg(QString(strRemoteName).simplified());
         return false;
     }
-    QFile file(strLocalPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_strError = QStringLiteral("Error opening %1 - %2").arg(strLocalPath, file.errorString());
+    QFile file;
+    QString strProblem;
+    if (SharedFiles::OpenForReading(strLocalPath, file, &strProblem) != ERROR_SUCCESS) {
+        m_strError = strProblem; // "<path> cannot be opened: <why>", "<path> is not a plain file"
         return false;
     }
     CURL* pCurl = m_pCurl->pCurl;

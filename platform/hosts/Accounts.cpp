@@ -61,9 +61,9 @@ QString Clean(QString str)
 DWORD ReadTable(const QString& strPath, QList<QStringList>& rows)
 {
     rows.clear();
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.exists() ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    QFile file;
+    if (const DWORD nError = SharedFiles::OpenForReading(strPath, file))
+        return nError;
     const std::optional<QByteArray> bytes = SharedFiles::ReadAtMost(file, Hosts::MAX_HOSTS_FILE_BYTES);
     if (!bytes)
         return ERROR_INVALID_DATA;

@@ -90,15 +90,15 @@ DWORD CheckAccess(const QString& strFile, DWORD nAccess)
 DWORD ReadPolicy(const QString& strFile, POLICY_AUDIT_EVENTS_INFO& info)
 {
     info = POLICY_AUDIT_EVENTS_INFO();
-    QFile file(strFile);
-    if (!file.exists())
+    if (!QFile::exists(strFile))
         return ERROR_SUCCESS; // the default policy
-    if (!file.open(QIODevice::ReadOnly))
-        return file.error() == QFileDevice::PermissionsError ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
-    const QByteArray text = file.read(MAX_FILE_BYTES + 1);
-    if (text.size() > MAX_FILE_BYTES)
+    QFile file;
+    if (const DWORD nError = SharedFiles::OpenForReading(strFile, file))
+        return nError == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
+    const std::optional<QByteArray> text = SharedFiles::ReadAtMost(file, MAX_FILE_BYTES);
+    if (!text)
         return ERROR_INVALID_DATA;
-    return CAuditPolicy::FromText(text, info);
+    return CAuditPolicy::FromText(*text, info);
 }
 
 } // namespace

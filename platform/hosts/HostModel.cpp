@@ -178,9 +178,9 @@ QString DomainFilePath()
 DWORD LoadDomain(DomainInfo& domain)
 {
     domain = DomainInfo();
-    QFile file(DomainFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return file.exists() ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+    QFile file;
+    if (const DWORD nError = SharedFiles::OpenForReading(DomainFilePath(), file))
+        return nError;
     const std::optional<QByteArray> bytes = SharedFiles::ReadAtMost(file, MAX_HOSTS_FILE_BYTES);
     if (!bytes)
         return ERROR_INVALID_DATA;

@@ -1,5 +1,7 @@
 #include "platform/messages/MessageFile.h"
 
+#include "platform/files/SharedFiles.h"
+
 #include <QFile>
 #include <QList>
 
@@ -85,15 +87,13 @@ DWORD Parse(QByteArrayView text, CMessageTable& table, int* pnLine)
 
 DWORD Load(const QString& strPath, CMessageTable& table, int* pnLine)
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.exists() ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
-    if (file.size() > MAX_FILE_BYTES)
+    QFile file;
+    if (const DWORD nError = SharedFiles::OpenForReading(strPath, file))
+        return nError;
+    const std::optional<QByteArray> text = SharedFiles::ReadAtMost(file, MAX_FILE_BYTES);
+    if (!text)
         return ERROR_NOT_ENOUGH_MEMORY;
-    const QByteArray text = file.read(MAX_FILE_BYTES + 1);
-    if (text.size() > MAX_FILE_BYTES)
-        return ERROR_NOT_ENOUGH_MEMORY;
-    return Parse(text, table, pnLine);
+    return Parse(*text, table, pnLine);
 }
 
 QByteArray Write(const CMessageTable& table)

@@ -159,8 +159,8 @@ void CTaskScheduler::StampRun(const QString& strName, const QDateTime& when)
 
 std::optional<QDateTime> CTaskScheduler::LastRun(const QString& strName)
 {
-    QFile file(StampPath(strName));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (SharedFiles::OpenForReading(StampPath(strName), file) != ERROR_SUCCESS)
         return std::nullopt;
     // The stamp is one time; a larger file is no stamp.
     const std::optional<QByteArray> stamp = SharedFiles::ReadAtMost(file, 64);

@@ -34,8 +34,8 @@ std::optional<QString> ServiceFolder(const QString& strName)
 
 std::optional<Fields> ReadFields(const QString& strPath)
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (SharedFiles::OpenForReading(strPath, file) != ERROR_SUCCESS)
         return std::nullopt;
     Fields fields;
     const std::optional<QByteArray> bytes = SharedFiles::ReadAtMost(file, MAX_ENTRY_BYTES);

@@ -1,5 +1,8 @@
 #include "Common/TextFile.h"
 
+#include "Common/KeyedLineFile.h"
+#include "Common/XmlDocument.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempRoot.h"
@@ -7,6 +10,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -96,6 +101,55 @@ TEST(TextFile, AFileOverItsBoundIsNotRead)
         EXPECT_EQ(astrLines.size(), bRead ? 2 : 0) << nBound;
         CTextFileLines lines;
         EXPECT_EQ(CTextFile(strPath, nBound).ReadKept(lines, CTextFile::UTF8_OR_ANSI), bRead) << nBound;
+    }
+}
+
+// A file name that a user picks or another account can replace may stand for a FIFO: opening it
+// would wait for a writer and hold up the program. Every reader of text, keyed-line and XML files
+// refuses it at once, as a file it cannot open.
+TEST(TextFile, ReadersRefuseAPipeWithoutWaitingForAWriter)
+{
+    CTempRoot root;
+    const CFifo fifo(root.FilePath("results.txt"));
+    const struct
+    {
+        const char* pszReader;
+        std::function<bool(const QString&)> read; // true when the reader gave what a good file gives
+    } readers[] = {
+        {"CTextFile::ReadAll",
+         [](const QString& strPath) {
+             QStringList astrLines;
+             return CTextFile(strPath).ReadAll(astrLines);
+         }},
+        {"CTextFile::ReadKept",
+         [](const QString& strPath) {
+             CTextFileLines lines;
+             return CTextFile(strPath).ReadKept(lines, CTextFile::UTF8_OR_ANSI);
+         }},
+        {"CTextFile::ReadContents",
+         [](const QString& strPath) { return CTextFile(strPath).ReadContents().has_value(); }},
+        {"CKeyedLineFile::ReadFile",
+         [](const QString& strPath) {
+             QStringList astrLines;
+             return CKeyedLineFile::ReadFile(strPath, astrLines);
+         }},
+        {"CXmlDocument::Load",
+         [](const QString& strPath) {
+             CXmlDocument document;
+             const bool bLoaded = document.Load(strPath);
+             // The error of a file that cannot be opened.
+             EXPECT_TRUE(document.GetMessages().contains("Error code .....: 80070005"))
+                 << document.GetMessages().join(u'\n').toStdString();
+             return bLoaded;
+         }},
+        {"CXmlDocument::LoadTextFile",
+         [](const QString& strPath) { return CXmlDocument().LoadTextFile(strPath) != FALSE; }},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.pszReader);
+        bool bRead = true;
+        EXPECT_TRUE(fifo.ReturnsByItself([&] { bRead = reader.read(fifo.Path()); }));
+        EXPECT_FALSE(bRead);
     }
 }
 

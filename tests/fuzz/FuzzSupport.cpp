@@ -28,7 +28,12 @@ void Fail(const char* pWhat)
 
 void UseTemporaryRoot()
 {
-    g_pRoot = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tarvex-fuzz-XXXXXX"));
+    // In memory where the system has such a folder: the targets write their files as the programs
+    // do, replaced whole and flushed to the disk, and on a disk those flushes take half the time
+    // of a run of query_defs.
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    const QString strFolder = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+    g_pRoot = std::make_unique<QTemporaryDir>(strFolder + QStringLiteral("/tarvex-fuzz-XXXXXX"));
     if (!g_pRoot->isValid())
         Fail("cannot make a temporary root");
     const QString strBase = g_pRoot->path();

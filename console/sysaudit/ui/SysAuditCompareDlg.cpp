@@ -12,6 +12,7 @@
 #include "console/ui/PathLabel.h"
 #include "console/ui/UserToggle.h"
 #include "console/ui/WaitCursor.h"
+#include "platform/files/SharedFiles.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -104,7 +105,9 @@ CSysAuditCompareDlg::CSysAuditCompareDlg(QWidget* pParent)
     m_nReportType = std::clamp(pSettings->GetInt(KEY_REPORT_TYPE, REPORT_ANALYSIS), 0, 1);
     m_nEntries = std::clamp(pSettings->GetInt(KEY_ENTRIES, 1), 0, 2);
     // A style sheet that went away is forgotten.
-    if (!m_strStyleSheet.isEmpty() && !QFile(m_strStyleSheet).open(QIODevice::ReadOnly))
+    QFile styleSheet;
+    if (!m_strStyleSheet.isEmpty() &&
+        SharedFiles::OpenForReading(m_strStyleSheet, styleSheet) != ERROR_SUCCESS)
         m_strStyleSheet.clear();
 
     auto* pLayout = new QVBoxLayout(this);

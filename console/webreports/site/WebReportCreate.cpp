@@ -119,27 +119,26 @@ QString FolderFailure(const QString& strPath)
     return Format("the folder \"%s\" cannot be created", QDir::toNativeSeparators(strPath));
 }
 
-// A folder that exists already counts as made; a new one gets the modes of files every account
-// reads. The root folder is the user's to make: its absence is reported, not mended.
-bool MakeFolder(const QString& strPath)
+// Makes or enters the root folder's "WebReports/<year>/<site>" and gives why the site may not go
+// there, or an empty text when it may. Another account that could add files in one of the folders
+// could plant links where the pages go, and a link at a folder's name would take the pages
+// wherever it points: both are refused. A folder of the run's own account is closed to others
+// instead. The root folder is the user's to make: its absence is reported, not mended.
+QString SiteFolderFailure(const QString& strRootFolder, const QStringList& astrFolders)
 {
-    return QFileInfo(QFileInfo(strPath).absolutePath()).isDir() &&
-           SharedFiles::EnsureFolder(strPath, FileScope::Machine) == ERROR_SUCCESS;
-}
-
-// Why the folder may not take the site's files, or an empty text when it may. Another account
-// that could add files there could plant links where the pages go; a folder of the run's own
-// account is closed to others instead.
-QString UnsafeFolder(const QString& strPath)
-{
-    const SharedFiles::FolderCheck check = SharedFiles::SecureFolder(strPath, FileScope::Machine);
-    if (check.nError != ERROR_SUCCESS)
-        return Format("no page is written in \"%s\": %s", QDir::toNativeSeparators(strPath),
-                      check.strProblem);
-    if (check.bPutRight)
+    const SharedFiles::FolderChainCheck chain =
+        SharedFiles::SecureFolderChain(strRootFolder, astrFolders, FileScope::Machine);
+    for (const QString& strProblem : chain.astrPutRight)
         CActivityLog::Log(LOG_WARNING, "Web reports ..: %s; the folder has been closed to others",
-                          check.strProblem);
-    return QString();
+                          strProblem);
+    if (chain.check.nError == ERROR_SUCCESS)
+        return QString();
+    if (chain.check.nError == ERROR_ACCESS_DENIED)
+        return Format("no page is written in \"%s\": %s", QDir::toNativeSeparators(chain.strFolder),
+                      chain.check.strProblem);
+    // A root that is missing or no folder reads as the first folder that cannot be made in it.
+    return FolderFailure(chain.strFolder == strRootFolder ? QDir(strRootFolder).filePath(astrFolders.value(0))
+                                                          : chain.strFolder);
 }
 
 } // namespace
@@ -396,8 +395,8 @@ QStringList CWebReportCreate::StyleSheetLines(const CWebReportDefn& defn,
         return refuse(QStringLiteral("is no readable file"));
     if (nTrust != ERROR_SUCCESS)
         return refuse(QStringLiteral("is refused: ") + strProblem);
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (SharedFiles::OpenForReading(strPath, file) != ERROR_SUCCESS)
         return refuse(QStringLiteral("is no readable file"));
     struct stat st = {};
     if (::fstat(file.handle(), &st) != 0 || (st.st_mode & S_IROTH) == 0)
@@ -609,15 +608,14 @@ void CWebReportCreate::BuildSite(const CWebReportDefns& defns, const QString& st
     const QString strName = SiteFolderName(now);
     const QString strYearFolder = QDir(strWebReports).filePath(strYear);
     const QString strFolder = QDir(strYearFolder).filePath(strName);
-    // A folder that cannot be made ends the run before anything is written, so the root page
-    // keeps pointing at the last site that was whole.
-    for (const QString& strPath : {strWebReports, strYearFolder, strFolder}) {
-        const QString strWhy = MakeFolder(strPath) ? UnsafeFolder(strPath) : FolderFailure(strPath);
-        if (!strWhy.isEmpty()) {
-            m_result.strError = Format("Web reports ..: nothing was generated - %s", strWhy);
-            CActivityLog::LogError("%s", m_result.strError);
-            return;
-        }
+    // A folder that cannot be made or used ends the run before anything is written, so the root
+    // page keeps pointing at the last site that was whole.
+    if (const QString strWhy =
+            SiteFolderFailure(strRootFolder, {QStringLiteral("WebReports"), strYear, strName});
+        !strWhy.isEmpty()) {
+        m_result.strError = Format("Web reports ..: nothing was generated - %s", strWhy);
+        CActivityLog::LogError("%s", m_result.strError);
+        return;
     }
     m_site.astrFolderChain = {QStringLiteral("WebReports"), strYear, strName};
     const QString strAddress = strYear + u'/' + strName + QStringLiteral("/index.htm");

@@ -1,7 +1,9 @@
 #include "console/sysaudit/SysAuditResults.h"
 
 #include "Common/TextFile.h"
+#include "console/sysaudit/SysAuditCompare.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QFile>
@@ -132,6 +134,22 @@ TEST(SysAuditResults, LoadsAFileAndMissingFilesAreInvalid)
     EXPECT_TRUE(results.IsSameType(other));
     other.Parse(QStringList(Header()).replaceInStrings("Accounts", "accounts"));
     EXPECT_FALSE(results.IsSameType(other));
+}
+
+// A FIFO chosen as the results file or the style sheet is refused at once, as a file that cannot
+// be read, rather than holding up the window until a writer comes.
+TEST(SysAuditResults, APipeChosenAsAFileIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const CFifo fifo(dir.filePath("audit.txt"));
+    CSysAuditResults results;
+    bool bLoaded = false;
+    EXPECT_TRUE(fifo.ReturnsByItself([&] { bLoaded = results.Load(fifo.Path()); }));
+    EXPECT_TRUE(bLoaded); // not too large to show: shown as an invalid file
+    EXPECT_FALSE(results.IsValid());
+    std::optional<QString> strStyleSheet = QString();
+    EXPECT_TRUE(fifo.ReturnsByItself([&] { strStyleSheet = CSysAuditCompare::ReadStyleSheet(fifo.Path()); }));
+    EXPECT_FALSE(strStyleSheet.has_value());
 }
 
 // Results files come from other programs: one that is UTF-8 throughout is read as UTF-8, any other

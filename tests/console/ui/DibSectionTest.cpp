@@ -1,5 +1,6 @@
 #include "console/ui/DibSection.h"
 
+#include "tests/support/Fifo.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 
@@ -247,6 +248,16 @@ TEST_F(CDibSectionTest, AnEmptyObjectSavesTwoHeadersAndAFailedSaveLeavesNoFile)
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("taken.bmp"));
     EXPECT_FALSE(dib.Save(Path("taken.bmp")));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList({"empty.bmp"}));
+}
+
+// A picture file chosen by a user may be a FIFO: it is refused at once, never waited on.
+TEST_F(CDibSectionTest, APipeIsRefusedWithoutWaitingForAWriter)
+{
+    const CFifo fifo(Path("picture.bmp"));
+    CDibSection dib;
+    BOOL bLoaded = TRUE;
+    EXPECT_TRUE(fifo.ReturnsByItself([&] { bLoaded = dib.Load(fifo.Path()); }));
+    EXPECT_FALSE(bLoaded);
 }
 
 TEST_F(CDibSectionTest, ResourceBitmapsLoadAndCopy)

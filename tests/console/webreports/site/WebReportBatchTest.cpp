@@ -17,6 +17,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
 
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -195,6 +198,56 @@ TEST_F(CWebReportBatchTest, PagesWhoseQueryCannotBeReadOrRunFailTheRun)
     EXPECT_TRUE(strError.contains(QStringLiteral("Web report \"Missing table\"")));
     // The site is there all the same.
     EXPECT_FALSE(SiteFolder().isEmpty());
+}
+
+// Another account planted links where the run makes its folders, in a root folder it could write:
+// at WebReports, and at the year's folders below a WebReports of the run's own. The run writes
+// nothing through them, fails, and says which folder is a link.
+TEST_F(CWebReportBatchTest, ALinkAtAFolderOfTheSiteFailsTheRunAndTheFolderItPointsAtStaysAsItWas)
+{
+    m_defns.SetFTPEnable(FALSE);
+    ASSERT_TRUE(m_defns.Save());
+    const QString strWebReports = m_siteRoot.filePath(QStringLiteral("WebReports"));
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    QFile page(target.filePath(QStringLiteral("report.htm")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("the owner's page\n");
+    page.close();
+    // The run's year, and the next one should the run start after midnight on New Year's Eve.
+    const int nYear = QDate::currentDate().year();
+    const struct
+    {
+        const char* pszWhat;
+        QStringList astrLinks;
+    } cases[] = {
+        {"at WebReports", {strWebReports}},
+        {"at the year's folder",
+         {strWebReports + u'/' + QString::number(nYear), strWebReports + u'/' + QString::number(nYear + 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        // A link is removed, never the folder it points at.
+        ASSERT_TRUE(QFileInfo(strWebReports).isSymLink() ? QFile::remove(strWebReports)
+                                                         : QDir(strWebReports).removeRecursively());
+        for (const QString& strLink : c.astrLinks) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(strLink).path()));
+            ASSERT_TRUE(QFile::link(target.path(), strLink));
+        }
+
+        QString strError;
+        // The site is incomplete (CVantrelConsoleApp::EXIT_SITE_INCOMPLETE).
+        EXPECT_EQ(RunBatch(strError), 2) << strError.toStdString();
+        EXPECT_TRUE(strError.contains(QStringLiteral("nothing was generated"))) << strError.toStdString();
+        EXPECT_TRUE(std::any_of(c.astrLinks.begin(), c.astrLinks.end(), [&](const QString& strLink) {
+            return strError.contains(strLink + QStringLiteral(" is a link"));
+        })) << strError.toStdString();
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("report.htm")});
+        QFile kept(target.filePath(QStringLiteral("report.htm")));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "the owner's page\n");
+    }
 }
 
 } // namespace

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -545,6 +547,72 @@ TEST_P(CWebReportCreateTest, LinksThatAnotherAccountPlantsInTheSiteAreNeverWritt
         EXPECT_FALSE(QFileInfo(strRootPage).isSymLink());
         EXPECT_TRUE(ReadText(strRootPage).contains(QStringLiteral("URL=2026/December-05-0100/index.htm")));
     }
+}
+
+// A link at a folder that the run makes or enters (WebReports, which another account made first
+// in a root folder it could write, or the year's folder below it), and a root folder of another
+// account. The run writes nothing, anywhere, says which folder it refused and why, and the folder
+// a link points at keeps what it held.
+TEST_P(CWebReportCreateTest, ALinkAtAFolderOfTheSiteOrAnUnsafeRootEndsTheRunBeforeAnythingIsWritten)
+{
+    CFakeClock clock(RUN_TIME);
+    const QString strWebReports = m_root.filePath(QStringLiteral("WebReports"));
+    // A folder that only its owner writes, as a folder of the system would be.
+    const QString strTarget = m_root.filePath(QStringLiteral("target"));
+    ASSERT_TRUE(QDir().mkdir(strTarget));
+    QFile page(strTarget + QStringLiteral("/report.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("the owner's page\n");
+    page.close();
+    SetMode(strTarget, 0755);
+    const auto linkAt = [&](const QString& strLink) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(strLink).path()));
+        ASSERT_TRUE(QFile::link(strTarget, strLink));
+    };
+    const bool bRoot = ::geteuid() == 0;
+    const struct
+    {
+        const char* pszWhat;
+        std::function<void()> prepare;
+        QString strFolder;
+        const char* pszWhy;
+    } cases[] = {
+        {"a link at WebReports", [&] { linkAt(strWebReports); }, strWebReports, " is a link"},
+        {"a link at the year's folder", [&] { linkAt(strWebReports + QStringLiteral("/2026")); },
+         strWebReports + QStringLiteral("/2026"), " is a link"},
+        // Only root can give the root folder away.
+        {"a root folder of another account",
+         [&] { ASSERT_EQ(::chown(QFile::encodeName(m_root.path()).constData(), 65534, 65534), 0); },
+         m_root.path(), " belongs to user 65534"},
+    };
+    for (const auto& c : cases) {
+        if (!bRoot && c.strFolder == m_root.path())
+            continue;
+        SCOPED_TRACE(c.pszWhat);
+        // A link is removed, never the folder it points at.
+        ASSERT_TRUE(QFileInfo(strWebReports).isSymLink() ? QFile::remove(strWebReports)
+                                                         : QDir(strWebReports).removeRecursively());
+        c.prepare();
+        const QStringList astrBefore = Tree(m_root.path());
+
+        QString strRootPage;
+        QString strSiteFolder;
+        const CWebReportCreate create(nullptr, FourDefinitions(), m_root.path(), strRootPage, strSiteFolder);
+        const WEB_REPORT_RESULT& result = create.GetResult();
+        EXPECT_TRUE(result.strError.contains(QStringLiteral("nothing was generated")))
+            << result.strError.toStdString();
+        EXPECT_TRUE(result.strError.contains(c.strFolder + QString::fromLatin1(c.pszWhy)))
+            << result.strError.toStdString();
+        EXPECT_EQ(result.nPagesWritten, 0);
+        EXPECT_TRUE(strRootPage.isEmpty());
+        EXPECT_TRUE(strSiteFolder.isEmpty());
+        EXPECT_EQ(Tree(m_root.path()), astrBefore);
+        EXPECT_EQ(ReadText(strTarget + QStringLiteral("/report.htm")), QStringLiteral("the owner's page\n"));
+        EXPECT_EQ(QDir(strTarget).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("report.htm")});
+    }
+    if (bRoot)
+        ASSERT_EQ(::chown(QFile::encodeName(m_root.path()).constData(), 0, 0), 0);
 }
 
 TEST_P(CWebReportCreateTest, AFolderThatCannotBeMadeEndsTheRunAndTheRootPageKeepsTheLastGoodSite)
