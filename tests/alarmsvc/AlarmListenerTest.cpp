@@ -950,7 +950,7 @@ TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAM
     const auto refuse = [&](int nTimes, std::uint32_t nFrom) {
         for (int i = 0; i < nTimes; ++i) {
             CAlarmTestClient client;
-            ASSERT_TRUE(Connect(client, nFrom));
+            ASSERT_TRUE(Connect(client, nFrom)) << WSAGetLastError();
             // Closed once the refusal has been logged or counted, and any count that was due.
             ASSERT_TRUE(client.WaitForClose());
         }
@@ -1002,7 +1002,7 @@ TEST_F(AlarmListenerTest, RefusalsFromManyAddressesAreLoggedInAFewLinesAMinuteAn
     const auto refuseFromNewAddresses = [&](int nAddresses) {
         for (int i = 0; i < nAddresses; ++i) {
             CAlarmTestClient client;
-            ASSERT_TRUE(Connect(client, nNextAddress++));
+            ASSERT_TRUE(Connect(client, nNextAddress++)) << WSAGetLastError();
             ASSERT_TRUE(client.WaitForClose());
         }
     };
