@@ -77,6 +77,15 @@ protected:
         return Connect(client, nFrom) &&
                WaitFor([&] { return m_pListener->GetAcceptedConnections() > nTaken; });
     }
+    // Connects from the address and waits until the listener has closed the connection again. A
+    // refusal resets the connection, and the reset may come before connect returns.
+    bool ConnectRefused(std::uint32_t nFrom)
+    {
+        CAlarmTestClient client;
+        if (!Connect(client, nFrom))
+            return WSAGetLastError() == 10054;
+        return client.WaitForClose();
+    }
     // Connects a minute after the connection before, when the lines of a peer's connection are
     // logged in full again, and waits until they are.
     bool ConnectLogged(CFakeClock& clock, CAlarmTestClient& client, std::uint32_t nFrom = IPV4_LOOPBACK)
@@ -949,10 +958,8 @@ TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAM
     Start();
     const auto refuse = [&](int nTimes, std::uint32_t nFrom) {
         for (int i = 0; i < nTimes; ++i) {
-            CAlarmTestClient client;
-            ASSERT_TRUE(Connect(client, nFrom)) << WSAGetLastError();
             // Closed once the refusal has been logged or counted, and any count that was due.
-            ASSERT_TRUE(client.WaitForClose());
+            ASSERT_TRUE(ConnectRefused(nFrom));
         }
     };
     const auto refusalLines = [&] {
@@ -1001,9 +1008,7 @@ TEST_F(AlarmListenerTest, RefusalsFromManyAddressesAreLoggedInAFewLinesAMinuteAn
     std::uint32_t nNextAddress = 0x7F010000u;
     const auto refuseFromNewAddresses = [&](int nAddresses) {
         for (int i = 0; i < nAddresses; ++i) {
-            CAlarmTestClient client;
-            ASSERT_TRUE(Connect(client, nNextAddress++)) << WSAGetLastError();
-            ASSERT_TRUE(client.WaitForClose());
+            ASSERT_TRUE(ConnectRefused(nNextAddress++));
         }
     };
     const auto refusalLines = [&] {
