@@ -316,9 +316,7 @@ TEST_F(AlarmListenerTest, PeersOutsideTheAllowListAndBeyondTheLinkLimitAreRefuse
     ASSERT_TRUE(Connect(first));
     ASSERT_TRUE(first.Send(QByteArrayView(record).first(10)));
 
-    CAlarmTestClient second;
-    ASSERT_TRUE(Connect(second));
-    EXPECT_TRUE(second.WaitForClose());
+    EXPECT_TRUE(ConnectRefused(IPV4_LOOPBACK));
     EXPECT_TRUE(WaitFor([&] {
         return LogHas(
             QStringLiteral("Connection from 127.0.0.1 refused - 1 connections are open (MAX_LINKS)"));
@@ -329,6 +327,7 @@ TEST_F(AlarmListenerTest, PeersOutsideTheAllowListAndBeyondTheLinkLimitAreRefuse
     // Once the first has gone, a new connection is served.
     first.Close();
     ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
+    CAlarmTestClient second;
     ASSERT_TRUE(Connect(second));
     ASSERT_TRUE(second.Send(CAlarmTestClient::RecordFrame(RECORD)));
     EXPECT_TRUE(second.ReadAck());
@@ -339,9 +338,7 @@ TEST_F(AlarmListenerTest, PeersOutsideTheAllowListAndBeyondTheLinkLimitAreRefuse
     m_settings.astrInvalidPeers = {QStringLiteral("intranet")};
     Start();
     EXPECT_TRUE(LogHas(QStringLiteral("Ignoring ALLOWED_PEERS entry 'intranet' - no IPv4 address or range")));
-    CAlarmTestClient stranger;
-    ASSERT_TRUE(Connect(stranger));
-    EXPECT_TRUE(stranger.WaitForClose());
+    EXPECT_TRUE(ConnectRefused(IPV4_LOOPBACK));
     EXPECT_TRUE(WaitFor([&] {
         return LogHas(
             QStringLiteral("Connection from 127.0.0.1 refused - not an allowed peer (ALLOWED_PEERS)"));
