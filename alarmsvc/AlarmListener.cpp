@@ -881,11 +881,17 @@ bool CAlarmListener::TakeAckFailureLine(std::uint32_t nAddress)
         ++it->second.nSince;
         return false;
     }
-    if (it != m_ackFailures.end() && it->second.nSince > 0)
-        Log().Log("Acknowledgements to %s failed %u more times since %s - not logged one by one",
-                  PeerText(nPeer), it->second.nSince, it->second.strLoggedAt);
+    if (it != m_ackFailures.end())
+        LogAckFailuresNotLogged(nPeer, it->second);
     m_ackFailures[nPeer] = PEER_ACK_FAILURES{nNow, FormatNow(), 0};
     return true;
+}
+
+void CAlarmListener::LogAckFailuresNotLogged(std::uint32_t nPeer, const PEER_ACK_FAILURES& failures)
+{
+    if (failures.nSince > 0)
+        Log().Log("Acknowledgements to %s failed %u more times since %s - not logged one by one",
+                  PeerText(nPeer), failures.nSince, failures.strLoggedAt);
 }
 
 void CAlarmListener::LogAckFailureCounts(bool bAll)
@@ -898,9 +904,7 @@ void CAlarmListener::LogAckFailureCounts(bool bAll)
             continue;
         }
         // The peer's next failure is logged in full again.
-        if (it->second.nSince > 0)
-            Log().Log("Acknowledgements to %s failed %u more times since %s - not logged one by one",
-                      PeerText(it->first), it->second.nSince, it->second.strLoggedAt);
+        LogAckFailuresNotLogged(it->first, it->second);
         it = m_ackFailures.erase(it);
     }
 }

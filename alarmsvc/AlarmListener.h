@@ -322,6 +322,8 @@ private:
     bool TakeAckFailureLine(std::uint32_t nAddress);
     // Logs the counts of failed acknowledgements whose interval has passed (all with bAll).
     void LogAckFailureCounts(bool bAll);
+    // The line that counts a peer's failures since its last logged one, if there were any.
+    void LogAckFailuresNotLogged(std::uint32_t nPeer, const PEER_ACK_FAILURES& failures);
     // Whether the lines of a connection accepted from the address are written: the first of its
     // peer in an interval is; the others are counted (with bClosedOther, one that closed another
     // link) and the count logged when the interval has passed.

@@ -569,10 +569,11 @@ TEST_F(AlarmListenerTest, AConnectionLoopCostsTheLogAFewLinesAMinute)
     for (int i = 0; i < nConnections; ++i) {
         CAlarmTestClient client;
         ASSERT_TRUE(Connect(client)) << i;
-        if (i % 3 == 1)
+        if (i % 3 == 1) {
             ASSERT_TRUE(client.Send(tooLong)) << i;
-        else if (i % 3 == 2)
+        } else if (i % 3 == 2) {
             ASSERT_TRUE(client.Send(header)) << i;
+        }
     }
     // However long the listener takes for them on a loaded machine (or under the sanitizer), the
     // test waits until it has taken them all.
