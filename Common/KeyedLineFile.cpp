@@ -21,12 +21,69 @@ bool HasFieldNumber(QStringView strLine)
     return strLine.size() >= 3 && IsDigit(strLine[0]) && IsDigit(strLine[1]) && IsDigit(strLine[2]);
 }
 
-bool HasLineBreak(QStringView strValue)
+// A character that a line of the file cannot hold as it stands: a line break, or one above the
+// single byte that the file keeps per character.
+bool NeedsEscape(QChar ch)
 {
-    return strValue.contains(u'\n') || strValue.contains(u'\r');
+    return ch == u'\n' || ch == u'\r' || ch.unicode() > 0xFF;
 }
 
-// A backslash before anything else (no writer makes one) stays, as the character itself.
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+int HexValue(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+// Each UTF-16 unit above one byte is written by itself, so a pair of surrogates is two "\uXXXX",
+// and any text, even a broken pair, comes back unit for unit.
+QString EscapeValue(QStringView strValue)
+{
+    QString strOut;
+    strOut.reserve(strValue.size() + 8);
+    for (const QChar ch : strValue) {
+        if (ch == u'\\') {
+            strOut += QStringLiteral("\\\\");
+        } else if (ch == u'\n') {
+            strOut += QStringLiteral("\\n");
+        } else if (ch == u'\r') {
+            strOut += QStringLiteral("\\r");
+        } else if (ch.unicode() > 0xFF) {
+            const char16_t c = ch.unicode();
+            strOut += QStringLiteral("\\u");
+            for (int nShift = 12; nShift >= 0; nShift -= 4)
+                strOut += QLatin1Char(HEX_DIGITS[(c >> nShift) & 0xF]);
+        } else {
+            strOut += ch;
+        }
+    }
+    return strOut;
+}
+
+// The unit of a "\uXXXX" that begins at nAt, or -1 when four hex digits do not follow.
+int EscapedUnit(QStringView strValue, qsizetype nAt)
+{
+    if (nAt + 6 > strValue.size() || strValue[nAt + 1] != u'u')
+        return -1;
+    int nUnit = 0;
+    for (qsizetype i = nAt + 2; i < nAt + 6; ++i) {
+        const int nDigit = HexValue(strValue[i]);
+        if (nDigit < 0)
+            return -1;
+        nUnit = nUnit * 16 + nDigit;
+    }
+    return nUnit;
+}
+
+// A backslash before anything else (no writer makes one) stays, as the character itself. Writers
+// before "\uXXXX" wrote a backslash of the value as two, so no earlier file holds one there.
 QString UnescapeValue(QStringView strValue)
 {
     QString strOut;
@@ -37,6 +94,9 @@ QString UnescapeValue(QStringView strValue)
         if (ch == u'\\' && (chNext == u'\\' || chNext == u'n' || chNext == u'r')) {
             strOut += chNext == u'n' ? QChar(u'\n') : chNext == u'r' ? QChar(u'\r') : chNext;
             ++i;
+        } else if (const int nUnit = ch == u'\\' ? EscapedUnit(strValue, i) : -1; nUnit >= 0) {
+            strOut += QChar(char16_t(nUnit));
+            i += 5;
         } else {
             strOut += ch;
         }
@@ -71,8 +131,8 @@ bool CKeyedLineFile::WriteFile(const QString& strPath, const QStringList& astrLi
 
 void CKeyedLineFile::AddString(QStringList& astrLines, unsigned nField, const QString& strValue)
 {
-    if (HasLineBreak(strValue))
-        astrLines.append(Format("%03u", nField) + ESCAPED_MARK + CStringEx::BackslashEscaped(strValue));
+    if (std::any_of(strValue.cbegin(), strValue.cend(), NeedsEscape))
+        astrLines.append(Format("%03u", nField) + ESCAPED_MARK + EscapeValue(strValue));
     else
         astrLines.append(Format("%03u %s", nField, strValue));
 }

@@ -2,10 +2,13 @@
 // record per line, with a line "-@-" after each record and the text file's "#" header block in
 // front. The record layouts belong to the definition lists that derive from this class.
 //
-// A line break in a value (a text of several lines) would start a line of its own. Such a value
-// is written as "%03u~" and the value with each backslash, CR and LF written as "\\", "\r" and
-// "\n". Every other value is written as it stands, and no writer ever put anything but a blank
-// after the three digits, so every line of an earlier file reads as it did, backslashes and all.
+// A line break in a value (a text of several lines) would start a line of its own, and a
+// character above the file's single byte (Cyrillic, an en dash, an emoji) would be lost. Such a
+// value is written as "%03u~" and the value with each backslash, CR and LF written as "\\", "\r"
+// and "\n", and each UTF-16 unit above 255 as "\u" and four hex digits (a surrogate pair as two).
+// Every other value is written as it stands, and no writer ever put anything but a blank after the
+// three digits, so every line of an earlier file reads as it did, backslashes and all; and as
+// earlier writers of the "~" form doubled every backslash, none of their lines holds a "\u".
 #pragma once
 
 #include "Common/StringEx.h"
@@ -36,8 +39,8 @@ public:
     static bool WriteFile(const QString& strPath, const QStringList& astrLines, const QString& strContents,
                           QString* pstrError = nullptr);
 
-    // Keyed-line builders; a text with a line break gets the escaped form. Numbers are written in the C
-    // locale: "%u", and "%.20f" for doubles (dates are stored as their day count).
+    // Keyed-line builders; a text with a line break or a character above 255 gets the escaped form. Numbers
+    // are written in the C locale: "%u", and "%.20f" for doubles (dates are stored as their day count).
     static void AddString(QStringList& astrLines, unsigned nField, const QString& strValue);
     static void AddBool(QStringList& astrLines, unsigned nField, quint8 byValue);
     static void AddUInt(QStringList& astrLines, unsigned nField, quint32 nValue);
@@ -57,14 +60,15 @@ public:
     // escaped value (a line cut after the digits has an empty value). Any other line is damage.
     static bool IsKeyedLine(QStringView strLine);
     static int GetFieldNumber(QStringView strLine);
-    // The value as it was given to AddString: an escaped one with its line breaks again.
+    // The value as it was given to AddString: an escaped one with its line breaks and characters
+    // again.
     static QString GetFieldValue(const QString& strLine);
     // The error of a record left out for a damaged line (strRecord: e.g. the query "x"): the
     // file, the line's number and text (shortened for a message box) and what the line is not.
     static QString SkippedRecordError(const QString& strPath, int nLine, const QString& strLine,
                                       const QString& strLineKind, const QString& strRecord);
 
-    // The character after the field number of a value with escaped line breaks.
+    // The character after the field number of an escaped value.
     static constexpr QChar ESCAPED_MARK = u'~';
 };
 

@@ -349,8 +349,14 @@ void CReportQueryCommands::StoreEdited(int nPlatform, const CLogQueryCore& query
 void CReportQueryCommands::SaveList(int nPlatform)
 {
     QString strError;
-    if (!QueryDefsOf(nPlatform)->Save(&strError))
-        CActivityLog::AddLine(LOG_ERROR, strError);
+    if (QueryDefsOf(nPlatform)->Save(&strError))
+        return;
+    // The query stays in the list of this run only: after a restart it would be gone or different,
+    // which the user must hear now, not find in the Logfile.
+    CActivityLog::AddLine(LOG_ERROR, strError);
+    Ask(Format("The saved queries could not be written, so they will not be there after a restart.\n%s",
+               strError),
+        QStringLiteral("Saved Queries"), MB_OK | MB_ICONERROR);
 }
 
 void CReportQueryCommands::OnSaveQuery()

@@ -142,6 +142,7 @@ private:
     // Writes the query into the kind's list after an edit that began on a query named
     // strNameBefore. Another saved query of the same name is replaced only when the user agrees.
     void StoreEdited(int nPlatform, const CLogQueryCore& query, const QString& strNameBefore);
+    // Writes the kind's list to its file; a failure is logged and shown.
     void SaveList(int nPlatform);
     int Ask(const QString& strText, const QString& strCaption, unsigned nType);
 

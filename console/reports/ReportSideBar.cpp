@@ -2,6 +2,7 @@
 
 #include "Common/ActivityLog.h"
 #include "Common/ClientSettings.h"
+#include "Common/Format.h"
 #include "Common/Prompter.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
@@ -368,18 +369,27 @@ void CReportSideBar::OnDelete()
                                     QStringLiteral("Delete"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const int nPlatform = AskPlatform();
+    QString strError;
+    bool bSaved = true;
     {
         CWaitCursor wait;
         if (CLogQueryDefsCore* pDefs = CSideBarGroups::SavedQueries(nPlatform)) {
             pDefs->RemoveAt(m_nContextQuery);
-            QString strError;
-            if (!pDefs->Save(&strError))
+            bSaved = pDefs->Save(&strError);
+            if (!bSaved)
                 CActivityLog::LogError("%s", strError);
         }
     }
     m_nContextQuery = -1;
     FillQueries(nPlatform);
     BroadcastReload();
+    // The query would be back after a restart: the user hears it now, not only in the Logfile.
+    if (!bSaved)
+        CPrompter::Get().MessageBox(this,
+                                    Format("The saved queries could not be written, so the query will be "
+                                           "back after a restart.\n%s",
+                                           strError),
+                                    QStringLiteral("Delete"), MB_OK | MB_ICONERROR);
 }
 
 void CReportSideBar::SetIconSize(int nSize)

@@ -1,6 +1,7 @@
 #include "Common/KeyedLineFile.h"
 
 #include "tests/support/FakeClock.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LocaleScope.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempRoot.h"
@@ -162,4 +163,87 @@ TEST(KeyedLineFile, LineBreaksInAValueKeepTheFileOneLinePerField)
     EXPECT_EQ(CKeyedLineFile::GetFieldValue(QStringLiteral("108~a\\tb\\")), "a\\tb\\");
     EXPECT_FALSE(CKeyedLineFile::IsKeyedLine(u"10~ x"));
     EXPECT_FALSE(CKeyedLineFile::IsKeyedLine(u"108-x"));
+}
+
+// A value with characters above the file's single byte goes through the file and back exactly,
+// written in the escaped form; one that the byte holds keeps its form. The bytes are checked too:
+// the file stays one byte per character.
+TEST(KeyedLineFile, CharactersAboveOneByteComeBackExactly)
+{
+    CTempRoot root;
+    struct Case
+    {
+        const char* pszValue; // UTF-8
+        const char* pszBytes; // the line as the file holds it
+    };
+    const Case cases[] = {
+        {"Привет мир – naïve", "108~\\u041F\\u0440\\u0438\\u0432\\u0435\\u0442 \\u043C\\u0438\\u0440 "
+                               "\\u2013 na\xEFve"},
+        {"a – b", "108~a \\u2013 b"},
+        {"Größe café ÿ", "108 Gr\xF6\xDF"
+                         "e caf\xE9 \xFF"},
+        // Outside the basic plane: a surrogate pair, written as its two units.
+        {"ok 😀", "108~ok \\uD83D\\uDE00"},
+        // What the escape itself is made of, typed as text, beside a character that needs it.
+        {"\\u0041 ж", "108~\\\\u0041 \\u0436"},
+        {"~\\ \\n\\r ж", "108~~\\\\ \\\\n\\\\r \\u0436"},
+        {"ж\nC:\\x", "108~\\u0436\\nC:\\\\x"},
+        // Without such a character the text keeps the form it always had, backslashes as they stand.
+        {"\\u0041 ~x", "108 \\u0041 ~x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszValue);
+        const QString strValue = QString::fromUtf8(c.pszValue);
+        QStringList astrLines;
+        CKeyedLineFile::AddString(astrLines, 108, strValue);
+        astrLines.append(CKeyedLineFile::RECORD_END.toString());
+        const QString strPath = root.FilePath("values.txt");
+        QString strError;
+        ASSERT_TRUE(CKeyedLineFile::WriteFile(strPath, astrLines, QStringLiteral("Values"), &strError))
+            << strError.toStdString();
+        EXPECT_TRUE(ReadBytes(strPath).endsWith(QByteArray(c.pszBytes) + "\r\n-@-\r\n"))
+            << ReadBytes(strPath).right(120).toStdString();
+
+        QStringList astrRead;
+        ASSERT_TRUE(CKeyedLineFile::ReadFile(strPath, astrRead));
+        ASSERT_EQ(astrRead.size(), 2);
+        EXPECT_TRUE(CKeyedLineFile::IsKeyedLine(astrRead[0]));
+        EXPECT_EQ(CKeyedLineFile::GetFieldValue(astrRead[0]), strValue);
+    }
+    // Even a broken pair comes back unit for unit.
+    const QString strBroken = QStringLiteral("x") + QChar(u'\xD83D') + QStringLiteral("y");
+    QStringList astrLines;
+    CKeyedLineFile::AddString(astrLines, 108, strBroken);
+    EXPECT_EQ(astrLines, QStringList({"108~x\\uD83Dy"}));
+    EXPECT_EQ(CKeyedLineFile::GetFieldValue(astrLines[0]), strBroken);
+}
+
+// A file that an earlier version wrote reads as it always did: "\u" in a line of the plain form,
+// or after a doubled backslash in the escaped form, is the text itself. Written again, its lines are
+// the same. A "\u" without four hex digits (no writer makes one) is the text too.
+TEST(KeyedLineFile, EarlierFilesReadAsBefore)
+{
+    CTempRoot root;
+    const QString strPath = root.FilePath("earlier.txt");
+    WriteBytes(strPath, "#   Contents ..: Values\r\n"
+                        "100 \\u0416 C:\\new caf\xE9\r\n"
+                        "101 ?????? ??? ? na\xEFve\r\n"
+                        "108~a\\\\u0416\\nb\r\n"
+                        "-@-\r\n");
+    const char* const VALUES[] = {"\\u0416 C:\\new café", "?????? ??? ? naïve", "a\\u0416\nb"};
+    QStringList astrRead;
+    ASSERT_TRUE(CKeyedLineFile::ReadFile(strPath, astrRead));
+    ASSERT_EQ(astrRead.size(), 4);
+    QStringList astrWritten;
+    for (int i = 0; i < 3; ++i) {
+        const QString strValue = CKeyedLineFile::GetFieldValue(astrRead[i]);
+        EXPECT_EQ(strValue, QString::fromUtf8(VALUES[i])) << i;
+        CKeyedLineFile::AddString(astrWritten, unsigned(CKeyedLineFile::GetFieldNumber(astrRead[i])),
+                                  strValue);
+    }
+    astrWritten.append(CKeyedLineFile::RECORD_END.toString());
+    EXPECT_EQ(astrWritten, astrRead);
+
+    EXPECT_EQ(CKeyedLineFile::GetFieldValue(QStringLiteral("109~\\u12\\uZZZZ\\u\\nx\\u004")),
+              "\\u12\\uZZZZ\\u\nx\\u004");
 }

@@ -162,6 +162,22 @@ TEST(AlarmDefinitions, FormatWritesTheKeysInTheirOrderAndReadsBackTheSame)
     EXPECT_EQ(astrAgain, astrLines);
 }
 
+// A title beyond the file's one byte is read from its escaped line and written back the same way.
+TEST(AlarmDefinitions, TextsBeyondOneByteReadFromTheirEscapedForm)
+{
+    CAlarmDefinitions definitions;
+    ASSERT_TRUE(definitions.LoadFile(WriteFile("107 1\r\n103~Fehler \\u2013 \\u0416\\uD83D\\uDE00\r\n"
+                                               "104 C:\\u2013\r\n@EOR@\r\n")));
+    ASSERT_EQ(definitions.GetCount(), 1);
+    EXPECT_EQ(definitions.GetAt(0)->m_strTitle, QString::fromUtf8("Fehler – Ж😀"));
+    EXPECT_EQ(definitions.GetAt(0)->m_strDescription, "C:\\u2013");
+    QStringList astrLines;
+    definitions.Format(astrLines);
+    EXPECT_TRUE(astrLines.contains("103~Fehler \\u2013 \\u0416\\uD83D\\uDE00"))
+        << astrLines.join(u'|').toStdString();
+    EXPECT_TRUE(astrLines.contains("104 C:\\u2013"));
+}
+
 TEST(AlarmDefinitions, ReloadingResetsTheGuardsAndNothingKeepsTheOldList)
 {
     const QString strPath = WriteFile(DEFINITIONS_FILE);

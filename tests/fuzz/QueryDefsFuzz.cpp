@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
             Fuzz::Check(Bytes(strPath) == input, "a damaged file stays as it is");
         }
 
-        // A text with characters above one byte fails the write (they are written as "?").
+        // Characters above one byte (from "\uXXXX") are escaped again, so only the file system can
+        // fail the write.
         if (!pDefs->WriteFile(strCopy))
             continue;
         const int nCount = pDefs->GetCount();

@@ -281,6 +281,58 @@ TEST_P(CLogQueryDatabaseTest, QueryMadeFromAMultiLineRowFindsItAfterItsFileIsRea
     }
 }
 
+// A query made from a row whose texts the file's single byte cannot hold (Cyrillic, an en dash, an
+// emoji) is saved, read back by a list of a later start, and finds that row and only it: not the row
+// holding the "?" that such characters once became, nor one with a hyphen for the dash.
+TEST_P(CLogQueryDatabaseTest, QueryMadeFromACyrillicRowFindsItAfterARestart)
+{
+    const QString strText = QString::fromUtf8("Привет мир – naïve 😀");
+    const QString strHost = QString::fromUtf8("хост-а");
+    // Keys 1 to 3: the row, the row as "?" once made it, the row with a hyphen.
+    const std::pair<QString, QString> ROWS[] = {{strText, strHost},
+                                                {QStringLiteral("?????? ??? ? na\u00efve ??"), "????-?"},
+                                                {QString::fromUtf8("Привет мир - naïve 😀"), strHost}};
+    LogRows::AddMany<CODBCOmbrixRecordALL>(Db(), int(std::size(ROWS)), [&](CODBCOmbrixRecordALL& rs, int i) {
+        rs.m_FLD_PRIME_KEY = i + 1;
+        rs.m_FLD_RECORD_TEXT = ROWS[i].first;
+        rs.m_FLD_RECEIVED_NAME = ROWS[i].second;
+        rs.m_FLD_SEVERITY = QStringLiteral("Warning");
+        rs.m_FLD_RECORD_TYPE = QStringLiteral("Syslog");
+    });
+    CLogRecordALL record;
+    {
+        CLogDatabase db;
+        ASSERT_TRUE(db.Query<DataKind::ALL>(m_strDsn, QString(), QStringLiteral("FLD_PRIME_KEY = 1"), 0));
+        ASSERT_TRUE(db.Read<DataKind::ALL>(record));
+    }
+    ASSERT_EQ(record.GetRecordText(), strText);
+
+    CLogQueryALL made;
+    made.InitFromRecord(record);
+    made.SetName(QString::fromUtf8("Журнал"));
+    made.BuildSQL();
+    ASSERT_EQ(Keys<DataKind::ALL>(made), QList<int>({1}));
+    const QString strPath = TestEnvironment::Root().FilePath(QStringLiteral("TarvexVantrelAllQueryDefs.txt"));
+    {
+        CLogQueryDefsALL saved;
+        saved.Add(made);
+        QString strError;
+        // Not fatal: even what a failed write left behind must not find another row.
+        EXPECT_TRUE(saved.WriteFile(strPath, &strError)) << strError.toStdString();
+    }
+
+    CLogQueryDefsALL read;
+    QString strError;
+    ASSERT_TRUE(read.ReadFile(strPath, &strError)) << strError.toStdString();
+    ASSERT_EQ(read.GetCount(), 1);
+    CLogQueryALL& query = *read.GetAt(0);
+    EXPECT_EQ(query.GetName(), made.GetName());
+    EXPECT_EQ(query.GetRecordText(), strText);
+    EXPECT_EQ(query.GetSQL(), made.GetSQL());
+    query.BuildSQL();
+    EXPECT_EQ(Keys<DataKind::ALL>(query), QList<int>({1}));
+}
+
 // Event identifiers kept with their severity and facility bits are found by the identifier that the
 // list shows, typed or taken from a row.
 TEST_P(CLogQueryDatabaseTest, EventIdFiltersFindRowsByTheIdTheListShows)

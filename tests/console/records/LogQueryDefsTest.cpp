@@ -418,12 +418,15 @@ TEST_F(QueryDefs, FailedWriteIsReportedAndChangesNothing)
     EXPECT_EQ(Names(defs), QStringList({"one"}));
     EXPECT_TRUE(QFileInfo(defs.GetDataPath()).isDir());
 
-    // A name that the file cannot hold is reported.
+    // A name beyond the file's single byte is no failure: it is written in the escaped form and
+    // comes back whole.
     const QString strPath = TestEnvironment::Root().FilePath(QStringLiteral("kept.txt"));
     WriteText(strPath, FileText({"100 old", "-@-"}));
     defs.Add(Named<CLogQueryWindows>("\u4e00 needs more than one byte"));
-    EXPECT_FALSE(defs.WriteFile(strPath, &strError));
-    EXPECT_TRUE(strError.contains(strPath)) << strError.toStdString();
+    EXPECT_TRUE(defs.WriteFile(strPath, &strError)) << strError.toStdString();
+    CLogQueryDefsWindows read;
+    ASSERT_TRUE(read.ReadFile(strPath, &strError)) << strError.toStdString();
+    EXPECT_EQ(Names(read), Names(defs));
 }
 
 // The stored statement is shown, never run: what runs is composed from the filters.

@@ -540,6 +540,27 @@ TEST_F(QueryCommandsTest, SaveQueryAddsSortedOrReplacesInPlace)
     EXPECT_EQ(reread.GetAt(1)->GetHostname(), "=relay");
 }
 
+// A saved query that cannot reach its file is said in a box, not only in the Logfile: after a
+// restart it would be gone.
+TEST_F(QueryCommandsTest, ASaveThatCannotBeWrittenIsShown)
+{
+    // A folder where the kind's file should be: the file cannot replace it.
+    ASSERT_TRUE(QDir().mkpath(Syslog().GetDataPath()));
+    CCapturedLog log;
+    log.Clear();
+    m_view.querySyslog = SyslogQuery("Unsaved", "=relay");
+    m_view.saveAnswer = CQueryCommandHost::SAVE_QUERY_ANSWER{QStringLiteral("Relay"), false};
+    m_commands.OnSaveQuery();
+    QDir(Syslog().GetDataPath()).removeRecursively();
+
+    ASSERT_EQ(m_prompter.Prompts().size(), 1);
+    EXPECT_EQ(m_prompter.Prompts()[0].strCaption, "Saved Queries");
+    EXPECT_EQ(m_prompter.Prompts()[0].nType, unsigned(MB_OK | MB_ICONERROR));
+    EXPECT_TRUE(m_prompter.Prompts()[0].strText.contains(Syslog().GetDataPath()))
+        << m_prompter.Prompts()[0].strText.toStdString();
+    EXPECT_EQ(log.Lines().size(), 1);
+}
+
 // ---- Query files -------------------------------------------------------------------------------------
 
 TEST_F(QueryCommandsTest, AFileRoundTripReplacesTheListAfterAskingAndKeepsABackup)

@@ -17,6 +17,8 @@
 #include "tests/support/TestDataSources.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -343,6 +345,18 @@ TEST_F(CReportSideBarGuiTest, DeleteIsOfferedOnSavedQueriesOnlyAndRemovesTheQuer
     ASSERT_TRUE(reread.ReadFile(reread.GetDataPath()));
     ASSERT_EQ(reread.GetCount(), 1);
     EXPECT_EQ(reread.GetAt(0)->GetName(), "Kernel");
+
+    // A file that cannot be written is said in a box as well as in the Logfile.
+    QFile::remove(reread.GetDataPath());
+    ASSERT_TRUE(QDir().mkpath(reread.GetDataPath()));
+    Prompter().Answer(IDYES);
+    pMenu = menuAt(QStringLiteral("Kernel"));
+    deleteAction(pMenu.get())->trigger();
+    QDir(reread.GetDataPath()).removeRecursively();
+    ASSERT_EQ(Prompter().Prompts().size(), 4);
+    EXPECT_EQ(Prompter().Prompts().back().nType, unsigned(MB_OK | MB_ICONERROR));
+    EXPECT_TRUE(Prompter().Prompts().back().strText.contains(reread.GetDataPath()))
+        << Prompter().Prompts().back().strText.toStdString();
 }
 
 } // namespace

@@ -166,23 +166,32 @@ TEST_F(WebReportDefnsTest, AQueryOfAnOlderFileReadsAsItAlwaysDid)
         EXPECT_EQ(again.GetAt(i)->GetQueryLines(), read.GetAt(i)->GetQueryLines()) << i;
 }
 
-TEST_F(WebReportDefnsTest, ATitleBeyondTheFileCodePageIsReportedNotDroppedSilently)
+// Texts beyond the file's single byte (Cyrillic, an en dash, an emoji) come back exactly, in every
+// text field and in a saved query's lines, and the save succeeds.
+TEST_F(WebReportDefnsTest, TextsBeyondTheFileCodePageComeBackExactly)
 {
+    CWebReportDefn defn = MakeDefn(QString::fromUtf8("Ошибки – Müller 😀"));
+    defn.SetStyleSheet(QString::fromUtf8("/srv/стиль.css"));
+    defn.SetComment(QString::fromUtf8("строка\r\n\\u0416 – end"));
+    // A query line as the query lists write it, one as a value might hold it, and the escape typed.
+    defn.SetQueryLines({QStringLiteral("108~\\u0416"), QString::fromUtf8("109 мир\t–"),
+                        QStringLiteral("110 \\u0041"), QStringLiteral("-@-")});
     CWebReportDefns defns;
-    defns.Add(MakeDefn(QString::fromUtf8("Ошибки")));
+    defns.Add(defn);
     defns.Add(MakeDefn(QStringLiteral("kept")));
     QString strError;
-    EXPECT_FALSE(defns.WriteFile(CWebReportDefns::WorkingCopyPath(), &strError));
-    EXPECT_TRUE(strError.contains(QString::fromUtf8("О"))) << strError.toStdString();
+    ASSERT_TRUE(defns.Save(&strError)) << strError.toStdString();
+    QFile file(CWebReportDefns::WorkingCopyPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains('?'));
 
-    // The rest of the file is written.
     CWebReportDefns read;
     ASSERT_TRUE(read.ReadFile(CWebReportDefns::WorkingCopyPath()));
-    EXPECT_EQ(Titles(read), QStringList({"??????", "kept"}));
-
-    QString strSaveError;
-    EXPECT_FALSE(defns.Save(&strSaveError));
-    EXPECT_FALSE(strSaveError.isEmpty());
+    EXPECT_EQ(Titles(read), QStringList({defn.GetTitle(), "kept"}));
+    const CWebReportDefn& back = *read.GetAt(0);
+    EXPECT_EQ(back.GetStyleSheet(), defn.GetStyleSheet());
+    EXPECT_EQ(back.GetComment(), defn.GetComment());
+    EXPECT_EQ(back.GetQueryLines(), defn.GetQueryLines());
 }
 
 TEST_F(WebReportDefnsTest, AFileThatCannotBeWrittenIsReported)
