@@ -30,6 +30,7 @@ bench: build
 	$(BUILD_DIR)/bin/bench_strings
 	./scripts/with-test-servers.sh $(BUILD_DIR)/bin/bench_records
 	./scripts/with-test-servers.sh $(BUILD_DIR)/bin/bench_add_records
+	QT_QPA_PLATFORM=offscreen ./scripts/with-test-servers.sh $(BUILD_DIR)/bin/bench_purge
 	$(BUILD_DIR)/bin/bench_alarm_path
 	$(BUILD_DIR)/bin/bench_registry
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/bench_report_list

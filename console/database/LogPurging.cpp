@@ -9,6 +9,7 @@
 
 #include "platform/odbc/SqlDialect.h"
 
+#include <QDateTime>
 #include <QSet>
 
 #include <algorithm>
@@ -68,18 +69,47 @@ void SetText(QString* pstrText, const QString& strText)
         *pstrText = strText;
 }
 
-// Now minus the age, to the second.
-TIMESTAMP_STRUCT CutOffTime(int nAgeSeconds)
+// Now minus the age, to the second: the value of the age condition's "?".
+struct CUT_OFF
 {
-    TIMESTAMP_STRUCT cutOff{};
-    return CLogPurging::ToTimestamp(cutOff, COleDateTime(CClock::Get().Now().addSecs(-qint64(nAgeSeconds))));
+    explicit CUT_OFF(int nAgeSeconds) : time(CClock::Get().Now().addSecs(-qint64(nAgeSeconds)))
+    {
+        TIMESTAMP_STRUCT timestamp{};
+        value.kind = Odbc::FieldKind::Date;
+        value.value = CLogPurging::ToTimestamp(timestamp, COleDateTime(time));
+    }
+
+    QDateTime time;
+    Odbc::FieldValue value;
+};
+
+// "[column] <= ?" with the cut-off bound: the count and the deletes select the same rows.
+QString AgeCondition(QStringView strTimeColumn)
+{
+    return Format("[%s] <= ?", strTimeColumn);
 }
 
-// "[column] <= { ts '...' }": every system here takes the ODBC timestamp literal.
-QString AgeCondition(const CDatabase& database, QStringView strTimeColumn, const TIMESTAMP_STRUCT& cutOff)
+// The count recordset of a kind's table with the cut-off bound to its condition's "?".
+class CCountOlderRecordset : public CCountRecordset
 {
-    return Format("[%s] <= %s", strTimeColumn, database.GetDialect().TimestampLiteral(cutOff));
-}
+public:
+    CCountOlderRecordset(CDatabase* pDatabase, QStringView strTable, const CUT_OFF& cutOff)
+        : CCountRecordset(pDatabase, strTable), m_cutOff(std::get<TIMESTAMP_STRUCT>(cutOff.value.value))
+    {
+        m_nParams = 1;
+    }
+
+protected:
+    void DoFieldExchange(CFieldExchange* pFX) override
+    {
+        CCountRecordset::DoFieldExchange(pFX);
+        pFX->SetFieldType(CFieldExchange::param);
+        RFX_Date(pFX, QStringLiteral("CutOff"), m_cutOff);
+    }
+
+private:
+    TIMESTAMP_STRUCT m_cutOff;
+};
 
 // After autocommit was switched off: the two steps of every transaction on a log database.
 void BeginTransOn(CDatabase& database)
@@ -103,14 +133,35 @@ QString OpenFailureText(const CLogConnection& db)
                                        : db.GetErrorText();
 }
 
-// The rows of a kind's table that the count recordset counts with the condition.
-int CountRows(const DATA_KIND& kind, CDatabase& database, const QString& strCondition)
+// The rows of a kind's table that the count recordset counts with the age condition.
+int CountRows(const DATA_KIND& kind, CDatabase& database, const QString& strCondition, const CUT_OFF& cutOff)
 {
-    const std::unique_ptr<CCountRecordset> pCount =
-        std::make_unique<CCountRecordset>(&database, kind.strTable);
+    const std::unique_ptr<CCountOlderRecordset> pCount =
+        std::make_unique<CCountOlderRecordset>(&database, kind.strTable, cutOff);
     pCount->m_strFilter = strCondition;
     pCount->Open(CRecordset::snapshot, {}, CRecordset::readOnly);
     return static_cast<int>(std::max(0.0, pCount->m_dValue));
+}
+
+// Deletes the nRows oldest rows that the age condition selects, in one statement, and returns how
+// many went. A key held by several rows would take them all: such a delete throws, so that the
+// transaction is rolled back rather than more rows deleted than were asked for.
+int DeleteOldest(CDatabase& database, const QString& strSQL, const CUT_OFF& cutOff, int nRows)
+{
+    const long long nDeleted = database.ExecuteSQL(strSQL, {&cutOff.value, 1});
+    if (nDeleted > nRows)
+        throw CDBException(
+            CDBException::DB_ERROR_MULTIPLE_ROWS_AFFECTED,
+            Format("The keys are not unique: the keys of the %d oldest rows are held by %d rows", nRows,
+                   static_cast<int>(nDeleted)));
+    return static_cast<int>(std::max(0LL, nDeleted));
+}
+
+// The failure lines name the statement with the cut-off that it was given.
+QString StatementText(const QString& strSQL, const CUT_OFF& cutOff)
+{
+    return strSQL +
+           QStringLiteral(" [? = %1]").arg(cutOff.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 } // namespace
@@ -129,13 +180,13 @@ int CLogPurging::Purge(DataKind kind, const QString& strLabel, const QString& st
                          pstrError);
 }
 
-QString CLogPurging::BuildPurgeSelect(const QString& strDbmsName, QStringView strTable,
+QString CLogPurging::BuildPurgeDelete(const QString& strDbmsName, QStringView strTable,
                                       QStringView strTimeColumn, const QString& strCondition, unsigned nRows)
 {
-    // Only the key is selected: the rows are deleted by it, and the other columns (long texts
-    // among them) would only travel for nothing.
+    // One statement for the rows of a pass: a statement per row cost a round trip and a parse
+    // each, a few milliseconds a row on PostgreSQL.
     return CSqlDialect::ForDbmsName(strDbmsName)
-        .OldestRowsStatement(FLD_PRIME_KEY, strTable, strCondition, strTimeColumn, nRows);
+        .DeleteOldestRowsStatement(FLD_PRIME_KEY, strTable, strCondition, strTimeColumn, nRows);
 }
 
 void CLogPurging::AdoptDataSource(const QString& strDsn)
@@ -156,11 +207,11 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
 {
     SetText(pstrError, {});
     const CDeleteDisplay display(pProgress, pStatus, nEnd);
-    const TIMESTAMP_STRUCT cutOff = CutOffTime(nAgeSeconds);
+    const CUT_OFF cutOff(nAgeSeconds);
+    const QString strCondition = AgeCondition(kind.strTimeColumn);
     display.SetPos(0);
     display.Status(Format("%s Getting record count", strLabel));
 
-    QString strCondition;
     int nToDelete = 0;
     {
         CDatabase database;
@@ -168,9 +219,8 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
             SetText(pstrError, OpenFailureText(*this));
             return 0;
         }
-        strCondition = AgeCondition(database, kind.strTimeColumn, cutOff);
         try {
-            nToDelete = std::min(CountRows(kind, database, strCondition), std::max(nMaxRecords, 0));
+            nToDelete = std::min(CountRows(kind, database, strCondition, cutOff), std::max(nMaxRecords, 0));
         } catch (const CDBException& e) {
             display.Status(Format("%s Error - %s", strLabel, e.m_strError));
             SetText(pstrError, e.m_strError);
@@ -181,7 +231,6 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
 
     // The result counts committed passes only; the pass under way is added once it is committed.
     int nDeleted = 0;
-    qint64 nHandled = 0;
     int nPass = 0;
     // A failure part-way: the passes before it stay deleted and are the result.
     const auto failed = [&](const QString& strError) {
@@ -194,10 +243,10 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
         CDatabase database;
         if (!OpenDatabase(database, strDsn, FALSE))
             return failed(OpenFailureText(*this));
+        // Never more than were counted: rows that the collector adds meanwhile with old times are
+        // taken in their place, oldest first, and the rest wait for the next purge.
         const int nRows = std::min(PURGE_PASS_ROWS, nToDelete - nDeleted);
         QString strSQL;
-        const std::unique_ptr<CPrimeRecordset> pKeys =
-            std::make_unique<CPrimeRecordset>(&database, kind.strTable);
         int nPassDeleted = 0;
         try {
             display.Status(QStringLiteral("Setting attributes"));
@@ -206,33 +255,24 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
             BeginTransOn(database);
             ++nPass;
             display.Status(Format("Opening table (Pass %d)", nPass));
-            strSQL = BuildPurgeSelect(m_strDBMSName, kind.strTable, kind.strTimeColumn, strCondition,
+            strSQL = BuildPurgeDelete(m_strDBMSName, kind.strTable, kind.strTimeColumn, strCondition,
                                       static_cast<unsigned>(nRows));
-            pKeys->Open(CRecordset::dynaset, strSQL, CRecordset::none);
             display.Status(Format("%s Deleting", strLabel));
-            while (!pKeys->IsBOF() && !pKeys->IsEOF() && nPassDeleted < nRows) {
-                const int nSoFar = nDeleted + nPassDeleted;
-                if (nSoFar % PAINT_EVERY == 0)
-                    display.Status(Format("Deleting %d of %d (Pass %d)", nSoFar, nToDelete, nPass), true);
-                display.Done(++nHandled, nToDelete, true);
-                pKeys->Delete();
-                pKeys->MoveNext();
-                ++nPassDeleted;
-            }
-            pKeys->Close();
+            display.Status(Format("Deleting %d of %d (Pass %d)", nDeleted, nToDelete, nPass), true);
+            nPassDeleted = DeleteOldest(database, strSQL, cutOff, nRows);
             CommitTransOn(database);
         } catch (const CDBException& e) {
-            pKeys->Close();
             database.Rollback();
             display.Status(Format("%s Error - %s", strLabel, e.m_strError));
             Pause(FAILED_PASS_PAUSE_SECONDS);
             LogError("Error opening DSN .: %s", ConnectString::MaskPasswords(strDsn));
-            LogError("SQL .....: %s", strSQL);
-            LogError("Table ...: %s", pKeys->GetDefaultSQL());
+            LogError("SQL .....: %s", StatementText(strSQL, cutOff));
+            LogError("Table ...: [%s]", kind.strTable);
             LogError("Error ...: %s", e.m_strError);
             return failed(e.m_strError);
         }
         nDeleted += nPassDeleted;
+        display.Done(nDeleted, nToDelete, true);
         // Fewer rows than the pass asked for: no older row is left.
         if (nPassDeleted < nRows)
             break;
@@ -248,7 +288,8 @@ int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, 
 {
     SetText(pstrError, {});
     const CDeleteDisplay display(pProgress, pStatus, nEnd);
-    const TIMESTAMP_STRUCT cutOff = CutOffTime(nAgeSeconds);
+    const CUT_OFF cutOff(nAgeSeconds);
+    const QString strCondition = u'(' + AgeCondition(kind.strTimeColumn) + u')';
     display.SetPos(0);
     display.Status(Format("%s Getting record count", strLabel));
 
@@ -257,10 +298,9 @@ int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, 
         SetText(pstrError, OpenFailureText(*this));
         return 0;
     }
-    const QString strCondition = u'(' + AgeCondition(database, kind.strTimeColumn, cutOff) + u')';
     int nCount = 0;
     try {
-        nCount = CountRows(kind, database, strCondition);
+        nCount = CountRows(kind, database, strCondition, cutOff);
     } catch (const CDBException& e) {
         display.Status(Format("%s Error - %s", strLabel, e.m_strError));
         SetText(pstrError, e.m_strError);
@@ -268,28 +308,21 @@ int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, 
     }
     display.Status(Format("%s Records to delete: %u", strLabel, static_cast<unsigned>(nCount)));
 
-    const std::unique_ptr<CPrimeRecordset> pKeys =
-        std::make_unique<CPrimeRecordset>(&database, kind.strTable);
     int nDeleted = 0;
     try {
         database.SetAutoCommit(false);
         BeginTransOn(database);
-        pKeys->m_strFilter = strCondition;
-        pKeys->Open(CRecordset::dynaset, {}, CRecordset::none);
         display.Status(Format("%s Deleting", strLabel));
-        qint64 nHandled = 0;
-        while (!pKeys->IsBOF() && !pKeys->IsEOF() && nDeleted < nMaxRecords) {
-            ++nHandled;
-            display.Done(nHandled, nCount, nHandled % PAINT_EVERY == 0);
-            pKeys->Delete();
-            pKeys->MoveNext();
-            ++nDeleted;
-        }
-        pKeys->Close();
+        // Every row that the condition selects when the delete runs, up to the maximum.
+        if (nMaxRecords > 0)
+            nDeleted = DeleteOldest(database,
+                                    BuildPurgeDelete(m_strDBMSName, kind.strTable, kind.strTimeColumn,
+                                                     strCondition, static_cast<unsigned>(nMaxRecords)),
+                                    cutOff, nMaxRecords);
+        display.Done(nDeleted, nCount, true);
         display.Status(Format("%s Closing", strLabel));
         CommitTransOn(database);
     } catch (const CDBException& e) {
-        pKeys->Close();
         database.Rollback();
         display.Status(Format("%s Error - %s", strLabel, e.m_strError));
         SetText(pstrError, e.m_strError);

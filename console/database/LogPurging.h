@@ -26,7 +26,10 @@ public:
     // Other is purged in one transaction for every row: a failure deletes nothing. The other kinds
     // delete in passes of at most PURGE_PASS_ROWS rows, each on a new connection in a transaction
     // of its own, so the collector can write in between: when a pass fails, the passes before it
-    // stay deleted and are counted in the result.
+    // stay deleted and are counted in the result. A pass is one DELETE statement (its rows chosen
+    // by key, rows of the same time in key order), the cut-off a bound parameter; the progress
+    // and the "Deleting N of M (Pass P)" status move once a pass. No more rows are deleted than
+    // were counted at the start, even when the collector adds old rows meanwhile.
     static constexpr int PURGE_PASS_ROWS = 1000;
     int Purge(DataKind kind, const QString& strLabel, const QString& strDsn, int nMaxRecords, int nAgeSeconds,
               CProgress* pProgress, CStatusWindow* pStatus, int nEnd, QString* pstrError = nullptr);
@@ -126,10 +129,10 @@ public:
     BOOL DeleteWindowsKeys(const QString& strDsn, std::span<const DWORD> anKeys, CProgress* pProgress,
                            int nEnd, int* pnDeleted = nullptr);
 
-    // The statement of a purge pass for the DBMS named: the keys of the oldest nRows rows that the
-    // condition selects, with the system's row limit ("TOP n", "LIMIT n", or on Oracle a ROWNUM
-    // condition around the ordered rows).
-    static QString BuildPurgeSelect(const QString& strDbmsName, QStringView strTable,
+    // The statement of a purge pass for the DBMS named: one DELETE of the oldest nRows rows that
+    // the condition selects (rows of the same time by key), chosen by their keys with the system's
+    // row limit ("TOP n", "LIMIT n", or on Oracle a ROWNUM condition around the ordered rows).
+    static QString BuildPurgeDelete(const QString& strDbmsName, QStringView strTable,
                                     QStringView strTimeColumn, const QString& strCondition, unsigned nRows);
 
 protected:

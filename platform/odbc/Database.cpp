@@ -122,6 +122,14 @@ void CDatabase::ExecuteSQL(const QString& strSQL)
     Backend().NewStatement()->ExecDirect(strSQL);
 }
 
+long long CDatabase::ExecuteSQL(const QString& strSQL, std::span<const Odbc::FieldValue> aParameters)
+{
+    const std::unique_ptr<CBackendStatement> pStatement = Backend().NewStatement();
+    pStatement->BindParameters(aParameters);
+    pStatement->ExecDirect(strSQL);
+    return pStatement->RowCount();
+}
+
 BOOL CDatabase::SetAutoCommit(bool bOn)
 {
     return m_pConnection && m_pConnection->SetAutoCommit(bOn);

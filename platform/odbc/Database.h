@@ -33,6 +33,7 @@
 #pragma once
 
 #include "platform/odbc/DBException.h"
+#include "platform/odbc/FieldValue.h"
 #include "platform/odbc/OdbcTypes.h"
 #include "platform/odbc/SqlDialect.h"
 #include "platform/win32/Win32Types.h"
@@ -40,6 +41,7 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 class CBackendConnection;
@@ -101,6 +103,9 @@ public:
 
     // Runs a statement that returns no rows.
     void ExecuteSQL(const QString& strSQL);
+    // The same with a value for each "?" of the statement, in order, bound as a parameter. Returns
+    // the rows that an INSERT, UPDATE or DELETE changed.
+    long long ExecuteSQL(const QString& strSQL, std::span<const Odbc::FieldValue> aParameters);
 
     // Transactions: autocommit off, then the statements, then CommitTrans or Rollback, which
     // end the transaction and switch autocommit back on.

@@ -202,8 +202,11 @@ QString CSqlDialect::OldestRowsStatement(QStringView strKeyColumn, QStringView s
                                          QStringView strCondition, QStringView strTimeColumn,
                                          unsigned nRows) const
 {
-    const QString strRows = Blanked({Bracketed(strKeyColumn), u"FROM", Bracketed(strTable), u"WHERE",
-                                     strCondition, u"ORDER BY", strTimeColumn, u"ASC"});
+    // The key orders rows of the same time: the row added first goes first, and which rows a
+    // limit takes is the same in every pass and on every system.
+    const QString strKey = Bracketed(strKeyColumn);
+    const QString strRows = Blanked({strKey, u"FROM", Bracketed(strTable), u"WHERE", strCondition,
+                                     u"ORDER BY", strTimeColumn, u"ASC,", strKey, u"ASC"});
     switch (GetRowLimitForm()) {
     case RowLimitForm::Rownum:
         // ROWNUM numbers the rows before ORDER BY sorts them, and "(ROWNUM < n)" lets n - 1 through.
@@ -215,6 +218,21 @@ QString CSqlDialect::OldestRowsStatement(QStringView strKeyColumn, QStringView s
         break;
     }
     return Blanked({u"SELECT", RowLimit(nRows), strRows});
+}
+
+QString CSqlDialect::DeleteOldestRowsStatement(QStringView strKeyColumn, QStringView strTable,
+                                               QStringView strCondition, QStringView strTimeColumn,
+                                               unsigned nRows) const
+{
+    const QString strRows = OldestRowsStatement(strKeyColumn, strTable, strCondition, strTimeColumn, nRows);
+    const QString strDelete =
+        Blanked({u"DELETE FROM", Bracketed(strTable), u"WHERE", Bracketed(strKeyColumn)});
+    // PostgreSQL plans "IN (subquery)" as a join that reads the whole table in every pass (a hash
+    // of the keys against a scan of every row) until the table is large; the keys as an array are
+    // looked up in the key's index whatever the table's size.
+    if (m_dbms == Dbms::PostgreSql)
+        return strDelete + QStringLiteral(" = ANY (ARRAY(") + strRows + QStringLiteral("))");
+    return strDelete + QStringLiteral(" IN (") + strRows + u')';
 }
 
 QString CSqlDialect::TimestampLiteral(const TIMESTAMP_STRUCT& ts) const

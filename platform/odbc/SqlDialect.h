@@ -65,10 +65,17 @@ public:
     // stays as it is.
     QString SingleSelectStatement(QStringView strColumns, QStringView strTable, const QString& strWhere,
                                   const QString& strOrderBy, unsigned nMaxRows) const;
-    // "SELECT [key] FROM [T] WHERE c ORDER BY time ASC" limited to exactly the nRows oldest rows
-    // that the condition selects, on Oracle too. strTimeColumn is written as given.
+    // "SELECT [key] FROM [T] WHERE c ORDER BY time ASC, [key] ASC" limited to exactly the nRows
+    // oldest rows that the condition selects, on Oracle too; rows of the same time by their key.
+    // strTimeColumn is written as given.
     QString OldestRowsStatement(QStringView strKeyColumn, QStringView strTable, QStringView strCondition,
                                 QStringView strTimeColumn, unsigned nRows) const;
+    // "DELETE FROM [T] WHERE [key] IN (<OldestRowsStatement>)", on PostgreSQL "... [key] = ANY
+    // (ARRAY(<OldestRowsStatement>))": those rows deleted by one statement. The key must be unique,
+    // or a key's other rows go too.
+    QString DeleteOldestRowsStatement(QStringView strKeyColumn, QStringView strTable,
+                                      QStringView strCondition, QStringView strTimeColumn,
+                                      unsigned nRows) const;
 
     // How many rows of nColumns values one INSERT ... VALUES (...), (...) statement carries: 1
     // where the system knows only one row per statement (Oracle, Access). Within the systems'

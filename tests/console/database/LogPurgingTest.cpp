@@ -180,27 +180,21 @@ TEST_P(CLogDatabasePurgeTest, OldRowsGoInPassesOfAThousandEachOnItsOwnConnection
     EXPECT_EQ(Keys(Db(), "TAB_ALL_999"), (QList<int>{3001, 3002, 3003}));
     EXPECT_TRUE(db.GetMessageLog().isEmpty()) << db.GetMessageLog().join('\n').toStdString();
 
+    // Each pass deletes its rows with one statement: its status and the progress move once.
     QStringList astrStatus{LABEL + " Getting record count", LABEL + " Records to delete: 2500"};
     QStringList astrPainted;
     for (int nPass = 1; nPass <= 3; ++nPass) {
         astrStatus << "Setting attributes"
                    << "Beginning transaction" << QString("Opening table (Pass %1)").arg(nPass)
-                   << LABEL + " Deleting";
-        for (int n = (nPass - 1) * 1000; n < std::min(nPass * 1000, 2500); n += 100) {
-            astrStatus << QString("Deleting %1 of 2500 (Pass %2)").arg(n).arg(nPass);
-            astrPainted << astrStatus.last();
-        }
+                   << LABEL + " Deleting"
+                   << QString("Deleting %1 of 2500 (Pass %2)").arg((nPass - 1) * 1000).arg(nPass);
+        astrPainted << astrStatus.last();
     }
     astrStatus << LABEL + " Closing";
     EXPECT_EQ(m_status.m_astrTexts, astrStatus);
     EXPECT_EQ(m_status.m_astrPainted, astrPainted);
-
-    std::vector<int> anPositions{0};
-    for (int n = 1; n <= 2500; ++n)
-        anPositions.push_back(n * 1000 / 2500);
-    anPositions.push_back(1000);
-    EXPECT_EQ(m_progress.m_anPositions, anPositions);
-    EXPECT_EQ(m_progress.m_nPaints, 2500);
+    EXPECT_EQ(m_progress.m_anPositions, (std::vector<int>{0, 400, 800, 1000, 1000}));
+    EXPECT_EQ(m_progress.m_nPaints, 3);
 }
 
 TEST_P(CLogDatabasePurgeTest, AMaximumDeletesTheOldestRowsInOnePass)
@@ -215,10 +209,109 @@ TEST_P(CLogDatabasePurgeTest, AMaximumDeletesTheOldestRowsInOnePass)
     ASSERT_EQ(anLeft.size(), 2350);
     EXPECT_EQ(anLeft.front(), 151);
     EXPECT_TRUE(m_status.m_astrTexts.contains(LABEL + " Records to delete: 150"));
-    EXPECT_TRUE(m_status.m_astrTexts.contains("Deleting 100 of 150 (Pass 1)"));
+    EXPECT_TRUE(m_status.m_astrTexts.contains("Deleting 0 of 150 (Pass 1)"));
     EXPECT_FALSE(m_status.m_astrTexts.contains("Opening table (Pass 2)"));
     EXPECT_EQ(m_status.m_astrTexts.last(), LABEL + " Closing");
-    EXPECT_EQ(m_progress.m_anPositions[150], 1000);
+    EXPECT_EQ(m_progress.m_anPositions, (std::vector<int>{0, 1000, 1000}));
+}
+
+TEST_P(CLogDatabasePurgeTest, RowsOfTheSameTimeGoInKeyOrderAndAStoppedPurgeKeepsTheNewest)
+{
+    // 1500 rows of one time, added with the largest key first, then 500 older rows with larger
+    // keys, then 10 after the cut-off. Rows of one time go by key (the order in which the
+    // collector numbered them), not in the order they were stored.
+    const QDateTime tie = CUT_OFF.addSecs(-3600);
+    LogRows::AddMany<CODBCOmbrixRecordALL>(Db(), 2010, [&](auto& rs, int i) {
+        if (i < 1500) {
+            rs.m_FLD_PRIME_KEY = 1500 - i;
+            rs.m_FLD_TIMESTAMP = Timestamp(tie);
+        } else if (i < 2000) {
+            rs.m_FLD_PRIME_KEY = i + 1;
+            rs.m_FLD_TIMESTAMP = Timestamp(tie.addDays(-1).addSecs(i));
+        } else {
+            rs.m_FLD_PRIME_KEY = i + 1;
+            rs.m_FLD_TIMESTAMP = Timestamp(CUT_OFF.addSecs(1));
+        }
+    });
+
+    // The second pass cannot connect: the purge stops after the first, with its 1000 rows gone
+    // for good.
+    CLogDatabase db;
+    QString strError;
+    int nResult = 0;
+    {
+        CCountingOpener opener([](int nOpen) {
+            if (nOpen >= 3)
+                throw CDBException(-1, "Scripted failure: the server is away");
+        });
+        nResult = db.PurgeALL(LABEL, m_strDsn, 2147483647, AGE, &m_progress, &m_status, 1000, &strError);
+    }
+    EXPECT_EQ(nResult, 1000);
+    EXPECT_EQ(strError, "Scripted failure: the server is away");
+    EXPECT_EQ(m_progress.m_anPositions.back(), 500);
+    QList<int> anLeft;
+    for (int nKey = 501; nKey <= 1500; ++nKey)
+        anLeft.append(nKey);
+    for (int nKey = 2001; nKey <= 2010; ++nKey)
+        anLeft.append(nKey);
+    EXPECT_EQ(Keys(Db(), "TAB_ALL_999"), anLeft);
+
+    // The next purge takes the rest of that time, in the last pass's 1000 rows exactly.
+    EXPECT_EQ(db.PurgeALL(LABEL, m_strDsn, 2147483647, AGE, nullptr, nullptr, 1000, &strError), 1000);
+    EXPECT_EQ(strError, QString());
+    EXPECT_EQ(Keys(Db(), "TAB_ALL_999"), anLeft.mid(1000));
+}
+
+TEST_P(CLogDatabasePurgeTest, RowsAddedDuringAPurgeNeverRaiseItsCount)
+{
+    AddOld(Db(), 1500);
+
+    // Before the second pass the collector adds 300 rows older than any (with the next keys) and
+    // 5 after the cut-off. The second pass takes its 500 rows oldest first: the 300, then the
+    // oldest 200 left of the first 1500; the count of 1500 stays the limit.
+    CLogDatabase db;
+    int nResult = 0;
+    {
+        CCountingOpener opener([&](int nOpen) {
+            if (nOpen != 3)
+                return;
+            LogRows::AddMany<CODBCOmbrixRecordALL>(Db(), 300, [&](auto& rs, int i) {
+                rs.m_FLD_PRIME_KEY = 1501 + i;
+                rs.m_FLD_TIMESTAMP = Timestamp(CUT_OFF.addDays(-2).addSecs(i));
+            });
+            AddNew(Db(), 1801, 5);
+        });
+        nResult = db.PurgeALL(LABEL, m_strDsn, 2147483647, AGE, &m_progress, &m_status, 1000);
+        EXPECT_EQ(opener.m_nOpens, 3);
+    }
+    EXPECT_EQ(nResult, 1500);
+    EXPECT_TRUE(m_status.m_astrTexts.contains("Deleting 1000 of 1500 (Pass 2)"));
+    EXPECT_EQ(m_status.m_astrTexts.last(), LABEL + " Closing");
+    QList<int> anLeft;
+    for (int nKey = 1201; nKey <= 1500; ++nKey)
+        anLeft.append(nKey);
+    anLeft << 1801 << 1802 << 1803 << 1804 << 1805;
+    EXPECT_EQ(Keys(Db(), "TAB_ALL_999"), anLeft);
+}
+
+TEST_P(CLogDatabasePurgeTest, APassThatWouldDeleteMoreRowsThanItsKeysIsRolledBack)
+{
+    // A table made without its primary key, where two rows share a key: deleting the oldest row
+    // by its key would take the other one too.
+    Db().ExecuteSQL("DROP TABLE TAB_ALL_999");
+    Db().ExecuteSQL("CREATE TABLE TAB_ALL_999 (FLD_PRIME_KEY integer, FLD_TIMESTAMP timestamp)");
+    const QString strOld = Db().GetDialect().TimestampLiteral(Timestamp(CUT_OFF.addDays(-1)));
+    const QString strNew = Db().GetDialect().TimestampLiteral(Timestamp(NOW));
+    Db().ExecuteSQL("INSERT INTO TAB_ALL_999 (FLD_PRIME_KEY, FLD_TIMESTAMP) VALUES (1, " + strOld + ")");
+    Db().ExecuteSQL("INSERT INTO TAB_ALL_999 (FLD_PRIME_KEY, FLD_TIMESTAMP) VALUES (1, " + strNew + ")");
+
+    CLogDatabase db;
+    QString strError;
+    const CRecordedPauses pauses;
+    EXPECT_EQ(db.PurgeALL(LABEL, m_strDsn, 2147483647, AGE, &m_progress, &m_status, 1000, &strError), 0);
+    EXPECT_EQ(strError, "The keys are not unique: the keys of the 1 oldest rows are held by 2 rows");
+    EXPECT_EQ(m_status.m_astrTexts.last(), LABEL + " Error - " + strError);
+    EXPECT_EQ(Keys(Db(), "TAB_ALL_999"), (QList<int>{1, 1}));
 }
 
 TEST_P(CLogDatabasePurgeTest, NoMatchingRowsRunNoPass)
@@ -279,10 +372,11 @@ TEST_P(CLogDatabasePurgeTest, AFailedPassKeepsTheCommittedPassesAndSaysSo)
     const QStringList astrLog = db.GetMessageLog();
     ASSERT_EQ(astrLog.size(), 5) << astrLog.join('\n').toStdString();
     EXPECT_EQ(astrLog[0], "Error Error opening DSN .: " + m_strDsn);
-    EXPECT_EQ(astrLog[1],
-              "Error SQL .....: SELECT [FLD_PRIME_KEY] FROM [TAB_ALL_999] WHERE [FLD_TIMESTAMP] <= " +
-                  Db().GetDialect().TimestampLiteral(Timestamp(CUT_OFF)) +
-                  " ORDER BY FLD_TIMESTAMP ASC LIMIT 500");
+    const QString strRows = "SELECT [FLD_PRIME_KEY] FROM [TAB_ALL_999] WHERE [FLD_TIMESTAMP] <= ? ORDER BY "
+                            "FLD_TIMESTAMP ASC, [FLD_PRIME_KEY] ASC LIMIT 500";
+    EXPECT_EQ(astrLog[1], "Error SQL .....: DELETE FROM [TAB_ALL_999] WHERE [FLD_PRIME_KEY] " +
+                              (IsPg() ? "= ANY (ARRAY(" + strRows + "))" : "IN (" + strRows + ")") +
+                              " [? = 2026-01-14 12:00:00]");
     EXPECT_EQ(astrLog[2], "Error Table ...: [TAB_ALL_999]");
     EXPECT_EQ(astrLog[3], "Error Error ...: " + strError);
     EXPECT_EQ(astrLog[4], "Error Deleted .: 2000 of 2500");
@@ -403,22 +497,55 @@ TEST_P(CLogDatabasePurgeTest, ADeleteThatFailsIsFalse)
 
 TARVEX_INSTANTIATE_ODBC_TEST(CLogDatabasePurgeTest);
 
-TEST(LogDatabasePurgeSelect, OldestKeysWithEverySystemsRowLimit)
+// What reaches the PostgreSQL server: a statement trigger notes each DELETE with its transaction
+// and its connection's server process.
+class CLogDatabasePurgePgTest : public CLogDatabasePurgeTest
 {
-    const QString strCondition = "[FLD_TIME_GENERATED] <= { ts '2026-01-14 12:00:00' }";
-    EXPECT_EQ(CLogDatabase::BuildPurgeSelect("Microsoft SQL Server", u"TAB_WINDOWS_001",
+};
+
+TEST_P(CLogDatabasePurgePgTest, EachPassIsOneDeleteInATransactionAndConnectionOfItsOwn)
+{
+    Db().ExecuteSQL("CREATE TABLE TEST_DELETES (N serial, TX bigint, PID integer)");
+    Db().ExecuteSQL("CREATE FUNCTION TEST_NOTE() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                    "INSERT INTO TEST_DELETES (TX, PID) VALUES (txid_current(), pg_backend_pid()); "
+                    "RETURN NULL; END $$");
+    Db().ExecuteSQL("CREATE TRIGGER TEST_NOTE AFTER DELETE ON TAB_ALL_999 FOR EACH STATEMENT "
+                    "EXECUTE FUNCTION TEST_NOTE()");
+    AddOld(Db(), 2500);
+    AddNew(Db(), 3001, 3);
+
+    CLogDatabase db;
+    EXPECT_EQ(db.PurgeALL(LABEL, m_strDsn, 2147483647, AGE, nullptr, nullptr, 1000), 2500);
+    EXPECT_EQ(Keys(Db(), "TAB_ALL_999"), (QList<int>{3001, 3002, 3003}));
+    EXPECT_EQ(LogTables::Numbers(Db(),
+                                 "SELECT CAST(COUNT(*) AS integer), CAST(COUNT(DISTINCT TX) AS integer), "
+                                 "CAST(COUNT(DISTINCT PID) AS integer) FROM TEST_DELETES",
+                                 3),
+              (QList<QList<int>>{{3, 3, 3}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pg, CLogDatabasePurgePgTest, ::testing::Values(TestDataSources::Backend::Pg),
+                         OdbcTestName);
+
+TEST(LogDatabasePurgeDelete, OneDeleteOfTheOldestKeysWithEverySystemsRowLimit)
+{
+    const QString strCondition = "[FLD_TIME_GENERATED] <= ?";
+    const QString strDelete = "DELETE FROM [TAB_WINDOWS_001] WHERE [FLD_PRIME_KEY] IN (";
+    const QString strRows = "[FLD_PRIME_KEY] FROM [TAB_WINDOWS_001] WHERE " + strCondition +
+                            " ORDER BY FLD_TIME_GENERATED ASC, [FLD_PRIME_KEY] ASC";
+    EXPECT_EQ(CLogDatabase::BuildPurgeDelete("Microsoft SQL Server", u"TAB_WINDOWS_001",
                                              u"FLD_TIME_GENERATED", strCondition, 1000),
-              "SELECT TOP 1000 [FLD_PRIME_KEY] FROM [TAB_WINDOWS_001] WHERE " + strCondition +
-                  " ORDER BY FLD_TIME_GENERATED ASC");
-    for (const char* pszDbms : {"SQLite", "PostgreSQL"}) {
-        EXPECT_EQ(CLogDatabase::BuildPurgeSelect(pszDbms, u"TAB_WINDOWS_001", u"FLD_TIME_GENERATED",
-                                                 strCondition, 500),
-                  "SELECT [FLD_PRIME_KEY] FROM [TAB_WINDOWS_001] WHERE " + strCondition +
-                      " ORDER BY FLD_TIME_GENERATED ASC LIMIT 500");
-    }
+              strDelete + "SELECT TOP 1000 " + strRows + ")");
+    EXPECT_EQ(CLogDatabase::BuildPurgeDelete("SQLite", u"TAB_WINDOWS_001", u"FLD_TIME_GENERATED",
+                                             strCondition, 500),
+              strDelete + "SELECT " + strRows + " LIMIT 500)");
+    // PostgreSQL looks the keys up in the key's index as an array.
+    EXPECT_EQ(CLogDatabase::BuildPurgeDelete("PostgreSQL", u"TAB_WINDOWS_001", u"FLD_TIME_GENERATED",
+                                             strCondition, 500),
+              "DELETE FROM [TAB_WINDOWS_001] WHERE [FLD_PRIME_KEY] = ANY (ARRAY(SELECT " + strRows +
+                  " LIMIT 500))");
     // ROWNUM lets n - 1 rows through and counts them before the order.
-    EXPECT_EQ(CLogDatabase::BuildPurgeSelect("Oracle", u"TAB_WINDOWS_001", u"FLD_TIME_GENERATED",
+    EXPECT_EQ(CLogDatabase::BuildPurgeDelete("Oracle", u"TAB_WINDOWS_001", u"FLD_TIME_GENERATED",
                                              strCondition, 1000),
-              "SELECT * FROM (SELECT [FLD_PRIME_KEY] FROM [TAB_WINDOWS_001] WHERE " + strCondition +
-                  " ORDER BY FLD_TIME_GENERATED ASC) WHERE (ROWNUM < 1001)");
+              strDelete + "SELECT * FROM (SELECT " + strRows + ") WHERE (ROWNUM < 1001))");
 }

@@ -117,6 +117,21 @@ TEST_P(CDatabaseTest, CommitKeepsAndRollbackDropsTheTransactionsWork)
     EXPECT_EQ(Rows(other), 3);
 }
 
+TEST_P(CDatabaseTest, AStatementTakesBoundValuesAndCountsTheRowsItChanged)
+{
+    Db().ExecuteSQL("INSERT INTO [T] ([K], [S]) VALUES (1, 'one'), (2, 'two'), (3, 'three')");
+    // A text that would end a pasted literal early.
+    const Odbc::FieldValue aUpdate[] = {{Odbc::FieldKind::Text, false, QStringLiteral("it's")},
+                                        {Odbc::FieldKind::Long, false, 2}};
+    EXPECT_EQ(Db().ExecuteSQL("UPDATE [T] SET [S] = ? WHERE [K] >= ?", aUpdate), 2);
+    EXPECT_EQ(Number(Db(), "SELECT COUNT(*) FROM [T] WHERE [S] = 'it''s'"), 2);
+    const Odbc::FieldValue aDelete[] = {{Odbc::FieldKind::Long, false, 1}};
+    EXPECT_EQ(Db().ExecuteSQL("DELETE FROM [T] WHERE [K] IN (SELECT [K] FROM [T] WHERE [K] > ?)", aDelete),
+              2);
+    EXPECT_EQ(Db().ExecuteSQL("DELETE FROM [T] WHERE [K] > ?", aDelete), 0);
+    EXPECT_EQ(Rows(Db()), 1);
+}
+
 TEST_P(CDatabaseTest, ClosingTheConnectionClosesItsRecordsets)
 {
     Db().ExecuteSQL("INSERT INTO [T] ([K], [S]) VALUES (1, 'one')");

@@ -101,23 +101,31 @@ TEST(SqlDialect, SelectStatementsWithEverySystemsRowLimitBlanksIncluded)
 
 TEST(SqlDialect, OldestRowsAreExactlyNOnEverySystem)
 {
+    // Rows of the same time go by their key, so a limit between them takes the same rows everywhere.
     const struct
     {
         Dbms dbms;
         unsigned nRows;
         const char* pExpected;
     } CASES[] = {
-        {Dbms::SqlServer, 1000, "SELECT TOP 1000 [K] FROM [T] WHERE [W] <= 5 ORDER BY W ASC"},
-        {Dbms::Access, 1, "SELECT TOP 1 [K] FROM [T] WHERE [W] <= 5 ORDER BY W ASC"},
-        {Dbms::Sqlite, 500, "SELECT [K] FROM [T] WHERE [W] <= 5 ORDER BY W ASC LIMIT 500"},
-        {Dbms::PostgreSql, 500, "SELECT [K] FROM [T] WHERE [W] <= 5 ORDER BY W ASC LIMIT 500"},
+        {Dbms::SqlServer, 1000, "SELECT TOP 1000 [K] FROM [T] WHERE [W] <= ? ORDER BY W ASC, [K] ASC"},
+        {Dbms::Access, 1, "SELECT TOP 1 [K] FROM [T] WHERE [W] <= ? ORDER BY W ASC, [K] ASC"},
+        {Dbms::Sqlite, 500, "SELECT [K] FROM [T] WHERE [W] <= ? ORDER BY W ASC, [K] ASC LIMIT 500"},
+        {Dbms::PostgreSql, 500, "SELECT [K] FROM [T] WHERE [W] <= ? ORDER BY W ASC, [K] ASC LIMIT 500"},
         // ROWNUM lets n - 1 rows through and counts them before the order.
         {Dbms::Oracle, 1000,
-         "SELECT * FROM (SELECT [K] FROM [T] WHERE [W] <= 5 ORDER BY W ASC) WHERE (ROWNUM < 1001)"},
+         "SELECT * FROM (SELECT [K] FROM [T] WHERE [W] <= ? ORDER BY W ASC, [K] ASC) WHERE (ROWNUM < 1001)"},
     };
     for (const auto& c : CASES) {
-        EXPECT_EQ(CSqlDialect::Get(c.dbms).OldestRowsStatement(u"K", u"T", u"[W] <= 5", u"W", c.nRows),
-                  c.pExpected)
+        const CSqlDialect& dialect = CSqlDialect::Get(c.dbms);
+        EXPECT_EQ(dialect.OldestRowsStatement(u"K", u"T", u"[W] <= ?", u"W", c.nRows), c.pExpected)
+            << int(c.dbms);
+        // The same rows deleted by one statement, the selection as a subquery; PostgreSQL takes the
+        // keys as an array, which it looks up in the key's index.
+        const char* pDelete = c.dbms == Dbms::PostgreSql ? "DELETE FROM [T] WHERE [K] = ANY (ARRAY(%1))"
+                                                         : "DELETE FROM [T] WHERE [K] IN (%1)";
+        EXPECT_EQ(dialect.DeleteOldestRowsStatement(u"K", u"T", u"[W] <= ?", u"W", c.nRows),
+                  QString::fromLatin1(pDelete).arg(c.pExpected))
             << int(c.dbms);
     }
 }
