@@ -73,7 +73,8 @@ public:
                                                 const QString& strFolder) = 0;
 
     // Opens a file (a path) or an address (http:, mailto: ...) with the desktop's program for it;
-    // false when nothing could open it.
+    // false when nothing could open it. It does not wait for that program: one that fails later
+    // is told to the user by the prompter itself (the console's: console/ui/DesktopOpener.h).
     virtual bool OpenWithDesktop(const QString& strFileOrAddress) = 0;
 
     // The installed prompter; without one, the text goes to the standard error and the answer

@@ -272,7 +272,7 @@ void CRegistry::PassError(const QString& strText)
 
 void CRegistry::PassMessage(const QString& strText)
 {
-    if (m_bLogMessages)
+    if (IsLogMessages())
         CActivityLog::AddLine(LOG_REGISTRY, strText);
     else
         m_astrMessages.append(strText);

@@ -85,6 +85,15 @@ public:
     void SetLogErrors(BOOL bLog) { m_bLogErrors = bLog; }
     // When set, change messages go to the activity log instead of the message list.
     void SetLogMessages(BOOL bLog) { m_bLogMessages = bLog; }
+    // Whether change messages go to the activity log now: this store's switch, or the switch of
+    // the store it follows.
+    BOOL IsLogMessages() const
+    {
+        return m_pMessageSwitch ? m_pMessageSwitch->IsLogMessages() : m_bLogMessages;
+    }
+    // A second store of the same program follows the switch of its main store (the console's
+    // "Registry Updates"), now and whenever it changes; the main store must outlive it.
+    void FollowMessageSwitch(const CRegistry* pMain) { m_pMessageSwitch = pMain; }
 
     // What the main frame does once at start-up: writes the pending messages, warnings and
     // errors to the activity log, in that order, and from then on lets errors go there at once
@@ -108,6 +117,7 @@ private:
 
     BOOL m_bLogErrors = FALSE;
     BOOL m_bLogMessages = FALSE;
+    const CRegistry* m_pMessageSwitch = nullptr;
     CRegKey m_hRoot;
     CRegKey m_hMain;
     CRegKey m_hVolatile;

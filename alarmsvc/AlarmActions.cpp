@@ -255,7 +255,15 @@ private:
             Add(Format("Sender ..: %s", strSenderEmail));
             Add(Format("Server ..: %s", strServer));
             Add(Format("To ......: %s", strRecipients));
-            Add(QStringLiteral("Use the Options window to define SMTP fields."));
+            if (strServer.isEmpty())
+                Add(QStringLiteral("Set the mail server: ") +
+                    CAlarmOptions::GetSetOptionCommand(CAlarmOptions::SMTP_SERVER, QStringLiteral("HOST")));
+            if (strSenderEmail.isEmpty())
+                Add(QStringLiteral("Set the sender's address: ") +
+                    CAlarmOptions::GetSetOptionCommand(CAlarmOptions::SMTP_SENDER_EMAIL,
+                                                       QStringLiteral("ADDRESS")));
+            if (strRecipients.isEmpty())
+                Add(QStringLiteral("Give the recipients as the parameter of the alarm's E-Mail action."));
             return;
         }
         if (!m_settings.strSmtpCaFile.isEmpty()) {
@@ -319,7 +327,8 @@ private:
         const QString strPort = CAlarmOptions::GetInstance().GetSmsComPort();
         if (strPort.isEmpty()) {
             Add(QStringLiteral("At least one mandatory field is not defined -"));
-            Add(QStringLiteral("Use the Options window to define SMS fields."));
+            Add(QStringLiteral("Set the modem's port: ") +
+                CAlarmOptions::GetSetOptionCommand(CAlarmOptions::SMS_COM_PORT, QStringLiteral("PORT")));
             return;
         }
         QStringList astrPieces{Format("[Alarm] %s", m_strAlarmTitle),
@@ -528,6 +537,12 @@ QString CAlarmOptions::GetProtectPasswordCommand()
 {
     return Format("tarvex-reg machine set '%s' '%s' protected -", QString::fromUtf16(ALARMS_KEY),
                   PasswordValueName());
+}
+
+QString CAlarmOptions::GetSetOptionCommand(const char* pszName, const QString& strValue)
+{
+    return Format("tarvex-reg machine set '%s' '%s' sz %s", QString::fromUtf16(ALARMS_KEY),
+                  QString::fromLatin1(pszName), strValue);
 }
 
 // ---- Settings -------------------------------------------------------------------------------

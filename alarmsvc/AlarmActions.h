@@ -54,6 +54,9 @@ public:
     // The command line that stores the password protected, for an administrator to run; it
     // reads the password from standard input, so that it never stands on a command line.
     static QString GetProtectPasswordCommand();
+    // The command line that sets one of the text values above, with strValue standing for what
+    // the administrator fills in: where a missing option is set in this build.
+    static QString GetSetOptionCommand(const char* pszName, const QString& strValue);
 };
 
 // The settings of the configuration file that the actions use (ConfigFile.h has the keys and

@@ -48,12 +48,14 @@ BOOL CLogQueries::Query(const QString& strDsn, const QString& strOrderBy, const 
     if (strDsn != m_strDataSource)
         CloseRecordsets();
     m_bQueryFailed = false;
+    m_strQueryError.clear();
     try {
         // A connection that the server dropped is opened again once; Connect makes the table
         // recordsets afresh on it.
         return RunReconnecting([&]() -> BOOL {
             if (!Connect(strDsn, FALSE)) {
                 m_bQueryFailed = true;
+                m_strQueryError = GetErrorText();
                 return FALSE;
             }
             m_strLastSelect = BuildSelect(m_strDBMSName, strTable, strOrderBy, strWhere, nMaxRecords);
@@ -62,6 +64,7 @@ BOOL CLogQueries::Query(const QString& strDsn, const QString& strOrderBy, const 
     } catch (const CDBException& e) {
         LogQueryFailure(*this, strDsn, strOrderBy, strWhere, Format("[%s]", strTable), e);
         m_bQueryFailed = true;
+        m_strQueryError = e.m_strError;
         return FALSE;
     }
 }

@@ -27,6 +27,9 @@ public:
     // Whether the last Query failed (a connection or statement that the log names), as against
     // finding no row.
     bool LastQueryFailed() const { return m_bQueryFailed; }
+    // What the database said when the last Query failed (the driver's message, or why the
+    // connection did not open); empty when it said nothing or the query did not fail.
+    const QString& LastQueryError() const { return m_strQueryError; }
 
     BOOL QueryALL(const QString& strDsn, const QString& strOrderBy, const QString& strWhere,
                   unsigned nMaxRecords)
@@ -74,4 +77,5 @@ public:
 
 private:
     bool m_bQueryFailed = false;
+    QString m_strQueryError;
 };

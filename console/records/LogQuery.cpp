@@ -5,6 +5,8 @@
 #include "platform/odbc/SqlDialect.h"
 
 #include <QDate>
+#include <QMutex>
+#include <QSet>
 
 struct CLogQueryCore::CONDITION
 {
@@ -351,7 +353,24 @@ QUERY_TEXTS CLogQueryCore::Compose(const CSqlDialect* pDialect) const
     return texts;
 }
 
-void CLogQueryCore::BuildSQL()
+namespace {
+
+// A query is built again at every refresh of its window and at every step of its editing: the
+// Logfile says each refusal once a run, not once a build.
+bool FirstTimeSaid(const QString& strLine)
+{
+    static QMutex s_mutex;
+    static QSet<QString> s_said;
+    const QMutexLocker lock(&s_mutex);
+    if (s_said.contains(strLine))
+        return false;
+    s_said.insert(strLine);
+    return true;
+}
+
+} // namespace
+
+void CLogQueryCore::BuildSQL(bool bLogRefused)
 {
     QUERY_TEXTS texts = Compose(nullptr);
     m_strSelect.clear();
@@ -359,8 +378,12 @@ void CLogQueryCore::BuildSQL()
     m_strOrderBy = texts.strOrderBy;
     m_strWhere = texts.strWhere;
     m_astrRefused = texts.astrRefused;
-    for (const QString& strLine : m_astrRefused)
-        CActivityLog::AddLine(LOG_WARNING, strLine);
+    if (!bLogRefused)
+        return;
+    for (const QString& strLine : m_astrRefused) {
+        if (FirstTimeSaid(strLine))
+            CActivityLog::AddLine(LOG_WARNING, strLine);
+    }
 }
 
 QUERY_TEXTS CLogQueryCore::ComposeFor(const CSqlDialect& dialect) const

@@ -49,10 +49,12 @@ public:
 
     void Clear();
     void SetDefaults();
-    void BuildSQL();
+    // The Logfile gets each refusal once a run; a dialog that shows the refusals as they are
+    // typed builds without logging them (bLogRefused false).
+    void BuildSQL(bool bLogRefused = true);
     QUERY_TEXTS ComposeFor(const CSqlDialect& dialect) const;
 
-    // The values that the last BuildSQL refused (also written to the activity log).
+    // The values that the last BuildSQL refused (also written to the activity log, once).
     const QStringList& GetRefused() const { return m_astrRefused; }
 
     QString& GetName() { return m_strName; }

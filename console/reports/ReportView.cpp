@@ -463,8 +463,7 @@ void CReportView::OnInitialUpdate()
     };
     SetAnchors(ANCHORS);
 
-    m_btnHighlight->setEnabled(m_bLive);
-    m_btnRemoveHighlighting->setEnabled(m_bLive);
+    EnableHighlightButtons();
 
     if (auto* pFrame = qobject_cast<CReportFrame*>(parentWidget()))
         pFrame->GetSideBar()->SetView(this);
@@ -996,7 +995,7 @@ void CReportView::AutoSizeColumns()
 void CReportView::OnHighlightNew()
 {
     DoDataExchange(true);
-    m_btnRemoveHighlighting->setEnabled(m_bLive && m_bHighlight);
+    EnableHighlightButtons();
     // A ticked box reloads, and the load colours the rows by age again.
     if (m_bHighlight)
         OnRefresh();

@@ -267,6 +267,9 @@ public:
     // ---- Live display, highlighting and exclusion (ReportViewDisplay.cpp) ----
     void OnDisplayNewRecords();
     void OnRemoveHighlighting();
+    // The one rule for the two highlight buttons: the check box while Real Time is on, "Remove all
+    // highlighting" while the check box is ticked as well.
+    void EnableHighlightButtons();
     void OnExclude();
     void OnAddToExclusionList();
     void OnRemoveFromExclusionList();

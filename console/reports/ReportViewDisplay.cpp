@@ -48,10 +48,15 @@ void CReportView::OnDisplayNewRecords()
 {
     m_bLive = m_bLive ? FALSE : TRUE;
     CClientSettings::GetInstance()->SetBool(QStringLiteral("CReportView::m_bLive"), m_bLive);
-    m_btnHighlight->setEnabled(m_bLive);
-    m_btnRemoveHighlighting->setEnabled(m_bLive);
+    EnableHighlightButtons();
     if (!m_bLive)
         OnRemoveHighlighting();
+}
+
+void CReportView::EnableHighlightButtons()
+{
+    m_btnHighlight->setEnabled(m_bLive);
+    m_btnRemoveHighlighting->setEnabled(m_bLive && m_bHighlight);
 }
 
 void CReportView::OnUpdateDisplayNewRecords(CCmdUI& cmdUI) const

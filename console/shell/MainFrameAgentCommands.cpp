@@ -76,6 +76,9 @@ void CMainFrame::OnAddEventLogRecord()
 {
     CAddEvent dlg(this);
     dlg.exec();
+    // A collector that reads this computer's log has had the dialog's time to take the entries.
+    if (dlg.GetWrittenCount() > 0)
+        RefreshDatabasesBar();
 }
 
 void CMainFrame::OnAddSyslogRecord()

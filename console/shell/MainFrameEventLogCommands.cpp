@@ -37,6 +37,8 @@ void CMainFrame::OnLoadLocalEventLogs()
     CLocalEventLogsDlg dialog(this);
     QApplication::restoreOverrideCursor();
     dialog.exec();
-    if (dialog.m_bLoaded)
+    if (dialog.m_bLoaded) {
         BroadcastRefreshDb();
+        RefreshDatabasesBar();
+    }
 }

@@ -32,6 +32,7 @@
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserAccounts.h"
 #include "console/shell/UserActivity.h"
+#include "console/ui/DesktopOpener.h"
 #include "console/ui/WebEngineSandbox.h"
 #include "console/webreports/ScheduledTask.h"
 #include "console/webreports/WebReportFtp.h"
@@ -154,9 +155,10 @@ int CVantrelConsoleApp::RunWebReports()
     const WEB_REPORT_RESULT& result = create.GetResult();
     if (!result.strError.isEmpty())
         return EXIT_SITE_INCOMPLETE;
+    // A page whose query could not be run is on disk, saying why, but counts as failed here.
     CActivityLog::Log(result.IsWhole() ? LOG_INFO : LOG_ERROR,
                       "Web reports ..: %d pages written, %d failed, %d templates missing, in \"%s\"",
-                      result.nPagesWritten, result.nPagesFailed, int(result.astrMissingTemplates.size()),
+                      result.WholePages(), result.FailedPages(), int(result.astrMissingTemplates.size()),
                       strSiteFolder);
 
     bool bUploaded = true;
@@ -358,6 +360,7 @@ int CVantrelConsoleApp::ShellOpen(const QString& strTarget, QWidget* pOwner) con
 {
     // The two failures that can be told apart here: the desktop starts its program for any path
     // and only that program finds out that the file is gone, so a missing file is caught first.
+    // A program that fails once started is told by the opener itself (CDesktopOpener).
     constexpr int OPENED = 33;
     constexpr int FILE_NOT_FOUND = 2;
     constexpr int NO_ASSOCIATION = 31;
@@ -373,7 +376,7 @@ int CVantrelConsoleApp::ShellOpen(const QString& strTarget, QWidget* pOwner) con
                                   : QStringLiteral("There is no application associated with the given file "
                                                    "name extension.");
     QWidget* pBoxOwner = pOwner ? pOwner : m_pMainFrame.get();
-    CPrompter::Get().MessageBox(pBoxOwner, Format("Error opening \"%s\" -\n \n%s", strTarget, strReason),
+    CPrompter::Get().MessageBox(pBoxOwner, CDesktopOpener::ErrorText(strTarget, strReason),
                                 QStringLiteral("Error"), MB_OK | MB_ICONERROR);
     return nResult;
 }

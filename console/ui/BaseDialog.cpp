@@ -4,6 +4,7 @@
 #include "console/ui/ControlIds.h"
 #include "console/ui/PromptText.h"
 #include "console/ui/RegisteredMessages.h"
+#include "console/ui/ToolBars.h"
 #include "console/ui/WindowGeometry.h"
 #include "console/ui/WindowPlacement.h"
 
@@ -219,6 +220,7 @@ QToolBar* CBaseDialog::CreateToolBar(const QList<quint32>& anCommands, BOOL bBot
             return nullptr;
     }
     auto* pToolBar = new QToolBar(this);
+    NameOverflowButton(pToolBar);
     pToolBar->setMovable(false);
     pToolBar->setFloatable(false);
     if (bBottomBorder)

@@ -1,5 +1,7 @@
 #include "console/ui/CommandRegistry.h"
 
+#include "console/ui/ListAccessible.h"
+#include "console/ui/MenuAccessible.h"
 #include "console/ui/PromptText.h"
 #include "console/ui/ShortcutManager.h"
 #include "console/ui/UserToggle.h"
@@ -9,7 +11,13 @@
 #include <QMenu>
 #include <QMenuBar>
 
-CCommandRegistry::CCommandRegistry(QObject* pParent) : QObject(pParent) {}
+CCommandRegistry::CCommandRegistry(QObject* pParent) : QObject(pParent)
+{
+    // Screen readers hear the checkable commands of the menus and the boxes of the lists as check
+    // boxes, and can toggle them.
+    InstallMenuAccessible();
+    InstallOwnListAccessible();
+}
 
 QAction* CCommandRegistry::Add(quint32 nID, const QString& strText, const QString& strPromptTip)
 {

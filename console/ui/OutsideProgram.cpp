@@ -2,13 +2,32 @@
 
 #include "Common/ClientSettings.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <csignal>
+#include <memory>
+
+namespace {
+
+// The end of a watched program's error output that is kept: its last words say why it failed.
+constexpr qint64 ERROR_OUTPUT_TAIL = 4096;
+
+QString ReadTail(QFile& file)
+{
+    if (!file.isOpen())
+        return {};
+    const qint64 nSize = file.size();
+    file.seek(nSize > ERROR_OUTPUT_TAIL ? nSize - ERROR_OUTPUT_TAIL : 0);
+    return QString::fromLocal8Bit(file.read(ERROR_OUTPUT_TAIL));
+}
+
+} // namespace
 
 COutsideProgram::COutsideProgram(QStringList astrCommand) : m_astrCommand(std::move(astrCommand))
 {
@@ -114,6 +133,57 @@ bool COutsideProgram::RunAndWait(const QStringList& astrExtra, const QString& st
     // Painting goes on while the tool runs; clicks and keys wait until it ends.
     if (process.state() != QProcess::NotRunning)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return true;
+}
+
+bool COutsideProgram::StartWatched(const QStringList& astrExtra, const QString& strFolder,
+                                   std::function<void(const OUTSIDE_PROGRAM_END&)> onEnd,
+                                   QString& strError) const
+{
+    // No parent and no delete at the console's end: the destructor would kill a program that
+    // still runs (an opener that waits for the viewer it started).
+    auto* pProcess = new QProcess;
+    if (!PrepareProcess(*pProcess, astrExtra, strFolder, strError)) {
+        delete pProcess;
+        return false;
+    }
+    // The error output goes to a file that is gone from the folder once the program has it open:
+    // a pipe would break when the console ends first, and a viewer the program left running would
+    // die of writing to it.
+    QTemporaryFile errorFile(QDir::temp().filePath(QStringLiteral("tarvex-program-XXXXXX.err")));
+    if (!errorFile.open()) {
+        strError = errorFile.errorString();
+        delete pProcess;
+        return false;
+    }
+    auto pErrorOutput = std::make_shared<QFile>(errorFile.fileName());
+    pErrorOutput->open(QIODevice::ReadOnly);
+    pProcess->setStandardErrorFile(errorFile.fileName());
+    pProcess->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+
+    auto end = [pProcess, pErrorOutput, onEnd = std::move(onEnd),
+                bEnded = false](OUTSIDE_PROGRAM_END result) mutable {
+        // A failed start may come as an error and a finish.
+        if (bEnded)
+            return;
+        bEnded = true;
+        result.strErrorOutput = ReadTail(*pErrorOutput);
+        pProcess->deleteLater();
+        onEnd(result);
+    };
+    auto pEnd = std::make_shared<decltype(end)>(std::move(end));
+    QObject::connect(
+        pProcess, &QProcess::finished, pProcess,
+        [pProcess, pEnd](int nExitCode, QProcess::ExitStatus nStatus) {
+            const bool bCrashed = nStatus == QProcess::CrashExit;
+            (*pEnd)({true, bCrashed, nExitCode, bCrashed ? pProcess->errorString() : QString(), {}});
+        });
+    QObject::connect(pProcess, &QProcess::errorOccurred, pProcess,
+                     [pProcess, pEnd](QProcess::ProcessError nError) {
+                         if (nError == QProcess::FailedToStart)
+                             (*pEnd)({false, false, 0, pProcess->errorString(), {}});
+                     });
+    pProcess->start();
     return true;
 }
 

@@ -6,7 +6,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QProcess;
+
+// How a program started by COutsideProgram::StartWatched ended.
+struct OUTSIDE_PROGRAM_END
+{
+    // False: it could not start, and strError says why.
+    bool bStarted = false;
+    // It ended by a signal (strError: Qt's text), not with an exit code.
+    bool bCrashed = false;
+    int nExitCode = 0;
+    QString strError;
+    // The end of what it wrote to its standard error.
+    QString strErrorOutput;
+};
 
 class COutsideProgram
 {
@@ -39,6 +54,13 @@ public:
     // Starts the program like StartDetached and waits until it ends. Meanwhile the console keeps
     // painting but takes no input.
     bool RunAndWait(const QStringList& astrExtra, const QString& strFolder, QString& strError) const;
+    // Starts the program like StartDetached, as a child that the console watches without waiting
+    // for it: onEnd runs on this thread when it has ended or could not start. Its standard
+    // output goes where the console's goes; its standard error is kept for onEnd. A program that
+    // still runs when the console ends runs on. False, with the reason, when it is not set or not
+    // found (onEnd does not run then).
+    bool StartWatched(const QStringList& astrExtra, const QString& strFolder,
+                      std::function<void(const OUTSIDE_PROGRAM_END&)> onEnd, QString& strError) const;
     // Whether the process pid started by StartDetached still runs this program.
     bool IsRunning(qint64 nPid) const;
 

@@ -1,5 +1,6 @@
 #include "console/ui/OwnListCtrl.h"
 
+#include "console/ui/ListAccessible.h"
 #include "console/ui/ListSort.h"
 
 #include <QAbstractItemDelegate>
@@ -17,6 +18,7 @@
 
 COwnListCtrl::COwnListCtrl(QWidget* pParent) : QTableView(pParent), m_pModel(new CListModel(this))
 {
+    InstallOwnListAccessible();
     setModel(m_pModel);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -347,12 +349,19 @@ void COwnListCtrl::keyPressEvent(QKeyEvent* pEvent)
     const int nItem = currentIndex().isValid() ? currentIndex().row() : -1;
     if (pEvent->key() == Qt::Key_Space && pEvent->modifiers() == Qt::NoModifier &&
         m_pModel->HasCheckBoxes() && nItem >= 0) {
-        m_pModel->setData(m_pModel->index(nItem, 0), GetCheck(nItem) ? Qt::Unchecked : Qt::Checked,
-                          Qt::CheckStateRole);
+        ToggleCheck(nItem);
         pEvent->accept();
         return;
     }
     QTableView::keyPressEvent(pEvent);
+}
+
+void COwnListCtrl::ToggleCheck(int nItem)
+{
+    if (!m_pModel->HasCheckBoxes() || !m_pModel->IsValidRow(nItem))
+        return;
+    m_pModel->setData(m_pModel->index(nItem, 0), GetCheck(nItem) ? Qt::Unchecked : Qt::Checked,
+                      Qt::CheckStateRole);
 }
 
 void COwnListCtrl::mouseDoubleClickEvent(QMouseEvent* pEvent)

@@ -5,7 +5,8 @@
 //
 // Selection and focus are the view's (its selection model and current row): that is what keyboard
 // users and screen readers see; sorting and exchanging rows carry them along. A click on a row's
-// check box, or the space bar on the current row, toggles its check, which the model announces.
+// check box, or the space bar on the current row, toggles its check, which the model announces;
+// screen readers tick the box with the accessible "Toggle" of any cell of the row (ListAccessible.h).
 #pragma once
 
 #include "console/ui/ListModel.h"
@@ -79,6 +80,9 @@ public:
     void GetCheckedTexts(QStringList& astrTexts, int nCol) const;
     // Where a click toggles the check box of a row (view coordinates); empty without check boxes.
     QRect CheckBoxRect(int nItem) const;
+    // The user's toggle of a row's box, as the space bar makes it; a screen reader's "Toggle" of any
+    // cell of the row comes here too (ListAccessible.h). Nothing without check boxes.
+    virtual void ToggleCheck(int nItem);
 
     // Selection.
     int GetSelectedItem() const;

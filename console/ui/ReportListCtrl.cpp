@@ -686,6 +686,16 @@ bool CReportListCtrl::CheckClick(int nItem, bool bBefore, bool bAfter, Qt::Mouse
     return action.bHandled;
 }
 
+void CReportListCtrl::ToggleCheck(int nItem)
+{
+    if (!m_pModel->HasCheckBoxes() || !IsValidItem(nItem))
+        return;
+    FinishCellEdit(true);
+    const bool bCheckedBefore = GetCheck(nItem);
+    COwnListCtrl::SetCheck(nItem, !bCheckedBefore);
+    CheckClick(nItem, bCheckedBefore, GetCheck(nItem), Qt::LeftButton, false);
+}
+
 void CReportListCtrl::OnClick(QMouseEvent* pEvent, bool bDoubleClick, bool bMayEdit)
 {
     const QPoint point = pEvent->position().toPoint();

@@ -130,6 +130,10 @@ public:
     void KeepSingleCheck(int nItem);
     void SetCheckMode(int nMode);
     int GetCheckMode() const { return m_nCheckMode; }
+    // A screen reader's toggle of a row's box is a click on the box: the click rules apply (one
+    // check in single mode, none changed when locked) and the owner hears of it. The space bar
+    // toggles nothing here.
+    void ToggleCheck(int nItem) override;
 
     // Images.
     void SetSmallImageList(QList<QIcon> images) { m_pModel->SetImages(std::move(images)); }

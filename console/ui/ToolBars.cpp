@@ -66,7 +66,20 @@ const std::array<TEXT_TOOLBAR_LABEL, 53> TEXT_TOOLBAR_LABELS = {{
     {32931, u"Delete"},
 }};
 
-CBitmapToolBar::CBitmapToolBar(QWidget* pParent) : QToolBar(pParent) {}
+void NameOverflowButton(QToolBar* pToolBar)
+{
+    // Qt makes it with the toolbar and keeps it.
+    if (auto* pButton = pToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"),
+                                                          Qt::FindDirectChildrenOnly)) {
+        pButton->setAccessibleName(OVERFLOW_BUTTON_NAME);
+        pButton->setToolTip(OVERFLOW_BUTTON_NAME);
+    }
+}
+
+CBitmapToolBar::CBitmapToolBar(QWidget* pParent) : QToolBar(pParent)
+{
+    NameOverflowButton(this);
+}
 
 CBitmapToolBar::~CBitmapToolBar() = default;
 

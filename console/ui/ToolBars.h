@@ -27,6 +27,12 @@ struct TEXT_TOOLBAR_LABEL
 };
 extern const std::array<TEXT_TOOLBAR_LABEL, 53> TEXT_TOOLBAR_LABELS;
 
+// The button that a toolbar shows when its buttons do not all fit, which opens the rest: Qt gives it
+// neither a name nor a tooltip. Every toolbar of the console calls it "More Buttons" (the name that
+// screen readers read, and the tooltip); CBitmapToolBar does it itself.
+inline const QString OVERFLOW_BUTTON_NAME = QStringLiteral("More Buttons");
+void NameOverflowButton(QToolBar* pToolBar);
+
 class CBitmapToolBar : public QToolBar
 {
     Q_OBJECT

@@ -1,11 +1,11 @@
 #include "console/ui/WidgetPrompter.h"
 
-#include <QDesktopServices>
+#include "console/ui/DesktopOpener.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace {
 
@@ -155,8 +155,5 @@ std::optional<QString> CWidgetPrompter::ChooseFolder(QObject* pParent, const QSt
 
 bool CWidgetPrompter::OpenWithDesktop(const QString& strFileOrAddress)
 {
-    // A path is a file; anything with a scheme (http:, mailto:) is an address.
-    const QUrl url = QFileInfo(strFileOrAddress).isAbsolute() ? QUrl::fromLocalFile(strFileOrAddress)
-                                                              : QUrl::fromUserInput(strFileOrAddress);
-    return QDesktopServices::openUrl(url);
+    return CDesktopOpener::Open(strFileOrAddress);
 }

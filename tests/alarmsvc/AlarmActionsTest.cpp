@@ -151,9 +151,11 @@ TEST_F(AlarmActions, EveryActionTextGivesItsBlockOfLines)
                  << "Sender ..: alarms@example.net"
                  << "Server ..: mail.example.net"
                  << "To ......: "
-                 << "Use the Options window to define SMTP fields." << FRAME;
+                 << "Give the recipients as the parameter of the alarm's E-Mail action." << FRAME;
     astrExpected << Header("SMS") << "At least one mandatory field is not defined -"
-                 << "Use the Options window to define SMS fields." << FRAME;
+                 << "Set the modem's port: tarvex-reg machine set 'SOFTWARE\\Tarvex AG\\Alarms' "
+                    "'COptions::SMS_COMPort' sz PORT"
+                 << FRAME;
     astrExpected << Header("Sound") << "Playing: /nonexistent/alarm.wav"
                  << "File: not found" << FRAME;
     astrExpected << Header("Net Send")
@@ -164,6 +166,38 @@ TEST_F(AlarmActions, EveryActionTextGivesItsBlockOfLines)
     EXPECT_EQ(astrLines, astrExpected);
     // Every line goes to the service log as well.
     EXPECT_EQ(m_log.Texts(), astrExpected);
+}
+
+// A mail without its server or sender says where this build sets them: the values of the alarms
+// key, by the command that writes them.
+TEST_F(AlarmActions, AMailWithoutServerOrSenderSaysWhichValueToSet)
+{
+    const QString SERVER = "Set the mail server: tarvex-reg machine set 'SOFTWARE\\Tarvex AG\\Alarms' "
+                           "'COptions::SMTP_Server' sz HOST";
+    const QString SENDER = "Set the sender's address: tarvex-reg machine set 'SOFTWARE\\Tarvex AG\\Alarms' "
+                           "'COptions::SMTP_SenderEmail' sz ADDRESS";
+    const struct
+    {
+        const char* pszServer;
+        const char* pszSender;
+        QStringList astrSaid;
+    } cases[] = {
+        {"", "alarms@example.net", {SERVER}},
+        {"mail.example.net", "", {SENDER}},
+        {"", "", {SERVER, SENDER}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.astrSaid.join(u'|').toStdString());
+        SetOption(CAlarmOptions::SMTP_SERVER, QString::fromUtf8(c.pszServer));
+        SetOption(CAlarmOptions::SMTP_SENDER_EMAIL, QString::fromUtf8(c.pszSender));
+        const QStringList astrLines = Run({"0:ops@example.net"});
+        QStringList astrExpected = Header("E-Mail");
+        astrExpected << "At least one mandatory field is not defined -"
+                     << "Sender ..: " + QString::fromUtf8(c.pszSender)
+                     << "Server ..: " + QString::fromUtf8(c.pszServer) << "To ......: ops@example.net"
+                     << c.astrSaid << FRAME;
+        EXPECT_EQ(astrLines, astrExpected);
+    }
 }
 
 TEST_F(AlarmActions, MailGoesOverStartTlsWithTheProtectedPasswordAndTheTranscript)

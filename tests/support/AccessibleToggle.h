@@ -6,13 +6,25 @@
 #include <QAccessibleActionInterface>
 #include <QWidget>
 
-// False when the control offers no "Toggle".
-inline bool AccessibleToggle(QWidget* pControl)
+// False when the control (or the list's cell) offers no "Toggle".
+inline bool AccessibleToggle(QAccessibleInterface* pInterface)
 {
-    QAccessibleInterface* pInterface = QAccessible::queryAccessibleInterface(pControl);
     QAccessibleActionInterface* pActions = pInterface ? pInterface->actionInterface() : nullptr;
     if (!pActions || !pActions->actionNames().contains(QAccessibleActionInterface::toggleAction()))
         return false;
     pActions->doAction(QAccessibleActionInterface::toggleAction());
     return true;
+}
+
+inline bool AccessibleToggle(QWidget* pControl)
+{
+    return AccessibleToggle(QAccessible::queryAccessibleInterface(pControl));
+}
+
+// A cell of a list or table as a screen reader meets it; null when there is none.
+inline QAccessibleInterface* AccessibleCell(QWidget* pList, int nRow, int nColumn)
+{
+    QAccessibleInterface* pInterface = QAccessible::queryAccessibleInterface(pList);
+    QAccessibleTableInterface* pTable = pInterface ? pInterface->tableInterface() : nullptr;
+    return pTable ? pTable->cellAt(nRow, nColumn) : nullptr;
 }

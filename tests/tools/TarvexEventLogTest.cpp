@@ -97,8 +97,25 @@ TEST_F(TarvexEventLogTest, FailuresEndWithTheWin32TextOrTheUsage)
         {{"PC1", "a/b", "write", "S", "error", "1", "t"},
          1,
          "The filename, directory name, or volume label syntax is incorrect.\n"},
-        {{"PC1", "System", "write", "S", "loud", "1", "t"}, 2, nullptr},
-        {{"PC1", "System", "write", "S", "error", "x1", "t"}, 2, nullptr},
+        // A wrong argument is named, with the usage of its command only.
+        {{"PC1", "System", "write", "S", "loud", "1", "t"},
+         2,
+         "tarvex-eventlog: \"loud\" is not a type: error, warning, information, success, audit_success, "
+         "audit_failure or a number from 0 to 65535\n"
+         "usage: tarvex-eventlog COMPUTER LOG write SOURCE TYPE EVENTID TEXT...\n"},
+        {{"PC1", "System", "write", "S", "70000", "1", "t"},
+         2,
+         "tarvex-eventlog: \"70000\" is not a type: error, warning, information, success, audit_success, "
+         "audit_failure or a number from 0 to 65535\n"
+         "usage: tarvex-eventlog COMPUTER LOG write SOURCE TYPE EVENTID TEXT...\n"},
+        {{"PC1", "System", "write", "S", "error", "x1", "t"},
+         2,
+         "tarvex-eventlog: \"x1\" is not an event id: a decimal number or 0x and hex digits\n"
+         "usage: tarvex-eventlog COMPUTER LOG write SOURCE TYPE EVENTID TEXT...\n"},
+        {{".", "audit", "set", "maybe"},
+         2,
+         "tarvex-eventlog: \"maybe\" is neither on nor off\n"
+         "usage: tarvex-eventlog COMPUTER audit set on|off [CATEGORY=WORD...]\n"},
         {{"PC1", "System", "write", "S", "error"}, 2, nullptr},
         {{"PC1"}, 2, nullptr},
         {{"PC1", "System", "erase"}, 2, nullptr},

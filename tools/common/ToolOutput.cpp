@@ -10,6 +10,12 @@ int PrintUsage(const char* pUsage)
     return 2;
 }
 
+int PrintBadArgument(const QString& strWhy, const char* pUsageLine)
+{
+    std::fprintf(stderr, "%s\n%s", strWhy.toUtf8().constData(), pUsageLine);
+    return 2;
+}
+
 int PrintFailure(DWORD nError)
 {
     std::fprintf(stderr, "%s\n", CWin32Error(nError).GetText().trimmed().toUtf8().constData());

@@ -8,6 +8,9 @@
 
 // Prints the usage text and gives exit code 2.
 int PrintUsage(const char* pUsage);
+// Prints a line that names the wrong argument and what it should be, then the usage line of the
+// command it was given to; gives exit code 2.
+int PrintBadArgument(const QString& strWhy, const char* pUsageLine);
 // Prints the Win32 error text of the code and gives exit code 1.
 int PrintFailure(DWORD nError);
 // Prints one line of data (UTF-8).

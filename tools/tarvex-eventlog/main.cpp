@@ -23,7 +23,7 @@
 // it; "audit set" sets the auditing mode and gives categories option words: 0 leaves one as it
 // is, 4 clears it, 5 success, 6 failure, 7 both (1 and 2 add to it). A category not named stays.
 // A failure of the event log ends with exit code 1 and the Win32 error text; a wrong command
-// line with exit code 2.
+// line with exit code 2, after a line that names the wrong argument when one is.
 #include "Common/StringEx.h"
 #include "Common/Win32Error.h"
 #include "console/eventlogs/EventMessageFormatter.h"
@@ -43,6 +43,11 @@
 #include <optional>
 
 namespace {
+
+const char* const USAGE_WRITE = "usage: tarvex-eventlog COMPUTER LOG write SOURCE TYPE EVENTID TEXT...\n";
+const char* const USAGE_AUDIT_SET = "usage: tarvex-eventlog COMPUTER audit set on|off [CATEGORY=WORD...]\n";
+const char* const TYPE_WORDS =
+    "error, warning, information, success, audit_success, audit_failure or a number from 0 to 65535";
 
 const char* const USAGE =
     "usage: tarvex-eventlog COMPUTER list\n"
@@ -151,10 +156,18 @@ int Write(const QString& strComputer, const QString& strLog, const QString& strS
           const QString& strEventId, const QStringList& astrTexts)
 {
     const std::optional<WORD> nType = ParseType(strType);
+    if (!nType)
+        return PrintBadArgument(QStringLiteral("tarvex-eventlog: \"%1\" is not a type: %2")
+                                    .arg(strType, QLatin1String(TYPE_WORDS)),
+                                USAGE_WRITE);
     bool bId = false;
     const DWORD nEventId = strEventId.toUInt(&bId, 0);
-    if (!nType || !bId)
-        return PrintUsage(USAGE);
+    if (!bId)
+        return PrintBadArgument(
+            QStringLiteral(
+                "tarvex-eventlog: \"%1\" is not an event id: a decimal number or 0x and hex digits")
+                .arg(strEventId),
+            USAGE_WRITE);
     const std::optional<QString> strName = Hosts::CanonicalName(strComputer);
     if (!strName)
         return PrintFailure(ERROR_INVALID_COMPUTERNAME);
@@ -267,7 +280,8 @@ int ShowAuditPolicy(const QString& strComputer)
 int SetAuditPolicy(const QString& strComputer, const QString& strMode, const QStringList& astrWords)
 {
     if (strMode != u"on" && strMode != u"off")
-        return PrintUsage(USAGE);
+        return PrintBadArgument(QStringLiteral("tarvex-eventlog: \"%1\" is neither on nor off").arg(strMode),
+                                USAGE_AUDIT_SET);
     std::array<DWORD, AUDIT_CATEGORY_COUNT> adwOptions{};
     for (const QString& strWord : astrWords) {
         const qsizetype nEquals = strWord.indexOf(u'=');
@@ -278,7 +292,11 @@ int SetAuditPolicy(const QString& strComputer, const QString& strMode, const QSt
         bool bOk = false;
         const uint nWord = strWord.mid(nEquals + 1).toUInt(&bOk);
         if (nEquals < 0 || nCategory == AUDIT_CATEGORY_COUNT || !bOk)
-            return PrintUsage(USAGE);
+            return PrintBadArgument(
+                QStringLiteral("tarvex-eventlog: \"%1\" is not CATEGORY=WORD (run without arguments for the "
+                               "categories and words)")
+                    .arg(strWord),
+                USAGE_AUDIT_SET);
         adwOptions[size_t(nCategory)] = nWord;
     }
     CAuditPolicy policy;

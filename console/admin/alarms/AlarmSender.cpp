@@ -14,6 +14,7 @@
 #include "platform/oledate/OleDateTime.h"
 #include "platform/registry/RegKey.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSysInfo>
 
@@ -76,6 +77,8 @@ struct CConnection
     SOCKET socket = INVALID_SOCKET;
     // The tick count of the last failed attempt; none once a connection was made.
     std::optional<std::uint64_t> nFailedAttemptTick;
+    // Its local time, for the log lines of the hold-off it starts.
+    QDateTime failedAttemptTime;
     QString strLastError;
     // The alarms key's values, read at the first record of a batch.
     QString strAddress;
@@ -84,7 +87,8 @@ struct CConnection
     CBatchClock clock;
     // Records acknowledged on the current connection.
     unsigned nRecords = 0;
-    // Records dropped for want of a connection since the last failed attempt.
+    // Records dropped for want of a connection since the last failed attempt: the first is
+    // reported with the failure, the count once the hold-off is over.
     unsigned nDropped = 0;
     bool bRegistryOpen = false;
     CRegistry registry;
@@ -140,6 +144,28 @@ void Report(std::initializer_list<QString> astrLines)
 {
     for (const QString& strLine : astrLines)
         CActivityLog::AddLine(LOG_ALARM, strLine);
+}
+
+QString HoldOffEndText(const CConnection& c)
+{
+    return CDateTimeFormat::FormatTime(c.failedAttemptTime.addSecs(CAlarmSender::HOLD_OFF_SECONDS));
+}
+
+// Drops records for want of a connection. The first after a failed attempt says at once what
+// failed, when, and until when records are dropped: the operator must not learn of the gap only
+// when it is over (or from the service's silence).
+void Drop(CConnection& c, unsigned nRecords)
+{
+    if (c.nDropped == 0) {
+        Report({Format("Alarms service at %s:%s could not be reached at %s -", c.strAddress, c.strPort,
+                       CDateTimeFormat::FormatTime(c.failedAttemptTime)),
+                c.strLastError,
+                Format("Alarm records are dropped until %s: no new connection is tried for %d seconds "
+                       "after a failed one.",
+                       HoldOffEndText(c), CAlarmSender::HOLD_OFF_SECONDS),
+                QStringLiteral("---")});
+    }
+    c.nDropped += nRecords;
 }
 
 // ---- The record ---------------------------------------------------------------------------------------
@@ -246,17 +272,18 @@ void ReadAlarmsKey(CConnection& c)
     c.strPort = c.registry.GetString(QStringLiteral("AlarmPort"), QString::fromUtf16(DEFAULT_ALARM_PORT));
 }
 
-// Opens the connection when it is closed. A failure (or the hold-off) leaves no line: the caller
-// drops its records and counts them.
+// Opens the connection when it is closed. A failure (or the hold-off) leaves no line here: the
+// caller drops its records (Drop).
 bool EnsureConnected(CConnection& c)
 {
     if (c.socket != INVALID_SOCKET)
         return true;
-    // The records dropped in a hold-off that is over now are reported once, before the next try.
+    // The records dropped in a hold-off that is over now are counted once, before the next try.
+    // The hold-off dropped them, not the failure: the service may have been back long since.
     if (c.nDropped > 0 && !HoldOffRunning(c)) {
-        Report(
-            {Format("%u alarm records were dropped: the alarms service could not be reached -", c.nDropped),
-             c.strLastError, QStringLiteral("---")});
+        Report({Format("%u alarm records were dropped during the hold-off from %s to %s.", c.nDropped,
+                       CDateTimeFormat::FormatTime(c.failedAttemptTime), HoldOffEndText(c)),
+                QStringLiteral("---")});
         c.nDropped = 0;
     }
     QString strError;
@@ -429,7 +456,7 @@ void ConnectionFailed(CConnection& c, const QString& strError, Failure failure)
     for (const QByteArray& frame : c.aFrames)
         c.nUnwrittenBytes += frame.size();
     if (!c.aFrames.empty() && !EnsureConnected(c)) {
-        c.nDropped += static_cast<unsigned>(c.aFrames.size());
+        Drop(c, static_cast<unsigned>(c.aFrames.size()));
         c.aFrames.clear();
         c.nUnwrittenBytes = 0;
         c.nFrontResends = 0;
@@ -560,7 +587,7 @@ void CAlarmSender::SendAhead()
     }
     DropClosedConnection(c);
     if (!EnsureConnected(c)) {
-        ++c.nDropped; // no connection could be made, or the hold-off is running
+        Drop(c, 1); // no connection could be made, or the hold-off is running
         return;
     }
     QByteArray frame = BuildFrame(c.clock.Seconds());
@@ -602,6 +629,7 @@ BOOL CAlarmSender::Connect(const QString& strAddress, int nPort, QString& strErr
         return FALSE;
     }
     c.nFailedAttemptTick = CClock::Get().TickCount();
+    c.failedAttemptTime = CClock::Get().Now();
 
     QString strConnectError;
     const SOCKET socket = ConnectTcpClient(strAddress, nPort, TRANSFER_TIMEOUT_SECONDS,

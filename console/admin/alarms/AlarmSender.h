@@ -14,8 +14,9 @@
 // The address and port come from the alarms key ("AlarmAddress", "AlarmPort"), read at the first
 // record of each batch (with Send, before every record); a change takes effect when the
 // connection is next opened. After a failed connection attempt no new attempt is made for 120
-// seconds; records in that time are dropped and counted, and the first record after the hold-off
-// logs the count once. Connection changes and delivery failures go to the activity log as
+// seconds; records in that time are dropped. The first one dropped logs the failure, its time and
+// until when records are dropped; the first record after the hold-off logs how many were dropped
+// during it. Connection changes and delivery failures go to the activity log as
 // LOG_ALARM lines; nothing reaches the caller. Used from one thread (the console's GUI thread):
 // no lock is taken, and no thread of its own is started.
 #pragma once

@@ -608,12 +608,13 @@ void CQueryDlg::Rebuild()
     m_query.SetTo(dtTo);
     m_query.SetName(m_edtTitle->text());
     m_query.SetSQL(m_strSQL);
-    m_query.BuildSQL();
+    // The refusals show below the statement while the user types; the Logfile gets them once the
+    // query is used.
+    m_query.BuildSQL(false);
     m_strSQL = m_query.GetSQL();
     m_strOrderBy = m_query.GetOrderBy();
     m_strWhere = m_query.GetWhere();
     m_stcSQL->setPlainText(m_strSQL);
-    // The activity log has them too, but the user is typing here.
     const QStringList& astrRefused = m_query.GetRefused();
     m_stcRefused->setText(astrRefused.join(u'\n'));
     m_stcRefused->setVisible(!astrRefused.isEmpty());

@@ -5,6 +5,7 @@
 #include "console/ui/DialogUnits.h"
 #include "console/ui/FontFactory.h"
 #include "console/ui/ResourceImages.h"
+#include "console/ui/UserToggle.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -137,7 +138,7 @@ void CRecordBrowserDlg::CreateControls(const LAYOUT& layout)
             pButtons->addWidget(pChoice);
         }
         m_pChoices->button(0)->setChecked(true);
-        connect(m_pChoices, &QButtonGroup::idClicked, this, [this] { OnTextChoice(); });
+        OnUserToggle(m_pChoices, this, [this](int) { OnTextChoice(); });
     }
     pButtons->addStretch(1);
     m_pCopy = new QPushButton(QStringLiteral("&Copy"), this);
@@ -197,7 +198,10 @@ void CRecordBrowserDlg::SelectTextChoice(int nChoice)
 {
     if (!m_pChoices || !m_pChoices->button(nChoice))
         return;
-    m_pChoices->button(nChoice)->setChecked(true);
+    {
+        const CProgramCheckScope programChecks;
+        m_pChoices->button(nChoice)->setChecked(true);
+    }
     OnTextChoice();
 }
 

@@ -387,6 +387,15 @@ void CSysAuditCompareDlg::ChooseFile(int nFile)
     QString strPath = strFile;
     if (!COwnFileDialog::OpenTextFile(this, strPath, QStringLiteral("Select System Audit Results File")))
         return;
+    // A file that cannot be read is named with the reason, not taken for one that is not a
+    // results file.
+    QFile file;
+    QString strProblem;
+    if (SharedFiles::OpenForReading(strPath, file, &strProblem) != ERROR_SUCCESS) {
+        CPrompter::Get().MessageBox(this, strProblem, ERROR_CAPTION, MB_OK | MB_ICONERROR);
+        return;
+    }
+    file.close();
     const std::optional<CSysAuditResults> results = LoadResults(this, strPath);
     if (!results)
         return;

@@ -36,7 +36,7 @@ const CSysAuditView::COMMAND_TEXT COMMAND_TEXTS[] = {
     {CSysAuditView::ID_SELECT_FOLDER, u"Select &Destination Folder...",
      u"Select the destination folder\nSelect Destination Folder"},
     {CSysAuditView::ID_CREATE_ALL_REPORTS, u"&Create Reports", u"Create all reports\nCreate Reports"},
-    {CSysAuditView::ID_CREATE_DEFINED_REPORTS, u"Create Reports using De&finitions",
+    {CSysAuditView::ID_CREATE_DEFINED_REPORTS, u"Create Reports &using Definitions",
      u"Create reports using report definitions\nCreate Reports using Definitions"},
     {CSysAuditView::ID_REPORT_DEFINITIONS, u"Report De&finitions...", u"Report definitions\nReport Definitions"},
     {0, nullptr, nullptr},

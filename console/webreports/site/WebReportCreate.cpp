@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 
 #include <sys/stat.h>
@@ -147,8 +148,46 @@ struct CWebReportCreate::QUERY_RUN
 {
     unsigned nMaxRecords = 0;
     int nRows = 0;
-    bool bFailed = false;
+    // Why the query could not be run, in one line; empty when it ran.
+    QString strFailure;
 };
+
+// ---- The result of a run ------------------------------------------------------------------------
+
+QString WEB_REPORT_RESULT::ProblemText() const
+{
+    // A box has room for a few titles; every page says its own failure.
+    constexpr size_t MAX_QUERIES_NAMED = 5;
+    QStringList astrLines;
+    if (!strError.isEmpty())
+        astrLines << strError;
+    if (nPagesFailed > 0)
+        astrLines << Format("%d of the report pages could not be written.", nPagesFailed);
+    for (size_t i = 0; i < aFailedQueries.size() && i < MAX_QUERIES_NAMED; ++i)
+        astrLines << Format("The query of the page \"%s\" could not be run: %s", aFailedQueries[i].strTitle,
+                            aFailedQueries[i].strError);
+    if (aFailedQueries.size() > MAX_QUERIES_NAMED)
+        astrLines << Format("The queries of %u more pages could not be run; each page says why.",
+                            unsigned(aFailedQueries.size() - MAX_QUERIES_NAMED));
+    if (astrMissingTemplates.size() == 1)
+        astrLines << Format("The page template %s is missing.", astrMissingTemplates[0]);
+    else if (!astrMissingTemplates.isEmpty())
+        astrLines << Format("The page templates %s are missing.",
+                            astrMissingTemplates.join(QStringLiteral(", ")));
+    return astrLines.join(u'\n');
+}
+
+int WEB_REPORT_RESULT::WholePages() const
+{
+    return nPagesWritten -
+           int(std::count_if(aFailedQueries.begin(), aFailedQueries.end(),
+                             [](const WEB_FAILED_QUERY& failed) { return failed.bPageWritten; }));
+}
+
+int WEB_REPORT_RESULT::FailedPages() const
+{
+    return nPagesFailed + (nPagesWritten - WholePages());
+}
 
 // ---- The column table ---------------------------------------------------------------------------
 
@@ -315,7 +354,8 @@ CWebReportCreate::QUERY_RUN CWebReportCreate::RunQuery(const CWebReportDefn& def
     if (defs.GetCount() == 0) {
         if (bRead)
             CActivityLog::LogError("Web report \"%s\" ..: the definition holds no query", defn.GetTitle());
-        run.bFailed = true;
+        run.strFailure = bRead ? QStringLiteral("the definition holds no query")
+                               : QStringLiteral("the stored query cannot be read: ") + strError;
         return run;
     }
     auto& query = *defs.GetAt(0);
@@ -330,7 +370,9 @@ CWebReportCreate::QUERY_RUN CWebReportCreate::RunQuery(const CWebReportDefn& def
     if (!texts) {
         CActivityLog::LogError("Web report \"%s\" ..: the data source \"%s\" cannot be connected",
                                defn.GetTitle(), strDsn);
-        run.bFailed = true;
+        run.strFailure = Format("the data source \"%s\" cannot be connected", strDsn);
+        if (!database.GetErrorText().isEmpty())
+            run.strFailure += QStringLiteral(": ") + database.GetErrorText();
         return run;
     }
     for (const QString& strRefused : texts->astrRefused)
@@ -354,7 +396,9 @@ CWebReportCreate::QUERY_RUN CWebReportCreate::RunQuery(const CWebReportDefn& def
     } else if (database.LastQueryFailed()) {
         // The database layer has logged the statement and the error.
         CActivityLog::LogError("Web report \"%s\" ..: the query failed on \"%s\"", defn.GetTitle(), strDsn);
-        run.bFailed = true;
+        // The database's own words say what to mend (a table missing, a column unknown).
+        run.strFailure = database.LastQueryError().isEmpty() ? Format("the query failed on \"%s\"", strDsn)
+                                                             : database.LastQueryError();
     }
     database.CloseRecordsets();
     return run;
@@ -569,12 +613,19 @@ int CWebReportCreate::CreateReportPage(QObject* pOwner, const CWebReportDefn& de
         }
         astrPage << QStringLiteral("</p>") << QStringLiteral("</blockquote>");
     }
-    const QStringList astrInfo = {
+    // Driver messages may run over several lines; the block keeps one line per item.
+    const QString strFailure = run.strFailure.simplified();
+    QStringList astrInfo = {
         Format("Created:   %s", CDateTimeFormat::GetNow()),
         Format("Timeframe: %s", defn.GetTimeFrame()),
         Format("Database:  %s (DSN = %s, Table = %s)", strDatabase, strDsn, strTable),
-        Format("Entries:   %u (maximum %u)", unsigned(run.nRows), run.nMaxRecords),
     };
+    // A failed query must not read as a query that found nothing.
+    if (strFailure.isEmpty())
+        astrInfo << Format("Entries:   %u (maximum %u)", unsigned(run.nRows), run.nMaxRecords);
+    else
+        astrInfo << QStringLiteral("Entries:   none - the query could not be run")
+                 << QStringLiteral("Error:     ") + strFailure;
     astrPage << QStringLiteral("<blockquote>") << QStringLiteral("<pre>");
     for (QString strLine : astrInfo)
         astrPage << EscapeHtml(strLine);
@@ -588,11 +639,9 @@ int CWebReportCreate::CreateReportPage(QObject* pOwner, const CWebReportDefn& de
     astrPage << QStringLiteral("</table>") << astrFooter << astrEnd;
 
     const bool bWritten = WritePage(strPagePath, astrPage, true);
-    if (run.bFailed && bWritten) {
-        // The page stands, without the rows of a query that could not be read or run.
-        --m_result.nPagesWritten;
-        ++m_result.nPagesFailed;
-    }
+    // The page stands, without the rows of a query that could not be read or run, and says why.
+    if (!strFailure.isEmpty())
+        m_result.aFailedQueries.push_back({defn.GetTitle(), strFailure, bWritten});
     ClearRows();
     return run.nRows;
 }
@@ -692,12 +741,20 @@ void CWebReportCreate::BuildSite(const CWebReportDefns& defns, const QString& st
                 << QStringLiteral("</tr>");
         }
         const QString strPage = PageName(i);
+        const size_t nFailedBefore = m_result.aFailedQueries.size();
         const int nRows = CreateReportPage(m_pOwner, defn, strFolder, QDir(strFolder).filePath(strPage),
                                            sorted.IsExclusionEnabled());
+        // A page whose query failed is listed as failed, not with a count of 0; the link's
+        // tooltip says why.
+        const bool bFailed = m_result.aFailedQueries.size() > nFailedBefore;
+        const QString strLink = bFailed ? Format("  <a href=\"%s\" target=\"main\" title=\"%s\">", strPage,
+                                                 escaped(QStringLiteral("The query could not be run: ") +
+                                                         m_result.aFailedQueries.back().strError))
+                                        : Format("  <a href=\"%s\" target=\"main\">", strPage);
+        const QString strCount = bFailed ? QStringLiteral("query failed") : QString::number(unsigned(nRows));
         astrSideRows << QStringLiteral("<tr>") << QStringLiteral("  <td width=\"80%\" align=\"left\">")
-                     << Format("  <a href=\"%s\" target=\"main\">", strPage)
-                     << Format("  &nbsp;&nbsp;&nbsp;&nbsp;%s", escaped(defn.GetTitle()))
-                     << Format("&nbsp;&nbsp;<font face=\"Arial\" size=\"1\">(%u)</font>", unsigned(nRows))
+                     << strLink << Format("  &nbsp;&nbsp;&nbsp;&nbsp;%s", escaped(defn.GetTitle()))
+                     << Format("&nbsp;&nbsp;<font face=\"Arial\" size=\"1\">(%s)</font>", strCount)
                      << QStringLiteral("</a>") << QStringLiteral("  </td>") << QStringLiteral("</tr>");
     }
 

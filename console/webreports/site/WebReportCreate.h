@@ -33,17 +33,42 @@ struct WEB_COLUMN
     ColumnCode nCode;
 };
 
-// How a run went. The site is whole when every page was written, no template was missing and
-// no folder failed.
+// A page whose query could not be run: the page is written all the same and says so.
+struct WEB_FAILED_QUERY
+{
+    // The definition's title, as the side page lists it.
+    QString strTitle;
+    // What failed, in one line: the database's own words where it gave any.
+    QString strError;
+    // Whether the page itself was written.
+    bool bPageWritten = true;
+};
+
+// How a run went. The site is whole when every page was written with the rows of its query, no
+// template was missing and no folder failed.
 struct WEB_REPORT_RESULT
 {
+    // Pages on disk, the failed queries' pages included.
     int nPagesWritten = 0;
+    // Pages that could not be written.
     int nPagesFailed = 0;
+    std::vector<WEB_FAILED_QUERY> aFailedQueries;
     QStringList astrMissingTemplates;
     // Why the run wrote nothing (a folder that could not be created); empty otherwise.
     QString strError;
 
-    bool IsWhole() const { return strError.isEmpty() && nPagesFailed == 0 && astrMissingTemplates.isEmpty(); }
+    bool IsWhole() const
+    {
+        return strError.isEmpty() && nPagesFailed == 0 && aFailedQueries.empty() &&
+               astrMissingTemplates.isEmpty();
+    }
+    // What keeps the site from being whole, one line per kind of trouble and per failed query
+    // (the first few, by title); empty for a whole site.
+    QString ProblemText() const;
+    // The pages that show what they were made for, and the others (not written, or written
+    // without the rows of their query), for a summary.
+    int WholePages() const;
+    int FailedPages() const;
 };
 
 class CWebReportCreate
@@ -89,7 +114,8 @@ public:
     CWebReportCreate& operator=(const CWebReportCreate&) = delete;
 
     // Writes the page of one definition; the number of rows on it (also when it could not be
-    // written, which GetResult counts and the log names).
+    // written, which GetResult counts and the log names). A page whose query could not be run
+    // says so in place of its count of entries, and GetResult lists it.
     int CreateReportPage(QObject* pOwner, const CWebReportDefn& defn, const QString& strFolder,
                          const QString& strPagePath, BOOL bExclude);
     // Copies the pictures into the folder, once per object; a picture already there is kept.

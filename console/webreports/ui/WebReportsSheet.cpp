@@ -223,11 +223,7 @@ void CWebReportsPageDefn::OnGenerate()
         const CWaitCursor wait;
         const CWebReportCreate create(this, m_defns, m_defns.GetRootFolder(), strRootPage, strSiteFolder);
         const WEB_REPORT_RESULT& result = create.GetResult();
-        if (!result.strError.isEmpty())
-            strFailure = result.strError;
-        else if (!result.IsWhole())
-            strFailure =
-                QStringLiteral("%1 of the report pages could not be written.").arg(result.nPagesFailed);
+        strFailure = result.ProblemText();
         if (m_defns.IsFTPEnabled() && !strRootPage.isEmpty()) {
             FTP_ACCOUNT account;
             account.strHost = m_defns.GetFTPHostname();

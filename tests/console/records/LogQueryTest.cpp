@@ -212,6 +212,28 @@ TEST(LogQueryCompose, RefusedValuesAreReportedInTheActivityLog)
     EXPECT_FALSE(query.GetWhere().contains("OR '1'"));
 }
 
+// A query is built at every refresh and every step of its editing: each refusal reaches the
+// activity log once, a new one once more, and a build that only shows them logs nothing.
+TEST(LogQueryCompose, EachRefusalIsLoggedOnceHoweverOftenTheQueryIsBuilt)
+{
+    CCapturedLog log;
+    CLogQueryWindows query;
+    query.SetFlags(128);
+    query.SetEventID("7|47OO");
+    query.BuildSQL(false);
+    ASSERT_EQ(query.GetRefused().size(), 1);
+    EXPECT_TRUE(log.Texts().isEmpty()) << log.Texts().join('\n').toStdString();
+    for (int i = 0; i < 3; ++i)
+        query.BuildSQL();
+    CLogQueryWindows copy(query);
+    copy.BuildSQL();
+    EXPECT_EQ(log.Texts(), QStringList{"The value \"47OO\" for FLD_EVENT_ID is no number and was left out"});
+    query.SetEventID("7|47OO|8x");
+    query.BuildSQL();
+    EXPECT_EQ(log.Texts(), (QStringList{"The value \"47OO\" for FLD_EVENT_ID is no number and was left out",
+                                        "The value \"8x\" for FLD_EVENT_ID is no number and was left out"}));
+}
+
 // ---- Filter texts: what a typed or written text stands for -----------------------------------------
 
 struct FILTER_CASE

@@ -124,8 +124,19 @@ TEST_F(CReportViewDisplayGuiTest, LiveDisplayOffGreysTheHighlightControlsAndBand
     view.OnDisplayNewRecords();
     EXPECT_TRUE(view.IsLive());
     EXPECT_TRUE(view.GetHighlightButton()->isEnabled());
-    EXPECT_TRUE(view.GetRemoveHighlightingButton()->isEnabled());
+    // With the highlight box clear there is no highlighting to remove.
+    ASSERT_FALSE(view.IsHighlight());
+    EXPECT_FALSE(view.GetRemoveHighlightingButton()->isEnabled());
     EXPECT_TRUE(CClientSettings::GetInstance()->GetBool(QStringLiteral("CReportView::m_bLive"), FALSE));
+
+    // Ticked, the removal follows Real Time off and on again.
+    view.GetHighlightButton()->click();
+    ASSERT_TRUE(view.IsHighlight());
+    EXPECT_TRUE(view.GetRemoveHighlightingButton()->isEnabled());
+    view.OnDisplayNewRecords();
+    EXPECT_FALSE(view.GetRemoveHighlightingButton()->isEnabled());
+    view.OnDisplayNewRecords();
+    EXPECT_TRUE(view.GetRemoveHighlightingButton()->isEnabled());
 }
 
 TEST_F(CReportViewDisplayGuiTest, HighlightBoxAndRemovalButton)

@@ -191,7 +191,7 @@ TEST_F(CReportViewQueriesGuiTest, TheMainFramesQueryMenuRunsOnTheActiveReportWin
     }
     EXPECT_EQ(astrMenus,
               (QStringList{"&File", "&View", "&Logfile", "&Reports", "E&xclusion", "&Query", "&Database",
-                           "S&ysAudit", "&Agents", "&Tools", "&Web", "&Window", "&Help"}));
+                           "S&ysAudit", "&Agents", "&Tools", "We&b", "&Window", "&Help"}));
     ASSERT_NE(pQuery, nullptr);
     const auto action = [&](const QString& strText) -> QAction* {
         for (QAction* pAction : pQuery->actions()) {

@@ -231,7 +231,7 @@ TEST_F(CLogfileFormGuiTest, TheLogfileMenuIsTheContextMenuAndItsCommandsReachThe
             astrItems.append(pItem->text());
     }
     EXPECT_EQ(astrItems,
-              QStringList({"&Display", "&Erase", "&Save to File...", "&Registry Updates", "Re&fresh"}));
+              QStringList({"&Display", "&Erase", "&Save to File...", "Registry &Updates", "Re&fresh"}));
 
     CCommandRegistry& commands = pFrame->GetCommands();
     const auto enabled = [&](quint32 nID) {

@@ -2,6 +2,7 @@
 
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
+#include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
 #include "console/eventlogs/ui/LoadAllRecordsDlg.h"
@@ -140,6 +141,10 @@ TEST_F(CMainFrameEventLogGuiTest, InteractivePollAndLocalLoadFromTheToolsMenuFil
     // and the console's own start-up entry.
     const int nLocal = int(ReadEventLog(Hosts::LocalComputerName(), "Application").size());
     EXPECT_EQ(nLocal, 2);
+    // The Databases bar has done its start-up reading.
+    CActiveDSNsPane* pPane = pFrame->GetActiveDSNsPane();
+    ASSERT_TRUE(WaitForEvents([&] { return !pPane->IsRefreshPending(); }));
+    const int nFills = pPane->GetFillCount();
     QTimer::singleShot(0, [&] {
         auto* pDlg = qobject_cast<CLocalEventLogsDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(pDlg, nullptr);
@@ -150,4 +155,6 @@ TEST_F(CMainFrameEventLogGuiTest, InteractivePollAndLocalLoadFromTheToolsMenuFil
     pLocal->trigger();
     pView->SetPlatform(PLATFORM_WINDOWS);
     EXPECT_EQ(pView->GetList()->GetItemCount(), 2 + nLocal);
+    // The Databases bar counts the new rows without a Refresh.
+    EXPECT_TRUE(WaitForEvents([&] { return pPane->GetFillCount() == nFills + 1; }));
 }

@@ -9,18 +9,22 @@
 #include "Common/Registry.h"
 #include "platform/hosts/HostModel.h"
 #include "tests/console/shell/FakeServiceManager.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/EventLogs.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/GuiTest.h"
+#include "tests/support/MenuItems.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,6 +32,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -236,11 +243,11 @@ TEST_F(CMainFrameGuiTest, WebMenuBrowsesTheLastSiteLocallyAndOnTheWebServer)
     QMenu* pWeb = nullptr;
     for (QAction* pMenu : frame.menuBar()->actions()) {
         astrMenus.append(pMenu->text());
-        if (pMenu->text() == "&Web")
+        if (pMenu->text() == "We&b")
             pWeb = pMenu->menu();
     }
     ASSERT_NE(pWeb, nullptr);
-    EXPECT_EQ(astrMenus.indexOf("&Web") + 1, astrMenus.indexOf("&Window"));
+    EXPECT_EQ(astrMenus.indexOf("We&b") + 1, astrMenus.indexOf("&Window"));
     QAction* pLocal = frame.GetCommands().Action(ID_WEB_BROWSE_LOCAL);
     QAction* pRemote = frame.GetCommands().Action(ID_WEB_BROWSE_WEB);
     QAction* pSheet = frame.GetCommands().Action(ID_WEB_REPORTS);
@@ -321,4 +328,103 @@ TEST_F(CMainFrameGuiTest, HelpUserGuideOpensThePdfOfTheProgramFolderOrSaysItIsMi
     ASSERT_EQ(Prompter().Prompts().size(), 2);
     EXPECT_TRUE(Prompter().Prompts()[1].strText.startsWith(strError + "There is no application associated"))
         << Prompter().Prompts()[1].strText.toStdString();
+}
+
+// Each entry of a menu is reached by its own key: no two entries of one menu (the menu bar, each menu
+// and each submenu) share an access key, and the commands keep the keys their documentation gives.
+TEST_F(CMainFrameGuiTest, NoTwoEntriesOfAMenuShareAnAccessKey)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    QStringList astrClashes;
+    int nKeys = 0;
+    const std::function<void(const QString&, const QList<QAction*>&)> check =
+        [&](const QString& strMenu, const QList<QAction*>& apActions) {
+            QMap<QKeySequence, QString> mapTaken;
+            for (const QAction* pAction : apActions) {
+                if (pAction->isSeparator() || !pAction->isVisible())
+                    continue;
+                if (const QKeySequence key = QKeySequence::mnemonic(pAction->text()); !key.isEmpty()) {
+                    ++nKeys;
+                    if (mapTaken.contains(key))
+                        astrClashes << QStringLiteral("%1: \"%2\" and \"%3\"")
+                                           .arg(strMenu, mapTaken[key], pAction->text());
+                    else
+                        mapTaken.insert(key, pAction->text());
+                }
+                if (pAction->menu())
+                    check(strMenu + " > " + pAction->text(), pAction->menu()->actions());
+            }
+        };
+    check(QStringLiteral("menu bar"), frame.menuBar()->actions());
+    EXPECT_GT(nKeys, 80);
+    EXPECT_TRUE(astrClashes.isEmpty()) << astrClashes.join(u'\n').toStdString();
+    EXPECT_NE(FindMenuItem(frame.menuBar(), u"&Tools", u"Service &Configuration"), nullptr);
+    EXPECT_NE(FindMenuItem(frame.menuBar(), u"&Logfile", u"Registry &Updates"), nullptr);
+    EXPECT_NE(FindMenuItem(frame.menuBar(), u"We&b", u"Web &Reports..."), nullptr);
+}
+
+// A screen reader hears each checkable command of the menus as a check box (a radio button where
+// one of a group is checked) with its check, the other entries as menu items, and toggles a command
+// as a click does. Each toolbar's overflow button has a name.
+TEST_F(CMainFrameGuiTest, AScreenReaderHearsCheckableCommandsAndNamesTheOverflowButtons)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(800, 600);
+    frame.show();
+    int nCheckable = 0;
+    const std::function<void(QMenu*)> check = [&](QMenu* pMenu) {
+        QAccessibleInterface* pMenuItems = QAccessible::queryAccessibleInterface(pMenu);
+        ASSERT_NE(pMenuItems, nullptr);
+        const QList<QAction*> apActions = pMenu->actions();
+        ASSERT_EQ(pMenuItems->childCount(), apActions.size());
+        for (int i = 0; i < apActions.size(); ++i) {
+            const QAction* pAction = apActions[i];
+            SCOPED_TRACE(pAction->text().toStdString());
+            QAccessibleInterface* pItem = pMenuItems->child(i);
+            ASSERT_NE(pItem, nullptr);
+            EXPECT_EQ(pMenuItems->indexOfChild(pItem), i);
+            QAccessible::Role expected = QAccessible::MenuItem;
+            if (pAction->isSeparator())
+                expected = QAccessible::Separator;
+            else if (pAction->isCheckable() && !pAction->menu())
+                expected = pAction->actionGroup() && pAction->actionGroup()->isExclusive()
+                               ? QAccessible::RadioButton
+                               : QAccessible::CheckBox;
+            EXPECT_EQ(pItem->role(), expected);
+            EXPECT_EQ(pItem->state().checkable, pAction->isCheckable());
+            EXPECT_EQ(pItem->state().checked, pAction->isChecked());
+            nCheckable += pAction->isCheckable() ? 1 : 0;
+            if (pAction->menu())
+                check(pAction->menu());
+        }
+    };
+    for (QAction* pTop : frame.menuBar()->actions()) {
+        if (pTop->menu())
+            check(pTop->menu());
+    }
+    EXPECT_GT(nCheckable, 20);
+
+    QAction* pRegistryUpdates = FindMenuItem(frame.menuBar(), u"&Logfile", u"Registry &Updates");
+    ASSERT_NE(pRegistryUpdates, nullptr);
+    ASSERT_FALSE(frame.IsRegInfo());
+    QAccessibleInterface* pItem = QAccessible::queryAccessibleInterface(pRegistryUpdates);
+    ASSERT_TRUE(AccessibleToggle(pItem));
+    EXPECT_TRUE(frame.IsRegInfo());
+    EXPECT_TRUE(Settings().GetBool(QStringLiteral("CMainFrame::m_bRegInfo"), FALSE));
+    EXPECT_TRUE(pItem->state().checked);
+    // And back, which also leaves the registry's messages off for the tests that follow.
+    ASSERT_TRUE(AccessibleToggle(pItem));
+    EXPECT_FALSE(frame.IsRegInfo());
+    EXPECT_FALSE(pItem->state().checked);
+
+    const QList<QToolBar*> apBars = frame.findChildren<QToolBar*>();
+    ASSERT_GE(apBars.size(), 5);
+    for (QToolBar* pBar : apBars) {
+        auto* pOverflow = pBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        ASSERT_NE(pOverflow, nullptr) << pBar->windowTitle().toStdString();
+        QAccessibleInterface* pButton = QAccessible::queryAccessibleInterface(pOverflow);
+        EXPECT_EQ(pButton->text(QAccessible::Name), "More Buttons") << pBar->windowTitle().toStdString();
+    }
 }

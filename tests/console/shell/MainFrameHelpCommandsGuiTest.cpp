@@ -99,7 +99,7 @@ TEST_F(CMainFrameHelpCommandsGuiTest, HelpFilesComeFromTheInstalledDataFolderEls
     const Case cases[] = {
         {ID_HELP_USER_GUIDE, "&Help", "TarvexVantrel.pdf"},
         {ID_HELP_SYSLOG_PROTOCOL, "&Help", "RFC3164.pdf"},
-        {ID_WEB_INTERFACE_START, "&Web", "Web/index.html"},
+        {ID_WEB_INTERFACE_START, "We&b", "Web/index.html"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -209,7 +209,7 @@ TEST_F(CMainFrameHelpCommandsGuiTest, BrowseIsOffUntilARootIsStoredAndOnlyWebAdd
     settings.SetString(QStringLiteral("CWebReportCreate::LocalRoot"), strLocal);
     Pick(ID_WEB_BROWSE_LOCAL);
     EXPECT_EQ(Prompter().Opened().mid(nOpened), QStringList{strLocal});
-    ScreenshotWithMenu(QStringLiteral("&Web"));
+    ScreenshotWithMenu(QStringLiteral("We&b"));
 }
 
 TEST_F(CMainFrameHelpCommandsGuiTest, EditUserAccountsOpensTheAccountsFileOfTheLogOn)

@@ -76,7 +76,7 @@ TEST_F(CMainFrameReportCommandsGuiTest, ExclusionMenuSitsBetweenViewAndQuery)
     }
     EXPECT_EQ(astrMenus,
               QStringList({"&File", "&View", "&Logfile", "&Reports", "E&xclusion", "&Query", "&Database",
-                           "S&ysAudit", "&Agents", "&Tools", "&Web", "&Window", "&Help"}));
+                           "S&ysAudit", "&Agents", "&Tools", "We&b", "&Window", "&Help"}));
     ASSERT_NE(pExclusion, nullptr);
     QStringList astrItems;
     for (QAction* pAction : pExclusion->actions())

@@ -62,8 +62,8 @@ TEST_F(CMainFrameServiceGuiTest, ToolsMenuAndServiceButtonToggleOneSheet)
     for (QAction* pMenu : frame.menuBar()->actions())
         astrMenus.append(pMenu->text());
     ASSERT_TRUE(astrMenus.contains("&Tools")) << astrMenus.join(u' ').toStdString();
-    EXPECT_EQ(astrMenus.indexOf("&Tools") + 1, astrMenus.indexOf("&Web"));
-    EXPECT_EQ(astrMenus.indexOf("&Web") + 1, astrMenus.indexOf("&Window"));
+    EXPECT_EQ(astrMenus.indexOf("&Tools") + 1, astrMenus.indexOf("We&b"));
+    EXPECT_EQ(astrMenus.indexOf("We&b") + 1, astrMenus.indexOf("&Window"));
     QAction* pCommand = frame.GetCommands().Action(ID_SERVICE_CONFIGURATION);
     ASSERT_NE(pCommand, nullptr);
     EXPECT_TRUE(Menu(frame, "&Tools")->actions().contains(pCommand));

@@ -298,6 +298,21 @@ TEST_F(CMainFrameSettingsGuiTest, UserAccountsOpensAfterALogOnAndRecordsOnlyAnOk
     EXPECT_TRUE(CUserAccounts().CheckLogOn("admin", "pw").bMatch) << "the accounts were written back whole";
 }
 
+// The first account is made by somebody who has not logged on to the console, and the record says
+// so in place of a console user.
+TEST_F(CMainFrameSettingsGuiTest, TheFirstAccountIsRecordedAsMadeWithoutAConsoleLogOn)
+{
+    Start();
+    m_nEventsBefore = ReadEventLog(QStringLiteral("."), QStringLiteral("Application")).size();
+    CModalScript script({{"CUserAccountsDlg", [](QDialog* pDlg) { pDlg->accept(); }}});
+    MenuItem({"Tools", "User Accounts..."})->trigger();
+    EXPECT_EQ(script.Seen(), QStringList{"CUserAccountsDlg"});
+    const QList<std::pair<DWORD, QString>> expected = {
+        {CONSOLE_EVENT_USER_ACCOUNTS_CHANGED,
+         "by Windows user " + Hosts::CurrentAccountName() + ", not logged on to the console"}};
+    EXPECT_EQ(AccountEvents(), expected);
+}
+
 // While the accounts file holds no account, the log-on cannot pass: a user who may write the file
 // (and so could add an account by hand) gets the accounts dialog at once; anybody else is asked to
 // log on.

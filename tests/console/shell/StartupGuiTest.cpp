@@ -498,7 +498,7 @@ TEST_F(CStartupGuiTest, TheWebMenuAndToolbarOpenTheSheetAndSaveAsWebReport)
 
     QMenu* pWeb = nullptr;
     for (QAction* pMenu : pFrame->menuBar()->actions()) {
-        if (pMenu->text() == QStringLiteral("&Web"))
+        if (pMenu->text() == QStringLiteral("We&b"))
             pWeb = pMenu->menu();
     }
     ASSERT_NE(pWeb, nullptr);

@@ -19,6 +19,7 @@
 #include "console/ui/OwnListCtrl.h"
 #include "tests/support/AccessibleToggle.h"
 #include "tests/support/CapturedLog.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/MenuItems.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SysAuditSeeder.h"
@@ -277,6 +278,22 @@ TEST_F(CSysAuditCompareDlgGuiTest, AnInvalidChosenFileIsRefusedAndAValidOneRepla
     WaitForBuild(nBuilds);
     EXPECT_TRUE(Page(dlg.GetPage()).contains("<h1>Accounts: Services</h1>"));
     EXPECT_EQ(Prompter().Prompts().size(), 1);
+}
+
+// A named pipe picked as a results file is refused at once with the reason, and the file shown
+// stays.
+TEST_F(CSysAuditCompareDlgGuiTest, APipeChosenAsResultsFileIsNamedAsNotAPlainFile)
+{
+    const QString strUsers = WriteResults("users.txt", Users());
+    StoreChoices(CSysAuditCompareDlg::REPORT_ANALYSIS, strUsers);
+    CSysAuditCompareDlg& dlg = Open();
+    const CFifo fifo(QFileInfo(strUsers).dir().filePath("pipe.txt"));
+    Prompter().AnswerFile(fifo.Path());
+    static_cast<QPushButton*>(Control(CSysAuditCompareDlg::IDC_CHOOSE_FILE1))->click();
+    ASSERT_EQ(Prompter().Prompts().size(), 1);
+    EXPECT_EQ(Prompter().Prompts().front().strText, fifo.Path() + " is not a plain file");
+    EXPECT_EQ(Prompter().Prompts().front().strCaption, "Error");
+    EXPECT_EQ(dlg.GetFile1(), strUsers);
 }
 
 // A results file over the bound is not read: the user is told why, and the page stays as it was;

@@ -1,10 +1,13 @@
 #include "console/ui/OwnListCtrl.h"
 
+#include "console/ui/ListAccessible.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QAccessible>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -202,7 +205,7 @@ TEST_F(COwnListCtrlGuiTest, ClickOnTheBoxAndSpaceToggleTheCheckAndAnnounceIt)
 
 TEST_F(COwnListCtrlGuiTest, WithoutCheckBoxesClicksAndSpaceCheckNothing)
 {
-    Fill({QStringLiteral("alpha")});
+    Fill({QStringLiteral("alpha"), QStringLiteral("beta")});
     m_list.show();
     const QRect rcFirst = m_list.visualRect(m_list.Model()->index(0, 0));
     QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {},
@@ -210,6 +213,84 @@ TEST_F(COwnListCtrlGuiTest, WithoutCheckBoxesClicksAndSpaceCheckNothing)
     QTest::keyClick(&m_list, Qt::Key_Space);
     EXPECT_FALSE(m_list.GetCheck(0));
     EXPECT_TRUE(m_list.IsItemSelected(0));
+
+    // A screen reader's Toggle selects and unselects the row, as for any table.
+    QAccessibleInterface* pCell =
+        QAccessible::queryAccessibleInterface(&m_list)->tableInterface()->cellAt(1, 1);
+    ASSERT_NE(pCell, nullptr);
+    EXPECT_FALSE(pCell->state().checkable);
+    pCell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(m_list.IsItemSelected(1));
+    EXPECT_TRUE(pCell->state().selected);
+    pCell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(m_list.IsItemSelected(1));
+    EXPECT_FALSE(m_list.GetCheck(1));
+}
+
+// What a screen reader does to a row's box: every cell of the row shows the box's check, and its
+// Toggle ticks the box as the space bar does (one announced change, the selection left alone).
+TEST_F(COwnListCtrlGuiTest, AScreenReaderTicksARowsBoxFromAnyOfItsCells)
+{
+    Fill({QStringLiteral("alpha"), QStringLiteral("beta")});
+    m_list.SetCheckBoxes();
+    m_list.show();
+    QAccessibleInterface* pList = QAccessible::queryAccessibleInterface(&m_list);
+    ASSERT_NE(pList->tableInterface(), nullptr);
+    QAccessibleInterface* pBox = pList->tableInterface()->cellAt(1, 0);
+    QAccessibleInterface* pSize = pList->tableInterface()->cellAt(1, 1);
+    ASSERT_NE(pBox, nullptr);
+    ASSERT_NE(pSize, nullptr);
+    EXPECT_EQ(pSize->text(QAccessible::Name), "10");
+    EXPECT_EQ(pSize->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::toggleAction()});
+    for (QAccessibleInterface* pCell : {pBox, pSize}) {
+        EXPECT_TRUE(pCell->state().checkable);
+        EXPECT_FALSE(pCell->state().checked);
+    }
+
+    QSignalSpy changes(m_list.Model(), &QAbstractItemModel::dataChanged);
+
+    pSize->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(m_list.GetCheck(1));
+    EXPECT_FALSE(m_list.GetCheck(0));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][2].value<QList<int>>(), QList<int>{Qt::CheckStateRole});
+    EXPECT_FALSE(m_list.IsItemSelected(1));
+    for (QAccessibleInterface* pCell : {pBox, pSize})
+        EXPECT_TRUE(pCell->state().checked);
+
+    pBox->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(m_list.GetCheck(1));
+    EXPECT_FALSE(pSize->state().checked);
+}
+
+// The cells are numbered as the view numbers them in its focus and selection events, and keep to
+// their rows when rows come and go.
+TEST_F(COwnListCtrlGuiTest, AccessibleCellsFollowTheirRows)
+{
+    Fill({QStringLiteral("alpha"), QStringLiteral("beta")});
+    m_list.SetCheckBoxes();
+    m_list.show();
+    QAccessibleInterface* pList = QAccessible::queryAccessibleInterface(&m_list);
+    QAccessibleInterface* pBeta = pList->tableInterface()->cellAt(1, 1);
+    ASSERT_NE(pBeta, nullptr);
+    // Row 1 + 1 heading row, 2 columns + 1 heading column.
+    EXPECT_EQ(pList->indexOfChild(pBeta), 2 * 3 + 2);
+    EXPECT_EQ(pList->child(2 * 3 + 2), pBeta);
+    EXPECT_EQ(pList->child(2)->text(QAccessible::Name), "Size");
+    EXPECT_EQ(pList->child(2)->role(), QAccessible::ColumnHeader);
+    m_list.setCurrentIndex(m_list.Model()->index(1, 1));
+    EXPECT_EQ(pList->focusChild(), pBeta);
+
+    const QAccessible::Id nAlpha = QAccessible::uniqueId(pList->tableInterface()->cellAt(0, 1));
+    m_list.InsertItem(0, QStringLiteral("first"));
+    EXPECT_EQ(pList->tableInterface()->cellAt(2, 1), pBeta);
+    EXPECT_EQ(pList->indexOfChild(pBeta), 3 * 3 + 2);
+    m_list.DeleteItem(1);
+    EXPECT_EQ(QAccessible::accessibleInterface(nAlpha), nullptr);
+    EXPECT_EQ(pList->tableInterface()->cellAt(1, 1), pBeta);
+    m_list.SetCheck(1, true);
+    EXPECT_TRUE(pBeta->state().checked);
 }
 
 } // namespace
@@ -282,4 +363,40 @@ TEST(COwnListCtrlWidthGuiTest, ColumnWidthsMatchQtsMeasureOfEverySampledRow)
         list.scrollTo(list.Model()->index(1500, 0), QAbstractItemView::PositionAtTop);
         EXPECT_EQ(list.Ours(0), list.Qts(0));
     }
+}
+
+// A plain list's boxes (the query dialog's choices, the toolbars of Customize) are read and ticked as
+// the own list's, as the item delegate ticks them on Space; the items keep Qt's numbers.
+TEST(CPlainListAccessibleGuiTest, AScreenReaderTicksTheBoxOfAnItem)
+{
+    QListWidget list;
+    InstallOwnListAccessible();
+    for (const char* pszText : {"alpha", "beta"}) {
+        auto* pItem = new QListWidgetItem(QString::fromLatin1(pszText), &list);
+        pItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        pItem->setCheckState(Qt::Unchecked);
+    }
+    new QListWidgetItem(QStringLiteral("plain"), &list);
+    list.show();
+    QSignalSpy changes(&list, &QListWidget::itemChanged);
+    QAccessibleInterface* pList = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_EQ(pList->role(), QAccessible::List);
+    QAccessibleInterface* pBeta = pList->child(1);
+    ASSERT_NE(pBeta, nullptr);
+    EXPECT_EQ(pBeta->text(QAccessible::Name), "beta");
+    EXPECT_EQ(pBeta->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(pBeta->state().checkable);
+    ASSERT_TRUE(AccessibleToggle(pBeta));
+    EXPECT_EQ(list.item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(pBeta->state().checked);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][0].value<QListWidgetItem*>(), list.item(1));
+    EXPECT_FALSE(list.item(1)->isSelected());
+
+    QAccessibleInterface* pPlain = pList->child(2);
+    EXPECT_EQ(pPlain->role(), QAccessible::ListItem);
+    EXPECT_FALSE(pPlain->state().checkable);
+    ASSERT_TRUE(AccessibleToggle(pPlain));
+    EXPECT_TRUE(list.item(2)->isSelected());
+    EXPECT_EQ(pList->indexOfChild(pPlain), 2);
 }

@@ -4,6 +4,7 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -145,6 +146,7 @@ TEST_F(CReportListCtrlGuiTest, GroupSeparatorRowsStayAndGroupsSortApart)
                                       QStringLiteral("y")}));
 }
 
+// A screen reader's "Toggle" of a cell of the row is a click on the row's box.
 TEST_F(CReportListCtrlGuiTest, CheckClicksFollowTheMode)
 {
     struct CASE
@@ -161,32 +163,43 @@ TEST_F(CReportListCtrlGuiTest, CheckClicksFollowTheMode)
         {CHECK_MODE_LOCKED, false, true, 0},
     };
     m_list.show();
-    for (const CASE& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.nMode);
-        m_list.DeleteItems(ITEM_STATE_ANY);
-        FillHosts({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
-        m_list.SetCheckMode(CHECK_MODE_MULTIPLE);
-        m_list.SetCheck(0, true);
-        m_list.SetCheckMode(c.nMode);
-        m_list.SelectItem(2, true);
-        QSignalSpy clicks(&m_list, &CReportListCtrl::CheckClicked);
-        // Where the check box is, or would be without check boxes.
-        const QRect box =
-            c.nMode == CHECK_MODE_NONE
-                ? QRect(m_list.visualRect(m_list.Model()->index(1, 0)).topLeft() + QPoint(2, 2), QSize(8, 8))
-                : m_list.CheckBoxRect(1);
-        ASSERT_FALSE(box.isEmpty());
-        Click(box.center());
-        EXPECT_EQ(m_list.GetCheck(1), c.bClickedChecked);
-        EXPECT_EQ(m_list.GetCheck(0), c.bOtherChecked);
-        ASSERT_EQ(clicks.size(), c.nCheckClickSignals);
-        if (c.nCheckClickSignals) {
-            EXPECT_EQ(clicks[0][0].toInt(), 1);
-            EXPECT_EQ(m_list.GetItemStateFlags(1) & (ITEM_STATE_SELECTED | ITEM_STATE_FOCUSED),
-                      DWORD(ITEM_STATE_SELECTED | ITEM_STATE_FOCUSED));
-            EXPECT_EQ(m_list.GetItemCountInState(ITEM_STATE_SELECTED), 1);
+    for (const bool bScreenReader : {false, true})
+        for (const CASE& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << c.nMode << (bScreenReader ? ", screen reader" : ", click"));
+            m_list.DeleteItems(ITEM_STATE_ANY);
+            FillHosts({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+            m_list.SetCheckMode(CHECK_MODE_MULTIPLE);
+            m_list.SetCheck(0, true);
+            m_list.SetCheckMode(c.nMode);
+            m_list.SelectItem(2, true);
+            QSignalSpy clicks(&m_list, &CReportListCtrl::CheckClicked);
+            // Where the check box is, or would be without check boxes.
+            const QRect box =
+                c.nMode == CHECK_MODE_NONE
+                    ? QRect(m_list.visualRect(m_list.Model()->index(1, 0)).topLeft() + QPoint(2, 2),
+                            QSize(8, 8))
+                    : m_list.CheckBoxRect(1);
+            ASSERT_FALSE(box.isEmpty());
+            if (bScreenReader) {
+                QAccessibleInterface* pCell =
+                    QAccessible::queryAccessibleInterface(&m_list)->tableInterface()->cellAt(1, 2);
+                ASSERT_NE(pCell, nullptr);
+                EXPECT_EQ(pCell->state().checkable, c.nMode != CHECK_MODE_NONE);
+                pCell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            } else {
+                Click(box.center());
+            }
+            EXPECT_EQ(m_list.GetCheck(1), c.bClickedChecked);
+            EXPECT_EQ(m_list.GetCheck(0), c.bOtherChecked);
+            ASSERT_EQ(clicks.size(), c.nCheckClickSignals);
+            if (c.nCheckClickSignals) {
+                EXPECT_EQ(clicks[0][0].toInt(), 1);
+                EXPECT_EQ(m_list.GetItemStateFlags(1) & (ITEM_STATE_SELECTED | ITEM_STATE_FOCUSED),
+                          DWORD(ITEM_STATE_SELECTED | ITEM_STATE_FOCUSED));
+                EXPECT_EQ(m_list.GetItemCountInState(ITEM_STATE_SELECTED), 1);
+            }
         }
-    }
     // A right click never toggles.
     m_list.SetCheckMode(CHECK_MODE_MULTIPLE);
     const bool bBefore = m_list.GetCheck(2);

@@ -8,6 +8,7 @@
 #include "Common/VersionInfo.h"
 #include "tests/support/GuiTest.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMainWindow>
 #include <QPainter>
@@ -91,6 +92,24 @@ TEST_F(CToolBarsGuiTest, OneStripGivesNormalHotAndDisabledImagesWithMagentaLeftO
     EXPECT_EQ(button(32772)->toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_EQ(button(32772)->size(), pToolBar->ButtonSize());
     Screenshot(&window, QStringLiteral("without-labels"));
+}
+
+// The button that opens the buttons that do not fit has a name that screen readers read and a tooltip,
+// which Qt gives it neither of.
+TEST_F(CToolBarsGuiTest, TheOverflowButtonHasAName)
+{
+    QMainWindow window;
+    auto* pToolBar = new CBitmapToolBar(&window);
+    window.addToolBar(pToolBar);
+    for (int i = 0; i < 20; ++i)
+        pToolBar->addAction(QStringLiteral("Command %1").arg(i));
+    window.resize(200, 120);
+    window.show();
+    auto* pOverflow = pToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(pOverflow, nullptr);
+    ASSERT_TRUE(WaitForEvents([&] { return pOverflow->isVisible(); }));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pOverflow)->text(QAccessible::Name), "More Buttons");
+    EXPECT_EQ(pOverflow->toolTip(), "More Buttons");
 }
 
 TEST_F(CToolBarsGuiTest, ToolBarBitmapLoadsPicturesOnItsBackgroundAndBitmapFilesOnly)

@@ -1,6 +1,5 @@
 #include "console/admin/service/ui/ServicePageAlarms.h"
 
-#include "console/admin/service/PortText.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/UserToggle.h"
 
@@ -12,13 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int ADDRESS_LIMIT = 128;
-constexpr int PORT_LIMIT = 5;
 
 const char16_t* const DATABASE_TEXTS[] = {
     u"Primary database,",
@@ -56,30 +51,39 @@ CServicePageAlarms::CServicePageAlarms(QWidget* pParent, CRegistry* pProduct)
     auto* pServiceLayout = new QVBoxLayout(pService);
     auto* pForm = new QFormLayout;
     pServiceLayout->addLayout(pForm);
+    // No length limit and no validator on the fields: both would refuse a key without a word.
+    // The settings judge each text, and a note under the field says what was refused.
+    auto newNote = [pService] {
+        auto* pNote = new QLabel(pService);
+        pNote->setWordWrap(true);
+        pNote->hide();
+        return pNote;
+    };
+    auto* pAddressColumn = new QVBoxLayout;
     m_pAddress = new QLineEdit(pService);
     ControlId::Set(m_pAddress, IDC_ADDRESS);
-    m_pAddress->setMaxLength(ADDRESS_LIMIT);
+    pAddressColumn->addWidget(m_pAddress);
+    m_pAddressNote = newNote();
+    pAddressColumn->addWidget(m_pAddressNote);
     auto* pAddressLabel = new QLabel(QStringLiteral("Address:"), pService);
     pAddressLabel->setBuddy(m_pAddress);
-    pForm->addRow(pAddressLabel, m_pAddress);
+    pForm->addRow(pAddressLabel, pAddressColumn);
+    auto* pPortColumn = new QVBoxLayout;
     auto* pPortRow = new QHBoxLayout;
     m_pPort = new QLineEdit(pService);
     ControlId::Set(m_pPort, IDC_PORT);
-    m_pPort->setMaxLength(PORT_LIMIT);
-    m_pPort->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     m_pPort->setMaximumWidth(80);
     pPortRow->addWidget(m_pPort);
     m_pDefaults = new QPushButton(QStringLiteral("Defaults"), pService);
     ControlId::Set(m_pDefaults, IDC_DEFAULTS);
     pPortRow->addWidget(m_pDefaults);
     pPortRow->addStretch();
+    pPortColumn->addLayout(pPortRow);
+    m_pPortNote = newNote();
+    pPortColumn->addWidget(m_pPortNote);
     auto* pPortLabel = new QLabel(QStringLiteral("Port:"), pService);
     pPortLabel->setBuddy(m_pPort);
-    pForm->addRow(pPortLabel, pPortRow);
-    m_pPortNote = new QLabel(pService);
-    m_pPortNote->setWordWrap(true);
-    pServiceLayout->addWidget(m_pPortNote);
+    pForm->addRow(pPortLabel, pPortColumn);
     pLayout->addWidget(pService);
     pLayout->addWidget(new QLabel(QStringLiteral("(Changes are applied immediately)"), this));
     pLayout->addStretch();
@@ -92,12 +96,18 @@ CServicePageAlarms::CServicePageAlarms(QWidget* pParent, CRegistry* pProduct)
     OnUserToggle(pDatabases, this, [this](int nId) { OnDatabase(DWORD(nId)); });
     connect(m_pAddress, &QLineEdit::textEdited, this, &CServicePageAlarms::OnAddressEdited);
     connect(m_pPort, &QLineEdit::textEdited, this, &CServicePageAlarms::OnPortEdited);
-    // A refused port is not kept on the page once the user leaves the field.
-    connect(m_pPort, &QLineEdit::editingFinished, this, [this] {
-        if (!ParsePortText(m_pPort->text()))
-            ShowStoredPort();
-    });
+    // A refused text is not kept on the page once the user leaves the field; what was taken
+    // ends the typing.
+    connect(m_pAddress, &QLineEdit::editingFinished, this, &CServicePageAlarms::ShowStoredAddress);
+    connect(m_pPort, &QLineEdit::editingFinished, this, &CServicePageAlarms::ShowStoredPort);
     connect(m_pDefaults, &QPushButton::clicked, this, &CServicePageAlarms::OnDefaults);
+}
+
+CServicePageAlarms::~CServicePageAlarms()
+{
+    // A field with the focus ends its editing while the window goes, after the settings have gone.
+    m_pAddress->disconnect(this);
+    m_pPort->disconnect(this);
 }
 
 void CServicePageAlarms::OnDatabase(DWORD nDatabase)
@@ -108,33 +118,35 @@ void CServicePageAlarms::OnDatabase(DWORD nDatabase)
 
 void CServicePageAlarms::OnAddressEdited(const QString& strAddress)
 {
-    if (!m_settings.SetAddress(strAddress))
+    const ALARMS_FIELD_EDIT edit = m_settings.EditAddress(strAddress);
+    if (edit.bStoreFailed)
         ShowStoredAddress();
+    else
+        ShowNote(m_pAddress, m_pAddressNote, edit.strRefusal);
 }
 
 void CServicePageAlarms::OnPortEdited(const QString& strPort)
 {
-    if (!ParsePortText(strPort)) {
-        m_pPortNote->setText(PortTextRule() +
-                             QStringLiteral(" Not saved: the alarms service is still looked for "
-                                            "on port ") +
-                             m_settings.GetPort() + u'.');
-        return;
-    }
-    m_pPortNote->clear();
-    if (!m_settings.SetPort(strPort))
+    const ALARMS_FIELD_EDIT edit = m_settings.EditPort(strPort);
+    if (edit.bStoreFailed)
         ShowStoredPort();
+    else
+        ShowNote(m_pPort, m_pPortNote, edit.strRefusal);
 }
 
 void CServicePageAlarms::OnDefaults()
 {
-    m_pAddress->setText(CAlarmsSettings::DEFAULT_ADDRESS);
-    m_pPort->setText(CAlarmsSettings::DEFAULT_PORT);
-    m_pPortNote->clear();
-    if (!m_settings.SetDefaults()) {
-        ShowStoredAddress();
-        ShowStoredPort();
-    }
+    m_settings.SetDefaults();
+    ShowStoredAddress();
+    ShowStoredPort();
+}
+
+void CServicePageAlarms::ShowNote(QLineEdit* pEdit, QLabel* pNote, const QString& strNote)
+{
+    pNote->setText(strNote);
+    pNote->setVisible(!strNote.isEmpty());
+    // A screen reader reads it with the field.
+    pEdit->setAccessibleDescription(strNote);
 }
 
 void CServicePageAlarms::ShowStoredDatabase()
@@ -145,11 +157,20 @@ void CServicePageAlarms::ShowStoredDatabase()
 
 void CServicePageAlarms::ShowStoredAddress()
 {
-    m_pAddress->setText(m_settings.GetAddress());
+    ShowStored(m_pAddress, m_pAddressNote, m_settings.GetAddress());
+    m_settings.AddressShown();
 }
 
 void CServicePageAlarms::ShowStoredPort()
 {
-    m_pPort->setText(m_settings.GetPort());
-    m_pPortNote->clear();
+    ShowStored(m_pPort, m_pPortNote, m_settings.GetPort());
+    m_settings.PortShown();
+}
+
+void CServicePageAlarms::ShowStored(QLineEdit* pEdit, QLabel* pNote, const QString& strStored)
+{
+    // The same text again would move the cursor and forget the field's undo steps.
+    if (pEdit->text() != strStored)
+        pEdit->setText(strStored);
+    ShowNote(pEdit, pNote, {});
 }

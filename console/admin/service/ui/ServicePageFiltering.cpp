@@ -3,6 +3,7 @@
 #include "console/ui/ControlIds.h"
 #include "console/ui/ImageList.h"
 #include "console/ui/OwnListCtrl.h"
+#include "console/ui/UserToggle.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -87,7 +88,7 @@ CServicePageFiltering::CServicePageFiltering(QWidget* pParent, CRegistry* pRegis
     pCopyLayout->addStretch();
     pLayout->addWidget(pCopy);
 
-    connect(pGroup, &QButtonGroup::idClicked, this, &CServicePageFiltering::ShowDatabase);
+    OnUserToggle(pGroup, this, [this](int nDatabase) { ShowDatabase(nDatabase); });
     for (const auto& [pList, nKind] :
          {std::pair{m_pWindows, FilterKind::Windows}, std::pair{m_pSyslog, FilterKind::Syslog}}) {
         connect(pList->Model(), &QAbstractItemModel::dataChanged, this,
@@ -102,7 +103,10 @@ CServicePageFiltering::CServicePageFiltering(QWidget* pParent, CRegistry* pRegis
 void CServicePageFiltering::ShowDatabase(int nDatabase)
 {
     m_nDatabase = nDatabase;
-    m_apDatabases.at(size_t(nDatabase))->setChecked(true);
+    {
+        const CProgramCheckScope programChecks;
+        m_apDatabases.at(size_t(nDatabase))->setChecked(true);
+    }
     for (int n = 0; n < CSeverityFilters::DATABASE_COUNT; ++n)
         m_apCopy[size_t(n)]->setEnabled(n != nDatabase);
     m_bFilling = true;

@@ -5,6 +5,7 @@
 #include "console/eventlogs/PollEventsHelper.h"
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnListCtrl.h"
+#include "console/ui/UserToggle.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -109,6 +110,9 @@ CServicePageMembers::CServicePageMembers(QWidget* pParent, CRegistry* pRegistry)
     connect(m_pServers, &QPushButton::clicked, this, &CServicePageMembers::OnServers);
     connect(m_pRefresh, &QPushButton::clicked, this, &CServicePageMembers::OnRefresh);
     connect(m_pSave, &QPushButton::clicked, this, &CServicePageMembers::OnSave);
+    OnUserToggle(pGroup, this, [this](int) { m_pSave->setEnabled(true); });
+    // A click on the option already chosen changes nothing but still offers Save: the computers
+    // shown may differ from the stored list (one that left the domain is dropped at the Save).
     connect(pGroup, &QButtonGroup::idClicked, this, [this] { m_pSave->setEnabled(true); });
     connect(m_pList->Model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
@@ -130,6 +134,7 @@ DWORD CServicePageMembers::GetPollOption() const
 
 void CServicePageMembers::SetPollOption(DWORD nOption)
 {
+    const CProgramCheckScope programChecks;
     m_apOptions.at(nOption)->setChecked(true);
 }
 

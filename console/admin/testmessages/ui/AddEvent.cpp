@@ -1,6 +1,8 @@
 #include "console/admin/testmessages/ui/AddEvent.h"
 
 #include "Common/ClientSettings.h"
+#include "Common/DateTimeFormat.h"
+#include "Common/Format.h"
 #include "Common/Prompter.h"
 #include "console/admin/testmessages/TestEvents.h"
 #include "console/ui/ControlIds.h"
@@ -106,6 +108,13 @@ CAddEvent::CAddEvent(QWidget* pParent) : CBaseDialog(IDD, pParent)
     ControlId::Set(m_pRepeat, IDC_REPEAT);
     pForm->addRow(QStringLiteral("&Repeat:"), m_pRepeat);
     pLayout->addLayout(pForm);
+    // What OK wrote: the entries go to a log that this window does not show.
+    m_pResult = new QLabel(this);
+    ControlId::Set(m_pResult, IDC_RESULT);
+    m_pResult->setTextFormat(Qt::PlainText);
+    m_pResult->setWordWrap(true);
+    m_pResult->hide();
+    pLayout->addWidget(m_pResult);
 
     auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_pOk = pButtons->button(QDialogButtonBox::Ok);
@@ -151,14 +160,29 @@ void CAddEvent::OnOK()
 
     const auto nBytes = static_cast<DWORD>(m_pData->GetSelectedItemData());
     const auto nRepeat = static_cast<int>(m_pRepeat->GetSelectedItemData());
+    int nWritten = 0;
+    // Said whether or not all of them went in: a failure's box names only the failure.
+    const auto sayWritten = [&] {
+        m_nWritten += nWritten;
+        if (nWritten == 0)
+            return;
+        m_pResult->setText(Format("%d %s written to the Application log at %s.", nWritten,
+                                  QString::fromLatin1(nWritten == 1 ? "entry" : "entries"),
+                                  CDateTimeFormat::GetNow()));
+        m_pResult->show();
+    };
+    m_pResult->clear();
     for (int i = 0; i < nRepeat; ++i) {
         QString strError;
         if (!WriteTestEvent(TEST_EVENT_TYPES[m_nEventType], m_strMessage, nBytes, strError)) {
+            sayWritten();
             CPrompter::Get().MessageBox(this, strError, QStringLiteral("Adding Event"), MB_OK | MB_ICONERROR);
             return;
         }
+        ++nWritten;
         // Spaced out as a real source would write them.
         Pause(PAUSE_BETWEEN_MS);
     }
     Pause(PAUSE_AFTER_MS);
+    sayWritten();
 }

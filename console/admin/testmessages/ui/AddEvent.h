@@ -1,7 +1,7 @@
 // "Add Event": writes test entries into this computer's Application event log under the console's
-// own source, so that an administrator can watch the collector pick them up. OK writes and leaves
-// the dialog open for the next; Cancel closes it. The event type and the message are kept in the
-// profile.
+// own source, so that an administrator can watch the collector pick them up. OK writes, says below
+// the fields how many entries it wrote and when, and leaves the dialog open for the next; Cancel
+// closes it. The event type and the message are kept in the profile.
 #pragma once
 
 #include "console/ui/BaseDialog.h"
@@ -11,6 +11,7 @@
 #include <functional>
 
 class COwnComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -29,6 +30,7 @@ public:
         IDC_MESSAGE = 1001,
         IDC_REPEAT = 1171,
         IDC_DATA = 1172,
+        IDC_RESULT = 1173,
     };
     // The radio buttons, in the order of TEST_EVENT_TYPES.
     static constexpr qint32 TYPE_BUTTON_IDS[6] = {1043, 1038, 1039, 1040, 1041, 1042};
@@ -41,12 +43,16 @@ public:
 
     // Writes the events; on a failure an "Adding Event" box says why and the rest are not written.
     void OnOK();
+    // How many entries the dialog has written since it opened.
+    int GetWrittenCount() const { return m_nWritten; }
 
     QRadioButton* GetTypeButton(int nIndex) const { return m_apTypes.value(nIndex); }
     QLineEdit* GetMessageEdit() const { return m_pMessage; }
     COwnComboBox* GetDataCombo() const { return m_pData; }
     COwnComboBox* GetRepeatCombo() const { return m_pRepeat; }
     QPushButton* GetOkButton() const { return m_pOk; }
+    // The line that says what the last OK wrote; hidden before the first entry.
+    QLabel* GetResultLine() const { return m_pResult; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -61,4 +67,6 @@ private:
     COwnComboBox* m_pData = nullptr;
     COwnComboBox* m_pRepeat = nullptr;
     QPushButton* m_pOk = nullptr;
+    QLabel* m_pResult = nullptr;
+    int m_nWritten = 0;
 };

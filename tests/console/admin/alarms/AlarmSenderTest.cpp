@@ -101,6 +101,26 @@ protected:
         return {Format("Alarms service connection with %s:%u established", strAddress, nPort), "---"};
     }
 
+    // The first record dropped after an attempt refused at the fake clock's start, noon.
+    static QStringList HoldOffStarted(unsigned nPort)
+    {
+        return {
+            Format("Alarms service at localhost:%u could not be reached at 1/15/2026 12:00:00 PM -", nPort),
+            Format("Error connecting to localhost port %u - Connection refused.", nPort),
+            "Alarm records are dropped until 1/15/2026 12:02:00 PM: no new connection is tried for 120 "
+            "seconds after a failed one.",
+            "---"};
+    }
+    static QStringList HoldOffOver(unsigned nDropped)
+    {
+        return {Format("%u alarm records were dropped during the hold-off from 1/15/2026 12:00:00 PM to "
+                       "1/15/2026 12:02:00 PM.",
+                       nDropped),
+                "---"};
+    }
+
+    // The log's times are the user's short date and time.
+    const CLocaleScope m_locale{QStringLiteral("en_US")};
     CFakeClock m_clock;
     CCapturedLog m_log;
     CRegistry m_registry;
@@ -193,16 +213,18 @@ TEST_F(AlarmSenderTest, FrameLargerThanOneSendIsAcknowledgedAsOneMessage)
     EXPECT_EQ(listener.Connections(), 1);
 }
 
-TEST_F(AlarmSenderTest, NoAttemptFor120SecondsAfterAFailedOne)
+TEST_F(AlarmSenderTest, NoAttemptFor120SecondsAfterAFailedOneAndTheDroppedRecordsAreLogged)
 {
     const std::uint16_t nPort = CFakeAlarmListener::UnusedPort();
     ASSERT_NE(nPort, 0);
     SetPort(nPort);
 
-    SendOne(); // the one attempt: refused
+    // The one attempt, refused: its record is the first dropped, and says so at once.
+    SendOne();
     EXPECT_FALSE(CAlarmSender::IsConnected());
+    EXPECT_EQ(m_log.Texts(), HoldOffStarted(nPort));
 
-    // The service comes up, but the hold-off keeps the sender away from it.
+    // The service comes up, but the hold-off keeps the sender away from it; no more lines.
     CFakeAlarmListener listener;
     ASSERT_TRUE(listener.Start(nPort));
     m_clock.AdvanceSeconds(60);
@@ -210,17 +232,15 @@ TEST_F(AlarmSenderTest, NoAttemptFor120SecondsAfterAFailedOne)
     m_clock.AdvanceSeconds(59);
     SendOne();
     EXPECT_EQ(listener.Connections(), 0);
-    EXPECT_TRUE(m_log.Texts().isEmpty());
+    EXPECT_EQ(m_log.Texts(), HoldOffStarted(nPort));
 
-    // 120 seconds after the failed attempt: the dropped records are reported once, then the
-    // record goes through.
+    // 120 seconds after the failed attempt: the records dropped during the hold-off are counted
+    // once (not blamed on the refusal: the service listened for most of them), then the record
+    // goes through.
     m_clock.AdvanceSeconds(1);
+    m_log.Clear();
     SendOne(QStringLiteral("after the hold-off"));
-    const QStringList astrExpected =
-        QStringList{"3 alarm records were dropped: the alarms service could not be reached -",
-                    Format("Error connecting to localhost port %u - Connection refused.", nPort), "---"} +
-        Established(nPort);
-    EXPECT_EQ(m_log.Texts(), astrExpected);
+    EXPECT_EQ(m_log.Texts(), HoldOffOver(3) + Established(nPort));
     ASSERT_EQ(listener.Frames().size(), 1);
     EXPECT_TRUE(listener.Records()[0].contains("VALUE=after the hold-off"));
 }
@@ -234,13 +254,25 @@ TEST_F(AlarmSenderTest, PortBeyondTheTcpRangeIsNotCutToAnotherPort)
 
     SendOne();
     EXPECT_EQ(listener.Connections(), 0);
-    EXPECT_TRUE(m_log.Texts().isEmpty());
+    const QString strError =
+        Format("Error connecting to localhost port %u - Cannot assign requested address.", nWrapped);
+    EXPECT_EQ(m_log.Texts().value(1), strError);
 
+    // A service that is still out of reach after the hold-off starts the next one, logged anew.
     m_clock.AdvanceSeconds(CAlarmSender::HOLD_OFF_SECONDS);
+    m_log.Clear();
     SendOne();
     EXPECT_EQ(listener.Connections(), 0);
-    EXPECT_EQ(m_log.Texts().value(1),
-              Format("Error connecting to localhost port %u - Cannot assign requested address.", nWrapped));
+    const QStringList astrLines = m_log.Texts();
+    ASSERT_EQ(astrLines.size(), 6) << astrLines.join(u'\n').toStdString();
+    EXPECT_EQ(astrLines.mid(0, 2), HoldOffOver(1));
+    EXPECT_EQ(
+        astrLines[2],
+        Format("Alarms service at localhost:%u could not be reached at 1/15/2026 12:02:00 PM -", nWrapped));
+    EXPECT_EQ(astrLines[3], strError);
+    EXPECT_EQ(astrLines[4],
+              "Alarm records are dropped until 1/15/2026 12:04:00 PM: no new connection is tried for "
+              "120 seconds after a failed one.");
 }
 
 TEST_F(AlarmSenderTest, PeerThatClosesWithoutAFullAckEndsTheConnection)
@@ -426,12 +458,14 @@ TEST_F(AlarmSenderTest, RecordsBehindOneRefusedByAServiceThatHasGoneAreDroppedAn
     if (bFoundByReading)
         astrRest += {Format("Alarms service connection with localhost:%u closed -", nPort),
                      Format("%d records were sent.", REFUSED - 1), "---"};
+    // The new connection for the records behind it is refused: they are the first dropped.
+    astrRest += HoldOffStarted(nPort);
     EXPECT_EQ(astrLines.mid(4), astrRest);
     EXPECT_EQ(listener.FrameCount(), REFUSED);
     EXPECT_FALSE(CAlarmSender::IsConnected());
 
     // The service is back, but the hold-off keeps the sender away for 120 seconds; then the
-    // records dropped since are reported once.
+    // records dropped during it are counted once.
     CFakeAlarmListener back;
     ASSERT_TRUE(back.Start(nPort));
     m_log.Clear();
@@ -441,12 +475,7 @@ TEST_F(AlarmSenderTest, RecordsBehindOneRefusedByAServiceThatHasGoneAreDroppedAn
     EXPECT_TRUE(m_log.Texts().isEmpty());
     m_clock.AdvanceSeconds(1);
     SendOne(QStringLiteral("after the hold-off"));
-    EXPECT_EQ(
-        m_log.Texts(),
-        QStringList({Format("%d alarm records were dropped: the alarms service could not be reached -",
-                            RECORDS - REFUSED + (bReset ? 2 : 1)),
-                     Format("Error connecting to localhost port %u - Connection refused.", nPort), "---"}) +
-            Established(nPort));
+    EXPECT_EQ(m_log.Texts(), HoldOffOver(RECORDS - REFUSED + (bReset ? 2 : 1)) + Established(nPort));
     ASSERT_EQ(back.FrameCount(), 1);
     EXPECT_TRUE(back.Records()[0].contains("VALUE=after the hold-off"));
 }

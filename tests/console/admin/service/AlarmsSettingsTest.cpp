@@ -2,6 +2,7 @@
 
 #include "Common/ProductKeys.h"
 #include "tests/console/admin/service/StoredValues.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -33,4 +34,29 @@ TEST(AlarmsSettingsTest, OnlyAPortFromOneTo65535IsWrittenIntoTheAlarmsKey)
     // A database number the collector does not know shows as none.
     product.SetDWORD("AlarmDatabase", 9);
     EXPECT_EQ(settings.GetDatabase(), DWORD(ALARM_DATABASE_NONE));
+}
+
+// The alarms key's writes are registry updates: the Logfile shows them while the console's
+// "Registry Updates" is on, and never after it said they would not be shown.
+TEST(AlarmsSettingsTest, WritesReachTheLogfileOnlyWhileRegistryUpdatesAreShown)
+{
+    CRegistry product;
+    product.Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), "Volatile");
+    product.ShowPendingInActivityLog(FALSE);
+    CAlarmsSettings settings(&product);
+    CCapturedLog log;
+    log.Clear();
+    ASSERT_TRUE(settings.SetPort("8080"));
+    EXPECT_TRUE(log.Lines().isEmpty()) << log.Texts().join(u'\n').toStdString();
+
+    // Switched on while the settings are in use: the next write shows.
+    product.SetLogMessages(TRUE);
+    ASSERT_TRUE(settings.SetAddress("alarms.example.net"));
+    EXPECT_EQ(log.Lines(), (QList<LoggedLine>{{LOG_REGISTRY, "Registry value 'AlarmAddress' set to "
+                                                             "'alarms.example.net'"}}));
+
+    product.SetLogMessages(FALSE);
+    log.Clear();
+    ASSERT_TRUE(settings.SetPort("8081"));
+    EXPECT_TRUE(log.Lines().isEmpty()) << log.Texts().join(u'\n').toStdString();
 }

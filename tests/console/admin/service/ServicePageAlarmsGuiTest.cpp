@@ -10,6 +10,7 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +60,20 @@ protected:
         pEdit->insert(strText);
     }
 
+    // The note under a field as the user sees it and as a screen reader reads it with the field;
+    // empty when neither shows one.
+    static QString Note(QLineEdit* pEdit, QLabel* pNote)
+    {
+        const QString strDescription =
+            QAccessible::queryAccessibleInterface(pEdit)->text(QAccessible::Description);
+        EXPECT_EQ(pNote->isVisible() ? pNote->text() : QString(), strDescription);
+        return strDescription;
+    }
+    static QString PortNote(const CServicePageAlarms& page)
+    {
+        return Note(page.GetPortEdit(), page.GetPortNote());
+    }
+
     CRegistry* m_pRegistry = CRegistry::GetInstance();
     CCapturedLog m_log;
 };
@@ -79,8 +94,11 @@ TEST_F(CServicePageAlarmsGuiTest, DefaultsWriteBothValuesEvenWhenTheyAreStored)
     pPage->GetDefaultsButton()->click();
     EXPECT_EQ(StoredValues::Text("AlarmAddress", ALARMS), "localhost");
     EXPECT_EQ(StoredValues::Text("AlarmPort", ALARMS), "7261");
+    // Logfile > Registry Updates on shows each write, of values already stored too.
+    m_pRegistry->SetLogMessages(TRUE);
     m_log.Clear();
     pPage->GetDefaultsButton()->click();
+    m_pRegistry->SetLogMessages(FALSE);
     EXPECT_EQ(m_log.Texts(), QStringList({"Registry value 'AlarmAddress' set to 'localhost'",
                                           "Registry value 'AlarmPort' set to '7261'"}));
 
@@ -100,25 +118,94 @@ TEST_F(CServicePageAlarmsGuiTest, APortOutsideOneTo65535IsNotWrittenAndTheStored
     const std::unique_ptr<CServicePageAlarms> pPage = Page();
     Type(pPage->GetPortEdit(), "8080");
     EXPECT_EQ(StoredValues::Text("AlarmPort", ALARMS), "8080");
-    EXPECT_TRUE(pPage->GetPortNote()->text().isEmpty());
+    EXPECT_TRUE(PortNote(*pPage).isEmpty());
 
-    for (const char* pPort : {"0", "65536", "99999", ""}) {
-        Paste(pPage->GetPortEdit(), pPort);
-        EXPECT_EQ(StoredValues::Text("AlarmPort", ALARMS), "8080") << pPort;
-        EXPECT_EQ(pPage->GetPortNote()->text(),
-                  "The port must be a number from 1 to 65535. Not saved: the alarms "
-                  "service is still looked for on port 8080.")
-            << pPort;
+    const QString RULE = " The port must be a number from 1 to 65535. Port 8080 stays in use.";
+    const struct
+    {
+        const char* pPort;
+        QString strNote;
+    } CASES[] = {
+        {"0", "0 is out of range." + RULE},
+        {"65536", "65536 is out of range." + RULE},
+        {"123456", "123456 is out of range." + RULE},
+        {"80 80", "\"80 80\" is not a number." + RULE},
+        {"", "No port is given." + RULE},
+    };
+    for (const auto& c : CASES) {
+        Paste(pPage->GetPortEdit(), c.pPort);
+        EXPECT_EQ(StoredValues::Text("AlarmPort", ALARMS), "8080") << c.pPort;
+        EXPECT_EQ(PortNote(*pPage), c.strNote) << c.pPort;
     }
     ProcessPostedEvents();
     Screenshot(pPage.get());
     // Leaving the field shows the port in use again.
     pPage->GetAddressEdit()->setFocus();
     EXPECT_EQ(pPage->GetPortEdit()->text(), "8080");
-    EXPECT_TRUE(pPage->GetPortNote()->text().isEmpty());
+    EXPECT_TRUE(PortNote(*pPage).isEmpty());
 
     Type(pPage->GetPortEdit(), "65535");
     EXPECT_EQ(StoredValues::Text("AlarmPort", ALARMS), "65535");
+}
+
+TEST_F(CServicePageAlarmsGuiTest, TypingTowardARefusedPortKeepsThePortFromBeforeAndSaysSoUnderTheField)
+{
+    const std::unique_ptr<CServicePageAlarms> pPage = Page();
+    QLineEdit* pPort = pPage->GetPortEdit();
+
+    // Every key is written at once while it gives a port ("7", ..., "7000"); the last one is
+    // refused, and the port from before the typing is in use again, not the "7000" on the way.
+    Type(pPort, "70000");
+    EXPECT_EQ(pPort->text(), "70000");
+    EXPECT_EQ(StoredValues::Text("AlarmPort", ALARMS), "7261");
+    EXPECT_EQ(PortNote(*pPage),
+              "70000 is out of range. The port must be a number from 1 to 65535. Port 7261 stays in use.");
+    // Under the field, in its column.
+    const QRect field = pPort->geometry();
+    const QRect note = pPage->GetPortNote()->geometry();
+    EXPECT_EQ(note.left(), field.left());
+    EXPECT_GT(note.top(), field.bottom());
+    ProcessPostedEvents();
+    Screenshot(pPage.get());
+
+    // Back to a port: written at once, and the note goes.
+    QTest::keyClick(pPort, Qt::Key_Backspace);
+    EXPECT_EQ(StoredValues::Text("AlarmPort", ALARMS), "7000");
+    EXPECT_TRUE(PortNote(*pPage).isEmpty());
+
+    // Left with 7000, it was asked for: typing on past the range keeps it.
+    pPage->GetAddressEdit()->setFocus();
+    pPort->setFocus();
+    pPort->end(false);
+    QTest::keyClicks(pPort, "0");
+    EXPECT_EQ(StoredValues::Text("AlarmPort", ALARMS), "7000");
+    EXPECT_EQ(PortNote(*pPage),
+              "70000 is out of range. The port must be a number from 1 to 65535. Port 7000 stays in use.");
+
+    // A key that is no digit is refused the same way, with its word.
+    Type(pPort, "80a");
+    EXPECT_EQ(StoredValues::Text("AlarmPort", ALARMS), "7000");
+    EXPECT_EQ(PortNote(*pPage),
+              "\"80a\" is not a number. The port must be a number from 1 to 65535. Port 7000 stays in use.");
+}
+
+TEST_F(CServicePageAlarmsGuiTest, AnAddressLongerThan128CharactersIsRefusedWithANoteNotCut)
+{
+    const std::unique_ptr<CServicePageAlarms> pPage = Page();
+    QLineEdit* pAddress = pPage->GetAddressEdit();
+    const QString strLong = QString(120, u'a') + ".example";
+
+    // Pasted whole, it stays in the field with the note; nothing of it is written.
+    Paste(pAddress, strLong + "x");
+    EXPECT_EQ(pAddress->text(), strLong + "x");
+    EXPECT_FALSE(StoredValues::Text("AlarmAddress", ALARMS));
+    EXPECT_EQ(Note(pAddress, pPage->GetAddressNote()),
+              "The address may have at most 128 characters (this one has 129). Address \"localhost\" "
+              "stays in use.");
+
+    QTest::keyClick(pAddress, Qt::Key_Backspace);
+    EXPECT_EQ(StoredValues::Text("AlarmAddress", ALARMS), strLong);
+    EXPECT_TRUE(Note(pAddress, pPage->GetAddressNote()).isEmpty());
 }
 
 TEST_F(CServicePageAlarmsGuiTest, AScreenReadersToggleWritesTheDatabaseChoiceOnce)

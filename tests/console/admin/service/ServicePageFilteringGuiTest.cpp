@@ -5,6 +5,7 @@
 #include "Common/Registry.h"
 #include "console/ui/OwnListCtrl.h"
 #include "tests/console/admin/service/StoredValues.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
@@ -44,6 +45,17 @@ protected:
             }
         }
         ADD_FAILURE() << "no row " << qPrintable(strText);
+    }
+
+    // The cell of the row with the text, as a screen reader meets it.
+    QAccessibleInterface* Cell(FilterKind nKind, const QString& strText) const
+    {
+        COwnListCtrl* pList = m_pPage->GetList(nKind);
+        for (int i = 0; i < pList->GetItemCount(); ++i) {
+            if (pList->GetItemText(i, 0) == strText)
+                return AccessibleCell(pList, i, 0);
+        }
+        return nullptr;
     }
 
     bool IsChecked(FilterKind nKind, const QString& strText) const
@@ -120,4 +132,35 @@ TEST_F(CServicePageFilteringGuiTest, ARefusedWriteShowsTheStoredValueAgain)
     EXPECT_TRUE(astrErrors[0].startsWith("Error setting registry value FilterWindowsSeverity_db0_02 to 0 "))
         << qPrintable(astrErrors[0]);
     EXPECT_FALSE(StoredValues::Number("FilterWindowsSeverity_db0_02"));
+}
+
+// A screen reader turns on "Secondary": the page shows Secondary's filters, and a box it then ticks
+// is written under Secondary, as after a click and the space bar.
+TEST_F(CServicePageFilteringGuiTest, AScreenReaderShowsAnotherDatabaseAndTicksItsBoxes)
+{
+    m_pRegistry->SetDWORD("FilterSyslogSeverity_db1_07", 0);
+    WrittenLines();
+    ASSERT_TRUE(AccessibleToggle(m_pPage->GetDatabaseButton(1)));
+    EXPECT_TRUE(m_pPage->GetDatabaseButton(1)->isChecked());
+    EXPECT_EQ(m_pPage->GetShownDatabase(), 1);
+    EXPECT_FALSE(m_pPage->GetCopyButton(1)->isEnabled());
+    EXPECT_TRUE(m_pPage->GetCopyButton(0)->isEnabled());
+    EXPECT_FALSE(IsChecked(FilterKind::Syslog, "Debug"));
+
+    QAccessibleInterface* pDebug = Cell(FilterKind::Syslog, "Debug");
+    ASSERT_NE(pDebug, nullptr);
+    EXPECT_EQ(pDebug->text(QAccessible::Name), "Debug");
+    EXPECT_TRUE(pDebug->state().checkable);
+    EXPECT_FALSE(pDebug->state().checked);
+    ASSERT_TRUE(AccessibleToggle(pDebug));
+    EXPECT_TRUE(pDebug->state().checked);
+    EXPECT_TRUE(IsChecked(FilterKind::Syslog, "Debug"));
+    EXPECT_EQ(StoredValues::Number("FilterSyslogSeverity_db1_07"), 1u);
+    EXPECT_FALSE(StoredValues::Number("FilterSyslogSeverity_db0_07"));
+    EXPECT_EQ(WrittenLines(),
+              QStringList{"Registry value 'FilterSyslogSeverity_db1_07' set to 1 (0x00000001)"});
+
+    ASSERT_TRUE(AccessibleToggle(Cell(FilterKind::Windows, "Warning")));
+    EXPECT_EQ(StoredValues::Number("FilterWindowsSeverity_db1_02"), 0u);
+    Screenshot(m_pPage.get());
 }

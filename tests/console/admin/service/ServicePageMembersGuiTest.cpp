@@ -6,6 +6,7 @@
 #include "console/ui/OwnListCtrl.h"
 #include "platform/hosts/HostModel.h"
 #include "tests/console/admin/service/StoredValues.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/EventLogs.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
@@ -170,4 +171,31 @@ TEST_F(CServicePageMembersGuiTest, ASaveTheStoreRefusesCanBeSavedAgain)
         << qPrintable(astrErrors.value(0));
     EXPECT_TRUE(pPage->GetSaveButton()->isEnabled());
     EXPECT_EQ(CheckedNames(*pPage).size(), 3);
+}
+
+// A screen reader's Toggle of an option enables Save as a click does; its Toggle of a computer's row
+// ticks the computer, which switches to "Selected only", as the space bar does.
+TEST_F(CServicePageMembersGuiTest, AScreenReaderChoosesAnOptionAndTicksAComputer)
+{
+    const std::unique_ptr<CServicePageMembers> pPage = LoadedPage();
+    ASSERT_FALSE(pPage->GetSaveButton()->isEnabled());
+    ASSERT_TRUE(AccessibleToggle(pPage->GetOptionButton(POLL_ALL_MEMBERS)));
+    EXPECT_TRUE(pPage->GetOptionButton(POLL_ALL_MEMBERS)->isChecked());
+    ASSERT_TRUE(pPage->GetSaveButton()->isEnabled());
+    pPage->GetSaveButton()->click();
+    EXPECT_EQ(StoredValues::Number("PollOption"), DWORD(POLL_ALL_MEMBERS));
+
+    // The name cell of the row of PC2, as a screen reader reads the list.
+    QAccessibleInterface* pName = AccessibleCell(pPage->GetList(), 1, 1);
+    ASSERT_NE(pName, nullptr);
+    EXPECT_EQ(pName->text(QAccessible::Name), "\\\\PC2");
+    EXPECT_TRUE(pName->state().checkable);
+    ASSERT_TRUE(AccessibleToggle(pName));
+    EXPECT_TRUE(pName->state().checked);
+    EXPECT_EQ(CheckedNames(*pPage), QStringList{"\\\\PC2"});
+    EXPECT_TRUE(pPage->GetOptionButton(POLL_SELECTED_ONLY)->isChecked());
+    ASSERT_TRUE(pPage->GetSaveButton()->isEnabled());
+    pPage->GetSaveButton()->click();
+    EXPECT_EQ(StoredValues::Number("PollOption"), DWORD(POLL_SELECTED_ONLY));
+    EXPECT_EQ(StoredValues::Text("PollList"), "\\\\PC2");
 }

@@ -1,5 +1,6 @@
 // The test-message dialogs: opened from the real main frame's Tools menu, their events read back
 // from the test root's Application log, their datagrams received on a loopback UDP port.
+#include "console/admin/databases/ui/ActiveDSNsPane.h"
 #include "console/admin/testmessages/SyslogTestMessage.h"
 #include "console/admin/testmessages/TestEvents.h"
 #include "console/admin/testmessages/ui/AddEvent.h"
@@ -106,7 +107,7 @@ TEST_F(CTestMessagesGuiTest, ToolsMenuOpensBothDialogs)
         const char* pszClass;
         const char* pszPicture;
     } const CASES[] = {
-        {ID_ADD_EVENT_LOG_RECORD, "Add &Event Log Record",
+        {ID_ADD_EVENT_LOG_RECORD, "Add E&vent Log Record",
          "Add entry to the Windows event log on this system", "CAddEvent", "AddEvent"},
         {ID_ADD_SYSLOG_RECORD, "Add &Syslog Record", "Add an entry to the pellion service on this system",
          "CAddSyslog", "AddSyslog"},
@@ -189,7 +190,13 @@ TEST_F(CTestMessagesGuiTest, AddEventRepeatsTenTimesAndRefusesABlankMessage)
     dlg.GetMessageEdit()->setText(QStringLiteral(" ten"));
     ASSERT_TRUE(dlg.GetOkButton()->isEnabled());
     dlg.GetRepeatCombo()->SelectItemData(10);
+    EXPECT_TRUE(dlg.GetResultLine()->isHidden());
     dlg.GetOkButton()->click();
+    // The dialog says what it wrote: the log is not in sight.
+    EXPECT_TRUE(dlg.GetResultLine()->isVisible());
+    EXPECT_TRUE(dlg.GetResultLine()->text().startsWith("10 entries written to the Application log at "))
+        << dlg.GetResultLine()->text().toStdString();
+    EXPECT_EQ(dlg.GetWrittenCount(), 10);
     EXPECT_EQ(TestEvents().size(), 10u);
     EXPECT_EQ(TestEvents().back().astrStrings, QStringList{" ten"});
     EXPECT_EQ(m_anPauses, (QList<int>{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 500}));
@@ -223,6 +230,39 @@ TEST_F(CTestMessagesGuiTest, AddEventThatCannotWriteSaysSoOnceAndStops)
     EXPECT_FALSE(Prompter().Prompts()[0].strText.isEmpty());
     EXPECT_TRUE(m_anPauses.isEmpty());
     EXPECT_TRUE(TestEvents().empty());
+    EXPECT_TRUE(dlg.GetResultLine()->isHidden());
+    EXPECT_EQ(dlg.GetWrittenCount(), 0);
+}
+
+// The entries go to this computer's log, which a collector may take into the databases: after a
+// dialog that wrote some, the Databases bar reads its figures again; after one that wrote none, it
+// is left alone.
+TEST_F(CTestMessagesGuiTest, AddEventRefreshesTheDatabasesBarAfterWritingEntries)
+{
+    AddComputerWithLogs(QStringLiteral("."), {QStringLiteral("Application")});
+    CVantrelConsoleApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* pFrame = app.GetMainFrame();
+    CActiveDSNsPane* pPane = pFrame->GetActiveDSNsPane();
+    ASSERT_NE(pPane, nullptr);
+    ASSERT_TRUE(WaitForEvents([&] { return pPane->GetFillCount() == 1 && !pPane->IsRefreshPending(); }));
+    QAction* pCommand = pFrame->GetCommands().Action(ID_ADD_EVENT_LOG_RECORD);
+    for (const bool bWrite : {false, true}) {
+        SCOPED_TRACE(bWrite ? "written" : "cancelled");
+        QTimer::singleShot(0, [&] {
+            auto* pDlg = qobject_cast<CAddEvent*>(QApplication::activeModalWidget());
+            ASSERT_NE(pDlg, nullptr);
+            if (bWrite) {
+                pDlg->GetMessageEdit()->setText(QStringLiteral("Disk almost full"));
+                pDlg->GetOkButton()->click();
+                Screenshot(pDlg, "written");
+            }
+            pDlg->reject();
+        });
+        pCommand->trigger();
+        EXPECT_EQ(pPane->IsRefreshPending(), bWrite);
+    }
+    ASSERT_TRUE(WaitForEvents([&] { return pPane->GetFillCount() == 2; }));
 }
 
 TEST_F(CTestMessagesGuiTest, AddSyslogSendsOneDatagramWithTheEnglishMonthToAnAddressWithoutAName)

@@ -376,7 +376,8 @@ TEST_F(CQueryDlgGuiTest, TypedFilterTextsAreKeptAndNumbersThatAreNoneAreSaid)
     EXPECT_TRUE(pAgain->GetSQLText().contains(strPieces));
 
     // Blanks around event identifiers do not matter; a piece that is no number is said under the
-    // SQL, and the text stays as typed.
+    // SQL, and the text stays as typed. The Logfile is not told at each key.
+    m_log.Clear();
     const std::unique_ptr<CQueryDlg> pDlg = Open(CLogQueryWindows());
     Click(*pDlg, 1023);
     auto* pEventID = Ctl<QLineEdit>(*pDlg, 1005);
@@ -392,6 +393,8 @@ TEST_F(CQueryDlgGuiTest, TypedFilterTextsAreKeptAndNumbersThatAreNoneAreSaid)
     EXPECT_EQ(pRefused->text(),
               QStringLiteral("The value \"47OO\" for FLD_EVENT_ID is no number and was left out"));
     EXPECT_EQ(pEventID->text(), QStringLiteral("4625 | 4740 | 47OO"));
+    EXPECT_TRUE(m_log.Texts().filter(QStringLiteral("is no number")).isEmpty())
+        << m_log.Texts().join(u'\n').toStdString();
     Screenshot(pDlg.get());
     QTest::keyClick(pEventID, Qt::Key_Backspace);
     QTest::keyClick(pEventID, Qt::Key_Backspace);

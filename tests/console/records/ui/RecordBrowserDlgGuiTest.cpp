@@ -1,5 +1,6 @@
 #include "console/records/ui/BrowserDlgs.h"
 
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
@@ -352,6 +353,17 @@ TEST_F(CRecordBrowserGuiTest, SyslogTextChoiceChangesOnlyThePaneAndSurvivesStepp
     EXPECT_EQ(dlg.GetTextChoice(), CSyslogBrowserDlg::TEXT_ORIGINAL);
     EXPECT_EQ(dlg.GetPaneText(), "<35>original 1");
     Screenshot(&dlg);
+
+    // A screen reader's toggle of the other choice shows its text as the click does.
+    QRadioButton* pMessage = nullptr;
+    for (QRadioButton* pChoice : dlg.findChildren<QRadioButton*>()) {
+        if (pChoice->text() == u"Message")
+            pMessage = pChoice;
+    }
+    ASSERT_TRUE(AccessibleToggle(pMessage));
+    EXPECT_TRUE(pMessage->isChecked());
+    EXPECT_EQ(dlg.GetTextChoice(), 0);
+    EXPECT_EQ(dlg.GetPaneText(), "Failed password for root from 10.9.9.1");
 }
 
 TEST_F(CRecordBrowserGuiTest, SnmpVariablesShowAsThreeGroupsAndCopyKeepsCrLf)

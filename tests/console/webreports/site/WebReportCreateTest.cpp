@@ -19,6 +19,7 @@
 #include "tests/support/LocaleScope.h"
 #include "tests/support/LogTablesFixture.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestDataSources.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -694,8 +695,9 @@ TEST_P(CWebReportCreateTest, AShippedQueryWithAListComesBackFromTheDefinitionsFi
     EXPECT_FALSE(strText.contains(QStringLiteral("all is well")));
 }
 
-// A page whose query cannot be read, or fails on its database, is written without rows and
-// counted as failed; the Other kind reads no rows by design.
+// A page whose query cannot be read, or fails on its database, is written without rows, says
+// so in place of its count, and is listed as a failed query; the Other kind reads no rows by
+// design.
 TEST_P(CWebReportCreateTest, APageWhoseQueryCannotBeReadOrRunCountsAsFailed)
 {
     WriteOneOfEach(QStringLiteral("disk full"));
@@ -724,12 +726,107 @@ TEST_P(CWebReportCreateTest, APageWhoseQueryCannotBeReadOrRunCountsAsFailed)
         const QString strPage = m_root.filePath(QStringLiteral("page.htm"));
         QFile::remove(strPage);
         CWebReportCreate create(nullptr, c.defn, m_root.path(), strPage, FALSE);
-        EXPECT_EQ(create.GetResult().nPagesFailed, c.bFailed ? 1 : 0);
-        EXPECT_EQ(create.GetResult().nPagesWritten, c.bFailed ? 0 : 1);
-        EXPECT_EQ(create.GetResult().IsWhole(), !c.bFailed);
+        const WEB_REPORT_RESULT& result = create.GetResult();
+        // The page was written: only the query failed.
+        EXPECT_EQ(result.nPagesFailed, 0);
+        EXPECT_EQ(result.nPagesWritten, 1);
+        ASSERT_EQ(result.aFailedQueries.size(), c.bFailed ? 1u : 0u);
+        EXPECT_EQ(result.IsWhole(), !c.bFailed);
+        // The page stands, with what it could show, and a failure does not pass for no rows.
+        const QString strText = ReadText(strPage);
+        EXPECT_EQ(strText.contains(QStringLiteral("Entries: &nbsp;&nbsp;none - the query could not be run")),
+                  c.bFailed);
+        EXPECT_EQ(strText.contains(QStringLiteral("Entries: &nbsp;&nbsp;0 (maximum")),
+                  !c.bFailed && c.nRows == 0);
+        if (c.bFailed) {
+            EXPECT_FALSE(result.aFailedQueries[0].strError.isEmpty());
+            EXPECT_EQ(result.aFailedQueries[0].strTitle, c.defn.GetTitle());
+            QString strError = result.aFailedQueries[0].strError;
+            EXPECT_TRUE(strText.contains(QStringLiteral("Error: &nbsp;&nbsp;&nbsp;&nbsp;") +
+                                         CWebReportCreate::EscapeHtml(strError)))
+                << strText.toStdString();
+        }
         EXPECT_EQ(create.CreateReportPage(nullptr, c.defn, m_root.path(), strPage, FALSE), c.nRows);
-        // The page stands, with what it could show.
-        EXPECT_TRUE(ReadText(strPage).contains(QStringLiteral("Entries: ")));
+    }
+}
+
+// In a site, a page whose query failed on its database is marked on the page and in the side
+// list with the database's own words, escaped; the pages beside it are as they were, and the run
+// names the failed query without calling its page unwritten.
+TEST_P(CWebReportCreateTest, AFailedQueryIsMarkedOnItsPageAndInTheSideListWithTheDatabasesWords)
+{
+    CFakeClock clock(RUN_TIME);
+    WriteOneOfEach(QStringLiteral("disk full"));
+    // The second database exists but has no log tables.
+    CDatabaseSettings::Get()->SetSecondaryDsn(TestDataSources::Add(Backend()));
+    const QStringList astrSyslog = QueryLines<CLogQueryDefsSyslog>(AllRows<CLogQuerySyslog>(10));
+    CWebReportDefns defns;
+    defns.Add(Defn(PLATFORM_SYSLOG, QStringLiteral("Gateway"), astrSyslog));
+    CWebReportDefn missingTable = Defn(PLATFORM_SYSLOG, QStringLiteral("Missing table"), astrSyslog);
+    missingTable.SetDatabase(CDatabaseSettings::SECONDARY);
+    defns.Add(missingTable);
+    QString strRootPage;
+    QString strSiteFolder;
+    const CWebReportCreate create(nullptr, defns, m_root.path(), strRootPage, strSiteFolder);
+
+    const WEB_REPORT_RESULT& result = create.GetResult();
+    EXPECT_FALSE(result.IsWhole());
+    EXPECT_EQ(result.nPagesFailed, 0);
+    // index, main, side, the root page and both report pages; the summary counts the one without
+    // the rows of its query as failed.
+    EXPECT_EQ(result.nPagesWritten, 6);
+    EXPECT_EQ(result.WholePages(), 5);
+    EXPECT_EQ(result.FailedPages(), 1);
+    ASSERT_EQ(result.aFailedQueries.size(), 1u);
+    EXPECT_TRUE(result.aFailedQueries[0].bPageWritten);
+    const QString strError = result.aFailedQueries[0].strError;
+    // What the database said: the table it could not find.
+    EXPECT_TRUE(strError.contains(QStringLiteral("Syslog"), Qt::CaseInsensitive)) << strError.toStdString();
+    EXPECT_TRUE(strError.contains(Backend() == TestDataSources::Backend::Pg
+                                      ? QStringLiteral("does not exist")
+                                      : QStringLiteral("no such table")))
+        << strError.toStdString();
+    const QString strProblems = result.ProblemText();
+    EXPECT_EQ(strProblems,
+              QStringLiteral("The query of the page \"Missing table\" could not be run: ") + strError);
+    EXPECT_FALSE(strProblems.contains(QStringLiteral("could not be written")));
+
+    // Sorted by title within the kind: Gateway 0, Missing table 1.
+    QString strEscaped = strError;
+    CWebReportCreate::EscapeHtml(strEscaped);
+    const QString strGood = ReadText(m_root.filePath(SITE + "/van_trel_report_00000.htm"));
+    EXPECT_TRUE(strGood.contains(QStringLiteral("Entries: &nbsp;&nbsp;1 (maximum 10)")));
+    EXPECT_FALSE(strGood.contains(QStringLiteral("Error:")));
+    const QString strFailed = ReadText(m_root.filePath(SITE + "/van_trel_report_00001.htm"));
+    EXPECT_TRUE(strFailed.contains(QStringLiteral("<h1>Missing table</h1>")));
+    EXPECT_TRUE(strFailed.contains(QStringLiteral("Entries: &nbsp;&nbsp;none - the query could not be run")));
+    EXPECT_TRUE(strFailed.contains(QStringLiteral("Error: &nbsp;&nbsp;&nbsp;&nbsp;") + strEscaped))
+        << strFailed.toStdString();
+    EXPECT_FALSE(strFailed.contains(QStringLiteral("Entries: &nbsp;&nbsp;0")));
+
+    const QString strSide = ReadText(m_root.filePath(SITE + "/side.htm"));
+    EXPECT_TRUE(strSide.contains(QStringLiteral("<a href=\"van_trel_report_00000.htm\" target=\"main\">\r\n"
+                                                "  &nbsp;&nbsp;&nbsp;&nbsp;Gateway\r\n"
+                                                "&nbsp;&nbsp;<font face=\"Arial\" size=\"1\">(1)</font>")))
+        << strSide.toStdString();
+    EXPECT_TRUE(
+        strSide.contains(QStringLiteral("<a href=\"van_trel_report_00001.htm\" target=\"main\" "
+                                        "title=\"The query could not be run: ") +
+                         strEscaped +
+                         QStringLiteral("\">\r\n"
+                                        "  &nbsp;&nbsp;&nbsp;&nbsp;Missing table\r\n"
+                                        "&nbsp;&nbsp;<font face=\"Arial\" size=\"1\">(query failed)</font>")))
+        << strSide.toStdString();
+    EXPECT_FALSE(strSide.contains(QStringLiteral("(0)")));
+    // Whatever the database said, it stays text: no quote closes the attribute.
+    EXPECT_FALSE(strEscaped.contains(u'"'));
+    EXPECT_FALSE(strEscaped.contains(u'<'));
+    if (!HeadlessBrowser::Chromium().isEmpty() && !IsPg()) {
+        EXPECT_EQ(HeadlessBrowser::Screenshot(strSiteFolder + "/index.htm", "WebReportSiteFailedQuery"),
+                  QString());
+        EXPECT_EQ(HeadlessBrowser::Screenshot(strSiteFolder + "/van_trel_report_00001.htm",
+                                              "WebReportSiteFailedQueryPage"),
+                  QString());
     }
 }
 

@@ -173,6 +173,40 @@ TEST_P(CWebReportsSheetLoadedGuiTest, AFailedUploadIsSaidTheLogStaysAndTheLocalR
     EXPECT_TRUE(QFile::exists(Prompter().Opened()[0]));
 }
 
+// A page whose query failed is written all the same: the box names its query and what the
+// database said, and calls no page unwritten; the site opens.
+TEST_P(CWebReportsSheetLoadedGuiTest, GenerateNamesAFailedQueryAndDoesNotCallItsPageUnwritten)
+{
+    CDatabaseSettings* pDatabases = CDatabaseSettings::Get();
+    // The second database exists but has no log tables.
+    pDatabases->SetSecondaryDsn(TestDataSources::Add(GetParam()));
+    CWebReportDefn missingTable = *m_defns.GetAt(0);
+    missingTable.SetTitle(QStringLiteral("Missing table"));
+    missingTable.SetDatabase(CDatabaseSettings::SECONDARY);
+    m_defns.Add(missingTable);
+    CWebReportsSheet sheet(nullptr, m_defns);
+    sheet.show();
+    sheet.GetPageDefn()->GetButton(CWebReportsPageDefn::IDC_GENERATE)->click();
+    pDatabases->SetSecondaryDsn(pDatabases->GetDefaultDsn(CDatabaseSettings::SECONDARY));
+
+    ASSERT_EQ(Prompter().Prompts().size(), 1);
+    const QString strText = Prompter().Prompts()[0].strText;
+    EXPECT_TRUE(
+        strText.startsWith(QStringLiteral("The query of the page \"Missing table\" could not be run: ")))
+        << strText.toStdString();
+    EXPECT_TRUE(strText.contains(GetParam() == TestDataSources::Backend::Pg
+                                     ? QStringLiteral("does not exist")
+                                     : QStringLiteral("no such table")))
+        << strText.toStdString();
+    EXPECT_FALSE(strText.contains(QStringLiteral("could not be written"))) << strText.toStdString();
+    EXPECT_EQ(Prompter().Prompts()[0].strCaption, "Generate");
+    ASSERT_EQ(Prompter().Opened().size(), 1);
+    EXPECT_TRUE(QFile::exists(Prompter().Opened()[0]));
+    // Both pages are there.
+    EXPECT_EQ(Tree(m_site.path()).filter(QStringLiteral("/van_trel_report_")).size(), 2)
+        << Tree(m_site.path()).join(' ').toStdString();
+}
+
 TEST_P(CWebReportsSheetLoadedGuiTest, AStoredDefinitionsTestFollowsTheExclusionSwitch)
 {
     CWebReportsSheet sheet(nullptr, m_defns);
