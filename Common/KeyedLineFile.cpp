@@ -2,6 +2,7 @@
 
 #include "Common/ActivityLog.h"
 #include "Common/Format.h"
+#include "Common/StringEx.h"
 #include "Common/TextFile.h"
 
 #include <QFile>
@@ -29,18 +30,6 @@ bool NeedsEscape(QChar ch)
 }
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-
-int HexValue(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
 
 // Each UTF-16 unit above one byte is written by itself, so a pair of surrogates is two "\uXXXX",
 // and any text, even a broken pair, comes back unit for unit.
@@ -74,7 +63,7 @@ int EscapedUnit(QStringView strValue, qsizetype nAt)
         return -1;
     int nUnit = 0;
     for (qsizetype i = nAt + 2; i < nAt + 6; ++i) {
-        const int nDigit = HexValue(strValue[i]);
+        const int nDigit = HexDigitValue(strValue[i]);
         if (nDigit < 0)
             return -1;
         nUnit = nUnit * 16 + nDigit;

@@ -12,6 +12,9 @@
 
 using CUIntArray = QList<quint32>;
 
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(QChar ch);
+
 class CStringEx : public QString
 {
 public:

@@ -4,6 +4,7 @@
 #include "Common/AppPaths.h"
 #include "Common/EventSource.h"
 #include "Common/Format.h"
+#include "Common/StringEx.h"
 #include "console/reports/ReportPlatform.h"
 #include "platform/hosts/HostModel.h"
 
@@ -35,18 +36,6 @@ QString EncodeText(const QString& strText)
     return strHex;
 }
 
-int HexDigit(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 // Nothing for a value that the writer cannot have made: a length that is no multiple of four or a
 // character that is no hexadecimal digit. Reading on would give a text that never matches what the
 // user excluded.
@@ -59,7 +48,7 @@ std::optional<QString> DecodeText(QStringView strHex)
     for (qsizetype i = 0; i < strHex.size(); i += 4) {
         int anDigits[4];
         for (int j = 0; j < 4; ++j) {
-            anDigits[j] = HexDigit(strHex[i + j]);
+            anDigits[j] = HexDigitValue(strHex[i + j]);
             if (anDigits[j] < 0)
                 return std::nullopt;
         }

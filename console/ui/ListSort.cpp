@@ -1,5 +1,6 @@
 #include "console/ui/ListSort.h"
 
+#include "Common/StringEx.h"
 #include "platform/oledate/OleDateTime.h"
 
 #include <QVarLengthArray>
@@ -21,18 +22,6 @@ bool IsSpace(QChar ch)
     // wcstoul and wcstod skip what iswspace calls blank in the C locale.
     const char16_t c = ch.unicode();
     return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
-int HexDigit(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 // Blanks and a sign, as the C conversions take them; the index after them.
@@ -76,13 +65,13 @@ std::optional<std::pair<bool, std::uint64_t>> ReadHex(const QString& str)
     qsizetype i = SkipBlanksAndSign(str, bNegative);
     // "0x" counts as a prefix only when a digit follows, as in wcstoul.
     if (i + 2 < str.size() && str[i] == u'0' && (str[i + 1] == u'x' || str[i + 1] == u'X') &&
-        HexDigit(str[i + 2]) >= 0)
+        HexDigitValue(str[i + 2]) >= 0)
         i += 2;
     if (i == str.size())
         return std::nullopt;
     std::uint64_t nValue = 0;
     for (; i < str.size(); ++i) {
-        const int nDigit = HexDigit(str[i]);
+        const int nDigit = HexDigitValue(str[i]);
         if (nDigit < 0)
             return std::nullopt;
         // More digits than 64 bits hold read as the largest value, as wcstoul does in 32.
