@@ -274,6 +274,15 @@ void COdbcStatement::StartParameters(size_t nCount)
     SQLFreeStmt(m_hStmt, SQL_RESET_PARAMS);
     m_aParameters.clear();
     m_aParameters.resize(nCount);
+    // The driver's parameter records sized once: binding them one by one would let a driver grow
+    // its arrays a record at a time, copying them for each of a long statement's thousands of
+    // parameters. A driver that does not take the count grows them as before.
+    for (const SQLINTEGER nDescriptor : {SQL_ATTR_APP_PARAM_DESC, SQL_ATTR_IMP_PARAM_DESC}) {
+        SQLHDESC hDesc = SQL_NULL_HDESC;
+        if (SQL_SUCCEEDED(SQLGetStmtAttr(m_hStmt, nDescriptor, &hDesc, 0, nullptr)) &&
+            hDesc != SQL_NULL_HDESC)
+            SQLSetDescField(hDesc, 0, SQL_DESC_COUNT, reinterpret_cast<SQLPOINTER>(nCount), 0);
+    }
 }
 
 void COdbcStatement::AddParameter(size_t nIndex, const Odbc::FieldValue& value)
