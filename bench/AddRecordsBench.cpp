@@ -14,6 +14,8 @@
 // Without the test server (TARVEX_TEST_PG_PORT unset) only SQLite runs. Everything happens in a
 // temporary root with a private ODBC configuration; forwarded rows go to a loopback listener that
 // acknowledges each one.
+#include "bench/LibpqConnection.h"
+
 #include "Common/Format.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
@@ -361,21 +363,7 @@ double InsertThroughOdbc(const QString& strDsn, int nRows, CSqlDialect::Dbms dbm
 
 double InsertThroughCopy(const QString& strDsn, int nRows)
 {
-    QString strDatabase;
-    {
-        CDatabase db;
-        db.OpenEx(QStringLiteral("DSN=%1;").arg(strDsn), CDatabase::noOdbcDialog);
-        strDatabase = db.GetDatabaseName();
-    }
-    const QByteArray conninfo =
-        QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-            .arg(qEnvironmentVariable("TARVEX_TEST_PG_HOST", QStringLiteral("127.0.0.1")),
-                 qEnvironmentVariable("TARVEX_TEST_PG_PORT"), qEnvironmentVariable("TARVEX_TEST_PG_USER"),
-                 strDatabase)
-            .toUtf8();
-    PGconn* pConn = PQconnectdb(conninfo.constData());
-    if (PQstatus(pConn) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(pConn));
+    PGconn* pConn = LibpqConnection::Open(strDsn);
     const double dSeconds = Seconds([&] {
         PGresult* pResult = PQexec(pConn, "COPY tab_syslog_001 (fld_prime_key, fld_flags, fld_read, "
                                           "fld_received_address, fld_received_name, fld_timestamp, "

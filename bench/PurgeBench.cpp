@@ -13,6 +13,7 @@
 // of its own (the console's indexes on it, and on PostgreSQL its statistics taken), so no run
 // inherits another's deleted rows; each figure is the median of the runs. Without the test server
 // (TARVEX_TEST_PG_PORT unset) only SQLite runs.
+#include "bench/LibpqConnection.h"
 #include "bench/SyslogBenchRows.h"
 #include "console/admin/databases/ui/ProgressDisplay.h"
 #include "console/database/LogDatabase.h"
@@ -192,21 +193,7 @@ double DeleteThroughSqlite(const QString& strDsn, int nRows)
 // One DELETE through libpq on a connection of its own.
 double DeleteThroughLibpq(const QString& strDsn, int nRows)
 {
-    QString strDatabase;
-    {
-        CDatabase db;
-        db.OpenEx(QStringLiteral("DSN=%1;").arg(strDsn), CDatabase::noOdbcDialog);
-        strDatabase = db.GetDatabaseName();
-    }
-    const QByteArray conninfo =
-        QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-            .arg(qEnvironmentVariable("TARVEX_TEST_PG_HOST", QStringLiteral("127.0.0.1")),
-                 qEnvironmentVariable("TARVEX_TEST_PG_PORT"), qEnvironmentVariable("TARVEX_TEST_PG_USER"),
-                 strDatabase)
-            .toUtf8();
-    PGconn* pConn = PQconnectdb(conninfo.constData());
-    if (PQstatus(pConn) != CONNECTION_OK)
-        throw std::runtime_error(PQerrorMessage(pConn));
+    PGconn* pConn = LibpqConnection::Open(strDsn);
     const QByteArray sql =
         "DELETE FROM tab_syslog_001 WHERE fld_timestamp <= timestamp '" + CutOffText(nRows, false) + "'";
     const double dSeconds = Seconds([&] {
