@@ -63,17 +63,12 @@ QRect GlobalRect(const QWidget* pWidget, QRect rc)
     return rc.translated(pWidget->mapToGlobal(QPoint(0, 0)));
 }
 
-// One cell of a row.
-class CListCell : public QAccessibleInterface,
-                  public QAccessibleTableCellInterface,
-                  public QAccessibleActionInterface
+// What a cell and a heading have alike: no object and no children of their own, the list above them.
+class CListChild : public QAccessibleInterface
 {
 public:
-    CListCell(QAbstractItemView* pView, const QModelIndex& index) : m_pView(pView), m_index(index) {}
+    explicit CListChild(QAbstractItemView* pView) : m_pView(pView) {}
 
-    const QPersistentModelIndex& Index() const { return m_index; }
-
-    bool isValid() const override { return m_pView && m_index.isValid(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_pView ? m_pView->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_pView); }
@@ -81,6 +76,21 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    QPointer<QAbstractItemView> m_pView;
+};
+
+// One cell of a row.
+class CListCell : public CListChild, public QAccessibleTableCellInterface, public QAccessibleActionInterface
+{
+public:
+    CListCell(QAbstractItemView* pView, const QModelIndex& index) : CListChild(pView), m_index(index) {}
+
+    const QPersistentModelIndex& Index() const { return m_index; }
+
+    bool isValid() const override { return m_pView && m_index.isValid(); }
     // The cell that holds the box is a check box: the AT-SPI bridge of this Qt passes on a cell's
     // "checked" but not its "checkable".
     QAccessible::Role role() const override
@@ -89,7 +99,6 @@ public:
             return QAccessible::CheckBox;
         return Table(m_pView) ? QAccessible::Cell : QAccessible::ListItem;
     }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text nText) const override
     {
@@ -189,16 +198,15 @@ public:
     }
 
 private:
-    QPointer<QAbstractItemView> m_pView;
     QPersistentModelIndex m_index;
 };
 
 // A column heading, a row heading (the list hides them) or, with nIndex -1, the corner between both.
-class CListHeaderCell : public QAccessibleInterface
+class CListHeaderCell : public CListChild
 {
 public:
     CListHeaderCell(QTableView* pView, int nIndex, Qt::Orientation orientation)
-        : m_pView(pView), m_nIndex(nIndex), m_orientation(orientation)
+        : CListChild(pView), m_nIndex(nIndex), m_orientation(orientation)
     {
     }
 
@@ -215,15 +223,6 @@ public:
             m_orientation == Qt::Horizontal ? m_pView->model()->columnCount() : m_pView->model()->rowCount();
         return m_nIndex < nCount;
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_pView ? m_pView->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_pView); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString&) override {}
-
     QAccessible::Role role() const override
     {
         if (m_nIndex < 0)
@@ -264,21 +263,22 @@ public:
         QAccessible::State state;
         const QHeaderView* pHeader = Header();
         state.invisible = !pHeader || !pHeader->isVisible() ||
-                          (m_nIndex < 0 && !(m_pView->horizontalHeader()->isVisible() &&
-                                             m_pView->verticalHeader()->isVisible()));
+                          (m_nIndex < 0 && !(View()->horizontalHeader()->isVisible() &&
+                                             View()->verticalHeader()->isVisible()));
         state.disabled = pHeader && !pHeader->isEnabled();
         return state;
     }
 
 private:
+    // Headings are made for table views only.
+    const QTableView* View() const { return static_cast<const QTableView*>(m_pView.data()); }
     const QHeaderView* Header() const
     {
         if (!m_pView)
             return nullptr;
-        return m_orientation == Qt::Horizontal ? m_pView->horizontalHeader() : m_pView->verticalHeader();
+        return m_orientation == Qt::Horizontal ? View()->horizontalHeader() : View()->verticalHeader();
     }
 
-    QPointer<QTableView> m_pView;
     int m_nIndex;
     Qt::Orientation m_orientation;
 };
