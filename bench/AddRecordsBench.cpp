@@ -15,6 +15,7 @@
 // temporary root with a private ODBC configuration; forwarded rows go to a loopback listener that
 // acknowledges each one.
 #include "bench/LibpqConnection.h"
+#include "bench/WorkTimer.h"
 
 #include "Common/Format.h"
 #include "Common/ProductKeys.h"
@@ -48,6 +49,9 @@
 
 namespace {
 
+using WorkTimer::g_dLastCpuSeconds;
+using WorkTimer::Seconds;
+
 // The values of row i, the same for every way of inserting.
 struct ROW_VALUES
 {
@@ -80,18 +84,6 @@ public:
     void SetForwarding(BOOL bForward) { m_bAlarms = bForward; }
 };
 
-// The processor time of this process so far, in seconds (all its threads).
-double CpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// The processor time that the last work measured by Seconds took in this process: against the
-// wall time, it tells the client's own work from waiting for the server.
-double g_dLastCpuSeconds = 0;
-
 // The processor time that a server process has spent so far, in seconds; 0 where it cannot be read.
 double ServerCpuSeconds(long long nPid)
 {
@@ -122,18 +114,6 @@ double OtherConnectionServerCpu(const QString& strDsn)
                        "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"),
         1);
     return pids.size() == 1 ? ServerCpuSeconds(pids[0][0]) : 0;
-}
-
-// Seconds that the work took.
-double Seconds(const std::function<void()>& work)
-{
-    const double dCpuBefore = CpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    const double dSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    g_dLastCpuSeconds = CpuSeconds() - dCpuBefore;
-    return dSeconds;
 }
 
 int CountRows(const QString& strDsn)

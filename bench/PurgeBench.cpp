@@ -15,6 +15,7 @@
 // (TARVEX_TEST_PG_PORT unset) only SQLite runs.
 #include "bench/LibpqConnection.h"
 #include "bench/SyslogBenchRows.h"
+#include "bench/WorkTimer.h"
 #include "console/admin/databases/ui/ProgressDisplay.h"
 #include "console/database/LogDatabase.h"
 #include "console/database/LogSchema.h"
@@ -54,6 +55,9 @@
 
 namespace {
 
+using WorkTimer::g_dLastCpuSeconds;
+using WorkTimer::Seconds;
+
 constexpr int RUNS = 3;
 // Rows after the cut-off, which every purge must leave.
 constexpr int NEWER_ROWS = 1000;
@@ -74,28 +78,6 @@ constexpr int AGE_SECONDS = 24 * 3600;
 QByteArray CutOffText(int nRows, bool bSqlite)
 {
     return CutOff(nRows).toString(bSqlite ? "yyyy-MM-dd HH:mm:ss.000" : "yyyy-MM-dd HH:mm:ss").toLatin1();
-}
-
-// The processor time of this process so far, in seconds.
-double CpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// The processor time of the last work that Seconds measured in this process.
-double g_dLastCpuSeconds = 0;
-
-double Seconds(const std::function<void()>& work)
-{
-    const double dCpuBefore = CpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    const double dSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    g_dLastCpuSeconds = CpuSeconds() - dCpuBefore;
-    return dSeconds;
 }
 
 // The PostgreSQL server's processor time so far, in seconds: the postmaster's own (it forks a
