@@ -5,8 +5,6 @@
 #include "console/admin/alarms/AlarmSender.h"
 #include "console/admin/service/PortText.h"
 
-#include <algorithm>
-
 namespace {
 
 const QString DATABASE = QStringLiteral("AlarmDatabase");
@@ -100,16 +98,7 @@ ALARMS_FIELD_EDIT CAlarmsSettings::EditAddress(const QString& strText)
 
 ALARMS_FIELD_EDIT CAlarmsSettings::EditPort(const QString& strText)
 {
-    QString strRefusal;
-    if (!ParsePortText(strText)) {
-        const bool bDigits =
-            std::all_of(strText.cbegin(), strText.cend(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
-        strRefusal = strText.isEmpty() ? QStringLiteral("No port is given.")
-                     : bDigits         ? Format("%s is out of range.", strText)
-                                       : Format("\"%s\" is not a number.", strText);
-        strRefusal += u' ' + PortTextRule();
-    }
-    ALARMS_FIELD_EDIT edit = Edit(m_portTyping, PORT, DEFAULT_PORT, strText, strRefusal);
+    ALARMS_FIELD_EDIT edit = Edit(m_portTyping, PORT, DEFAULT_PORT, strText, PortTextRefusal(strText));
     if (!edit.strRefusal.isEmpty())
         edit.strRefusal += Format(" Port %s stays in use.", GetPort());
     return edit;

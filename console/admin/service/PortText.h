@@ -11,3 +11,7 @@ std::optional<quint16> ParsePortText(const QString& strPort);
 
 // What the user is told while a port text is refused.
 QString PortTextRule();
+
+// Why ParsePortText refuses the text ("No port is given.", "70000 is out of range.", "\"7a\" is not
+// a number."), then the rule; empty when it takes the text.
+QString PortTextRefusal(const QString& strPort);
