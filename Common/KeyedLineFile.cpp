@@ -173,10 +173,13 @@ QString CKeyedLineFile::GetFieldValue(const QString& strLine)
     return strLine.mid(4);
 }
 
-bool CKeyedLineFile::ReadNumberedLines(const QString& strPath, QStringList& astrLines)
+bool CKeyedLineFile::ReadNumberedLines(const QString& strPath, QStringList& astrLines, QString* pstrProblem)
 {
     astrLines.clear();
-    CTextFile(strPath).ReadAll(astrLines);
+    const CTextFile file(strPath);
+    file.ReadAll(astrLines);
+    if (pstrProblem)
+        *pstrProblem = file.GetReadProblem();
     return std::any_of(astrLines.cbegin(), astrLines.cend(),
                        [](const QString& strLine) { return !strLine.startsWith(u'#'); });
 }

@@ -28,8 +28,11 @@ public:
     // The file's lines without the "#" lines; false for a missing or empty file.
     static bool ReadFile(const QString& strPath, QStringList& astrLines);
     // Every line of the file, "#" lines included, so that index + 1 is a line's number in the
-    // file; false when no line is a data line (a missing, empty or header-only file).
-    static bool ReadNumberedLines(const QString& strPath, QStringList& astrLines);
+    // file; false when no line is a data line (a missing, empty or header-only file). When
+    // something stands at the path that cannot be read (not a plain file, too large), false with
+    // *pstrProblem saying why; it is empty otherwise.
+    static bool ReadNumberedLines(const QString& strPath, QStringList& astrLines,
+                                  QString* pstrProblem = nullptr);
     // The error of a list read only up to a damaged line: the file, the line's number and text
     // (shortened for a message box), what the line is not ("definition") and how many records
     // ("queries") came before it.

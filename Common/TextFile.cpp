@@ -95,12 +95,21 @@ bool CTextFile::Read(QStringList& astrLines, bool bSkipComments, ENCODING encodi
 bool CTextFile::ReadKept(CTextFileLines& lines, ENCODING encoding) const
 {
     lines = CTextFileLines();
+    m_strReadProblem.clear();
     QFile file;
-    if (SharedFiles::OpenForReading(m_strPath, file) != ERROR_SUCCESS)
+    QString strProblem;
+    if (const DWORD nError = SharedFiles::OpenForReading(m_strPath, file, &strProblem)) {
+        if (nError != ERROR_FILE_NOT_FOUND && nError != ERROR_PATH_NOT_FOUND)
+            m_strReadProblem = strProblem;
         return false;
+    }
     // A read error ends the reading; the lines read until then are kept.
     std::optional<QByteArray> read = SharedFiles::ReadAtMost(file, m_nMaxBytes);
-    if (!read || read->isEmpty())
+    if (!read) {
+        m_strReadProblem = Format("%s is larger than %lld bytes", m_strPath, m_nMaxBytes);
+        return false;
+    }
+    if (read->isEmpty())
         return false;
     QByteArray bytes = std::move(*read);
     bytes.squeeze(); // kept: without the room that reading left over

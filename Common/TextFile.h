@@ -63,6 +63,11 @@ public:
     // for a file that cannot be read or whose leading "#" lines have no such line.
     std::optional<QString> ReadContents() const;
 
+    // Why the last read gave nothing although something stands at the path: "... is not a plain
+    // file", "... is larger than N bytes", "... cannot be opened: ...". Empty after a read that
+    // succeeded or found no file (or an empty one), which the callers take as an empty list.
+    const QString& GetReadProblem() const { return m_strReadProblem; }
+
     // Deletes the file when it exists; a failure is ignored.
     void Delete() const;
 
@@ -73,6 +78,7 @@ private:
 
     QString m_strPath;
     qint64 m_nMaxBytes;
+    mutable QString m_strReadProblem;
 };
 
 // The lines of a text file in the file's own bytes. A line ends at a line feed, and a CR before

@@ -434,8 +434,15 @@ bool CLogQueryDefsCore::ReadFile(const QString& strPath, QString* pstrError)
     if (pstrError)
         pstrError->clear();
     QStringList astrLines;
-    if (!ReadNumberedLines(strPath, astrLines))
-        return true;
+    QString strProblem;
+    if (!ReadNumberedLines(strPath, astrLines, &strProblem)) {
+        // Nothing there is an empty list; something that cannot be read is no list at all.
+        if (strProblem.isEmpty())
+            return true;
+        if (pstrError)
+            *pstrError = Format("The queries were not read: %s.", strProblem);
+        return false;
+    }
     return ReadLines(astrLines, strPath, pstrError);
 }
 

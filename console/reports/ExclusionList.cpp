@@ -257,8 +257,15 @@ bool CExclusionList::ReadFile(const QString& strPath, QString* pstrError)
     if (pstrError)
         pstrError->clear();
     QStringList astrLines;
-    if (!ReadNumberedLines(strPath, astrLines))
-        return true;
+    QString strProblem;
+    if (!ReadNumberedLines(strPath, astrLines, &strProblem)) {
+        // Nothing there is an empty list; something that cannot be read is no list at all.
+        if (strProblem.isEmpty())
+            return true;
+        if (pstrError)
+            *pstrError = Format("The exclusion list was not read: %s.", strProblem);
+        return false;
+    }
 
     m_apEntries.clear();
     CExclusionEntry pending;

@@ -423,7 +423,10 @@ bool CReportQueryCommands::LoadQueriesFromFile(int nPlatform, const QString& str
     // Only the header tells the kinds' files apart; a file of another kind would be read as
     // queries of this one, its filters landing in the wrong fields.
     const QString strTitle = pDefs->GetTitle();
-    const std::optional<QString> strContents = CTextFile(strPath).ReadContents();
+    const CTextFile file(strPath);
+    const std::optional<QString> strContents = file.ReadContents();
+    if (!file.GetReadProblem().isEmpty())
+        return fail(Format("The queries were not loaded: %s.", file.GetReadProblem()));
     if (strContents != strTitle)
         return fail(Format("%s is not a file of %s: its title is \"%s\".", strPath, strTitle,
                            strContents.value_or(QStringLiteral("(none)"))));

@@ -3,6 +3,7 @@
 #include "Common/TextFile.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/Fifo.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -618,6 +619,7 @@ TEST_F(QueryCommandsTest, AFileThatIsNotOneOfTheKindsQueriesIsRefusedWithTheList
     CLogQueryDefsSyslog other;
     other.Add(SyslogQuery("Other", "x"));
     ASSERT_TRUE(other.WriteFile(root.FilePath(QStringLiteral("declined.txt"))));
+    const CFifo fifo(root.FilePath(QStringLiteral("fifo.txt")));
 
     struct REFUSED_CASE
     {
@@ -629,6 +631,7 @@ TEST_F(QueryCommandsTest, AFileThatIsNotOneOfTheKindsQueriesIsRefusedWithTheList
         {"bare.txt", "is not a file of Syslog Queries: its title is \"(none)\"."},
         {"damaged.txt", "line 17"},
         {"empty.txt", "holds no queries."},
+        {"fifo.txt", "fifo.txt is not a plain file."},
         {"declined.txt", "cancelled"},
     };
     CCapturedLog log;
@@ -643,11 +646,11 @@ TEST_F(QueryCommandsTest, AFileThatIsNotOneOfTheKindsQueriesIsRefusedWithTheList
     }
     EXPECT_FALSE(QFile::exists(CReportQueryCommands::BackupPath(PLATFORM_SYSLOG)));
     // Every refusal but the declined one was said in a box and in the log.
-    ASSERT_EQ(m_prompter.Prompts().size(), 5);
+    ASSERT_EQ(m_prompter.Prompts().size(), 6);
     EXPECT_EQ(m_prompter.Prompts()[0].strCaption, "Load Queries from File");
     EXPECT_EQ(m_prompter.Prompts()[0].nType, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(m_prompter.Prompts()[4].nType, MB_YESNO | MB_ICONQUESTION);
-    EXPECT_EQ(log.Lines().size(), 4);
+    EXPECT_EQ(m_prompter.Prompts()[5].nType, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(log.Lines().size(), 5);
 }
 
 TEST_F(QueryCommandsTest, LoadingIntoAnEmptyListAsksNothingAndCancelStillRebuildsTheSideBars)
