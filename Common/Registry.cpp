@@ -221,12 +221,14 @@ BOOL CRegistry::SetBinary(const QString& strName, QByteArrayView data, BOOL bQui
 
 void CRegistry::DropOldCopies(const CRegKey& key, const QString& strName)
 {
-    // The hive's log keeps the pages that held the value before (a plain-text password) until it
-    // is written back into the hive.
+    // The hive's log keeps the pages that held the value before (protected; plain text in a hive
+    // written before secrets were protected) until it is written back. A reader of the hive (any
+    // account may hold one) keeps that from happening now: the set is made, and the registry drops
+    // the copies at the hive's next write; never wait for it here (the console's GUI thread).
     if (const DWORD nError = key.Flush())
         ReportWarning(
-            "Registry value %s was set, but its former data may stay on disk until the hive is next "
-            "written back - %s",
+            "Registry value %s was set, but older copies of it stay in the hive's log while another "
+            "process reads the hive; they are dropped at its next write - %s",
             strName, ErrorText(nError));
 }
 

@@ -112,7 +112,8 @@ private:
     QString ReadString(const CRegKey& key, const QString& strName, const QString& strDefault);
     BOOL WriteDWORD(CRegKey& key, const QString& strName, DWORD nValue, BOOL bQuiet, bool bVolatile);
     BOOL WriteString(CRegKey& key, const QString& strName, const QString& strValue, BOOL bQuiet);
-    // After a secret value was set: no earlier data of it stays in the hive's files.
+    // After a secret value was set: drops its earlier copies from the hive's files, with a warning
+    // when a reader of the hive keeps them there for now.
     void DropOldCopies(const CRegKey& key, const QString& strName);
 
     BOOL m_bLogErrors = FALSE;

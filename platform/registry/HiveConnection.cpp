@@ -30,6 +30,14 @@ constexpr int BUSY_TIMEOUT_MS = 30000;
 // Tries of the switch to the write-ahead log, 20 ms apart.
 constexpr int JOURNAL_MODE_TRIES = 500;
 constexpr int SCHEMA_VERSION = 1;
+// The note that a hive's log still holds older copies of a secret: a row of the values table
+// under a key id that no key has, so no enumeration shows it. Its data counts the changes that
+// left copies, so that a drop takes away only the note it has seen.
+constexpr qint64 STALE_COPIES_KEY_ID = 0;
+const QString STALE_COPIES_NAME = QStringLiteral("STALE COPIES");
+// How long a drop of stale copies waits when the connection closes (a short-lived tool's last
+// chance to drop them; else the next writer does).
+constexpr std::chrono::milliseconds STALE_DROP_WAIT_AT_CLOSE{500};
 // A connection remembers the ids of at most this many key paths; a hive has far fewer keys that
 // one process works with.
 constexpr qsizetype MAX_REMEMBERED_KEYS = 1024;
@@ -142,16 +150,19 @@ void CreateSchema(sqlite3* pDb, RegHive hive)
 
 // Writers hold a hive's lock for tens of microseconds: a busy hive is tried again soon, then less
 // and less often (SQLite's own wait sleeps a millisecond and more at once), until BUSY_TIMEOUT_MS
-// have passed.
-int WaitWhileBusy(void*, int nTries)
+// have passed, or until the deadline that pDeadline points to, when given.
+int WaitWhileBusy(void* pDeadline, int nTries)
 {
     thread_local std::chrono::steady_clock::time_point t_start;
     const auto now = std::chrono::steady_clock::now();
     if (nTries == 0)
         t_start = now;
-    else if (now - t_start >= std::chrono::milliseconds(BUSY_TIMEOUT_MS))
+    const auto deadline = pDeadline ? *static_cast<const std::chrono::steady_clock::time_point*>(pDeadline)
+                                    : t_start + std::chrono::milliseconds(BUSY_TIMEOUT_MS);
+    if (now >= deadline)
         return 0;
-    std::this_thread::sleep_for(std::chrono::microseconds(20 << std::min(nTries, 9)));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        std::chrono::microseconds(20 << std::min(nTries, 9)), deadline - now));
     return 1;
 }
 
@@ -309,6 +320,9 @@ CHiveConnection::CHiveConnection(const QString& strPath, const QByteArray& path)
 
 CHiveConnection::~CHiveConnection()
 {
+    // The last chance of this connection to drop what a reader kept it from dropping before.
+    if (m_pDb && m_bStaleCopiesDue && !m_bInBatch && sqlite3_get_autocommit(m_pDb))
+        DropStaleCopies(STALE_DROP_WAIT_AT_CLOSE);
     ReleaseWriterTurn();
     for (sqlite3_stmt* pStatement : m_statements)
         sqlite3_finalize(pStatement);
@@ -398,6 +412,8 @@ void CHiveConnection::BeginTransaction(bool bWrite)
         if (!bWrite)
             Statement(HiveSql::StartRead).Step();
         SameDataVersion();
+        m_bOthersCommitted = m_nStaleKnownVersion != m_nDataVersion;
+        m_bStaleNotedInTransaction = false;
     } catch (const CHiveError&) {
         EndTransaction(bWrite, false);
         throw;
@@ -408,19 +424,26 @@ void CHiveConnection::EndTransaction(bool bWrite, bool bCommit)
 {
     // A read transaction has nothing to undo: it ends the same either way.
     if (!bWrite || bCommit) {
+        // Another process may have left stale copies that it could not drop: its note tells.
+        if (bWrite && !m_bStaleCopiesDue && !m_bStaleNotedInTransaction && m_bOthersCommitted) {
+            CStatement note = Statement(HiveSql::SelectValue);
+            note.Bind(1, STALE_COPIES_KEY_ID).Bind(2, STALE_COPIES_NAME);
+            m_bStaleCopiesDue = note.Step();
+        }
         Statement(HiveSql::Commit).Step();
         if (bWrite) {
             // The count now takes in this connection's own commit.
             m_nDataVersion = DataVersion();
+            m_nStaleKnownVersion = m_nDataVersion;
             ReleaseWriterTurn();
-            // The batch's changes are made whatever this gives; a log that readers keep from being
-            // cut now is cut by the next flush of the hive.
-            if (std::exchange(m_bTruncateAtCommit, false))
-                TruncateLog();
+            m_bStaleCopiesDue = m_bStaleCopiesDue || std::exchange(m_bStaleNotedInTransaction, false);
+            // The changes are made whatever this gives; what it cannot drop now stays due.
+            if (m_bStaleCopiesDue && !m_bDroppingStaleCopies)
+                DropStaleCopies(STALE_DROP_WAIT);
         }
         return;
     }
-    m_bTruncateAtCommit = false;
+    m_bStaleNotedInTransaction = false;
     try {
         Statement(HiveSql::Rollback).Step();
     } catch (const CHiveError&) {
@@ -469,11 +492,64 @@ void CHiveConnection::Open(RegHive hive, const struct stat& st)
     m_nInode = st.st_ino;
 }
 
-DWORD CHiveConnection::TruncateLog()
+void CHiveConnection::NoteStaleCopies()
 {
-    const int nResult =
-        sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    return nResult == SQLITE_OK ? DWORD(ERROR_SUCCESS) : Sqlite::ToWin32(m_pDb, nResult);
+    Statement(HiveSql::IncrementValue)
+        .Bind(1, STALE_COPIES_KEY_ID)
+        .Bind(2, STALE_COPIES_NAME)
+        .Bind(3, qint64{1})
+        .Step();
+    if (sqlite3_changes(m_pDb) == 0) {
+        Statement(HiveSql::InsertValue)
+            .Bind(1, STALE_COPIES_KEY_ID)
+            .Bind(2, STALE_COPIES_NAME)
+            .Bind(3, STALE_COPIES_NAME)
+            .Bind(4, qint64{4}) // REG_DWORD
+            .Bind(5, QByteArrayView("\1\0\0\0", 4))
+            .Step();
+    }
+    m_bStaleNotedInTransaction = true;
+}
+
+DWORD CHiveConnection::DropStaleCopies(std::chrono::milliseconds wait)
+{
+    m_bDroppingStaleCopies = true;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    sqlite3_busy_handler(m_pDb, WaitWhileBusy, const_cast<std::chrono::steady_clock::time_point*>(&deadline));
+    DWORD nResult = ERROR_SUCCESS;
+    try {
+        // The note as it is now; a change noted after this read keeps its own note.
+        std::optional<QByteArray> note;
+        {
+            CStatement select = Statement(HiveSql::SelectValue);
+            select.Bind(1, STALE_COPIES_KEY_ID).Bind(2, STALE_COPIES_NAME);
+            if (select.Step())
+                note = select.Blob(2);
+        }
+        const int nCheckpoint =
+            sqlite3_wal_checkpoint_v2(m_pDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (nCheckpoint != SQLITE_OK) {
+            nResult = Sqlite::ToWin32(m_pDb, nCheckpoint);
+            m_bStaleCopiesDue = true;
+        } else {
+            if (note) {
+                CStatement(m_pDb, "DELETE FROM vals WHERE key = ?1 AND fold = ?2 AND data = ?3")
+                    .Bind(1, STALE_COPIES_KEY_ID)
+                    .Bind(2, STALE_COPIES_NAME)
+                    .Bind(3, *note)
+                    .Step();
+                // Its own commit: the ids it remembers still hold.
+                m_nDataVersion = DataVersion();
+                m_nStaleKnownVersion = m_nDataVersion;
+            }
+            m_bStaleCopiesDue = false;
+        }
+    } catch (const CHiveError& error) {
+        nResult = error.nCode;
+    }
+    sqlite3_busy_handler(m_pDb, WaitWhileBusy, nullptr);
+    m_bDroppingStaleCopies = false;
+    return nResult;
 }
 
 // ---- The hive of an operation -------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,11 @@
 #include <sys/stat.h>
 
 inline constexpr qint64 ROOT_KEY_ID = 1;
+
+// How long a drop of stale copies after a write (or a flush) waits for other connections: honest
+// writers hold the hive for microseconds; a reader that holds it longer (any account may open the
+// hive and keep a read open) is not waited for: the drop is tried again later.
+inline constexpr std::chrono::milliseconds STALE_DROP_WAIT{20};
 
 // A key path or value name as the hive compares it: in upper case (names ignore case).
 QString Folded(QStringView str);
@@ -87,12 +93,18 @@ public:
     // Commits, or rolls back (a write transaction; quietly, and forgetting the ids remembered).
     void EndTransaction(bool bWrite, bool bCommit);
 
-    // Writes the log back into the hive file and cuts the log to nothing, so that the older
-    // versions of changed pages it holds are gone. Outside a transaction.
-    DWORD TruncateLog();
-    // Inside a batch, whose transaction holds the log: TruncateLog once the batch is committed
-    // (for a change that removed a secret).
-    void TruncateLogAtCommit() { m_bTruncateAtCommit = true; }
+    // Inside a write transaction that replaced or removed a secret: older copies of it (protected
+    // ones; plain ones in a hive written before secrets were protected) stay in the log and in the
+    // hive file until the log is written back and cut. The hive itself keeps the note, so that the
+    // next writer of any process drops them when this one cannot.
+    void NoteStaleCopies();
+    // Writes the log back into the hive file and cuts it to nothing, so that the older versions of
+    // changed pages it holds are gone, waiting at most `wait` for other connections. Outside a
+    // transaction. ERROR_BUSY while readers of an older version hold the log: the drop stays due,
+    // and is tried again after the next write of the hive and when the connection closes.
+    DWORD DropStaleCopies(std::chrono::milliseconds wait);
+    // Whether this connection knows of older copies still to drop.
+    bool StaleCopiesDue() const { return m_bStaleCopiesDue; }
 
     // The new value of the last REG_DWORD that HiveSql::IncrementValue changed.
     quint32 IncrementedValue() const { return m_nIncremented; }
@@ -113,7 +125,13 @@ private:
     // looked, or after its own last commit; nothing after a rollback.
     std::optional<unsigned int> m_nDataVersion;
     bool m_bInBatch = false;
-    bool m_bTruncateAtCommit = false;
+    // The open write transaction noted stale copies; another connection had committed since this
+    // one last knew whether the hive's note of stale copies was there.
+    bool m_bStaleNotedInTransaction = false;
+    bool m_bOthersCommitted = false;
+    std::optional<unsigned int> m_nStaleKnownVersion;
+    bool m_bStaleCopiesDue = false;
+    bool m_bDroppingStaleCopies = false;
     quint32 m_nIncremented = 0;
     // Shared by the connections of this process to the file; held from the begin of a write
     // transaction to its end.

@@ -1,7 +1,9 @@
 #include "platform/registry/RegKey.h"
 
+#include "platform/crypto/ProtectedData.h"
 #include "platform/registry/HiveConnection.h"
 #include "platform/sqlite/SqliteDb.h"
+#include "platform/win32/LastError.h"
 
 #include <cstring>
 #include <optional>
@@ -74,16 +76,56 @@ Probe ProbeKey(RegHive hive, const QString& strComputer, const QStringList& astr
     return {pHive->FindKey(Joined(astrPath)).has_value(), pHive->Writable()};
 }
 
-// After a committed change that removed a secret's data: the hive's log is written back and cut
-// (as CRegKey::Flush does), so that no older page holding the secret stays in either file. A
-// batch's transaction holds the log until it ends: then its commit does it.
-DWORD DropOldCopies(CHiveConnection& hive)
+// ---- Secret values ------------------------------------------------------------------------
+
+// A secret value is protected with the machine key before it reaches SQLite: any account may
+// read the hive's files, and SQLite leaves older pages in the log for as long as another
+// connection keeps a read open. Its row then holds the protected bytes, and its type with
+// PROTECTED_ROW added; a read gives back the value as it was set. A value that is protected
+// already (a REG_BINARY that this machine's key opens) is stored as it is.
+constexpr qint64 PROTECTED_ROW = qint64{1} << 32;
+constexpr DWORD PROTECT_FLAGS = CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE;
+
+struct StoredValue
 {
-    if (hive.InBatch()) {
-        hive.TruncateLogAtCommit();
+    qint64 nType = REG_NONE;
+    QByteArray data;
+};
+
+// The row of a value; never the plain bytes of a secret. The machine key's error when it cannot
+// be read or made.
+DWORD ToStored(QStringView strName, DWORD nType, QByteArrayView data, StoredValue& stored)
+{
+    stored = {nType, data.toByteArray()};
+    if (!CRegKey::IsSecretValueName(strName))
+        return ERROR_SUCCESS;
+    if (nType == REG_BINARY) {
+        QByteArray plain;
+        const BOOL bProtected = CryptUnprotectData(data, PROTECT_FLAGS, plain);
+        plain.fill('\0');
+        if (bProtected)
+            return ERROR_SUCCESS;
+    }
+    stored.data.fill('\0');
+    if (!CryptProtectData(data, PROTECT_FLAGS, stored.data))
+        return GetLastError();
+    stored.nType = nType | PROTECTED_ROW;
+    return ERROR_SUCCESS;
+}
+
+// The value of a row as it was set: ERROR_ACCESS_DENIED for a protected one when this process may
+// not read the machine key, ERROR_INVALID_DATA when the key does not open it.
+DWORD FromStored(qint64 nStoredType, QByteArray storedData, DWORD& nType, QByteArray& data)
+{
+    nType = static_cast<DWORD>(nStoredType);
+    if ((nStoredType & PROTECTED_ROW) == 0) {
+        data = std::move(storedData);
         return ERROR_SUCCESS;
     }
-    return hive.TruncateLog();
+    if (CryptUnprotectData(storedData, PROTECT_FLAGS, data))
+        return ERROR_SUCCESS;
+    const DWORD nError = GetLastError();
+    return nError == ERROR_ACCESS_DENIED ? nError : DWORD(ERROR_INVALID_DATA);
 }
 
 // Runs a statement that deletes values and gives their names: whether one of them was a secret.
@@ -307,8 +349,7 @@ DWORD ReadValue(RegHive hive, const QString& strComputer, const QString& strPath
         const auto take = [&](const CStatement& statement) {
             if (bWithName)
                 value.strName = statement.Text(0);
-            value.nType = static_cast<DWORD>(statement.Int(1));
-            value.data = statement.Blob(2);
+            return FromStored(statement.Int(1), statement.Blob(2), value.nType, value.data);
         };
         // With the key's id known, one statement is a read of its own; its answer holds when
         // nobody else has changed the hive since the id was looked up.
@@ -319,8 +360,7 @@ DWORD ReadValue(RegHive hive, const QString& strComputer, const QString& strPath
             if (pHive->SameDataVersion()) {
                 if (!bFound)
                     return ERROR_FILE_NOT_FOUND;
-                take(statement);
-                return ERROR_SUCCESS;
+                return take(statement);
             }
         }
         CHiveTransaction transaction(*pHive, false);
@@ -331,8 +371,7 @@ DWORD ReadValue(RegHive hive, const QString& strComputer, const QString& strPath
         statement.Bind(1, *nKey).Bind(2, strFold);
         if (!statement.Step())
             return ERROR_FILE_NOT_FOUND;
-        take(statement);
-        return ERROR_SUCCESS;
+        return take(statement);
     } catch (const CHiveError& error) {
         return error.nCode;
     }
@@ -402,26 +441,56 @@ DWORD ChangeKeyValues(RegHive hive, const QString& strComputer, const QString& s
     }
 }
 
-// Sets a value of the key: an existing one keeps its name's spelling and its place in the
-// enumeration.
-void StoreValue(CHiveConnection& hive, qint64 nKey, const QString& strFold, QStringView strName, DWORD nType,
-                QByteArrayView data)
+// Sets a value of the key from its row (ToStored): an existing one keeps its name's spelling and
+// its place in the enumeration. A secret that replaces an earlier one notes the earlier copies
+// for the hive to drop.
+void StoreValue(CHiveConnection& hive, qint64 nKey, const QString& strFold, QStringView strName,
+                const StoredValue& stored)
 {
     hive.Statement(HiveSql::UpdateValue)
         .Bind(1, nKey)
         .Bind(2, strFold)
-        .Bind(3, static_cast<qint64>(nType))
-        .Bind(4, data)
+        .Bind(3, stored.nType)
+        .Bind(4, stored.data)
         .Step();
-    if (sqlite3_changes(hive.Db()) > 0)
+    if (sqlite3_changes(hive.Db()) > 0) {
+        if (CRegKey::IsSecretValueName(strName))
+            hive.NoteStaleCopies();
         return;
+    }
     hive.Statement(HiveSql::InsertValue)
         .Bind(1, nKey)
         .Bind(2, strFold)
         .Bind(3, strName)
-        .Bind(4, static_cast<qint64>(nType))
-        .Bind(5, data)
+        .Bind(4, stored.nType)
+        .Bind(5, stored.data)
         .Step();
+}
+
+// IncrementValue of a secret: its protected row cannot be added to in SQL.
+DWORD IncrementSecret(CHiveConnection& hive, qint64 nKey, const QString& strFold, QStringView strName,
+                      DWORD nDelta, DWORD& nValue)
+{
+    nValue = 0;
+    {
+        CStatement current = hive.Statement(HiveSql::SelectValue);
+        current.Bind(1, nKey).Bind(2, strFold);
+        if (current.Step()) {
+            DWORD nType = REG_NONE;
+            QByteArray data;
+            if (const DWORD nError = FromStored(current.Int(1), current.Blob(2), nType, data))
+                return nError;
+            if (nType != REG_DWORD || data.size() != sizeof nValue)
+                return DWORD(ERROR_INVALID_DATA);
+            std::memcpy(&nValue, data.constData(), sizeof nValue);
+        }
+    }
+    nValue += nDelta;
+    StoredValue stored;
+    if (const DWORD nError = ToStored(strName, REG_DWORD, RegData::FromDword(nValue), stored))
+        return nError;
+    StoreValue(hive, nKey, strFold, strName, stored);
+    return DWORD(ERROR_SUCCESS);
 }
 
 } // namespace
@@ -432,9 +501,13 @@ DWORD CRegKey::SetValue(QStringView strName, DWORD nType, QByteArrayView data)
         return ERROR_INVALID_HANDLE;
     if (!MayWrite())
         return HiveBatches::NoteChange(m_hive, m_strComputer, ERROR_ACCESS_DENIED);
+    // Protected before the hive's write lock is taken.
+    StoredValue stored;
+    if (const DWORD nError = ToStored(strName, nType, data, stored))
+        return HiveBatches::NoteChange(m_hive, m_strComputer, nError);
     const DWORD nResult =
         ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](CHiveConnection& hive, qint64 nKey) {
-            StoreValue(hive, nKey, Folded(strName), strName, nType, data);
+            StoreValue(hive, nKey, Folded(strName), strName, stored);
             return DWORD(ERROR_SUCCESS);
         });
     return HiveBatches::NoteChange(m_hive, m_strComputer, nResult);
@@ -450,6 +523,8 @@ DWORD CRegKey::IncrementValue(QStringView strName, DWORD nDelta, DWORD* pnValue)
     const DWORD nResult =
         ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](CHiveConnection& hive, qint64 nKey) {
             const QString strFold = Folded(strName);
+            if (IsSecretValueName(strName))
+                return IncrementSecret(hive, nKey, strFold, strName, nDelta, nValue);
             hive.Statement(HiveSql::IncrementValue)
                 .Bind(1, nKey)
                 .Bind(2, strFold)
@@ -465,7 +540,7 @@ DWORD CRegKey::IncrementValue(QStringView strName, DWORD nDelta, DWORD* pnValue)
             if (current.Step())
                 return DWORD(ERROR_INVALID_DATA);
             nValue = nDelta;
-            StoreValue(hive, nKey, strFold, strName, REG_DWORD, RegData::FromDword(nValue));
+            StoreValue(hive, nKey, strFold, strName, {REG_DWORD, RegData::FromDword(nValue)});
             return DWORD(ERROR_SUCCESS);
         });
     if (nResult == ERROR_SUCCESS && pnValue)
@@ -479,15 +554,15 @@ DWORD CRegKey::DeleteValue(QStringView strName)
         return ERROR_INVALID_HANDLE;
     if (!MayWrite())
         return HiveBatches::NoteChange(m_hive, m_strComputer, ERROR_ACCESS_DENIED);
-    CHiveConnection* pChanged = nullptr;
-    DWORD nResult =
+    const DWORD nResult =
         ChangeKeyValues(m_hive, m_strComputer, m_strPath, [&](CHiveConnection& hive, qint64 nKey) {
             hive.Statement(HiveSql::DeleteValue).Bind(1, nKey).Bind(2, Folded(strName)).Step();
-            pChanged = &hive;
-            return sqlite3_changes(hive.Db()) > 0 ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_FILE_NOT_FOUND);
+            if (sqlite3_changes(hive.Db()) == 0)
+                return DWORD(ERROR_FILE_NOT_FOUND);
+            if (IsSecretValueName(strName))
+                hive.NoteStaleCopies();
+            return DWORD(ERROR_SUCCESS);
         });
-    if (nResult == ERROR_SUCCESS && IsSecretValueName(strName))
-        nResult = DropOldCopies(*pChanged);
     return HiveBatches::NoteChange(m_hive, m_strComputer, nResult);
 }
 
@@ -502,7 +577,7 @@ DWORD CRegKey::Flush() const
         // The batch's transaction holds the log until it ends.
         if (pHive->InBatch())
             return ERROR_BUSY;
-        return pHive->TruncateLog();
+        return pHive->DropStaleCopies(STALE_DROP_WAIT);
     } catch (const CHiveError& error) {
         return error.nCode;
     }
@@ -524,8 +599,6 @@ DWORD CRegKey::DeleteTree(QStringView strSubKey)
             hives.push_back(RegHive::Volatile);
         bool bFound = false;
         bool bKeyExists = false;
-        // Why the old copies of deleted secrets stay in a hive (the first such hive's).
-        DWORD nDropError = ERROR_SUCCESS;
         for (const RegHive hive : hives) {
             CHiveConnection* pHive = nullptr;
             const DWORD nError = AcquireHive(hive, m_strComputer, ForReading(hive), pHive);
@@ -543,17 +616,15 @@ DWORD CRegKey::DeleteTree(QStringView strSubKey)
                 bSecret = DeleteSubtree(*pHive, *nTarget, astrTarget, bKeepKey);
                 bFound = true;
             }
+            if (bSecret)
+                pHive->NoteStaleCopies();
             transaction.Commit();
-            if (bSecret) {
-                const DWORD nDrop = DropOldCopies(*pHive);
-                nDropError = nDropError ? nDropError : nDrop;
-            }
         }
         if (!bKeyExists && !astrKey.isEmpty())
             return ERROR_KEY_DELETED;
         if (!bKeepKey && !bFound)
             return ERROR_FILE_NOT_FOUND;
-        return nDropError;
+        return DWORD(ERROR_SUCCESS);
     };
     DWORD nResult = ERROR_SUCCESS;
     try {
@@ -622,8 +693,15 @@ DWORD CRegKey::EnumValues(QList<RegValue>& values) const
             return ERROR_KEY_DELETED;
         CStatement statement = pHive->Statement(HiveSql::Values);
         statement.Bind(1, *nKey);
-        while (statement.Step())
-            values.append({statement.Text(0), static_cast<DWORD>(statement.Int(1)), statement.Blob(2)});
+        while (statement.Step()) {
+            RegValue value{statement.Text(0), REG_NONE, {}};
+            if (const DWORD nError =
+                    FromStored(statement.Int(1), statement.Blob(2), value.nType, value.data)) {
+                values.clear();
+                return nError;
+            }
+            values.append(std::move(value));
+        }
         return ERROR_SUCCESS;
     } catch (const CHiveError& error) {
         return error.nCode;

@@ -87,7 +87,11 @@ public:
     // thread is open); the next operation connects anew. For code that removes a whole folder of
     // hives, whose files the connections would otherwise keep open.
     static void CloseThreadHives();
-    // Values whose data is a secret: connection parameters and passwords.
+    // Values whose data is a secret: connection parameters and passwords. Their data never reaches
+    // a hive file in plain: SetValue protects it with the machine key (platform/crypto) unless it
+    // is a protected value already, and reads give it back as it was set. Writing one fails with
+    // the machine key's error when the key cannot be read or made; reading one gives
+    // ERROR_ACCESS_DENIED when this process may not read the key.
     static bool IsSecretValueName(QStringView strName);
 
     bool IsOpen() const { return m_bOpen; }
@@ -116,10 +120,11 @@ public:
     // pnValue, when given, receives the new value. ERROR_INVALID_DATA, and the value left as it
     // is, when it is not a REG_DWORD of four bytes.
     DWORD IncrementValue(QStringView strName, DWORD nDelta = 1, DWORD* pnValue = nullptr);
-    // Deleting a secret value (IsSecretValueName), or a key that holds one, also flushes its hive
-    // as Flush does, so that no copy of the secret stays on disk; a result of Flush (ERROR_BUSY)
-    // then says that the value is gone but copies of it may stay until the hive is next flushed.
-    // Inside a batch the hive is flushed when the batch commits.
+    // Deleting a secret value (IsSecretValueName), or a key that holds one, or replacing one, also
+    // drops the older copies of it from the hive's files as Flush does, once the change is made
+    // (inside a batch: when it commits). While other connections keep reading an older version,
+    // that is left to the next write of the hive (by any process) or the close of this thread's
+    // connection, and the change still succeeds; Flush tells whether copies are left.
     DWORD DeleteValue(QStringView strName);
     // Deletes the subkey with everything below it; an empty name deletes everything below this
     // key (its subkeys and values) and keeps the key.
@@ -127,8 +132,10 @@ public:
 
     // As RegFlushKey: the key's hive file takes in every change made so far, and the older
     // versions of its pages are gone from disk, so that a value replaced or deleted before leaves
-    // no copy behind (call it after replacing a secret). ERROR_BUSY inside a batch of the hive,
-    // or while other connections keep reading an older version for longer than writers wait.
+    // no copy behind. Never waits for readers: ERROR_BUSY inside a batch of the hive, or while
+    // other connections keep reading an older version (any account that may read the hive can);
+    // the drop is then tried again after the next write of the hive and when the thread's
+    // connection closes.
     DWORD Flush() const;
 
     // The names of the direct subkeys and the values, in the order they were created.

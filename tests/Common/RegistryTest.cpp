@@ -4,10 +4,12 @@
 #include "platform/Locations.h"
 
 #include "tests/support/CapturedLog.h"
+#include "tests/support/HiveFile.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/Tools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -406,6 +408,54 @@ TEST_F(RegistryTest, SecretsNeverReachALine)
     for (const QString& strLine : log.Texts())
         EXPECT_FALSE(strLine.contains("s3cret")) << strLine.toStdString();
     EXPECT_EQ(m_registry.GetString(QStringLiteral("Mail Password")), "s3cret");
+}
+
+TEST_F(RegistryTest, ASecretSetWhileAnotherProcessReadsTheHiveIsSetAtOnceNeverInPlainAndTheCopiesNoted)
+{
+    // The console's and the service's secrets come as texts and as binary blocks.
+    struct Case
+    {
+        const char* pName;
+        std::function<BOOL(CRegistry&, const QString&)> set;
+        std::function<QString(CRegistry&)> get;
+    };
+    const Case cases[] = {
+        {"Mail Password", [](CRegistry& r, const QString& str) { return r.SetString("Mail Password", str); },
+         [](CRegistry& r) { return r.GetString("Mail Password"); }},
+        {"DSN Parameters",
+         [](CRegistry& r, const QString& str) { return r.SetBinary("DSN Parameters", str.toUtf8()); },
+         [](CRegistry& r) {
+             return QString::fromUtf8(r.GetBinary("DSN Parameters").value_or(QByteArray()));
+         }},
+    };
+    const QString strHive = Hive::Path(RegHive::Machine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        const QString strEarlier = QStringLiteral("Earlier-%1-4711").arg(c.pName);
+        const QString strSecret = QStringLiteral("Later-%1-4711").arg(c.pName);
+        ASSERT_TRUE(c.set(m_registry, strEarlier));
+        Take();
+        {
+            CHiveReadHolder reader(strHive);
+            ASSERT_TRUE(reader.IsHolding());
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_TRUE(c.set(m_registry, strSecret));
+            EXPECT_LT(timer.elapsed(), 5000);
+            EXPECT_EQ(c.get(m_registry), strSecret);
+            const QStringList astrLines = Take();
+            EXPECT_EQ(astrLines
+                          .filter("warning: Registry value " + QString::fromLatin1(c.pName) +
+                                  " was set, but older copies of it stay in the hive's log")
+                          .size(),
+                      1)
+                << astrLines.join(u'\n').toStdString();
+            for (const QString& str : {strEarlier, strSecret}) {
+                for (const QByteArray& plain : PlainForms(str))
+                    EXPECT_EQ(HiveFilesHolding(strHive, plain).join(u' '), QString()) << str.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(RegistryTest, TheCollectorsVolatileValuesReachTheConsoleUntilTheRuntimeFolderIsWiped)

@@ -10,7 +10,12 @@
 // Win32 error text; a wrong command line with exit code 2.
 //
 // TYPE protected with DATA "-" reads one line from standard input and stores it protected with the
-// machine key (REG_BINARY), so that a secret is never on a command line.
+// machine key (REG_BINARY), so that a secret is never on a command line. Any other value of a
+// secret name (CRegKey::IsSecretValueName) is protected by the registry itself before it is stored.
+// Older copies of a secret that was set or deleted are dropped from the hive's files; while another
+// process keeps a read of the hive open, that is left to the hive's next writer, with a note on
+// standard error, and the change still exits 0.
+#include "Common/Win32Error.h"
 #include "platform/crypto/ProtectedData.h"
 #include "platform/registry/RegKey.h"
 #include "platform/win32/LastError.h"
@@ -130,6 +135,19 @@ std::optional<QByteArray> ParseData(DWORD nType, const QString& strData)
     }
 }
 
+// After a secret was set or deleted: the change is made whatever this finds; older copies that a
+// reader of the hive keeps in its log are noted, and dropped later (at the latest by the hive's
+// next writer).
+void DropOldCopies(const CRegKey& key)
+{
+    if (const DWORD nError = key.Flush())
+        std::fprintf(
+            stderr,
+            "tarvex-reg: the change is made; older copies of the secret stay in the hive's log until "
+            "the hive's next write - %s\n",
+            CWin32Error(nError).GetText().trimmed().toUtf8().constData());
+}
+
 int List(const CRegKey& root, const QString& strKey)
 {
     CRegKey key;
@@ -183,9 +201,8 @@ int SetProtected(const CRegKey& root, const QString& strKey, const QString& strN
         return PrintFailure(nError);
     if (const DWORD nError = key.SetValue(strName, REG_BINARY, protectedData))
         return PrintFailure(nError);
-    // The plain text this replaces may still be in the hive's log.
-    if (const DWORD nError = key.Flush())
-        return PrintFailure(nError);
+    // What this replaces may still be in the hive's log.
+    DropOldCopies(key);
     return 0;
 }
 
@@ -209,10 +226,8 @@ int Set(const CRegKey& root, const QString& strKey, const QString& strName, cons
     if (const DWORD nError = key.SetValue(strName, *nType, *data))
         return PrintFailure(nError);
     // A secret it replaces may still be in the hive's log.
-    if (CRegKey::IsSecretValueName(strName)) {
-        if (const DWORD nError = key.Flush())
-            return PrintFailure(nError);
-    }
+    if (CRegKey::IsSecretValueName(strName))
+        DropOldCopies(key);
     return 0;
 }
 
@@ -228,6 +243,8 @@ int Delete(CRegKey root, const QString& strKey, const std::optional<QString>& st
         return PrintFailure(nError);
     if (const DWORD nError = key.DeleteValue(*strName))
         return PrintFailure(nError);
+    if (CRegKey::IsSecretValueName(*strName))
+        DropOldCopies(key);
     return 0;
 }
 

@@ -1,11 +1,14 @@
 // A secret value removed from a hive leaves no copy of its text in the hive file (its free pages
 // included) or in its write-ahead log, also while another connection keeps the hive open, as the
-// alarm service does.
+// alarm service does. A secret never reaches a hive file in plain, and its changes are made at once
+// while another account holds a read of the hive.
 #include "platform/registry/RegKey.h"
 
+#include "tests/support/HiveFile.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/Tools.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -129,8 +132,9 @@ TEST_F(SecretValueTest, ARemovedSecretLeavesNoCopyInTheHiveOrItsLog)
             ASSERT_EQ(key.Create(parent, strKey), ERROR_SUCCESS);
             ASSERT_EQ(key.SetValue(u"SMTP_Server", REG_SZ, RegData::FromString(u"mail.example.org")),
                       ERROR_SUCCESS);
-            // In the hive file, and in its log with the page that a later value changed.
-            ASSERT_EQ(key.SetValue(SECRET_NAME, REG_SZ, RegData::FromString(strSecret)), ERROR_SUCCESS);
+            // In plain, as a hive written before secrets were protected holds it: in the hive file,
+            // and in its log with the page that a later value changed.
+            PlantPlainValue(strHive, PARENT + u'\\' + strKey, SECRET_NAME, strSecret);
             ASSERT_EQ(key.Flush(), ERROR_SUCCESS);
             ASSERT_EQ(key.SetValue(u"SMTP_Port", REG_DWORD, RegData::FromDword(25)), ERROR_SUCCESS);
             ASSERT_TRUE(FileHolds(strHive, strSecret) && FileHolds(strHive + "-wal", strSecret));
@@ -145,5 +149,84 @@ TEST_F(SecretValueTest, ARemovedSecretLeavesNoCopyInTheHiveOrItsLog)
             RegValue value;
             EXPECT_NE(key.QueryValue(SECRET_NAME, value), ERROR_SUCCESS);
         }
+    }
+}
+
+TEST_F(SecretValueTest, ASecretChangedWhileAnotherAccountReadsTheHiveIsMadeAtOnceAndNeverInPlain)
+{
+    // Sets the secret, or deletes it (no text): through the registry as the console and the service
+    // do, and through tarvex-reg.
+    struct Writer
+    {
+        const char* pWhat;
+        std::function<DWORD(const QString& strName, const std::optional<QString>& strValue)> write;
+    };
+    const Writer writers[] = {
+        {"CRegKey",
+         [](const QString& strName, const std::optional<QString>& strValue) {
+             CRegKey key;
+             if (const DWORD nError = key.Create(CRegKey::LocalMachine(), PARENT))
+                 return nError;
+             return strValue ? key.SetValue(strName, REG_SZ, RegData::FromString(*strValue))
+                             : key.DeleteValue(strName);
+         }},
+        {"tarvex-reg",
+         [](const QString& strName, const std::optional<QString>& strValue) {
+             const QStringList astrArgs = strValue ? QStringList{"set", PARENT, strName, "sz", *strValue}
+                                                   : QStringList{"delete", PARENT, strName};
+             const ToolResult result =
+                 RunTool(QStringLiteral("tarvex-reg"), QStringList{"machine"} + astrArgs);
+             EXPECT_EQ(result.nExitCode, 0) << result.strErr.toStdString();
+             return result.nExitCode == 0 ? DWORD(ERROR_SUCCESS) : DWORD(ERROR_BUSY);
+         }},
+    };
+    const QString NAME = QStringLiteral("COptions::SMTP_Password");
+    const QString strHive = Hive::Path(RegHive::Machine);
+    CRegKey key;
+    ASSERT_EQ(key.Create(CRegKey::LocalMachine(), PARENT), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetValue(u"SMTP_Server", REG_SZ, RegData::FromString(u"mail.example.org")), ERROR_SUCCESS);
+    const auto timed = [](const std::function<DWORD()>& change) {
+        QElapsedTimer timer;
+        timer.start();
+        const DWORD nResult = change();
+        EXPECT_LT(timer.elapsed(), 5000);
+        return nResult;
+    };
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.pWhat);
+        const QStringList astrSecrets{QStringLiteral("First-%1-Secret-4711").arg(writer.pWhat),
+                                      QStringLiteral("Second-%1-Secret-4711").arg(writer.pWhat)};
+        // What the hive's rows held for the secret: protected copies, to be dropped later.
+        QList<QByteArray> storedCopies;
+        const auto expectNoPlainCopy = [&]() {
+            for (const QString& strSecret : astrSecrets) {
+                for (const QByteArray& plain : PlainForms(strSecret))
+                    EXPECT_EQ(HiveFilesHolding(strHive, plain).join(u' '), QString())
+                        << strSecret.toStdString();
+            }
+        };
+        {
+            CHiveReadHolder reader(strHive);
+            ASSERT_TRUE(reader.IsHolding());
+            for (const QString& strSecret : astrSecrets) {
+                ASSERT_EQ(timed([&] { return writer.write(NAME, strSecret); }), ERROR_SUCCESS);
+                RegValue value;
+                ASSERT_EQ(key.QueryValue(NAME, value), ERROR_SUCCESS);
+                EXPECT_EQ(value.nType, DWORD{REG_SZ});
+                EXPECT_EQ(RegData::ToString(value.data), strSecret);
+                storedCopies.append(HiveRows(strHive).value(NAME.toUpper()));
+                ASSERT_FALSE(storedCopies.last().isEmpty());
+                expectNoPlainCopy();
+            }
+            ASSERT_EQ(timed([&] { return writer.write(NAME, std::nullopt); }), ERROR_SUCCESS);
+            RegValue value;
+            EXPECT_EQ(key.QueryValue(NAME, value), ERROR_FILE_NOT_FOUND);
+            expectNoPlainCopy();
+        }
+        // Once the reader has let go, the next write of the hive drops the older copies.
+        ASSERT_EQ(key.SetValue(u"SMTP_Port", REG_DWORD, RegData::FromDword(25)), ERROR_SUCCESS);
+        expectNoPlainCopy();
+        for (const QByteArray& stored : std::as_const(storedCopies))
+            EXPECT_EQ(HiveFilesHolding(strHive, stored).join(u' '), QString());
     }
 }
