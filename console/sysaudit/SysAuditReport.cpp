@@ -427,8 +427,18 @@ QString CSysAuditReport::GetMetaValue(const QString& strName, const QStringList&
 
 BOOL CSysAuditReport::WritePageFile(const QString& strPath, const QStringList& astrLines)
 {
-    QFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QFile file;
+    QString strProblem;
+    if (SharedFiles::OpenForRewrite(strPath, FileScope::Machine, file, strProblem) != ERROR_SUCCESS)
+        return FALSE;
+    return WritePageLines(file, astrLines);
+}
+
+BOOL CSysAuditReport::WriteRunFile(const SharedFiles::CNewFolder& folder, const QString& strName,
+                                   const QStringList& astrLines, QString& strProblem)
+{
+    QFile file;
+    if (folder.NewFile(strName, FileScope::Machine, file, strProblem) != ERROR_SUCCESS)
         return FALSE;
     return WritePageLines(file, astrLines);
 }
@@ -776,14 +786,17 @@ void CSysAuditReport::CopyGraphics(const QString& strFolder)
         // The pictures are the program's own resources: the program folder holds no data.
         const QString strSource = Format(":/sysaudit/%s", QString::fromLatin1(pszName));
         const QString strTarget = Format("%s/%s", strFolder, QString::fromLatin1(pszName));
-        if (QFileInfo::exists(strTarget))
+        // The folder may be one that others can write (the window's destination): the picture is
+        // made new, never through a link, and one already there (or a link) is left as it is.
+        if (const QFileInfo target(strTarget); target.exists() || target.isSymLink())
             continue;
         AddLog(Format("Copying '%s'", strSource));
         AddLog(Format("     to '%s'", strTarget));
-        if (!QFile::copy(strSource, strTarget))
+        QFile source(strSource);
+        const DWORD nError = source.open(QIODevice::ReadOnly)
+                                 ? SharedFiles::CreateNewFile(strTarget, FileScope::Machine, source.readAll())
+                                 : ERROR_FILE_NOT_FOUND;
+        if (nError != ERROR_SUCCESS && nError != ERROR_FILE_EXISTS)
             AddLog(Format("Error copying '%s'", strTarget));
-        else
-            QFile::setPermissions(strTarget,
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
 }

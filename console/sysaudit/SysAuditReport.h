@@ -18,6 +18,9 @@
 #include <vector>
 
 class CPrompter;
+namespace SharedFiles {
+class CNewFolder;
+}
 
 // What the catalog of a report run needs of one page; one per period of a catalog entry.
 struct SYSAUDIT_PAGE
@@ -54,6 +57,9 @@ struct SYSAUDIT_RUN
     int nPagesFailed = 0;
     BOOL bCatalogWritten = FALSE;
     QString strFolder; // empty when no folder could be created
+    // Why names or folders were not used: links, folders that the run did not make, a destination
+    // that could not be used. The window shows them.
+    QStringList astrFolderNotes;
 };
 
 // One entry of either data set with its values sorted into what stayed, what came, what changed
@@ -209,8 +215,12 @@ public:
     // The first value of the name, or an empty text.
     static QString GetMetaValue(const QString& strName, const QStringList& astrNames,
                                 const QStringList& astrValues);
-    // Writes the lines with a line feed between them, UTF-8 (the charset the head declares).
+    // Writes the lines with a line feed between them, UTF-8 (the charset the head declares),
+    // never through a link, readable by everybody.
     static BOOL WritePageFile(const QString& strPath, const QStringList& astrLines);
+    // The same as a new file of the run's own folder; strProblem says why it was not written.
+    static BOOL WriteRunFile(const SharedFiles::CNewFolder& folder, const QString& strName,
+                             const QStringList& astrLines, QString& strProblem);
     // The same for a page only its user may read (0600), never written through a link: the pages
     // the console shows or hands to the desktop hold what the results hold.
     static BOOL WritePrivatePageFile(const QString& strPath, const QStringList& astrLines);
@@ -223,9 +233,15 @@ private:
                       QStringList& astrPage, QStringList& astrMetaNames, QStringList& astrMetaValues);
     void LoadDeltaCache(const QString& strDsn);
     // Writes m_astrPage as the run's next page and fills the page record.
-    void WriteRunPage(const QString& strFolder, int& nPage, int nPeriod, const QString& strComment,
-                      const QStringList& astrMetaNames, const QStringList& astrMetaValues,
-                      const QString& strSummary, SYSAUDIT_PAGE& page, SYSAUDIT_RUN& run);
+    void WriteRunPage(const SharedFiles::CNewFolder& folder, int& nPage, int nPeriod,
+                      const QString& strComment, const QStringList& astrMetaNames,
+                      const QStringList& astrMetaValues, const QString& strSummary, SYSAUDIT_PAGE& page,
+                      SYSAUDIT_RUN& run);
+    // Makes the run's folder below strParent and logs why names were passed over.
+    SharedFiles::CNewFolder MakeRunFolder(const QString& strParent, const QString& strName,
+                                          SYSAUDIT_RUN& run);
+    // CopyGraphics for the run's own folder, through its handle.
+    void CopyRunGraphics(const SharedFiles::CNewFolder& folder);
     QHash<unsigned, QStringList> m_mapTemplates;
 
     QStringList m_astrPage;

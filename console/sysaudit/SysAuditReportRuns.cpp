@@ -9,6 +9,7 @@
 #include "console/database/Recordsets.h"
 #include "console/records/LogRecords.h"
 #include "console/sysaudit/SysAuditReportDefns.h"
+#include "platform/files/SharedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,22 +26,6 @@ namespace {
 // The newest stored entry of each title, category and computer, by prime key.
 using ENTRY_SELECTION = std::map<int, CLogRecordSysAudit>;
 
-// Creates the run folder below the parent; a folder that is there already counts.
-QString CreateRunFolder(CSysAuditReport& report, const QString& strParent, const QString& strName)
-{
-    // An empty parent would put the run at the file system's root.
-    if (strParent.isEmpty())
-        return {};
-    const QString strFolder = QDir::cleanPath(strParent + u'/' + strName);
-    report.AddLog(QString());
-    report.AddLog(QStringLiteral("Folder"));
-    report.AddLog(Format("Creating %s", strFolder));
-    const QFileInfo info(strFolder);
-    if (info.isDir() && !info.isSymLink())
-        return strFolder;
-    return QDir().mkdir(strFolder) ? strFolder : QString();
-}
-
 // The period order of both runs: the comparisons first, the standard report last.
 constexpr int RUN_PERIODS[] = {CSysAuditReport::PERIOD_WEEK, CSysAuditReport::PERIOD_MONTH,
                                CSysAuditReport::PERIOD_YEAR, CSysAuditReport::PERIOD_STANDARD};
@@ -55,12 +40,60 @@ QString CSysAuditReport::RunFolderName(const QDateTime& time)
     return QLocale::c().toString(time, QStringLiteral("'SysAuditReports 'dd-MMM-yyyy HHmm"));
 }
 
-void CSysAuditReport::WriteRunPage(const QString& strFolder, int& nPage, int nPeriod,
+SharedFiles::CNewFolder CSysAuditReport::MakeRunFolder(const QString& strParent, const QString& strName,
+                                                       SYSAUDIT_RUN& run)
+{
+    // An empty parent would put the run at the file system's root.
+    if (strParent.isEmpty())
+        return {};
+    AddLog(QString());
+    AddLog(QStringLiteral("Folder"));
+    AddLog(Format("Creating %s", QDir::cleanPath(strParent + u'/' + strName)));
+    // The destination may be shared with other accounts, who can make the next minutes' folders
+    // in advance and put links in them: the run writes only into a folder it has just made.
+    SharedFiles::CNewFolder folder = SharedFiles::CNewFolder::Make(strParent, strName, FileScope::Machine);
+    for (const SharedFiles::CNewFolder::PASSED_OVER& passed : folder.GetPassedOver()) {
+        AddLog(Format("Not used: %s", passed.strWhy));
+        // An earlier run of this account within the same minute is no news for the window.
+        if (passed.bOthers)
+            run.astrFolderNotes.append(passed.strWhy);
+    }
+    if (folder.GetError() != ERROR_SUCCESS) {
+        AddLog(Format("Error creating the folder: %s", folder.GetProblem()));
+        run.astrFolderNotes.append(folder.GetProblem());
+    } else if (!folder.GetPassedOver().empty()) {
+        AddLog(Format("Creating %s", folder.GetPath()));
+    }
+    return folder;
+}
+
+void CSysAuditReport::CopyRunGraphics(const SharedFiles::CNewFolder& folder)
+{
+    AddLog(QString());
+    AddLog(QStringLiteral("Copying Graphics"));
+    for (const char* pszName : {"shading.gif", "viewer.gif"}) {
+        const QString strName = QString::fromLatin1(pszName);
+        const QString strSource = Format(":/sysaudit/%s", strName);
+        const QString strTarget = Format("%s/%s", folder.GetPath(), strName);
+        AddLog(Format("Copying '%s'", strSource));
+        AddLog(Format("     to '%s'", strTarget));
+        QFile source(strSource);
+        QFile target;
+        QString strProblem;
+        if (!source.open(QIODevice::ReadOnly) ||
+            folder.NewFile(strName, FileScope::Machine, target, strProblem) != ERROR_SUCCESS ||
+            target.write(source.readAll()) != source.size() || !target.flush())
+            AddLog(Format("Error copying '%s': %s", strTarget, strProblem));
+    }
+}
+
+void CSysAuditReport::WriteRunPage(const SharedFiles::CNewFolder& folder, int& nPage, int nPeriod,
                                    const QString& strComment, const QStringList& astrMetaNames,
                                    const QStringList& astrMetaValues, const QString& strSummary,
                                    SYSAUDIT_PAGE& page, SYSAUDIT_RUN& run)
 {
-    const QString strPath = Format("%s/SysAuditRPT%5.5u.html", strFolder, static_cast<unsigned>(nPage++));
+    const QString strName = Format("SysAuditRPT%5.5u.html", static_cast<unsigned>(nPage++));
+    const QString strPath = Format("%s/%s", folder.GetPath(), strName);
     AddLog(Format("Creating '%s'", strPath));
     page = SYSAUDIT_PAGE();
     page.nPeriod = nPeriod;
@@ -73,14 +106,15 @@ void CSysAuditReport::WriteRunPage(const QString& strFolder, int& nPage, int nPe
     page.strComment = strComment;
     page.strSummary = strSummary;
     page.strFile = strPath;
-    if (WritePageFile(strPath, m_astrPage)) {
+    QString strProblem;
+    if (WriteRunFile(folder, strName, m_astrPage, strProblem)) {
         page.bCreated = 1;
         ++run.nPagesWritten;
     } else {
         // The catalog must not link a page that is not there.
         page.bFailed = 1;
         ++run.nPagesFailed;
-        AddLog(Format("Error writing '%s'", strPath));
+        AddLog(Format("Error writing '%s': %s", strPath, strProblem));
     }
 }
 
@@ -117,15 +151,16 @@ SYSAUDIT_RUN CSysAuditReport::CreateReports(CPrompter* pPrompter, const QString&
     AddLog(Format("Loaded %d records", static_cast<int>(mapEntries.size())));
 
     const QString strName = RunFolderName(CClock::Get().Now());
-    QString strFolder = CreateRunFolder(*this, strDestination, strName);
-    if (strFolder.isEmpty())
-        strFolder = CreateRunFolder(*this, CAppPaths::GetInstance().GetUserDataFolder(), strName);
-    if (strFolder.isEmpty()) {
+    SharedFiles::CNewFolder folder = MakeRunFolder(strDestination, strName, run);
+    if (folder.GetError() != ERROR_SUCCESS)
+        folder = MakeRunFolder(CAppPaths::GetInstance().GetUserDataFolder(), strName, run);
+    if (folder.GetError() != ERROR_SUCCESS) {
         AddLog(QStringLiteral("Error creating the report folder"));
         return run;
     }
+    const QString strFolder = folder.GetPath();
     run.strFolder = strFolder;
-    CopyGraphics(strFolder);
+    CopyRunGraphics(folder);
 
     std::vector<SYSAUDIT_CATALOG_ENTRY> aCatalog;
     int nPage = 0;
@@ -159,7 +194,7 @@ SYSAUDIT_RUN CSysAuditReport::CreateReports(CPrompter* pPrompter, const QString&
         else
             BuildPage(base, resultsNew, bDelta, nPeriod, 0, 2, 0, QString(), {}, FALSE, QString(), astrPage,
                       astrMetaNames, astrMetaValues, strSummary);
-        WriteRunPage(strFolder, nPage, nPeriod, strComment, astrMetaNames, astrMetaValues, strSummary, page,
+        WriteRunPage(folder, nPage, nPeriod, strComment, astrMetaNames, astrMetaValues, strSummary, page,
                      run);
     };
     const auto catalogEntry = [](const CLogRecordSysAudit& entry, const QString& strLast) {
@@ -214,11 +249,12 @@ SYSAUDIT_RUN CSysAuditReport::CreateReports(CPrompter* pPrompter, const QString&
     AddLog(QString());
     AddLog(QStringLiteral("Building catalog"));
     AddLog(Format("Creating '%s'", strCatalog));
-    if (WritePageFile(strCatalog, astrCatalog)) {
+    QString strProblem;
+    if (WriteRunFile(folder, QStringLiteral("index.html"), astrCatalog, strProblem)) {
         run.bCatalogWritten = TRUE;
         strCatalogPath = strCatalog;
     } else {
-        AddLog(Format("Error writing '%s'", strCatalog));
+        AddLog(Format("Error writing '%s': %s", strCatalog, strProblem));
     }
     AddLog(Format("Pages written %d, failed %d", run.nPagesWritten, run.nPagesFailed));
 
@@ -226,9 +262,10 @@ SYSAUDIT_RUN CSysAuditReport::CreateReports(CPrompter* pPrompter, const QString&
     AddLog(QString());
     AddLog(QStringLiteral("Building logfile"));
     AddLog(Format("Creating '%s'", strLogfile));
-    QFile logfile(strLogfile);
+    QFile logfile;
     // One byte per character: what Windows-1252 cannot hold becomes "?".
-    if (logfile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (folder.NewFile(QStringLiteral("SysAuditLogfile.txt"), FileScope::Machine, logfile, strProblem) ==
+        ERROR_SUCCESS) {
         for (const QString& strLine : m_astrLog)
             logfile.write(ToAnsi(strLine) + "\r\n");
     }

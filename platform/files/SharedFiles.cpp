@@ -3,8 +3,10 @@
 #include "platform/files/FileDescriptor.h"
 #include "platform/win32/LastError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,6 +81,14 @@ uid_t OwnAccount()
     return nStandIn != static_cast<uid_t>(-1) ? nStandIn : ::geteuid();
 }
 
+// Root, this process's own account and the admin group's members: what they own may lead the
+// program's files anywhere.
+bool TrustedAccount(uid_t nUser, std::optional<gid_t> adminGroup)
+{
+    return nUser == 0 || nUser == OwnAccount() || nUser == ::geteuid() ||
+           (adminGroup && IsAdminMember(nUser, *adminGroup));
+}
+
 // Who besides the trusted accounts could add, replace or remove files in the folder, or nothing.
 std::optional<QString> OthersMayWrite(const QString& strFolder, const struct stat& st,
                                       std::optional<gid_t> adminGroup)
@@ -87,8 +98,7 @@ std::optional<QString> OthersMayWrite(const QString& strFolder, const struct sta
         astrWho.append(QStringLiteral("may be written by everybody"));
     else if ((st.st_mode & S_IWGRP) != 0 && !(adminGroup && st.st_gid == *adminGroup))
         astrWho.append(QStringLiteral("may be written by the group %1").arg(st.st_gid));
-    if (st.st_uid != 0 && st.st_uid != OwnAccount() && st.st_uid != ::geteuid() &&
-        !(adminGroup && IsAdminMember(st.st_uid, *adminGroup)))
+    if (!TrustedAccount(st.st_uid, adminGroup))
         astrWho.append(QStringLiteral("belongs to user %1, who is neither root nor in the group %2")
                            .arg(st.st_uid)
                            .arg(QString::fromLatin1(TARVEX_ADMIN_GROUP)));
@@ -364,6 +374,86 @@ FolderCheck OpenFolderBelow(int nParent, const QString& strName, const QString& 
     return CheckOpenFolder(folder.m_fd, strFolder, scope);
 }
 
+QString WithErrno(const QString& strWhat, int nErrno)
+{
+    return QStringLiteral("%1: %2").arg(strWhat, QString::fromLocal8Bit(std::strerror(nErrno)));
+}
+
+// Opens a folder that the user chose into folder, making it with the scope's folder mode when it
+// is missing and a scope is given. A link at its own name is followed, as the user may have made
+// it to put the tree elsewhere, but not one of another account: in a folder that others may
+// write, that account can plant it where the user's folder is yet to be made, and lead the
+// program's files into any folder the program may write.
+FolderCheck OpenChosenFolder(const QString& strFolder, std::optional<FileScope> make, CFileDescriptor& folder)
+{
+    FolderCheck check;
+    const auto fail = [&check](DWORD nError, const QString& strProblem) {
+        check.nError = nError;
+        check.strProblem = strProblem;
+        return check;
+    };
+    const QFileInfo info(QDir::cleanPath(strFolder));
+    const QString strName = info.fileName();
+    constexpr int OPEN_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    // "/", "." and "..": no link can stand at such a name.
+    if (strName.isEmpty() || strName == u"." || strName == u"..") {
+        folder.m_fd = ::open(QFile::encodeName(strFolder).constData(), OPEN_FLAGS);
+        if (folder.m_fd < 0)
+            return fail(Win32ErrorFromErrno(errno),
+                        WithErrno(QStringLiteral("%1 cannot be opened as a folder").arg(strFolder), errno));
+        return check;
+    }
+    CFileDescriptor parent;
+    parent.m_fd = ::open(QFile::encodeName(info.path()).constData(), OPEN_FLAGS);
+    if (parent.m_fd < 0)
+        return fail(Win32ErrorFromErrno(errno),
+                    WithErrno(QStringLiteral("%1 cannot be opened as a folder").arg(strFolder), errno));
+    const QByteArray name = QFile::encodeName(strName);
+    folder.m_fd = ::openat(parent.m_fd, name.constData(), OPEN_FLAGS | O_NOFOLLOW);
+    if (folder.m_fd >= 0)
+        return check;
+    if (errno == ENOENT && make) {
+        const CreateMode mode = ModeFor(*make);
+        if (::mkdirat(parent.m_fd, name.constData(), mode.nFolder) != 0 && errno != EEXIST)
+            return fail(Win32ErrorFromErrno(errno),
+                        WithErrno(QStringLiteral("%1 cannot be made").arg(strFolder), errno));
+        folder.m_fd = ::openat(parent.m_fd, name.constData(), OPEN_FLAGS | O_NOFOLLOW);
+        struct stat st = {};
+        // mkdirat's mode is filtered by the umask; a folder of our own gets the scope's exactly.
+        if (folder.m_fd >= 0 && ::fstat(folder.m_fd, &st) == 0 && st.st_uid == ::geteuid())
+            SetFolderMode(folder.m_fd, mode);
+        if (folder.m_fd >= 0)
+            return check;
+    }
+    const int nErrno = errno;
+    struct stat stLink = {};
+    if (::fstatat(parent.m_fd, name.constData(), &stLink, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(stLink.st_mode))
+        return fail(Win32ErrorFromErrno(nErrno),
+                    WithErrno(QStringLiteral("%1 cannot be opened as a folder").arg(strFolder), nErrno));
+    if (!TrustedAccount(stLink.st_uid, AdminGroupId()))
+        return fail(ERROR_ACCESS_DENIED, QStringLiteral("%1 is a link of user %2, who is neither root nor in "
+                                                        "the group %3")
+                                             .arg(strFolder)
+                                             .arg(stLink.st_uid)
+                                             .arg(QString::fromLatin1(TARVEX_ADMIN_GROUP)));
+    folder.m_fd = ::openat(parent.m_fd, name.constData(), OPEN_FLAGS);
+    if (folder.m_fd < 0)
+        return fail(Win32ErrorFromErrno(errno),
+                    WithErrno(QStringLiteral("%1 cannot be opened as a folder").arg(strFolder), errno));
+    // The link that was followed must be the one looked at: in a folder that others may write, it
+    // could have been swapped in between.
+    struct stat stAfter = {};
+    if (::fstatat(parent.m_fd, name.constData(), &stAfter, AT_SYMLINK_NOFOLLOW) != 0 ||
+        stAfter.st_ino != stLink.st_ino || stAfter.st_dev != stLink.st_dev ||
+        stAfter.st_uid != stLink.st_uid) {
+        folder.Close();
+        return fail(ERROR_ACCESS_DENIED,
+                    QStringLiteral("%1 is a link that changed while it was followed").arg(strFolder));
+    }
+    return check;
+}
+
 } // namespace
 
 FolderCheck SecureFolder(const QString& strFolder, FileScope scope)
@@ -385,16 +475,13 @@ FolderChainCheck SecureFolderChain(const QString& strRoot, const QStringList& as
 {
     FolderChainCheck chain;
     chain.strFolder = strRoot;
-    // The root is the caller's choice: a link at its name is followed, as SecureFolder follows
-    // one. Below it, each folder is entered from the handle of the one above, so that no name on
-    // the way can be swapped under us.
+    // The root is the caller's choice, made here when missing; a link at its name is followed
+    // unless another account owns it. Below it, each folder is entered from the handle of the one
+    // above, so that no name on the way can be swapped under us.
     CFileDescriptor folder;
-    folder.m_fd = ::open(QFile::encodeName(strRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder.m_fd < 0) {
-        chain.check.nError = Win32ErrorFromErrno(errno);
-        chain.check.strProblem = QStringLiteral("%1 cannot be opened as a folder").arg(strRoot);
+    chain.check = OpenChosenFolder(strRoot, scope, folder);
+    if (chain.check.nError != ERROR_SUCCESS)
         return chain;
-    }
     chain.check = CheckOpenFolder(folder.m_fd, strRoot, scope, true);
     for (const QString& strName : astrNames) {
         if (chain.check.bPutRight)
@@ -425,6 +512,160 @@ DWORD OpenForAppend(const QString& strPath, FileScope scope, QFile& file, QStrin
 DWORD OpenForRewrite(const QString& strPath, FileScope scope, QFile& file, QString& strProblem)
 {
     return OpenPlainFile(strPath, scope, false, file, strProblem);
+}
+
+namespace {
+
+// One name, one step: a name with a slash or a dot-dot would lead out of the folder.
+bool IsSingleName(const QString& strName)
+{
+    return !strName.isEmpty() && !strName.contains(u'/') && strName != u"." && strName != u"..";
+}
+
+// Why the name in the open folder could not be made: what is there already.
+CNewFolder::PASSED_OVER Taken(int nParent, const QByteArray& name, const QString& strPath)
+{
+    struct stat st = {};
+    if (::fstatat(nParent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {QStringLiteral("%1 was taken").arg(strPath), true};
+    const bool bOwn = st.st_uid == ::geteuid();
+    const QString strOwner = bOwn ? QString() : QStringLiteral(" of user %1").arg(st.st_uid);
+    if (S_ISLNK(st.st_mode))
+        return {QStringLiteral("%1 is a link%2").arg(strPath, strOwner), true};
+    if (!S_ISDIR(st.st_mode))
+        return {QStringLiteral("%1 is not a folder%2").arg(strPath, strOwner), !bOwn};
+    return {QStringLiteral("%1 was not made by this run%2")
+                .arg(strPath, bOwn ? QString() : QStringLiteral(" but by user %1").arg(st.st_uid)),
+            !bOwn};
+}
+
+// Eight letters or digits from the system's random source: 36^8 names nobody can guess.
+QString RandomEnding()
+{
+    static constexpr char16_t CHARS[] = u"abcdefghijklmnopqrstuvwxyz0123456789";
+    QString str;
+    for (int i = 0; i < 8; ++i)
+        str += QChar(CHARS[QRandomGenerator::system()->bounded(36)]);
+    return str;
+}
+
+} // namespace
+
+CNewFolder::~CNewFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+CNewFolder::CNewFolder(CNewFolder&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_nError(other.m_nError),
+      m_strProblem(std::move(other.m_strProblem)), m_strPath(std::move(other.m_strPath)),
+      m_aPassedOver(std::move(other.m_aPassedOver))
+{
+}
+
+CNewFolder& CNewFolder::operator=(CNewFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_nError = other.m_nError;
+        m_strProblem = std::move(other.m_strProblem);
+        m_strPath = std::move(other.m_strPath);
+        m_aPassedOver = std::move(other.m_aPassedOver);
+    }
+    return *this;
+}
+
+CNewFolder CNewFolder::Make(const QString& strParent, const QString& strName, FileScope scope)
+{
+    // The numbered names serve an honest second run within the same minute; the random ones
+    // outlast any number of names that another account makes in advance, so the run neither
+    // fails for good nor loops without end.
+    constexpr int NUMBERED_NAMES = 9;
+    constexpr int RANDOM_NAMES = 32;
+    CNewFolder made;
+    const auto fail = [&made](DWORD nError, const QString& strProblem) {
+        made.m_nError = nError;
+        made.m_strProblem = strProblem;
+        return std::move(made);
+    };
+    if (!IsSingleName(strName))
+        return fail(ERROR_INVALID_NAME, QStringLiteral("%1 is no folder name").arg(strName));
+    if (strParent.isEmpty())
+        return fail(ERROR_PATH_NOT_FOUND, QStringLiteral("no folder is given to make %1 in").arg(strName));
+    CFileDescriptor parent;
+    const FolderCheck opened = OpenChosenFolder(strParent, std::nullopt, parent);
+    if (opened.nError != ERROR_SUCCESS)
+        return fail(opened.nError, opened.strProblem);
+    const CreateMode mode = ModeFor(scope);
+    for (int nTry = 1; nTry <= NUMBERED_NAMES + RANDOM_NAMES; ++nTry) {
+        const QString strTry = nTry == 1                ? strName
+                               : nTry <= NUMBERED_NAMES ? QStringLiteral("%1 (%2)").arg(strName).arg(nTry)
+                                                        : strName + u' ' + RandomEnding();
+        const QString strPath = QDir::cleanPath(strParent + u'/' + strTry);
+        const QByteArray name = QFile::encodeName(strTry);
+        if (::mkdirat(parent.m_fd, name.constData(), mode.nFolder) != 0) {
+            if (errno != EEXIST)
+                return fail(Win32ErrorFromErrno(errno),
+                            WithErrno(QStringLiteral("%1 cannot be made").arg(strPath), errno));
+            made.m_aPassedOver.push_back(Taken(parent.m_fd, name, strPath));
+            continue;
+        }
+        CFileDescriptor folder;
+        folder.m_fd =
+            ::openat(parent.m_fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st = {};
+        // Between the two calls another account that may write in the parent could have moved
+        // the new folder away and put its own, or a link, in its place.
+        if (folder.m_fd < 0 || ::fstat(folder.m_fd, &st) != 0 || st.st_uid != ::geteuid()) {
+            made.m_aPassedOver.push_back(
+                {QStringLiteral("%1 was replaced while it was made").arg(strPath), true});
+            continue;
+        }
+        // mkdirat's mode is filtered by the umask; set it exactly, and the group where there is one.
+        if (!SetFolderMode(folder.m_fd, mode))
+            return fail(Win32ErrorFromErrno(errno),
+                        QStringLiteral("%1 cannot be given its mode").arg(strPath));
+        made.m_fd = std::exchange(folder.m_fd, -1);
+        made.m_nError = ERROR_SUCCESS;
+        made.m_strPath = strPath;
+        return made;
+    }
+    return fail(ERROR_ALREADY_EXISTS,
+                QStringLiteral("no free name for a folder %1 was found in %2").arg(strName, strParent));
+}
+
+DWORD CNewFolder::NewFile(const QString& strName, FileScope scope, QFile& file, QString& strProblem) const
+{
+    const QString strPath = m_strPath + u'/' + strName;
+    if (m_fd < 0) {
+        strProblem = QStringLiteral("%1 cannot be made: its folder was not made").arg(strPath);
+        return ERROR_INVALID_HANDLE;
+    }
+    if (!IsSingleName(strName)) {
+        strProblem = QStringLiteral("%1 is no file name").arg(strName);
+        return ERROR_INVALID_NAME;
+    }
+    strProblem.clear();
+    CFileDescriptor opened;
+    // O_EXCL: nothing at the name is opened, and a link there is not followed.
+    opened.m_fd = ::openat(m_fd, QFile::encodeName(strName).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (opened.m_fd < 0) {
+        const int nErrno = errno;
+        strProblem = nErrno == EEXIST ? QStringLiteral("%1 is there already").arg(strPath)
+                                      : WithErrno(QStringLiteral("%1 cannot be made").arg(strPath), nErrno);
+        return nErrno == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(nErrno);
+    }
+    SetFileMode(opened.m_fd, ModeFor(scope));
+    if (!file.open(opened.m_fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        strProblem = QStringLiteral("%1 cannot be opened: %2").arg(strPath, file.errorString());
+        return ERROR_INVALID_HANDLE;
+    }
+    opened.m_fd = -1; // the file closes it now
+    return ERROR_SUCCESS;
 }
 
 void SetOwnAccountForTests(std::optional<uid_t> account)
@@ -475,6 +716,10 @@ std::optional<QByteArray> ReadAtMost(QIODevice& file, qint64 nMaxBytes)
         return std::nullopt;
     const qint64 nLimit = nMaxBytes < std::numeric_limits<qint64>::max() ? nMaxBytes + 1 : nMaxBytes;
     const qint64 nAhead = file.isSequential() ? file.bytesAvailable() : file.size() - file.pos();
+    // A file that is already larger than the bound is refused without reading it: a sparse file
+    // of gigabytes would otherwise cost the time and memory of the bound before it is refused.
+    if (!file.isSequential() && nAhead > nMaxBytes)
+        return std::nullopt;
     qint64 nRoom = std::min(nAhead > 0 ? nAhead + 1 : FIRST_STEP_BYTES, nLimit);
     QByteArray bytes;
     qint64 nRead = 0;

@@ -15,6 +15,7 @@
 #include <QByteArrayView>
 
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -106,6 +107,53 @@ DWORD OpenForAppend(const QString& strPath, FileScope scope, QFile& file, QStrin
 // user may read.
 DWORD OpenForRewrite(const QString& strPath, FileScope scope, QFile& file, QString& strProblem);
 
+// A folder that this process has just made for itself, held open. Its files are made through the
+// handle, so they stay in it whatever later happens to its name: where others may write in the
+// folder above, they could rename it and put a link in its place.
+class CNewFolder
+{
+public:
+    // A name passed over because something was there already, and why ("... is a link", "... was
+    // not made by this run"). bOthers: a link, or what another account put there.
+    struct PASSED_OVER
+    {
+        QString strWhy;
+        bool bOthers = false;
+    };
+
+    CNewFolder() = default;
+    ~CNewFolder();
+    CNewFolder(CNewFolder&& other) noexcept;
+    CNewFolder& operator=(CNewFolder&& other) noexcept;
+
+    // Makes the folder strName in the folder strParent. When the name is taken, by anything,
+    // "strName (2)" up to "strName (9)" are tried, then the name with a random ending that nobody
+    // can make in advance, a bounded number of times. What stands at a taken name is never
+    // entered, followed or removed. The parent is the user's choice and may be shared with other
+    // accounts; it is opened as SecureFolderChain opens its root (a link of another account is
+    // refused) but not checked further, as the new folder is this process's alone.
+    static CNewFolder Make(const QString& strParent, const QString& strName, FileScope scope);
+
+    // ERROR_SUCCESS when the folder was made, else why not in GetProblem.
+    DWORD GetError() const { return m_nError; }
+    const QString& GetProblem() const { return m_strProblem; }
+    // The path of the folder made.
+    const QString& GetPath() const { return m_strPath; }
+    const std::vector<PASSED_OVER>& GetPassedOver() const { return m_aPassedOver; }
+
+    // Makes the new file strName in the folder with the scope's mode and opens it for writing into
+    // the closed QFile. A name that is taken, by a link too, is ERROR_FILE_EXISTS: nothing is
+    // followed or replaced. strProblem says what is wrong.
+    DWORD NewFile(const QString& strName, FileScope scope, QFile& file, QString& strProblem) const;
+
+private:
+    int m_fd = -1;
+    DWORD m_nError = ERROR_INVALID_HANDLE;
+    QString m_strProblem;
+    QString m_strPath;
+    std::vector<PASSED_OVER> m_aPassedOver;
+};
+
 // Opens an existing file for reading into the closed QFile without ever waiting. A name that a
 // user picks or another account can replace may stand for a pipe (whose open waits for a writer),
 // a device or a folder: only a plain file is opened, anything else is ERROR_ACCESS_DENIED with
@@ -113,8 +161,8 @@ DWORD OpenForRewrite(const QString& strPath, FileScope scope, QFile& file, QStri
 // (ERROR_FILE_NOT_FOUND for a missing file) with *pstrProblem saying what is wrong when given.
 DWORD OpenForReading(const QString& strPath, QFile& file, QString* pstrProblem = nullptr);
 
-// The rest of an open file when it holds at most nMaxBytes, else std::nullopt (nothing more is
-// read than one byte over). A file that another user or machine can write is never read whole
+// The rest of an open file when it holds at most nMaxBytes, else std::nullopt (a file whose size
+// is already over the bound is not read at all; else nothing more is read than one byte over). A file that another user or machine can write is never read whole
 // without such a bound: it may be huge, or grow while it is read. What is held grows with what
 // was read, never to the bound at once, so a large bound costs a small file nothing.
 std::optional<QByteArray> ReadAtMost(QIODevice& file, qint64 nMaxBytes);

@@ -476,11 +476,22 @@ void CSysAuditView::CreateReports(BOOL bAll)
         CSysAuditReport report;
         run = report.CreateReports(nullptr, GetDsn(), m_strFolder, bAll, strCatalog);
     }
+    // A box has room for a few reasons; the run's log holds them all.
+    constexpr qsizetype MAX_NOTES_SHOWN = 5;
+    QStringList astrNotes = run.astrFolderNotes.mid(0, MAX_NOTES_SHOWN);
+    if (run.astrFolderNotes.size() > MAX_NOTES_SHOWN)
+        astrNotes.append(Format("... and %d more", int(run.astrFolderNotes.size() - MAX_NOTES_SHOWN)));
     if (run.strFolder.isEmpty()) {
-        CPrompter::Get().MessageBox(this, Format("No report folder could be created under %s.", m_strFolder),
-                                    QStringLiteral("Create Reports"), MB_OK | MB_ICONERROR);
+        QString strText = Format("No report folder could be created under %s.", m_strFolder);
+        if (!astrNotes.isEmpty())
+            strText += u'\n' + astrNotes.join(u'\n');
+        CPrompter::Get().MessageBox(this, strText, QStringLiteral("Create Reports"), MB_OK | MB_ICONERROR);
         return;
     }
+    QStringList astrText;
+    if (!astrNotes.isEmpty())
+        astrText << Format("The reports were written to %s, a folder of their own, because:", run.strFolder)
+                 << astrNotes;
     if (run.nPagesFailed > 0 || !run.bCatalogWritten) {
         QString strText = Format("%d report pages were written to %s", run.nPagesWritten, run.strFolder);
         if (run.nPagesFailed > 0)
@@ -488,8 +499,11 @@ void CSysAuditView::CreateReports(BOOL bAll)
         if (!run.bCatalogWritten)
             strText += QStringLiteral("; the catalog could not be written");
         strText += QStringLiteral(". The run's log is SysAuditLogfile.txt in that folder.");
-        CPrompter::Get().MessageBox(this, strText, QStringLiteral("Create Reports"), MB_OK | MB_ICONWARNING);
+        astrText << strText;
     }
+    if (!astrText.isEmpty())
+        CPrompter::Get().MessageBox(this, astrText.join(u'\n'), QStringLiteral("Create Reports"),
+                                    MB_OK | MB_ICONWARNING);
     if (!strCatalog.isEmpty())
         ShellOpen(strCatalog);
 }

@@ -124,7 +124,9 @@ QString FolderFailure(const QString& strPath)
 // there, or an empty text when it may. Another account that could add files in one of the folders
 // could plant links where the pages go, and a link at a folder's name would take the pages
 // wherever it points: both are refused. A folder of the run's own account is closed to others
-// instead. The root folder is the user's to make: its absence is reported, not mended.
+// instead. A missing root folder is made here, inside the folder that holds it; a link at its name
+// is followed only when it is not another account's (one planted in a shared folder before the
+// root was made would take the site anywhere).
 QString SiteFolderFailure(const QString& strRootFolder, const QStringList& astrFolders)
 {
     const SharedFiles::FolderChainCheck chain =

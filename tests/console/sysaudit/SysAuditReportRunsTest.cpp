@@ -7,6 +7,7 @@
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/HeadlessBrowser.h"
+#include "tests/support/HookedClock.h"
 #include "tests/support/LogTables.h"
 #include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
@@ -19,6 +20,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using SysAuditSeeder::RESULTS;
 
@@ -297,9 +301,13 @@ TEST_P(CSysAuditRunTest, FilesThatCannotBeWrittenAreMarkedAndCounted)
 {
     Seed();
     CFakeClock clock(NOW);
-    // Folders in the places of the second page and of the catalog.
-    ASSERT_TRUE(QDir().mkpath(RunFolder() + "/SysAuditRPT00001.html"));
-    ASSERT_TRUE(QDir().mkpath(RunFolder() + "/index.html"));
+    // Once the run has made its folder: folders in the places of the second page and of the catalog.
+    const CHookedClock planting([this] {
+        if (QFileInfo(RunFolder()).isDir() && !QFileInfo::exists(RunFolder() + "/index.html")) {
+            QDir().mkpath(RunFolder() + "/SysAuditRPT00001.html");
+            QDir().mkpath(RunFolder() + "/index.html");
+        }
+    });
     CSysAuditReport report;
     QString strCatalog;
     const SYSAUDIT_RUN run = report.CreateReports(nullptr, m_strDsn, m_destination.path(), TRUE, strCatalog);
@@ -351,6 +359,111 @@ TEST_P(CSysAuditRunTest, TheRunFolderFallsBackToTheUserDataFolder)
     }
     EXPECT_EQ(Listing(m_destination.path()), QStringList());
     QDir(strFallback).removeRecursively();
+}
+
+// A shared destination where another account made this minute's folder and the numbered names
+// after it first, with a link at every file name the run writes and a link at one of the names.
+// The run makes a folder of its own, writes nothing anywhere else and says why it passed each name
+// over. A destination that is a link of another account is not used at all.
+TEST_P(CSysAuditRunTest, ASharedDestinationPreparedByAnotherAccountGetsNothingButTheRunsOwnFolder)
+{
+    Seed();
+    CFakeClock clock(NOW);
+    const bool bRoot = ::geteuid() == 0;
+    const uid_t NOBODY = 65534;
+    const QByteArray KEPT = "the run account's own file\n";
+    const auto encoded = [](const QString& strPath) { return QFile::encodeName(strPath); };
+    // Only root can give what it planted to another account; otherwise it stays the test's own.
+    const auto give = [&](const QString& strPath) {
+        if (bRoot)
+            ASSERT_EQ(::lchown(encoded(strPath).constData(), NOBODY, NOBODY), 0);
+    };
+    const QString strShared = m_destination.filePath("shared");
+    const QString strOwn = m_destination.filePath("own");
+    ASSERT_TRUE(QDir().mkdir(strShared) && QDir().mkdir(strOwn));
+    ASSERT_EQ(::chmod(encoded(strShared).constData(), 01777), 0);
+    const QStringList astrFiles =
+        Pages(6) + QStringList{"SysAuditLogfile.txt", "index.html", "shading.gif", "viewer.gif"};
+    for (const QString& strFile : astrFiles) {
+        QFile target(strOwn + "/" + strFile);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(KEPT);
+        target.close();
+        ASSERT_TRUE(target.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QString strName = CSysAuditReport::RunFolderName(NOW);
+    const auto planted = [&](int i) {
+        return strShared + "/" + (i == 1 ? strName : QStringLiteral("%1 (%2)").arg(strName).arg(i));
+    };
+    for (int i = 1; i <= 9; ++i) {
+        if (i == 2) {
+            ASSERT_TRUE(QFile::link(strOwn, planted(i)));
+            give(planted(i));
+            continue;
+        }
+        ASSERT_TRUE(QDir().mkdir(planted(i)));
+        for (const QString& strFile : astrFiles) {
+            ASSERT_TRUE(QFile::link(strOwn + "/" + strFile, planted(i) + "/" + strFile));
+            give(planted(i) + "/" + strFile);
+        }
+        give(planted(i));
+    }
+    const QStringList astrBefore = Listing(m_destination.path());
+
+    CSysAuditReport report;
+    QString strCatalog;
+    const SYSAUDIT_RUN run = report.CreateReports(nullptr, m_strDsn, strShared, TRUE, strCatalog);
+    // A name nobody could make in advance.
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(planted(1)) + " [a-z0-9]{8}$")
+                    .match(run.strFolder)
+                    .hasMatch())
+        << run.strFolder.toStdString();
+    EXPECT_EQ(run.nPagesWritten, 6);
+    EXPECT_EQ(strCatalog, run.strFolder + "/index.html");
+    EXPECT_EQ(Listing(run.strFolder), [&] {
+        QStringList astr = astrFiles;
+        astr.sort();
+        return astr;
+    }());
+    QStringList astrExpected = astrBefore;
+    astrExpected.append(QDir(m_destination.path()).relativeFilePath(run.strFolder));
+    for (const QString& strFile : astrFiles)
+        astrExpected.append(QDir(m_destination.path()).relativeFilePath(run.strFolder + "/" + strFile));
+    astrExpected.sort();
+    EXPECT_EQ(Listing(m_destination.path()), astrExpected);
+    for (const QString& strFile : astrFiles) {
+        QFile target(strOwn + "/" + strFile);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), KEPT) << strFile.toStdString();
+        EXPECT_EQ(target.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    }
+
+    // The log says why each name was passed over; the window is told of what others put there.
+    const QString strLog = report.GetLog().join('\n');
+    const QString strOwner = bRoot ? QStringLiteral(" but by user 65534") : QString();
+    EXPECT_TRUE(strLog.contains("Not used: " + planted(1) + " was not made by this run" + strOwner + "\n"))
+        << strLog.toStdString();
+    EXPECT_TRUE(strLog.contains("Not used: " + planted(2) + " is a link")) << strLog.toStdString();
+    EXPECT_TRUE(strLog.contains(" Creating " + run.strFolder + "\n"));
+    EXPECT_EQ(run.astrFolderNotes.filter(planted(2) + " is a link").size(), 1) << strLog.toStdString();
+    EXPECT_EQ(run.astrFolderNotes.size(), bRoot ? 9 : 1) << run.astrFolderNotes.join('|').toStdString();
+
+    if (!bRoot)
+        return;
+    // The destination's own name is a link that the other account planted before the user's
+    // folder was made: the run goes to the user data folder instead.
+    const QString strLinked = strShared + "/reports";
+    ASSERT_TRUE(QFile::link(strOwn, strLinked));
+    give(strLinked);
+    const QStringList astrOwn = Listing(strOwn);
+    CSysAuditReport linked;
+    const SYSAUDIT_RUN fallback = linked.CreateReports(nullptr, m_strDsn, strLinked, TRUE, strCatalog);
+    EXPECT_EQ(Listing(strOwn), astrOwn);
+    EXPECT_TRUE(fallback.strFolder.startsWith(QDir::cleanPath(CAppPaths::GetInstance().GetUserDataFolder())))
+        << fallback.strFolder.toStdString();
+    EXPECT_EQ(fallback.astrFolderNotes.filter(strLinked + " is a link of user 65534").size(), 1)
+        << fallback.astrFolderNotes.join('|').toStdString();
+    QDir(fallback.strFolder).removeRecursively();
 }
 
 // The catalog in a real browser: it renders, and its first report link leads to a page that is there.

@@ -21,6 +21,7 @@
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/HookedClock.h"
 #include "tests/support/LogTables.h"
 #include "tests/support/MenuItems.h"
 #include "tests/support/QtPrinters.h"
@@ -44,6 +45,9 @@
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -430,10 +434,16 @@ TEST_P(CSysAuditWindowGuiTest, ARunThatFailsPagesOrItsCatalogSaysSoWithItsCounts
     CSysAuditView* pView = OpenWindow();
     ASSERT_NE(pView, nullptr);
     const QString strFolder = QDir(Root().Path()).filePath(QStringLiteral("runs"));
-    // Folders where the run's first page and its catalog would go: neither can be written.
+    ASSERT_TRUE(QDir().mkpath(strFolder));
+    // Once the run has made its folder: folders where its first page and its catalog would go, so
+    // that neither can be written.
     const QDir run(QDir(strFolder).filePath(CSysAuditReport::RunFolderName(NOW)));
-    ASSERT_TRUE(QDir().mkpath(run.filePath(QStringLiteral("SysAuditRPT00000.html"))));
-    ASSERT_TRUE(QDir().mkpath(run.filePath(QStringLiteral("index.html"))));
+    const CHookedClock planting([&run] {
+        if (run.exists() && !run.exists(QStringLiteral("index.html"))) {
+            QDir().mkpath(run.filePath(QStringLiteral("SysAuditRPT00000.html")));
+            QDir().mkpath(run.filePath(QStringLiteral("index.html")));
+        }
+    });
     Prompter().AnswerFile(strFolder);
     pView->OnSelectFolder();
 
@@ -445,6 +455,45 @@ TEST_P(CSysAuditWindowGuiTest, ARunThatFailsPagesOrItsCatalogSaysSoWithItsCounts
     EXPECT_TRUE(strText.contains(QStringLiteral("the catalog could not be written")))
         << strText.toStdString();
     EXPECT_TRUE(Prompter().Opened().isEmpty());
+}
+
+// A shared destination where another account made this minute's folder and put a link at the next
+// name: the window says that the reports went to a folder of their own, and why.
+TEST_P(CSysAuditWindowGuiTest, ARunThatPassesOverAnotherAccountsFolderAndLinkSaysWhy)
+{
+    CSysAuditView* pView = OpenWindow();
+    ASSERT_NE(pView, nullptr);
+    const bool bRoot = ::geteuid() == 0;
+    const QString strShared = QDir(Root().Path()).filePath(QStringLiteral("shared"));
+    const QString strElsewhere = QDir(Root().Path()).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(strShared) && QDir().mkpath(strElsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(strShared).constData(), 01777), 0);
+    const QString strTaken = QDir(strShared).filePath(CSysAuditReport::RunFolderName(NOW));
+    const QString strLink = strTaken + QStringLiteral(" (2)");
+    ASSERT_TRUE(QDir().mkdir(strTaken));
+    ASSERT_TRUE(QFile::link(strElsewhere, strLink));
+    // Only root can give them to another account; otherwise the folder is the test's own.
+    if (bRoot) {
+        ASSERT_EQ(::lchown(QFile::encodeName(strTaken).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(strLink).constData(), 65534, 65534), 0);
+    }
+    Prompter().AnswerFile(strShared);
+    pView->OnSelectFolder();
+
+    pView->OnCreateAllReports();
+    ASSERT_FALSE(Prompter().Prompts().isEmpty());
+    const QString strText = Prompter().Prompts().back().strText;
+    const QString strRun = strTaken + QStringLiteral(" (3)");
+    EXPECT_TRUE(
+        strText.startsWith("The reports were written to " + strRun + ", a folder of their own, because:"))
+        << strText.toStdString();
+    EXPECT_TRUE(strText.contains(strLink + " is a link")) << strText.toStdString();
+    EXPECT_EQ(strText.contains(strTaken + " was not made by this run but by user 65534"), bRoot)
+        << strText.toStdString();
+    EXPECT_TRUE(QDir(strElsewhere).isEmpty());
+    EXPECT_TRUE(QDir(strTaken).isEmpty());
+    ASSERT_EQ(Prompter().Opened().size(), 1);
+    EXPECT_EQ(Prompter().Opened().front(), strRun + "/index.html");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CSysAuditWindowGuiTest, ::testing::Values(TestDataSources::Backend::Sqlite),

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,132 @@ TEST(SharedFilesTest, AFolderChainRefusesALinkAtEveryNameBelowTheRoot)
     }
 }
 
+// The root folder of a chain, chosen by the user inside a folder that everybody shares: missing,
+// the chain makes it; a link at its name made by another account is refused, and the folder that
+// the link points at is neither entered nor changed.
+TEST(SharedFilesTest, AFolderChainMakesItsMissingRootAndRefusesALinkOfAnotherAccountThere)
+{
+    CTempRoot temp;
+    const QString strShared = temp.FilePath(QStringLiteral("shared"));
+    const QString strTarget = temp.FilePath(QStringLiteral("target"));
+    ASSERT_TRUE(QDir().mkpath(strShared) && QDir().mkpath(strTarget));
+    ASSERT_EQ(::chmod(QFile::encodeName(strShared).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(strTarget).constData(), 0755), 0);
+    const QStringList NAMES = {QStringLiteral("WebReports"), QStringLiteral("2026")};
+
+    const QString strMissing = strShared + QStringLiteral("/web");
+    const SharedFiles::FolderChainCheck made =
+        SharedFiles::SecureFolderChain(strMissing, NAMES, FileScope::Machine);
+    EXPECT_EQ(made.check.nError, ERROR_SUCCESS) << made.check.strProblem.toStdString();
+    EXPECT_TRUE(QFileInfo(strMissing).isDir() && !QFileInfo(strMissing).isSymLink());
+    EXPECT_EQ(Mode(strMissing) & S_IWOTH, 0u);
+    EXPECT_TRUE(QFileInfo(strMissing + QStringLiteral("/WebReports/2026")).isDir());
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another account needs root";
+    const QString strLinked = strShared + QStringLiteral("/planted");
+    ASSERT_TRUE(QFile::link(strTarget, strLinked));
+    ASSERT_EQ(::lchown(QFile::encodeName(strLinked).constData(), 65534, 65534), 0);
+    const SharedFiles::FolderChainCheck refused =
+        SharedFiles::SecureFolderChain(strLinked, NAMES, FileScope::Machine);
+    EXPECT_EQ(refused.check.nError, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(refused.strFolder, strLinked);
+    EXPECT_TRUE(refused.check.strProblem.startsWith(strLinked + QStringLiteral(" is a link of user 65534")))
+        << refused.check.strProblem.toStdString();
+    EXPECT_TRUE(QDir(strTarget).isEmpty());
+    EXPECT_EQ(Mode(strTarget), 0755u);
+}
+
+// A new folder in a folder that everybody shares, where the names come first to whoever makes them:
+// the name and the numbered ones after it are taken (a folder, a link), so the folder gets a name
+// nobody could make in advance. Its files are made only inside it, never over anything, also when
+// its name is later taken over by a link.
+TEST(SharedFilesTest, ANewFolderPassesOverTakenNamesAndHoldsItsFilesWhateverHappensToItsName)
+{
+    CTempRoot temp;
+    const QString strShared = temp.FilePath(QStringLiteral("shared"));
+    const QString strTarget = temp.FilePath(QStringLiteral("target"));
+    ASSERT_TRUE(QDir().mkpath(strShared) && QDir().mkpath(strTarget));
+    ASSERT_EQ(::chmod(QFile::encodeName(strShared).constData(), 01777), 0);
+    Write(strTarget + QStringLiteral("/kept.txt"), "kept", 0600);
+    const QString strName = QStringLiteral("Run 10-Mar-2026 1200");
+
+    {
+        const SharedFiles::CNewFolder first =
+            SharedFiles::CNewFolder::Make(strShared, strName, FileScope::Machine);
+        EXPECT_EQ(first.GetError(), ERROR_SUCCESS) << first.GetProblem().toStdString();
+        EXPECT_EQ(first.GetPath(), strShared + u'/' + strName);
+        EXPECT_TRUE(first.GetPassedOver().empty());
+    }
+    for (int i = 2; i <= 9; ++i) {
+        const QString strTaken = strShared + QStringLiteral("/%1 (%2)").arg(strName).arg(i);
+        ASSERT_TRUE(i == 2 ? QFile::link(strTarget, strTaken) : QDir().mkdir(strTaken));
+    }
+    const SharedFiles::CNewFolder folder =
+        SharedFiles::CNewFolder::Make(strShared, strName, FileScope::Machine);
+    ASSERT_EQ(folder.GetError(), ERROR_SUCCESS) << folder.GetProblem().toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^%1 [a-z0-9]{8}$").arg(QRegularExpression::escape(strShared + u'/' + strName)))
+            .match(folder.GetPath())
+            .hasMatch())
+        << folder.GetPath().toStdString();
+    ASSERT_EQ(folder.GetPassedOver().size(), 9u);
+    EXPECT_EQ(folder.GetPassedOver()[0].strWhy,
+              strShared + u'/' + strName + QStringLiteral(" was not made by this run"));
+    EXPECT_FALSE(folder.GetPassedOver()[0].bOthers);
+    EXPECT_EQ(folder.GetPassedOver()[1].strWhy,
+              strShared + u'/' + strName + QStringLiteral(" (2) is a link"));
+    EXPECT_TRUE(folder.GetPassedOver()[1].bOthers);
+    EXPECT_EQ(Mode(folder.GetPath()) & S_IWOTH, 0u);
+
+    QFile file;
+    QString strProblem;
+    ASSERT_EQ(folder.NewFile(QStringLiteral("page.html"), FileScope::Machine, file, strProblem),
+              ERROR_SUCCESS)
+        << strProblem.toStdString();
+    file.write("page");
+    file.close();
+    EXPECT_EQ(Read(folder.GetPath() + QStringLiteral("/page.html")), "page");
+    EXPECT_EQ(Mode(folder.GetPath() + QStringLiteral("/page.html")) & 0777 & ~0020, 0644u);
+    // Nothing at a name is written over or through, and no name leads out of the folder.
+    ASSERT_TRUE(QFile::link(strTarget + QStringLiteral("/kept.txt"),
+                            folder.GetPath() + QStringLiteral("/link.html")));
+    const struct
+    {
+        const char* pszName;
+        DWORD nError;
+    } refused[] = {{"page.html", ERROR_FILE_EXISTS},
+                   {"link.html", ERROR_FILE_EXISTS},
+                   {"../out.html", ERROR_INVALID_NAME}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.pszName);
+        QFile other;
+        EXPECT_EQ(folder.NewFile(QString::fromLatin1(r.pszName), FileScope::Machine, other, strProblem),
+                  r.nError);
+        EXPECT_FALSE(other.isOpen());
+    }
+    EXPECT_EQ(Read(folder.GetPath() + QStringLiteral("/page.html")), "page");
+
+    // The folder moved away and a link put at its name: its files still go into the folder itself.
+    const QString strMoved = temp.FilePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().rename(folder.GetPath(), strMoved));
+    ASSERT_TRUE(QFile::link(strTarget, folder.GetPath()));
+    ASSERT_EQ(folder.NewFile(QStringLiteral("late.html"), FileScope::Machine, file, strProblem),
+              ERROR_SUCCESS);
+    file.close();
+    EXPECT_TRUE(QFileInfo::exists(strMoved + QStringLiteral("/late.html")));
+    EXPECT_EQ(QDir(strTarget).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("kept.txt")});
+    EXPECT_EQ(Read(strTarget + QStringLiteral("/kept.txt")), "kept");
+
+    // A parent that is not there: an error at once, no name tried.
+    const SharedFiles::CNewFolder none =
+        SharedFiles::CNewFolder::Make(temp.FilePath(QStringLiteral("missing")), strName, FileScope::Machine);
+    EXPECT_NE(none.GetError(), ERROR_SUCCESS);
+    EXPECT_TRUE(none.GetPassedOver().empty());
+}
+
 // At the bound, one byte past it, empty, from a stream that gives no size, and from a file that
 // grew after its size was taken. What is held is what was read and at most as much again: a
 // large bound costs a small file nothing.
@@ -322,6 +449,19 @@ TEST(SharedFilesTest, ReadAtMostReadsToOneBytePastTheBoundHoldingOnlyWhatIsThere
         EXPECT_EQ(*read, c.bytes);
         EXPECT_LE(read->capacity(), 2 * std::max<qsizetype>(c.bytes.size(), 4096));
     }
+}
+
+// A file whose size is already past the bound is refused before a byte of it is read: a sparse
+// file of gigabytes costs nothing.
+TEST(SharedFilesTest, ReadAtMostRefusesAFileLargerThanTheBoundWithoutReadingIt)
+{
+    CTempRoot root;
+    QFile file(root.FilePath(QStringLiteral("sparse.bin")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(qint64(2) << 30));
+    ASSERT_TRUE(file.seek(0));
+    EXPECT_FALSE(SharedFiles::ReadAtMost(file, qint64(1) << 20).has_value());
+    EXPECT_EQ(file.pos(), 0);
 }
 
 // Only a plain file is opened for reading; a pipe without a writer, a device or a folder is

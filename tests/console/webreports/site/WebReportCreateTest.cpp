@@ -616,6 +616,40 @@ TEST_P(CWebReportCreateTest, ALinkAtAFolderOfTheSiteOrAnUnsafeRootEndsTheRunBefo
         ASSERT_EQ(::chown(QFile::encodeName(m_root.path()).constData(), 0, 0), 0);
 }
 
+// The root folder, chosen inside a folder that everybody shares, is not there yet: the run makes it
+// itself. Where another account put a link at its name first, to a folder the run's account may
+// write, the run refuses the link and writes nothing there.
+TEST_P(CWebReportCreateTest, AMissingRootInASharedFolderIsMadeByTheRunAndALinkOfAnotherAccountThereIsRefused)
+{
+    CFakeClock clock(RUN_TIME);
+    const QString strShared = m_root.filePath(QStringLiteral("shared"));
+    const QString strTarget = m_root.filePath(QStringLiteral("target"));
+    ASSERT_TRUE(QDir().mkdir(strShared) && QDir().mkdir(strTarget));
+    SetMode(strShared, 01777);
+    SetMode(strTarget, 0755);
+    QString strRootPage;
+    QString strSiteFolder;
+
+    const QString strMissing = strShared + QStringLiteral("/web");
+    {
+        const CWebReportCreate create(nullptr, FourDefinitions(), strMissing, strRootPage, strSiteFolder);
+        EXPECT_TRUE(create.GetResult().IsWhole()) << create.GetResult().strError.toStdString();
+        EXPECT_TRUE(QFileInfo(strMissing).isDir() && !QFileInfo(strMissing).isSymLink());
+        EXPECT_EQ(strSiteFolder, strMissing + u'/' + SITE);
+    }
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another account needs root";
+    const QString strLinked = strShared + QStringLiteral("/planted");
+    ASSERT_TRUE(QFile::link(strTarget, strLinked));
+    ASSERT_EQ(::lchown(QFile::encodeName(strLinked).constData(), 65534, 65534), 0);
+    const CWebReportCreate refused(nullptr, FourDefinitions(), strLinked, strRootPage, strSiteFolder);
+    EXPECT_TRUE(refused.GetResult().strError.contains(strLinked + QStringLiteral(" is a link of user 65534")))
+        << refused.GetResult().strError.toStdString();
+    EXPECT_EQ(refused.GetResult().nPagesWritten, 0);
+    EXPECT_TRUE(QDir(strTarget).isEmpty());
+}
+
 TEST_P(CWebReportCreateTest, AFolderThatCannotBeMadeEndsTheRunAndTheRootPageKeepsTheLastGoodSite)
 {
     CFakeClock clock(RUN_TIME);
