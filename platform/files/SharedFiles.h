@@ -162,9 +162,10 @@ private:
 DWORD OpenForReading(const QString& strPath, QFile& file, QString* pstrProblem = nullptr);
 
 // The rest of an open file when it holds at most nMaxBytes, else std::nullopt (a file whose size
-// is already over the bound is not read at all; else nothing more is read than one byte over). A file that another user or machine can write is never read whole
-// without such a bound: it may be huge, or grow while it is read. What is held grows with what
-// was read, never to the bound at once, so a large bound costs a small file nothing.
+// is already over the bound is not read at all; else nothing more is read than one byte over).
+// A file that another user or machine can write is never read whole without such a bound: it
+// may be huge, or grow while it is read. What is held grows with what was read, never to the
+// bound at once, so a large bound costs a small file nothing.
 std::optional<QByteArray> ReadAtMost(QIODevice& file, qint64 nMaxBytes);
 
 // Tests that run as an ordinary user cannot give a folder to somebody else: they may make
