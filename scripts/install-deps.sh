@@ -39,6 +39,9 @@ PACKAGES=(
     # the console runs without a desktop under xvfb-run (README); the system-audit display shows
     # its pages in an embedded browser, whose tests run under xvfb-run too
     xvfb xauth qt6-webengine-dev
+    # what a screen reader hears is tested as its desktop runs the console: a D-Bus session of its
+    # own with the accessibility bus (at-spi-bus-launcher)
+    dbus at-spi2-core
     # the user guide's PDF is read back as a viewer shows it: its text (pdftotext), its pictures
     # (pdfimages) and its pages as pictures (pdftoppm)
     poppler-utils

@@ -21,6 +21,7 @@
 #include "console/ui/RegisteredMessages.h"
 #include "console/ui/ReportListCtrl.h"
 #include "console/ui/ResourceImages.h"
+#include "console/ui/StatusLabel.h"
 #include "console/ui/UserToggle.h"
 
 #include <QApplication>
@@ -321,9 +322,8 @@ void CReportView::CreateControls()
     m_ctlProgress->setAccessibleName(QStringLiteral("Progress"));
     place(m_ctlProgress, IDC_PROGRESS, 139, 4, 80, 10);
 
-    m_stcStatus = new QLabel(Form());
+    m_stcStatus = new CStatusLabel(QStringLiteral("Status"), Form());
     m_stcStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_stcStatus->setAccessibleName(QStringLiteral("Status"));
     place(m_stcStatus, IDC_STATUS, 225, 3, 64, 12);
 
     m_stcClock = new QLabel(QStringLiteral("99:99:99 "), Form());

@@ -72,7 +72,14 @@ template <void (CReportView::*pUpdate)(CCmdUI&) const> void ReportViewUpdate(CMa
     cmdUI.Enable(pView != nullptr);
     if (pView)
         (pView->*pUpdate)(cmdUI);
-    else
+}
+
+// For a command the view checks: without a window it shows unchecked. Only these may set a check
+// here, since a command once checked stays checkable and screen readers read it as a check box.
+template <void (CReportView::*pUpdate)(CCmdUI&) const> void ReportViewCheck(CMainFrame& frame, CCmdUI& cmdUI)
+{
+    ReportViewUpdate<pUpdate>(frame, cmdUI);
+    if (!frame.GetActiveReportView())
         cmdUI.SetCheck(0);
 }
 
@@ -213,7 +220,7 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
         {V::ID_VIEW_REFRESH, u"&View > &Refresh", u"Refresh the display\nRefresh",
          ReportViewCommand<&V::OnRefresh>, ReportViewEnabled},
         {ID_GRID_LINES, u"&View > Show &Gridlines", u"Show gridlines\nShow Gridlines",
-         ReportViewCommand<&V::OnGridLines>, ReportViewUpdate<&V::OnUpdateGridLines>},
+         ReportViewCommand<&V::OnGridLines>, ReportViewCheck<&V::OnUpdateGridLines>},
         Separator(u"&View"),
         {32888, u"&View > &Theme > Office 2000", u"Office 2000 theme\nOffice 2000 Theme",
          ThemeCommand<0, 6>, ThemeChecked<0, -1>},
@@ -299,7 +306,7 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
          ReportViewEnabled},
         {ID_DISPLAY_NEW_RECORDS, u"&Reports > Display &New Records",
          u"Display new records as they are added to the database\nDisplay New Records",
-         ReportViewCommand<&V::OnDisplayNewRecords>, ReportViewUpdate<&V::OnUpdateDisplayNewRecords>},
+         ReportViewCommand<&V::OnDisplayNewRecords>, ReportViewCheck<&V::OnUpdateDisplayNewRecords>},
         Separator(u"&Reports"),
         {R::ID_MARK_READ, u"&Reports > &Mark as Read", u"Mark selected entries as read\nMark as Read",
          RecordCommand<R::ID_MARK_READ>, RecordCommandUpdate<R::ID_MARK_READ>},
@@ -338,7 +345,7 @@ std::span<const FRAME_COMMAND> CMainFrame::CommandTable()
 
         // The texts are the product's own, misspelling included.
         {ID_EXCLUDE, u"E&xclusion > Enable", u"Exlude entries\nExclude Entries",
-         ReportViewCommand<&V::OnExclude>, ReportViewUpdate<&V::OnUpdateExclude>},
+         ReportViewCommand<&V::OnExclude>, ReportViewCheck<&V::OnUpdateExclude>},
         {ID_ADD_TO_EXCLUSION_LIST, u"E&xclusion > Add to List", u"Add current entry to exclusion list\nAdd to List",
          ReportViewCommand<&V::OnAddToExclusionList>, ReportViewUpdate<&V::OnUpdateExclusionEdit>},
         {ID_REMOVE_FROM_EXCLUSION_LIST, u"E&xclusion > Remove From List",

@@ -375,6 +375,9 @@ int CVantrelConsoleApp::ShellOpen(const QString& strTarget, QWidget* pOwner) con
                                   ? QStringLiteral("The specified file was not found.")
                                   : QStringLiteral("There is no application associated with the given file "
                                                    "name extension.");
+    // The opener writes the Logfile line of its own failures; a missing file never reaches it.
+    if (nResult == FILE_NOT_FOUND)
+        CActivityLog::LogError("Error opening \"%s\" - %s", strTarget, strReason);
     QWidget* pBoxOwner = pOwner ? pOwner : m_pMainFrame.get();
     CPrompter::Get().MessageBox(pBoxOwner, CDesktopOpener::ErrorText(strTarget, strReason),
                                 QStringLiteral("Error"), MB_OK | MB_ICONERROR);

@@ -56,11 +56,15 @@ void ToggleRowBox(QAbstractItemView* pView, int nRow)
                             Qt::CheckStateRole);
 }
 
-QRect GlobalRect(const QWidget* pWidget, QRect rc)
+// The part of rc (in the widget's coordinates) that shows in the widget, on the screen; empty for a
+// cell or heading scrolled out of view, which a screen reader marks as not showing, so that a tool
+// that clicks by place never aims at a point thousands of rows above the list.
+QRect ShownRect(const QWidget* pWidget, const QRect& rc)
 {
-    if (rc.isNull())
-        return rc;
-    return rc.translated(pWidget->mapToGlobal(QPoint(0, 0)));
+    const QRect rcShown = rc & pWidget->rect();
+    if (!pWidget->isVisible() || rcShown.isEmpty())
+        return {};
+    return rcShown.translated(pWidget->mapToGlobal(QPoint(0, 0)));
 }
 
 // What a cell and a heading have alike: no object and no children of their own, the list above them.
@@ -119,7 +123,7 @@ public:
 
     QRect rect() const override
     {
-        return isValid() ? GlobalRect(m_pView->viewport(), m_pView->visualRect(m_index)) : QRect();
+        return isValid() ? ShownRect(m_pView->viewport(), m_pView->visualRect(m_index)) : QRect();
     }
 
     QAccessible::State state() const override
@@ -127,8 +131,10 @@ public:
         QAccessible::State state;
         if (!isValid())
             return state;
-        if (!GlobalRect(m_pView, m_pView->rect()).intersects(rect()))
+        if (rect().isEmpty()) {
             state.invisible = true;
+            state.offscreen = true;
+        }
         const QItemSelectionModel* pSelection = m_pView->selectionModel();
         state.selected = pSelection->isSelected(m_index);
         state.focused = pSelection->currentIndex() == m_index;
@@ -250,12 +256,11 @@ public:
         const QHeaderView* pHeader = Header();
         if (!pHeader || m_nIndex < 0)
             return {};
-        const QPoint origin = pHeader->mapToGlobal(QPoint(0, 0));
+        const QWidget* pPort = pHeader->viewport();
         const int nPos = pHeader->sectionViewportPosition(m_nIndex);
         const int nSize = pHeader->sectionSize(m_nIndex);
-        return m_orientation == Qt::Horizontal
-                   ? QRect(origin.x() + nPos, origin.y(), nSize, pHeader->height())
-                   : QRect(origin.x(), origin.y() + nPos, pHeader->width(), nSize);
+        return ShownRect(pPort, m_orientation == Qt::Horizontal ? QRect(nPos, 0, nSize, pPort->height())
+                                                                : QRect(0, nPos, pPort->width(), nSize));
     }
 
     QAccessible::State state() const override
@@ -265,6 +270,9 @@ public:
         state.invisible = !pHeader || !pHeader->isVisible() ||
                           (m_nIndex < 0 && !(View()->horizontalHeader()->isVisible() &&
                                              View()->verticalHeader()->isVisible()));
+        // A heading scrolled out of view, or one of a hidden header, is not on the screen.
+        state.invisible = state.invisible || (m_nIndex >= 0 && rect().isEmpty());
+        state.offscreen = state.invisible;
         state.disabled = pHeader && !pHeader->isEnabled();
         return state;
     }

@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -77,7 +78,7 @@ bool COwnListCtrl::AutoSizeColumn(int nCol, bool bOnlyGrow, int nMaxWidth, int n
         nWidth = std::max(nWidth, metrics.horizontalAdvance(GetItemText(i, nCol)) + nImageWidth);
     if (nMaxWidth >= 0)
         nWidth = std::min(nWidth, nMaxWidth);
-    nWidth += 16;
+    nWidth = std::min(nWidth + 16, FitWidthLimit());
     const int nPresent = columnWidth(nCol);
     if ((bOnlyGrow && nPresent >= nWidth) || nPresent == nWidth)
         return true;
@@ -111,10 +112,15 @@ constexpr size_t MEASURED_MAX = 32;
 
 } // namespace
 
+int COwnListCtrl::FitWidthLimit() const
+{
+    return screen()->availableGeometry().width();
+}
+
 int COwnListCtrl::sizeHintForColumn(int nColumn) const
 {
     const std::optional<std::vector<int>> anWidths = ContentWidths({&nColumn, 1});
-    return anWidths ? anWidths->front() : QTableView::sizeHintForColumn(nColumn);
+    return std::min(anWidths ? anWidths->front() : QTableView::sizeHintForColumn(nColumn), FitWidthLimit());
 }
 
 void COwnListCtrl::ResizeColumnsToContents(std::span<const int> anColumns)
@@ -129,7 +135,7 @@ void COwnListCtrl::ResizeColumnsToContents(std::span<const int> anColumns)
     QHeaderView* pHeader = horizontalHeader();
     for (size_t i = 0; i < anColumns.size(); ++i) {
         const int nHeading = pHeader->isHidden() ? 0 : pHeader->sectionSizeHint(anColumns[i]);
-        pHeader->resizeSection(anColumns[i], std::max((*anWidths)[i], nHeading));
+        pHeader->resizeSection(anColumns[i], std::max(std::min((*anWidths)[i], FitWidthLimit()), nHeading));
     }
 }
 

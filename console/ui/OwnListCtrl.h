@@ -130,7 +130,8 @@ signals:
 
 protected:
     // The width that fits the column's cells, over the rows that Qt's own measure takes (those in
-    // view, then those around them, up to the header's precision), as ContentWidths measures it.
+    // view, then those around them, up to the header's precision), as ContentWidths measures it;
+    // at most FitWidthLimit, so a double click on a divider is bounded as the list's own fits are.
     int sizeHintForColumn(int nColumn) const override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
@@ -138,6 +139,11 @@ protected:
     // The width of column 0's check box or image in front of the text.
     int LeadingImageWidth() const;
     bool AutoSizeColumn(int nCol, bool bOnlyGrow, int nMaxWidth, int nMaxRows);
+    // The widest that fitting makes a column: the width of the list's screen. A row with a long
+    // text (a message of a megabyte measures half a million pixels) would put the columns to its
+    // right out of reach; up to this width the column can still be seen whole, and the next one is
+    // a page of scrolling away, whatever size the window has now.
+    int FitWidthLimit() const;
 
     CListModel* m_pModel;
 

@@ -8,6 +8,7 @@
 #include "console/ui/FontFactory.h"
 #include "console/ui/OwnControls.h"
 #include "console/ui/RegisteredMessages.h"
+#include "console/ui/StatusLabel.h"
 #include "console/ui/UserToggle.h"
 
 #include <QApplication>
@@ -342,10 +343,9 @@ void CQueryDlg::PlaceControls(QLabel* pTitleLabel, QWidget* pFields, QWidget* pG
     m_stcSQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_stcSQL->setAccessibleName(QStringLiteral("SQL"));
     pSQLLayout->addWidget(m_stcSQL);
-    m_stcRefused = Add(new QLabel(pSQLGroup), REFUSED_VALUES);
+    m_stcRefused = Add(new CStatusLabel(QStringLiteral("Values left out"), pSQLGroup), REFUSED_VALUES);
     m_stcRefused->setTextFormat(Qt::PlainText);
     m_stcRefused->setWordWrap(true);
-    m_stcRefused->setAccessibleName(QStringLiteral("Values left out"));
     QPalette palette = m_stcRefused->palette();
     palette.setColor(QPalette::WindowText, Qt::darkRed);
     m_stcRefused->setPalette(palette);

@@ -12,6 +12,7 @@
 #include "console/database/Recordsets.h"
 #include "console/reports/ExclusionList.h"
 #include "console/reports/ReportExclusion.h"
+#include "console/ui/ControlIds.h"
 #include "console/ui/ReportListCtrl.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/AccessibleToggle.h"
@@ -24,10 +25,12 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -236,6 +239,15 @@ TEST_P(CReportLoadingGuiTest, FirstLoadShowsTheNewestThousandRowsNewestFirst)
     EXPECT_TRUE(view.HasUnread());
     EXPECT_EQ(view.GetLastPrimeKey(), 1200u);
     EXPECT_EQ(view.GetStatusText(), "Loaded 1,000 records");
+    // A screen reader reads the status line's text, not only what the line is for.
+    QLabel* pStatus = nullptr;
+    for (QLabel* pLabel : view.findChildren<QLabel*>()) {
+        if (ControlId::Get(pLabel) == 1004)
+            pStatus = pLabel;
+    }
+    ASSERT_NE(pStatus, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pStatus)->text(QAccessible::Name),
+              "Loaded 1,000 records");
     EXPECT_EQ(view.GetProgress(), 1000);
     EXPECT_EQ(view.GetLoadedPlatform(), PLATFORM_ALL);
     EXPECT_EQ(view.GetKindState(PLATFORM_ALL).nLastMaxRecords, 1000u);

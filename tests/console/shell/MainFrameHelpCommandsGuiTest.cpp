@@ -217,10 +217,15 @@ TEST_F(CMainFrameHelpCommandsGuiTest, EditUserAccountsOpensTheAccountsFileOfTheL
     const QString strAccounts = CUserAccounts::GetFilePath();
     ASSERT_FALSE(strAccounts.isEmpty());
     QFile::remove(strAccounts);
+    CCapturedLog log;
+    log.Clear();
     Pick(ID_WEB_INTERFACE_USERS);
     ASSERT_EQ(Prompter().Prompts().size(), 1);
     EXPECT_EQ(Prompter().Prompts()[0].strText,
               "Error opening \"" + strAccounts + "\" -\n \nThe specified file was not found.");
+    // The box goes; the Logfile keeps the failure.
+    EXPECT_EQ(log.Lines(), QList<LoggedLine>({{LOG_ERROR, "Error opening \"" + strAccounts +
+                                                              "\" - The specified file was not found."}}));
 
     QFile file(strAccounts);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -13,6 +13,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -116,6 +117,41 @@ TEST_F(CMainFrameReportCommandsGuiTest, CommandsGoToTheCurrentReportWindow)
     EXPECT_TRUE(pFirst->IsLive());
     EXPECT_FALSE(State(32797).bChecked);
     Screenshot(&m_frame);
+}
+
+// A command is read as a check box only when a report window checks it: Add to List and Remove From
+// List stay commands, with a window in front, after it and before the first.
+TEST_F(CMainFrameReportCommandsGuiTest, OnlyCommandsThatAWindowChecksAreReadAsCheckBoxes)
+{
+    const struct
+    {
+        quint32 nID;
+        const char* pszName;
+        bool bCheckable;
+    } commands[] = {
+        {32852, "Exclusion > Enable", true},
+        {32854, "Exclusion > Add to List", false},
+        {32856, "Exclusion > Remove From List", false},
+        {32823, "View > Show Gridlines", true},
+        {32797, "Reports > Display New Records", true},
+    };
+    const auto check = [&](const char* pszWhen) {
+        for (const auto& command : commands) {
+            State(command.nID);
+            QAction* pAction = m_frame.GetCommands().Action(command.nID);
+            EXPECT_EQ(pAction->isCheckable(), command.bCheckable) << command.pszName << ", " << pszWhen;
+            QAccessibleInterface* pItem = QAccessible::queryAccessibleInterface(pAction);
+            ASSERT_NE(pItem, nullptr) << command.pszName << " is in no menu";
+            EXPECT_EQ(pItem->role(), command.bCheckable ? QAccessible::CheckBox : QAccessible::MenuItem)
+                << command.pszName << ", " << pszWhen;
+        }
+    };
+    check("no report window yet");
+    OpenReportWindow();
+    check("a report window in front");
+    delete m_frame.GetMdiArea()->activeSubWindow();
+    ASSERT_EQ(m_frame.GetActiveReportView(), nullptr);
+    check("the report window gone");
 }
 
 // A screen reader offers a checkable toolbar button only "Toggle": it runs the button's command once,

@@ -8,8 +8,11 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -362,6 +365,46 @@ TEST(COwnListCtrlWidthGuiTest, ColumnWidthsMatchQtsMeasureOfEverySampledRow)
         // Scrolled down, the rows measured move with the view.
         list.scrollTo(list.Model()->index(1500, 0), QAbstractItemView::PositionAtTop);
         EXPECT_EQ(list.Ours(0), list.Qts(0));
+    }
+}
+
+// A fit makes a column at most as wide as the list's screen, however it is fitted and however many
+// rows are measured: a row with a huge message leaves the columns to its right within reach.
+TEST(COwnListCtrlWidthGuiTest, AFitIsNoWiderThanTheScreen)
+{
+    const auto doubleClickDivider = [](COwnListCtrl& list) {
+        QHeaderView* pHeader = list.horizontalHeader();
+        const int x = pHeader->sectionViewportPosition(1) + pHeader->sectionSize(1) - 1;
+        QTest::mouseDClick(pHeader->viewport(), Qt::LeftButton, {}, QPoint(x, pHeader->height() / 2));
+    };
+    const struct
+    {
+        const char* pszName;
+        std::function<void(COwnListCtrl&)> fit;
+    } fits[] = {
+        {"double click on the divider", doubleClickDivider},
+        {"fit to heading and contents", [](COwnListCtrl& list) { list.AutoSizeColumnsToHeader(); }},
+        {"fit to the widest text", [](COwnListCtrl& list) { list.AutoSizeColumns(); }},
+    };
+    // Few rows are measured by Qt's delegate alone, many by their characters first.
+    for (const int nRows : {10, 300}) {
+        for (const auto& c : fits) {
+            SCOPED_TRACE(testing::Message() << c.pszName << ", " << nRows << " rows");
+            COwnListCtrl list;
+            const LIST_COLUMN columns[] = {{QStringLiteral("Host"), LVCFMT_LEFT},
+                                           {QStringLiteral("Message"), LVCFMT_LEFT},
+                                           {QStringLiteral("Time"), LVCFMT_LEFT}};
+            list.InsertColumns(columns, 3);
+            list.resize(400, 300);
+            list.show();
+            for (int i = 0; i < nRows; ++i) {
+                const int nItem = list.InsertItem(i, QStringLiteral("host%1").arg(i));
+                list.SetItemText(nItem, 1, i == nRows / 2 ? QString(20000, u'W') : QStringLiteral("short"));
+                list.SetItemText(nItem, 2, QStringLiteral("10:00:00"));
+            }
+            c.fit(list);
+            EXPECT_EQ(list.GetColumnWidth(1), list.screen()->availableGeometry().width());
+        }
     }
 }
 

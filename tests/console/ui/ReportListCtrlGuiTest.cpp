@@ -588,6 +588,67 @@ TEST_F(CReportListCtrlGuiTest, OwnerIsAskedOnlyForShownCells)
     EXPECT_LE(nCalls, 3LL * nVisibleRows * 3) << "a few asks per visible cell, never per row";
 }
 
+// Scrolled down and to the right, a cell or heading in view is where it shows on the screen (the part
+// of it in view), and one scrolled out of view is marked as not showing and has no place: never one
+// far above or left of the list, where a tool that clicks by place would click nowhere.
+TEST_F(CReportListCtrlGuiTest, AScreenReaderFindsCellsAndHeadingsWhereTheyShowAfterScrolling)
+{
+    std::vector<RECORD> records;
+    for (int i = 0; i < 5000; ++i)
+        records.push_back(
+            {QStringLiteral("host%1").arg(i), QString::number(i), QStringLiteral("message %1").arg(i)});
+    Fill(records);
+    m_list.setColumnWidth(2, 900);
+    m_list.show();
+    ProcessPostedEvents();
+    m_list.scrollToBottom();
+    // The list scrolls a column at a time: the host column out of view, the message column cut at
+    // the right edge.
+    m_list.horizontalScrollBar()->setValue(1);
+    ProcessPostedEvents();
+
+    QAccessibleInterface* pList = QAccessible::queryAccessibleInterface(&m_list);
+    QAccessibleTableInterface* pTable = pList->tableInterface();
+    const QWidget* pPort = m_list.viewport();
+    const QRect rcPort(pPort->mapToGlobal(QPoint(0, 0)), pPort->size());
+    const QWidget* pHeader = m_list.horizontalHeader()->viewport();
+    const QRect rcHeader(pHeader->mapToGlobal(QPoint(0, 0)), pHeader->size());
+
+    // The last row's message: in view, found again at its place.
+    QAccessibleInterface* pShown = pTable->cellAt(4999, 2);
+    EXPECT_TRUE(rcPort.contains(pShown->rect())) << testing::PrintToString(pShown->rect());
+    EXPECT_FALSE(pShown->rect().isEmpty());
+    EXPECT_FALSE(pShown->state().offscreen);
+    EXPECT_FALSE(pShown->state().invisible);
+    EXPECT_EQ(pList->childAt(pShown->rect().center().x(), pShown->rect().center().y()), pShown);
+    QAccessibleInterface* pMessageHeading = pShown->tableCellInterface()->columnHeaderCells().value(0);
+    ASSERT_NE(pMessageHeading, nullptr);
+    EXPECT_TRUE(rcHeader.contains(pMessageHeading->rect()))
+        << testing::PrintToString(pMessageHeading->rect());
+    EXPECT_FALSE(pMessageHeading->state().offscreen);
+
+    // The first row, thousands of rows up; the host, scrolled away to the left; its heading; and the
+    // heading of the first row (the list shows no row headings).
+    const struct
+    {
+        const char* pszName;
+        QAccessibleInterface* pChild;
+    } hidden[] = {
+        {"first row's message", pTable->cellAt(0, 2)},
+        {"last row's host", pTable->cellAt(4999, 0)},
+        {"Host heading", pTable->cellAt(4999, 0)->tableCellInterface()->columnHeaderCells().value(0)},
+        {"first row's heading", pList->child(m_list.Model()->columnCount() + 1)},
+    };
+    for (const auto& c : hidden) {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_NE(c.pChild, nullptr);
+        EXPECT_TRUE(c.pChild->rect().isEmpty()) << testing::PrintToString(c.pChild->rect());
+        EXPECT_TRUE(c.pChild->state().offscreen);
+        EXPECT_TRUE(c.pChild->state().invisible);
+    }
+    Screenshot(&m_list);
+}
+
 TEST_F(CReportListCtrlGuiTest, PictureOfFiftyThousandColouredRowsSorted)
 {
     std::vector<RECORD> records;

@@ -3,6 +3,7 @@
 #include "Common/Prompter.h"
 #include "console/admin/databases/ui/ProgressDisplay.h"
 #include "console/ui/ControlIds.h"
+#include "console/ui/StatusLabel.h"
 #include "console/ui/WaitCursor.h"
 
 #include <QDialogButtonBox>
@@ -29,9 +30,9 @@ CDeleteLocalRecordsDlg::CDeleteLocalRecordsDlg(QWidget* pParent, const QString& 
     m_pTotal = new QLabel(m_work.TotalText(), this);
     ControlId::Set(m_pTotal, IDC_TOTAL);
     pLayout->addWidget(m_pTotal);
-    m_pStatus = new QLabel(m_work.ReadyText(), this);
+    m_pStatus = new CStatusLabel(QStringLiteral("Status"), this);
+    m_pStatus->setText(m_work.ReadyText());
     ControlId::Set(m_pStatus, IDC_STATUS);
-    m_pStatus->setAccessibleName(QStringLiteral("Status"));
     m_pStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pStatus->setWordWrap(true);
     m_pStatus->setMinimumWidth(420);

@@ -7,6 +7,7 @@
 #include "tests/support/LogTables.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -47,6 +48,9 @@ TEST_P(CDeleteLocalRecordsDlgGuiTest, OnlyTheLocallyLoadedRowsGo)
     dlg.show();
     EXPECT_EQ(dlg.GetTotalLine()->text(), "Total records: 6");
     EXPECT_EQ(dlg.GetStatusLine()->text(), "");
+    // A screen reader reads what the empty line is for, then its text.
+    QAccessibleInterface* pStatus = QAccessible::queryAccessibleInterface(dlg.GetStatusLine());
+    EXPECT_EQ(pStatus->text(QAccessible::Name), "Status");
     ASSERT_TRUE(dlg.GetOkButton()->isEnabled());
 
     // No: nothing happens.
@@ -65,6 +69,7 @@ TEST_P(CDeleteLocalRecordsDlgGuiTest, OnlyTheLocallyLoadedRowsGo)
     EXPECT_TRUE(dlg.WasStarted());
     EXPECT_EQ(Keys(strDsn), (QList<int>{1, 4, 6}));
     EXPECT_EQ(dlg.GetStatusLine()->text(), "Finished");
+    EXPECT_EQ(pStatus->text(QAccessible::Name), "Finished");
     EXPECT_EQ(dlg.GetTotalLine()->text(), "Total records: 6");
     EXPECT_EQ(dlg.GetProgressBar()->value(), CDeleteLocalRecords::PROGRESS_END);
     EXPECT_FALSE(dlg.GetOkButton()->isEnabled());

@@ -11,6 +11,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -392,6 +393,7 @@ TEST_F(CQueryDlgGuiTest, TypedFilterTextsAreKeptAndNumbersThatAreNoneAreSaid)
     EXPECT_TRUE(pRefused->isVisible());
     EXPECT_EQ(pRefused->text(),
               QStringLiteral("The value \"47OO\" for FLD_EVENT_ID is no number and was left out"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pRefused)->text(QAccessible::Name), pRefused->text());
     EXPECT_EQ(pEventID->text(), QStringLiteral("4625 | 4740 | 47OO"));
     EXPECT_TRUE(m_log.Texts().filter(QStringLiteral("is no number")).isEmpty())
         << m_log.Texts().join(u'\n').toStdString();
