@@ -260,8 +260,10 @@ QUERY_TEXTS CLogQueryCore::Compose(const CSqlDialect* pDialect) const
     const QUERY_KIND& kind = Kind();
     QUERY_TEXTS texts;
     const QStringView strTime = kind.strTimeColumn;
-    texts.strOrderBy =
-        QStringLiteral("%1 %2, FLD_PRIME_KEY DESC").arg(strTime, m_bDescending ? u"DESC" : u"ASC");
+    // A row without a time sorts as the earliest on every database: last when newest come first.
+    texts.strOrderBy = (pDialect ? pDialect->OrderByColumn(strTime, m_bDescending)
+                                 : QStringLiteral("%1 %2").arg(strTime, m_bDescending ? u"DESC" : u"ASC")) +
+                       QStringLiteral(", FLD_PRIME_KEY DESC");
 
     const auto column = [&](QStringView strColumn) {
         return pDialect ? pDialect->QuoteIdentifier(strColumn) : u'[' + strColumn.toString() + u']';

@@ -119,15 +119,23 @@ public:
         case ColumnTextRule::AsStored:
             strText = pField->pLong ? Format("%d", nValue) : strValue;
             break;
-        case ColumnTextRule::Date:
-            strText = bSortable ? (record.*pField->pDate).Format(SORTABLE_DATE.toString())
-                                : FormatRecordDateTime(record.*pField->pDate);
+        case ColumnTextRule::Date: {
+            const COleDateTime& date = record.*pField->pDate;
+            // A row without a time (NULL, or out of range) shows nothing and sorts as nothing:
+            // before every time, not after them as "Invalid DateTime" would.
+            if (date.GetStatus() != COleDateTime::valid)
+                strText.clear();
+            else
+                strText = bSortable ? date.Format(SORTABLE_DATE.toString()) : FormatRecordDateTime(date);
             break;
+        }
         case ColumnTextRule::LocaleDate:
             strText = FormatRecordDateTime(record.*pField->pDate);
             break;
         case ColumnTextRule::LowWord:
-            strText = Format("%u", unsigned(nValue) & 0xFFFFu);
+            // Sorted as text like every cell: the leading zeros of the key rule order it by value.
+            strText = bSortable ? Format("%-10.10u", unsigned(nValue) & 0xFFFFu)
+                                : Format("%u", unsigned(nValue) & 0xFFFFu);
             break;
         case ColumnTextRule::EventType:
             strText = EventTypeText(nValue);

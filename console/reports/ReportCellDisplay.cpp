@@ -97,7 +97,7 @@ void CReportCellDisplay::GetCellText(const CLogRecordOther& record, ColumnCode n
         else if (nCode == CODE_OTHER_READ)
             strText = nValue ? QStringLiteral("Yes") : QStringLiteral("No");
         else
-            strText = Format("%u", nValue);
+            strText = bSortFormat ? Format("%-10.10u", nValue) : Format("%u", nValue);
         break;
     }
     case RecordFieldType::Text:

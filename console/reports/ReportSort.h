@@ -1,12 +1,14 @@
 // The report view's sort by a clicked column, without a widget. The clicked column's texts decide
-// with the report list's typed comparison (numbers by value, date-times by time, else text); rows
+// by their code units (case-sensitive, no locale): the view hands over sortable texts, keys with
+// leading zeros and date-times as "YYYY-MM-DD hh:mm:ss", so that text order is their order. Rows
 // equal there are ordered by the other columns from the left and last by the prime key, so the
 // result never depends on the order before the sort. A click on a column whose rows are already
 // in ascending order sorts them descending, so clicks on one column alternate.
 #pragma once
 
-#include "console/ui/ListSort.h"
 #include "platform/win32/Win32Types.h"
+
+#include <QString>
 
 #include <functional>
 #include <optional>

@@ -314,6 +314,15 @@ QString CSqlDialect::CaseInsensitiveLike(QStringView strColumn, QStringView strP
     }
 }
 
+QString CSqlDialect::OrderByColumn(QStringView strColumn, bool bDescending) const
+{
+    QString strOrder =
+        strColumn.toString() + (bDescending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    if (m_dbms == Dbms::PostgreSql)
+        strOrder += bDescending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+    return strOrder;
+}
+
 QString CSqlDialect::LowWord(QStringView strColumn) const
 {
     switch (m_dbms) {

@@ -106,6 +106,11 @@ public:
     // "column LIKE pattern" ignoring letter case; strPattern is the complete literal ('...').
     QString CaseInsensitiveLike(QStringView strColumn, QStringView strPattern) const;
 
+    // "column DESC" or "column ASC" with a NULL value taken as the lowest, as SQL Server, Access
+    // and SQLite take it: last in descending order, first in ascending order. PostgreSQL takes
+    // NULL as the highest, so there the place is named. Oracle keeps the text it always had.
+    QString OrderByColumn(QStringView strColumn, bool bDescending) const;
+
     // The low 16 bits of an integer column, as an expression: "(col & 65535)", on Oracle
     // "BITAND(col, 65535)", on Access "((col MOD 65536 + 65536) MOD 65536)" (MOD keeps the sign of
     // a negative value). A value stored with its high bit set reads as negative; each form takes

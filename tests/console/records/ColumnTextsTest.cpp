@@ -86,7 +86,7 @@ TEST_F(ColumnTexts, Windows)
                       {0x0C, u"7", u"0000000007"},
                       {0x0D, u"Srv"},
                       {0x0E, u"None"},
-                      {0x0F, u"4660"},
+                      {0x0F, u"4660", u"0000004660"},
                       {0x10, u"32"},
                       {0x11, u"bob"},
                       {0x12, u"a b,c,d,e", nullptr, u"a\tb\r\nc\rd\ne"},
@@ -295,6 +295,20 @@ TEST_F(ColumnTexts, DateTimesFollowTheUserLocale)
     r.GetTimestamp() = JANUARY_2;
     CheckTexts(r, {{0x19, u"02.01.2026 03:04:05", u"2026-01-02 03:04:05"}});
     EXPECT_EQ(CLogRecordOther::FormatDateTime(MARCH_13), "13.03.2026 14:05:09");
+}
+
+// A row without a time (NULL reads as the all-zero date, which is none) or with one out of range
+// shows an empty cell, and its sortable text is empty too, so it sorts before every time.
+TEST_F(ColumnTexts, RowsWithoutATimeHaveEmptyTexts)
+{
+    COleDateTime nullDate;
+    nullDate.SetStatus(COleDateTime::null);
+    for (const COleDateTime& date :
+         {COleDateTime(0, 0, 0, 0, 0, 0), COleDateTime(50, 1, 1, 0, 0, 0), nullDate}) {
+        CLogRecordSyslog r;
+        r.GetTimestamp() = date;
+        CheckTexts(r, {{0x19, u""}});
+    }
 }
 
 TEST(ColumnCodes, TitledColumnsAndRanges)

@@ -231,6 +231,24 @@ TEST_P(CLogQueryDatabaseTest, ConditionsAndOrderSelectTheExpectedRows)
     EXPECT_EQ(Keys<DataKind::Windows>(windows), QList<int>({1}));
 }
 
+// Newest first puts the rows without a time after the oldest on both databases (PostgreSQL takes
+// NULL as the highest value, SQLite as the lowest); oldest first puts them first.
+TEST_P(CLogQueryDatabaseTest, RowsWithoutATimeComeAfterTheNewestFirst)
+{
+    const std::pair<int, TIMESTAMP_STRUCT> ROWS[] = {
+        {1, {2024, 4, 21, 8, 0, 0, 0}}, {2, {}}, {3, {2024, 4, 23, 8, 0, 0, 0}}, {4, {}},
+        {5, {2024, 4, 22, 8, 0, 0, 0}},
+    };
+    LogRows::AddMany<CODBCOmbrixRecordSyslog>(Db(), int(std::size(ROWS)), [&](auto& rs, int i) {
+        rs.m_FLD_PRIME_KEY = ROWS[i].first;
+        rs.m_FLD_TIMESTAMP = ROWS[i].second;
+    });
+    CLogQuerySyslog query;
+    EXPECT_EQ(Keys<DataKind::Syslog>(query), QList<int>({3, 5, 1, 4, 2}));
+    query.SetDescending(FALSE);
+    EXPECT_EQ(Keys<DataKind::Syslog>(query), QList<int>({4, 2, 1, 5, 3}));
+}
+
 // A query made from a row whose text has line breaks is saved, read back by a list of a later
 // start and still finds that row, and only that row: each kind of line break comes back as it was.
 TEST_P(CLogQueryDatabaseTest, QueryMadeFromAMultiLineRowFindsItAfterItsFileIsReadAgain)

@@ -317,7 +317,10 @@ TEST(LogQueryCompose, ForEachDatabaseWithItsQuotingAndEscapes)
     EXPECT_EQ(pg.strWhere,
               "(FLD_TIMESTAMP >= { ts '2024-05-05 00:00:00' }) AND "
               "(FLD_RECORD_TEXT ILIKE E'%50\\\\%\\\\_x''\\\\\\\\%') AND (FLD_SEVERITY = 'It''s') ");
-    EXPECT_EQ(pg.strOrderBy, query.GetOrderBy());
+    // PostgreSQL takes NULL as the highest value: rows without a time are named last, as SQLite
+    // puts them by itself.
+    EXPECT_EQ(sqlite.strOrderBy, query.GetOrderBy());
+    EXPECT_EQ(pg.strOrderBy, "FLD_TIMESTAMP DESC NULLS LAST, FLD_PRIME_KEY DESC");
     EXPECT_TRUE(pg.strSQL.contains(pg.strWhere));
     // Composing for a database leaves the stored texts alone.
     EXPECT_EQ(query.GetWhere(), strStored);

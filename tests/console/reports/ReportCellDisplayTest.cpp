@@ -123,6 +123,9 @@ TEST(ReportCellDisplay, CellTextsOfEveryKind)
         {"other date while sorting", otherPlain, 0x7C, TRUE, Locale(WRITTEN)},
         {"other integer unsigned", otherPlain, 0x80, FALSE, "4294967295"},
         {"other last integer", otherPlain, 0x85, FALSE, "77"},
+        // Numbers sort as texts too: while sorting they have the leading zeros of the keys.
+        {"other integer sortable", otherPlain, 0x85, TRUE, "0000000077"},
+        {"windows id sortable", windows, 0x0F, TRUE, "0000001111"},
         // A code of another kind, or past the Other codes, gives no text.
         {"windows asked for a syslog code", windows, 0x1F, FALSE, ""},
         {"other asked for a windows code", otherPlain, 0x00, FALSE, ""},

@@ -1,11 +1,17 @@
 #include "console/reports/ReportSort.h"
 
+#include "tests/support/QtPrinters.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <random>
 #include <utility>
 
 namespace {
@@ -52,7 +58,7 @@ struct TABLE
     }
 };
 
-TEST(ReportSort, EachColumnKindSortsByItsValue)
+TEST(ReportSort, SortableTextsSortByTheirCodeUnits)
 {
     const struct
     {
@@ -60,29 +66,22 @@ TEST(ReportSort, EachColumnKindSortsByItsValue)
         QStringList astrTexts;
         QStringList astrAscending;
     } CASES[] = {
-        // Event ids and counts ("%u"): by value, not by their first digit.
-        {"number", {"100", "20", "3"}, {"3", "20", "100"}},
-        {"signed number", {"-5", "12", "0"}, {"-5", "0", "12"}},
-        // Keys while sorting ("%-10.10u").
-        {"key", {"0000000100", "0000000020", "0000000003"}, {"0000000003", "0000000020", "0000000100"}},
-        // Keys of 2^31 and more, which the 32-bit reading took for negative numbers.
-        {"key over 2^31",
-         {"4294967295", "2147483653", "0000000007", "2147483647"},
-         {"0000000007", "2147483647", "2147483653", "4294967295"}},
-        // Flags ("%08X"): by their hexadecimal value.
+        // Keys while sorting ("%-10.10u"), also from 2^31 up: text order is their order.
+        {"key",
+         {"4294967295", "2147483653", "0000000007", "0000000100", "2147483647"},
+         {"0000000007", "0000000100", "2147483647", "2147483653", "4294967295"}},
+        // Flags ("%08X").
         {"hexadecimal", {"000000FF", "00000100", "0000001A"}, {"0000001A", "000000FF", "00000100"}},
-        // Date-times in their sortable form.
+        // Date-times in their sortable form; a row without a time has an empty text and comes first.
         {"sortable date",
-         {"2026-12-14 10:00:00", "2026-01-02 23:59:59", "2025-12-31 00:00:00"},
-         {"2025-12-31 00:00:00", "2026-01-02 23:59:59", "2026-12-14 10:00:00"}},
-        // Before day 0 the time of day still counts forwards; a date that could not be read and an
-        // empty one are texts, and an empty text comes first.
-        {"date before 1900, empty and invalid",
-         {"Invalid DateTime", "1899-12-29 18:00:00", "", "2026-01-02 23:59:59", "1899-12-29 06:00:00",
-          "1899-12-30 00:00:00"},
-         {"", "1899-12-29 06:00:00", "1899-12-29 18:00:00", "1899-12-30 00:00:00", "2026-01-02 23:59:59",
-          "Invalid DateTime"}},
-        {"text", {"warning", "Error", "alert"}, {"Error", "alert", "warning"}},
+         {"2026-12-14 10:00:00", "", "2026-01-02 23:59:59", "1899-12-29 18:00:00", "1899-12-29 06:00:00"},
+         {"", "1899-12-29 06:00:00", "1899-12-29 18:00:00", "2026-01-02 23:59:59", "2026-12-14 10:00:00"}},
+        // Numbers without a sortable form (event ids, "%u") are texts like any other.
+        {"number", {"100", "20", "3", "-5"}, {"-5", "100", "20", "3"}},
+        // Case-sensitive and without a locale: capitals first, no letter folded onto another.
+        {"text",
+         {"warning", "Error", "alert", "\u00e9t\u00e9", "zone"},
+         {"Error", "alert", "warning", "zone", "\u00e9t\u00e9"}},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.pszKind);
@@ -100,6 +99,40 @@ TEST(ReportSort, EachColumnKindSortsByItsValue)
         QStringList astrDescending = c.astrAscending;
         std::reverse(astrDescending.begin(), astrDescending.end());
         EXPECT_EQ(sorted.Column(descending, 0), astrDescending);
+    }
+}
+
+// Host names, processes and messages are often words of hexadecimal digits or of decimal ones. Read
+// as numbers where both are and as texts elsewhere they had no order ("abz" < "fff" as texts, "fff" <
+// "1000" as numbers, "1000" < "abz" as texts), and the result depended on the order before the sort.
+TEST(ReportSort, TextsOfDigitsAndLettersHaveOneOrderFromAnyStart)
+{
+    // In code-unit order; U+FF5E comes after the emoji, whose first code unit is a surrogate.
+    const QStringList ASCENDING = {"",     "10",   "1000",  "42",  "ABZ",     "Cafe",       "abz",   "beta",
+                                   "cafe", "dead", "emile", "fff", "host-01", "\U0001F600", "\uFF5E"};
+    QStringList astrDescending = ASCENDING;
+    std::reverse(astrDescending.begin(), astrDescending.end());
+    std::vector<int> anStart(size_t(ASCENDING.size()));
+    std::iota(anStart.begin(), anStart.end(), 0);
+    std::mt19937 random(7);
+    for (int nStart = 0; nStart < 200; ++nStart) {
+        SCOPED_TRACE(nStart);
+        // The first start is the sorted order itself, the second the reversed one.
+        if (nStart == 1)
+            std::reverse(anStart.begin(), anStart.end());
+        else if (nStart > 1)
+            std::shuffle(anStart.begin(), anStart.end(), random);
+        TABLE table;
+        for (const int nText : anStart)
+            table.Add({QStringLiteral("x"), ASCENDING[nText]}, DWORD(nText + 1));
+        const REPORT_SORT_ORDER first = table.Sort(1, false);
+        EXPECT_EQ(first.bDescending, nStart == 0);
+        EXPECT_EQ(table.Column(first, 1), nStart == 0 ? astrDescending : ASCENDING);
+        // The second click on the column turns the order round.
+        const TABLE once = table.Reordered(first.anOldRows);
+        const REPORT_SORT_ORDER second = once.Sort(1, false);
+        EXPECT_EQ(second.bDescending, nStart != 0);
+        EXPECT_EQ(once.Column(second, 1), nStart == 0 ? ASCENDING : astrDescending);
     }
 }
 
@@ -139,7 +172,7 @@ TEST(ReportSort, TextsAreReadOnceAndOnlyWhereTheyDecide)
             DWORD(i + 1));
     std::map<std::pair<int, int>, int> reads;
     const REPORT_SORT_ORDER byUniqueColumn = table.Sort(1, false, &reads);
-    EXPECT_EQ(table.Column(byUniqueColumn, 1).first(3), QStringList({"0", "1", "2"}));
+    EXPECT_EQ(table.Column(byUniqueColumn, 1).first(3), QStringList({"0", "1", "10"}));
     EXPECT_EQ(reads.size(), 200u);
     for (const auto& [cell, nReads] : reads) {
         EXPECT_EQ(cell.second, 1);
@@ -158,6 +191,28 @@ TEST(ReportSort, TextsAreReadOnceAndOnlyWhereTheyDecide)
     EXPECT_EQ(readsOfColumn(2), 200);
     EXPECT_EQ(readsOfColumn(0), 200);
     EXPECT_EQ(readsOfColumn(1), 0);
+}
+
+// A sort reads a text of every row, and more where rows tie. Kept a small block each, they left a
+// sort's heap in pieces that the allocator held after the sort had freed them: hundreds of MB at a
+// million rows, taken anew by each first sort of a column.
+TEST(ReportSort, TheHeapThatASortTookIsGivenBack)
+{
+    constexpr int ROWS = 300000;
+    std::vector<REPORT_SORT_ROW> rows(ROWS);
+    for (int i = 0; i < ROWS; ++i)
+        rows[size_t(i)].dwPrimeKey = DWORD(i + 1);
+    const SortCellText text = [](int nRow, int nColumn) {
+        return nColumn == 0 ? QStringLiteral("host-%1").arg(nRow % 50)
+                            : QStringLiteral("message %1 of the day").arg((nRow * 7919LL) % ROWS);
+    };
+    const auto heapFree = [] { return static_cast<long long>(mallinfo2().fordblks); };
+    const long long nFreeBefore = heapFree();
+    // By host (the messages decide between the rows of one host), then by message.
+    for (const int nColumn : {0, 1})
+        EXPECT_FALSE(SortReportRows(rows, 2, text, nColumn, false).bDescending);
+    // A few MB may stay for the next use; the small pieces of one text each kept 86 MB here.
+    EXPECT_LT(heapFree() - nFreeBefore, 32LL << 20);
 }
 
 TEST(ReportSort, TickedRowsComeFirstInTheFirstColumnOnly)

@@ -284,6 +284,57 @@ TEST_P(CReportViewLoadedGuiTest, LoadedRowsSortByTheirColumns)
     EXPECT_EQ(Messages(view), ALL_MESSAGES);
 }
 
+// The newest-first load puts a row without a time last, and an ascending sort by time puts it first,
+// as its empty text sorts. Host names of digits and letters sort by their code units, to the same
+// order of rows from any order before the click.
+TEST_P(CReportViewLoadedGuiTest, TextsSortByCodeUnitsAndRowsWithoutATimeFirst)
+{
+    // Keys 7 to 11; the fixture's rows 1 to 6 are 2 to 90 minutes old and come from "web1".
+    const std::pair<const char16_t*, int> HOSTS[] = {
+        {u"fff", 3}, {u"1000", 5}, {u"abz", 30}, {u"cafe", 60}, {u"42", -1}};
+    LogRows::AddMany<CODBCOmbrixRecordSyslog>(m_db, int(std::size(HOSTS)), [&](auto& rs, int i) {
+        rs.m_FLD_PRIME_KEY = 7 + i;
+        rs.m_FLD_TIMESTAMP = HOSTS[i].second < 0 ? TIMESTAMP_STRUCT{} : MinutesBeforeNow(HOSTS[i].second);
+        rs.m_FLD_READ = 1;
+        rs.m_FLD_SEVERITY = 6;
+        rs.m_FLD_FACILITY = 1;
+        rs.m_FLD_HOSTNAME = QString::fromUtf16(HOSTS[i].first);
+        rs.m_FLD_MESSAGE = QStringLiteral("hello");
+    });
+    CReportView view;
+    view.OnInitialUpdate();
+    const auto keys = [&] {
+        std::vector<DWORD> adwKeys;
+        for (int i = 0; i < view.GetList()->GetItemCount(); ++i)
+            adwKeys.push_back(view.GetList()->GetItemData(i));
+        return adwKeys;
+    };
+    const auto column = [&](const char* pszTitle) {
+        const int nColumn = int(view.GetColumnTitles().indexOf(QString::fromLatin1(pszTitle)));
+        EXPECT_GE(nColumn, 0) << pszTitle;
+        return nColumn;
+    };
+    EXPECT_EQ(keys(), std::vector<DWORD>({6, 7, 5, 8, 4, 3, 9, 2, 10, 1, 11}));
+
+    view.OnColumnClick(column("Timestamp"));
+    EXPECT_EQ(keys(), std::vector<DWORD>({11, 1, 10, 2, 9, 3, 4, 8, 5, 7, 6}));
+    view.OnColumnClick(column("Timestamp"));
+    EXPECT_EQ(keys(), std::vector<DWORD>({6, 7, 5, 8, 4, 3, 9, 2, 10, 1, 11}));
+
+    // From the load's order and from the order by message: one order of the rows.
+    view.OnColumnClick(column("Hostname"));
+    const std::vector<DWORD> adwByHost = keys();
+    QStringList astrHosts;
+    for (int i = 0; i < view.GetList()->GetItemCount(); ++i)
+        astrHosts.append(view.GetList()->GetItemText(i, column("Hostname")));
+    EXPECT_EQ(astrHosts.first(5), QStringList({"1000", "42", "abz", "cafe", "fff"}));
+    view.OnRefresh();
+    view.OnColumnClick(column("Message"));
+    ASSERT_NE(keys(), adwByHost);
+    view.OnColumnClick(column("Hostname"));
+    EXPECT_EQ(keys(), adwByHost);
+}
+
 // Each Windows row shows the picture of its event type: the colour of the picture and, for the two
 // audit types, the mark that tells them apart (a plus for success, a minus for failure).
 TEST_P(CReportViewLoadedGuiTest, WindowsRowsShowThePictureOfTheirEventType)
