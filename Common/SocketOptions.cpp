@@ -4,6 +4,8 @@
 #include "Common/Format.h"
 #include "Common/SocketError.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 
@@ -79,6 +81,13 @@ int CSocketOptions::SetSocketOption(SocketOption option, const void* pValue, int
 SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
                         unsigned nConnectTimeoutSeconds, QString& strError)
 {
+    return ConnectTcpClient(strAddress, nPort, nTransferTimeoutSeconds,
+                            std::chrono::seconds(nConnectTimeoutSeconds), strError);
+}
+
+SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
+                        std::chrono::milliseconds connectTimeout, QString& strError)
+{
     strError.clear();
     const std::optional<std::uint32_t> address = ResolveIPv4(ToAnsi(strAddress).toStdString());
     if (!address) {
@@ -101,7 +110,7 @@ SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransfer
         WSASetLastError(WSAEADDRNOTAVAIL_CODE);
     else
         nResult = ConnectSocket(socket, *address, static_cast<std::uint16_t>(nPort),
-                                static_cast<int>(nConnectTimeoutSeconds * 1000));
+                                static_cast<int>(std::clamp<long long>(connectTimeout.count(), 0, INT_MAX)));
     if (nResult == SOCKET_ERROR) {
         const int nCode = WSAGetLastError();
         CloseSocket(socket);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 class CSocketOptions
 {
 public:
@@ -41,3 +43,6 @@ private:
 // service.
 SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
                         unsigned nConnectTimeoutSeconds, QString& strError);
+// The same with the connect time-out in milliseconds, for a caller with a time limit of its own.
+SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
+                        std::chrono::milliseconds connectTimeout, QString& strError);

@@ -59,20 +59,57 @@ QString AddressText(std::uint32_t nAddress)
     return QString::fromStdString(IPv4ToText(nAddress));
 }
 
-// The peer an address belongs to for MAX_LINKS_PER_PEER. Every loopback address is this computer,
-// and a local user may bind to any of them, so they are one peer. (The listener takes IPv4 only:
-// ::1 and the IPv4-mapped forms cannot reach it.)
-std::uint32_t PeerOf(std::uint32_t nAddress)
+// The computer an address belongs to, for the lines that are logged once a minute per computer.
+// Every loopback address is this computer. The lines are about the log's size, not about places.
+std::uint32_t ComputerOf(std::uint32_t nAddress)
 {
     return (nAddress >> 24) == 127 ? IPV4_LOOPBACK : nAddress;
 }
 
-QString PeerText(std::uint32_t nPeer)
+QString ComputerText(std::uint32_t nComputer)
 {
-    return nPeer == IPV4_LOOPBACK ? QStringLiteral("this computer") : AddressText(nPeer);
+    return nComputer == IPV4_LOOPBACK ? QStringLiteral("this computer") : AddressText(nComputer);
 }
 
+// The keys of the peers of this computer: an account's, above every address, and the one of the
+// local connections whose account is not known.
+constexpr LinkPeer ACCOUNT_PEER = LinkPeer{1} << 32;
+constexpr LinkPeer UNKNOWN_LOCAL_PEER = LinkPeer{2} << 32;
+
 } // namespace
+
+// ---- Peers ------------------------------------------------------------------------------------------
+
+LinkPeer PeerOf(std::uint32_t nAddress, std::optional<std::uint32_t> nOwner)
+{
+    if (nOwner)
+        return ACCOUNT_PEER | *nOwner;
+    // Every loopback address is this computer, and a local user may bind to any of them. (The
+    // listener takes IPv4 only: ::1 and the IPv4-mapped forms cannot reach it.) A program that
+    // reaches the listener by another address of this computer, and has closed its socket before
+    // it was asked for, counts as that address: its link is ending already.
+    return (nAddress >> 24) == 127 ? UNKNOWN_LOCAL_PEER : nAddress;
+}
+
+bool IsLocalPeer(LinkPeer nPeer)
+{
+    return nPeer >= ACCOUNT_PEER;
+}
+
+LinkPeer PeerOfConnection(const TCP_CONNECTION_ENDS& ends)
+{
+    return PeerOf(ends.nRemoteAddress, GetPeerSocketOwner(ends));
+}
+
+QString PeerText(LinkPeer nPeer)
+{
+    if (nPeer == UNKNOWN_LOCAL_PEER)
+        return QStringLiteral("this computer (account unknown)");
+    if (IsLocalPeer(nPeer))
+        return Format("this computer (%s)",
+                      QString::fromStdString(AccountName(static_cast<std::uint32_t>(nPeer & 0xFFFFFFFFu))));
+    return AddressText(static_cast<std::uint32_t>(nPeer));
+}
 
 // ---- Settings ---------------------------------------------------------------------------------------
 
@@ -126,6 +163,7 @@ LISTENER_SETTINGS LISTENER_SETTINGS::FromConfig(const CConfigFile& config)
     settings.nMaxLinks = static_cast<int>(std::min(config.GetNumber(CONFIG_MAX_LINKS, 1), 100000U));
     settings.nMaxLinksPerPeer =
         static_cast<int>(std::min(config.GetNumber(CONFIG_MAX_LINKS_PER_PEER, 1), 100000U));
+    settings.nLocalReserve = settings.nMaxLinks / 4;
     return settings;
 }
 
@@ -159,6 +197,10 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
         std::lock_guard lock(m_socketMutex);
         m_socket = socket;
     }
+    // Asked at once, while the peer's program still holds its end; an end that cannot be looked
+    // up has no account (PeerOf).
+    const std::optional<TCP_CONNECTION_ENDS> ends = GetConnectionEnds(socket);
+    m_nPeer = ends ? m_listener.GetSettings().peerOf(*ends) : PeerOf(m_nAddress, std::nullopt);
     if (!m_listener.IsAllowedPeer(m_nAddress)) {
         // Everything the listener makes of the refusal is done before the peer sees the close.
         m_listener.LogRefusal(m_nAddress, m_strAddress,
@@ -299,15 +341,24 @@ bool CAlarmLink::CannotArriveInTime(std::uint64_t nNow) const
     return double(nLength - nBytes) > dRate * double(nTimeMs - nElapsed) / 1000.0;
 }
 
-bool CAlarmLink::CloseForNewConnection(bool bReading)
+bool CAlarmLink::CloseForNewConnection(CloseWhen when)
 {
-    if (!bReading && !IsIdle())
+    if (when == CloseWhen::Idle && !IsIdle())
         return false;
-    LinkState expected = bReading ? LinkState::Reading : LinkState::Idle;
+    if (when == CloseWhen::AckStalled && !IsAckStalled())
+        return false;
+    LinkState expected = when == CloseWhen::Reading ? LinkState::Reading
+                         : when == CloseWhen::Idle  ? LinkState::Idle
+                                                    : LinkState::Answering;
     if (!m_state.compare_exchange_strong(expected, LinkState::Closed))
         return false;
     std::lock_guard lock(m_socketMutex);
-    if (m_socket != INVALID_SOCKET) {
+    if (m_socket != INVALID_SOCKET && when == CloseWhen::AckStalled) {
+        // Its thread waits to send: the record is queued, only its acknowledgement is lost, and the
+        // peer that does not read them learns of the reset when it does.
+        SetResetOnClose(m_socket);
+        ShutdownSocket(m_socket, SocketShutdown::Both);
+    } else if (m_socket != INVALID_SOCKET) {
         // The link's thread wakes to the end of reading and closes the connection with a reset:
         // its peer then knows that what it sent since its last acknowledgement was not read.
         // Ending the connection in order instead would look to the peer like a service that read
@@ -346,11 +397,13 @@ void CAlarmLink::KeepPace(int nBytes)
     m_nMessageBytes.fetch_add(static_cast<std::uint64_t>(nBytes));
 }
 
-void CAlarmLink::BecomeIdle()
+bool CAlarmLink::BecomeIdle()
 {
     m_nIdleSince.store(m_listener.NextIdleSince());
     m_nIdleSinceTick.store(CClock::Get().TickCount());
-    m_state.store(LinkState::Idle);
+    // Not when the listener has closed the link meanwhile.
+    LinkState expected = LinkState::Answering;
+    return m_state.compare_exchange_strong(expected, LinkState::Idle);
 }
 
 bool CAlarmLink::ReadHeader(char* pBuffer)
@@ -459,7 +512,15 @@ bool CAlarmLink::SendAck()
     int nSent = 0;
     for (int nCall = 0; nCall < ACK_SEND_CALLS && nSent < nSize; ++nCall) {
         int nDone = SOCKET_ERROR;
-        if (WaitForSocket(m_socket, true, ACK_ROOM_WAIT_MS) == 0)
+        // No room at once: the peer has left many acknowledgements unread, and while it does the
+        // link may be closed for a new connection.
+        bool bRoom = WaitForSocket(m_socket, true, 0) != 0;
+        if (!bRoom) {
+            m_bAckStalled.store(true);
+            bRoom = WaitForSocket(m_socket, true, ACK_ROOM_WAIT_MS) != 0;
+            m_bAckStalled.store(false);
+        }
+        if (!bRoom || m_state.load() == LinkState::Closed)
             WSASetLastError(WSAETIMEDOUT_CODE);
         else
             nDone = SendSocket(m_socket, ack.constData() + nSent, nSize - nSent);
@@ -515,7 +576,7 @@ void CAlarmLink::ReadMessages()
         m_nMessageLength.store(nLength);
         CAlarmQueue::CReservation reservation;
         const qsizetype nFirst = std::min<qsizetype>(nLength, READ_CHUNK);
-        if (!HasRoom(m_listener.GetQueue().Reserve(nFirst, reservation, PeerOf(m_nAddress)), nLength))
+        if (!HasRoom(m_listener.GetQueue().Reserve(nFirst, reservation, m_nPeer), nLength))
             return;
         QByteArray frame;
         frame.reserve(nFirst);
@@ -546,7 +607,8 @@ void CAlarmLink::ReadMessages()
         if (!SendAck())
             return;
         m_bDelivered.store(true);
-        BecomeIdle();
+        if (!BecomeIdle())
+            return;
     }
 }
 
@@ -763,42 +825,61 @@ void CAlarmListener::Serve(std::unique_ptr<CAlarmLink> pLink)
         pFailed->Shutdown();
 }
 
-std::optional<QString> CAlarmListener::MakeRoomFor(std::uint32_t nAddress, const QString& strAddress,
-                                                   QString& strClosed)
+std::optional<QString> CAlarmListener::MakeRoomFor(const CAlarmLink& newcomer, QString& strClosed)
 {
     std::lock_guard lock(GetGlobalLocks().LinkLock());
-    const std::uint32_t nPeer = PeerOf(nAddress);
+    const LinkPeer nPeer = newcomer.GetPeer();
+    const bool bLocal = IsLocalPeer(nPeer);
     const auto isFromPeer = [nPeer](const std::unique_ptr<CAlarmLink>& pLink) {
-        return PeerOf(pLink->GetAddress()) == nPeer;
+        return pLink->GetPeer() == nPeer;
+    };
+    const auto isRemote = [](const std::unique_ptr<CAlarmLink>& pLink) {
+        return !IsLocalPeer(pLink->GetPeer());
     };
     // Only this thread adds links, so the counts cannot grow before the new link is served.
     const int nFromPeer =
         static_cast<int>(std::count_if(m_activeLinks.cbegin(), m_activeLinks.cend(), isFromPeer));
+    const int nRemote =
+        static_cast<int>(std::count_if(m_activeLinks.cbegin(), m_activeLinks.cend(), isRemote));
+    const int nAll = static_cast<int>(m_activeLinks.size());
+    const int nReserve = std::clamp(m_settings.nLocalReserve, 0, m_settings.nMaxLinks);
     const bool bPeerFull = nFromPeer >= m_settings.nMaxLinksPerPeer;
-    if (!bPeerFull && static_cast<int>(m_activeLinks.size()) < m_settings.nMaxLinks)
+    const bool bRemoteFull = !bLocal && nRemote >= m_settings.nMaxLinks - nReserve;
+    if (!bPeerFull && !bRemoteFull && nAll < m_settings.nMaxLinks)
         return std::nullopt;
-    // The peer's own links first: closing one of them makes room in all as well.
-    const QString strScope = bPeerFull ? Format("%d connections from %s are open (MAX_LINKS_PER_PEER)",
-                                                m_settings.nMaxLinksPerPeer, PeerText(nPeer))
-                                       : Format("%d connections are open (MAX_LINKS)", m_settings.nMaxLinks);
+    // The narrowest full scope gives the link to close: the peer's own links first (closing one
+    // of them makes room in all as well), then, for another computer, the links of other
+    // computers, so that it never takes a place kept for this computer.
+    const QString strScope =
+        bPeerFull ? Format("%d connections from %s are open (MAX_LINKS_PER_PEER)",
+                           m_settings.nMaxLinksPerPeer, PeerText(nPeer))
+        : bRemoteFull
+            ? Format("%d connections from other computers are open (MAX_LINKS, less %d kept for this "
+                     "computer)",
+                     m_settings.nMaxLinks - nReserve, nReserve)
+            : Format("%d connections are open (MAX_LINKS)", m_settings.nMaxLinks);
+    const auto isInScope = [&](const std::unique_ptr<CAlarmLink>& pLink) {
+        return bPeerFull ? isFromPeer(pLink) : bRemoteFull ? isRemote(pLink) : true;
+    };
     // Closes the first link of the scope, in the order of key, that passes isCandidate and may be
     // closed. Each key is taken once, before ordering: the links' own threads change them all the
     // time, and a sort whose comparisons change their answers reads outside its range. A link that
     // has changed its state since it was looked at stays; the next one goes.
     using LinkIterator = std::list<std::unique_ptr<CAlarmLink>>::iterator;
-    const auto closeFirst = [&](auto isCandidate, auto key, bool bReading, const QString& strWhy) {
+    const auto closeFirst = [&](auto isCandidate, auto key, CAlarmLink::CloseWhen when,
+                                const QString& strWhy) {
         std::vector<std::pair<std::uint64_t, LinkIterator>> candidates;
         for (auto it = m_activeLinks.begin(); it != m_activeLinks.end(); ++it) {
-            if ((!bPeerFull || isFromPeer(*it)) && isCandidate(**it))
+            if (isInScope(*it) && isCandidate(**it))
                 candidates.emplace_back(key(**it), it);
         }
         std::sort(candidates.begin(), candidates.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [nKey, it] : candidates) {
-            if (!(*it)->CloseForNewConnection(bReading))
+            if (!(*it)->CloseForNewConnection(when))
                 continue;
             strClosed = Format("Closing link from %s for a connection from %s - %s", (*it)->GetAddressText(),
-                               strAddress, strWhy);
+                               newcomer.GetAddressText(), strWhy);
             // Out of the count at once; its thread ends on the closed connection, and the link is
             // deleted with the finished ones.
             m_finishedLinks.splice(m_finishedLinks.end(), m_activeLinks, it);
@@ -807,25 +888,33 @@ std::optional<QString> CAlarmListener::MakeRoomFor(std::uint32_t nAddress, const
         return false;
     };
     // Slow links first: their messages hold a place without coming, or cannot arrive in their
-    // time; then the link idle longest. A link that has delivered a message keeps its place
+    // time; then the link idle longest, then one whose peer leaves its acknowledgements unread (a
+    // sender that reads them never keeps the connection from taking one). A link that has
+    // delivered a message keeps its place
     // against its own peer while it waits less than nKeepIdleSeconds, and a message that keeps
     // pace is never cut: the new connection waits for a place instead.
     const std::uint64_t nNow = CClock::Get().TickCount();
     const std::uint64_t nKeepMs = m_settings.nKeepIdleSeconds * 1000ULL;
     const auto paceDue = [](const CAlarmLink& link) { return link.GetPaceDue(); };
-    if (closeFirst([nNow](const CAlarmLink& link) { return link.IsBehindPace(nNow); }, paceDue, true,
+    if (closeFirst([nNow](const CAlarmLink& link) { return link.IsBehindPace(nNow); }, paceDue,
+                   CAlarmLink::CloseWhen::Reading,
                    Format("it brings less than %u bytes a second and %s", m_settings.nMinBytesPerSecond,
                           strScope)) ||
-        closeFirst([nNow](const CAlarmLink& link) { return link.CannotArriveInTime(nNow); }, paceDue, true,
+        closeFirst([nNow](const CAlarmLink& link) { return link.CannotArriveInTime(nNow); }, paceDue,
+                   CAlarmLink::CloseWhen::Reading,
                    Format("its message cannot arrive within %u seconds at the rate it comes and %s",
                           m_settings.nTimeoutSeconds, strScope)) ||
         closeFirst(
             [&](const CAlarmLink& link) {
-                return !link.HasDelivered() || PeerOf(link.GetAddress()) != nPeer ||
+                return !link.HasDelivered() || link.GetPeer() != nPeer ||
                        nNow - link.GetIdleSinceTick() >= nKeepMs;
             },
-            [](const CAlarmLink& link) { return link.GetIdleSince(); }, false,
-            Format("it has waited longest for a message and %s", strScope)))
+            [](const CAlarmLink& link) { return link.GetIdleSince(); }, CAlarmLink::CloseWhen::Idle,
+            Format("it has waited longest for a message and %s", strScope)) ||
+        closeFirst([](const CAlarmLink& link) { return link.IsAckStalled(); },
+                   [](const CAlarmLink& link) { return link.GetIdleSince(); },
+                   CAlarmLink::CloseWhen::AckStalled,
+                   Format("it does not read its acknowledgements and %s", strScope)))
         return std::nullopt;
     return strScope;
 }
@@ -835,7 +924,7 @@ void CAlarmListener::ServeWaiting()
     const std::uint64_t nNow = CClock::Get().TickCount();
     // The connections ahead that go on waiting, of each peer and in all: the room holds as many
     // as the places.
-    std::unordered_map<std::uint32_t, int> waitingOfPeer;
+    std::unordered_map<LinkPeer, int> waitingOfPeer;
     int nWaiting = 0;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         CAlarmLink& link = *it->pLink;
@@ -847,8 +936,7 @@ void CAlarmListener::ServeWaiting()
             continue;
         }
         QString strClosed;
-        const std::optional<QString> strFull =
-            MakeRoomFor(link.GetAddress(), link.GetAddressText(), strClosed);
+        const std::optional<QString> strFull = MakeRoomFor(link, strClosed);
         if (!strFull) {
             std::unique_ptr<CAlarmLink> pLink = std::move(it->pLink);
             it = m_waiting.erase(it);
@@ -856,7 +944,7 @@ void CAlarmListener::ServeWaiting()
             Serve(std::move(pLink));
             continue;
         }
-        int& nOfPeer = waitingOfPeer[PeerOf(link.GetAddress())];
+        int& nOfPeer = waitingOfPeer[link.GetPeer()];
         const bool bRoomFull = nOfPeer >= m_settings.nMaxLinksPerPeer || nWaiting >= m_settings.nMaxLinks;
         if (bRoomFull || nNow - it->nSince >= m_settings.nRoomWaitMs) {
             // Everything the listener makes of the refusal is done before the peer sees the reset.
@@ -873,7 +961,7 @@ void CAlarmListener::ServeWaiting()
 
 bool CAlarmListener::TakeAckFailureLine(std::uint32_t nAddress)
 {
-    const std::uint32_t nPeer = PeerOf(nAddress);
+    const std::uint32_t nPeer = ComputerOf(nAddress);
     const std::uint64_t nNow = CClock::Get().TickCount();
     std::lock_guard lock(m_ackFailuresMutex);
     const auto it = m_ackFailures.find(nPeer);
@@ -891,7 +979,7 @@ void CAlarmListener::LogAckFailuresNotLogged(std::uint32_t nPeer, const PEER_ACK
 {
     if (failures.nSince > 0)
         Log().Log("Acknowledgements to %s failed %u more times since %s - not logged one by one",
-                  PeerText(nPeer), failures.nSince, failures.strLoggedAt);
+                  ComputerText(nPeer), failures.nSince, failures.strLoggedAt);
 }
 
 void CAlarmListener::LogAckFailureCounts(bool bAll)
@@ -911,7 +999,7 @@ void CAlarmListener::LogAckFailureCounts(bool bAll)
 
 bool CAlarmListener::TakeConnectionLines(std::uint32_t nAddress, bool bClosedOther)
 {
-    const std::uint32_t nPeer = PeerOf(nAddress);
+    const std::uint32_t nPeer = ComputerOf(nAddress);
     const std::uint64_t nNow = CClock::Get().TickCount();
     const auto it = m_connections.find(nPeer);
     if (it != m_connections.end() && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
@@ -952,10 +1040,11 @@ void CAlarmListener::LogConnectionCount(std::uint32_t nPeer, const PEER_CONNECTI
     if (connections.nClosedOthers > 0)
         Log().Log("Connections from %s accepted %u more times since %s, closing another link %u times - not "
                   "logged one by one",
-                  PeerText(nPeer), connections.nSince, connections.strLoggedAt, connections.nClosedOthers);
+                  ComputerText(nPeer), connections.nSince, connections.strLoggedAt,
+                  connections.nClosedOthers);
     else
         Log().Log("Connections from %s accepted %u more times since %s - not logged one by one",
-                  PeerText(nPeer), connections.nSince, connections.strLoggedAt);
+                  ComputerText(nPeer), connections.nSince, connections.strLoggedAt);
 }
 
 void CAlarmListener::LogRefusal(std::uint32_t nAddress, const QString& strAddress, const QString& strReason)

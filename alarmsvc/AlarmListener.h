@@ -12,8 +12,12 @@
 // connection without traffic stays open, but a frame that has not arrived whole within the
 // receive time-out (60 seconds) from its first byte ends its link.
 //
-// Every loopback address is one peer, this computer: a local user who binds to many of them gets
-// no more links than one who binds to one. When the links are full, in all or for the peer, a new
+// Places are shared out by who asks. A connection from this computer counts against the account
+// that owns its socket, which the kernel tells (platform/net/SocketOwner.h): a local user who binds
+// to many loopback addresses gets no more links than one who binds to one, and cannot take the
+// places of another account. Other computers count by address, and they cannot take the last
+// nLocalReserve places: those are kept for this computer. When the links are full, in all, for
+// other computers or for the peer, a new
 // connection closes a link of the full scope, so that nobody can hold every place by sending
 // slowly or by connecting and staying: first a link whose message falls behind (it brings less
 // than nMinBytesPerSecond, or could not arrive whole within its time even at four times the rate
@@ -28,7 +32,7 @@
 // Refusals are logged once per peer and then as a count at most once a minute, and in all at most
 // REFUSAL_LINES_PER_MINUTE lines a minute and one line counting the rest, so that a flood of them
 // from any number of addresses cannot fill the disk. Accepted connections, and acknowledgements
-// that could not be sent, are logged in full once a minute per peer, the others counted in one
+// that could not be sent, are logged in full once a minute per computer, the others counted in one
 // line, so that a connection loop cannot either. A link whose acknowledgement cannot be sent ends.
 //
 // Threads: the listener thread accepts; each link thread reads its connection. The lists of links
@@ -40,6 +44,7 @@
 #include "alarmsvc/AlarmQueue.h"
 #include "alarmsvc/Win32Event.h"
 #include "platform/net/Socket.h"
+#include "platform/net/SocketOwner.h"
 #include "platform/win32/Win32Types.h"
 
 #include <QList>
@@ -50,6 +55,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <list>
 #include <memory>
@@ -72,6 +78,20 @@ struct IPV4_RANGE
     static std::optional<IPV4_RANGE> Parse(const QString& strText);
 };
 
+// Whom a link counts against for MAX_LINKS_PER_PEER and for its share of the queue's budget: an
+// account of this computer, or another computer by its address.
+using LinkPeer = std::uint64_t;
+// The peer of a connection from the address whose socket the account owns (nothing when that is not
+// known). A local connection whose owner cannot be learned (its program has closed it already, or
+// the kernel cannot say) shares one set of places with every other such connection: it gains no
+// places of its own, and takes none of an account's.
+LinkPeer PeerOf(std::uint32_t nAddress, std::optional<std::uint32_t> nOwner);
+bool IsLocalPeer(LinkPeer nPeer);
+// "192.168.1.5", "this computer (root)" or "this computer (account unknown)".
+QString PeerText(LinkPeer nPeer);
+// PeerOf the connection's address and the owner of its other end.
+LinkPeer PeerOfConnection(const TCP_CONNECTION_ENDS& ends);
+
 struct LISTENER_SETTINGS
 {
     // The port text of the configuration file; its decimal value is the port (0 for a text that
@@ -83,6 +103,8 @@ struct LISTENER_SETTINGS
     QStringList astrInvalidPeers;
     int nMaxLinks = 64;
     int nMaxLinksPerPeer = 8;
+    // Of MAX_LINKS, the places that only connections from this computer may take.
+    int nLocalReserve = 16;
     // Receive and send time-out of every connection.
     unsigned nTimeoutSeconds = 60;
     // A link in the middle of a message that has brought less than this many bytes a second, over
@@ -91,11 +113,16 @@ struct LISTENER_SETTINGS
     unsigned nPaceWindowSeconds = 10;
     // A link that has delivered a message keeps its place against a new connection of its own peer
     // while it has waited for its next message less than this.
-    unsigned nKeepIdleSeconds = 3;
+    unsigned nKeepIdleSeconds = 1;
     // How long a new connection waits for a place when no link may be closed for it, before it is
-    // refused; shorter than the console sender's 10-second wait for its acknowledgement, and
-    // longer than nKeepIdleSeconds, so that a place held by idle links frees in time.
-    unsigned nRoomWaitMs = 5000;
+    // refused; shorter than the 2 seconds that the console's sender gives a record in all, so that
+    // the sender learns of the refusal rather than giving up on its own, and longer than
+    // nKeepIdleSeconds, so that a place held by idle links frees in time.
+    unsigned nRoomWaitMs = 1500;
+    // Whom an accepted connection counts against: PeerOf its address and the account that owns its
+    // other end (GetPeerSocketOwner). Tests put in their own, for accounts and computers that they
+    // cannot be.
+    std::function<LinkPeer(const TCP_CONNECTION_ENDS&)> peerOf = PeerOfConnection;
 
     std::uint16_t Port() const;
     static LISTENER_SETTINGS FromConfig(const CConfigFile& config);
@@ -139,6 +166,7 @@ public:
 
     const QString& GetAddressText() const { return m_strAddress; }
     std::uint32_t GetAddress() const { return m_nAddress; }
+    LinkPeer GetPeer() const { return m_nPeer; }
     // Waiting for its next message, with nothing of it come yet.
     bool IsIdle();
     // Whether the peer has reset the connection.
@@ -158,10 +186,19 @@ public:
     bool HasDelivered() const { return m_bDelivered.load(); }
     // The tick count when the link last became idle.
     std::uint64_t GetIdleSinceTick() const { return m_nIdleSinceTick.load(); }
-    // Closes the link to make room for a new connection when it is idle, or with bReading when it
-    // is in the middle of a message; false (and the link goes on) otherwise, and always once its
-    // message has arrived whole. The peer sees a reset.
-    bool CloseForNewConnection(bool bReading = false);
+    // When a link may be closed for a new connection.
+    enum class CloseWhen
+    {
+        Idle,       // waiting for its next message
+        Reading,    // in the middle of a message
+        AckStalled, // its acknowledgement finds no room: the peer does not read them
+    };
+    // Closes the link to make room for a new connection when it is in that state; false (and the
+    // link goes on) otherwise, and always once its message has arrived whole and is answered. The
+    // peer sees a reset.
+    bool CloseForNewConnection(CloseWhen when = CloseWhen::Idle);
+    // Waiting for room to send an acknowledgement: its peer leaves them unread.
+    bool IsAckStalled() const { return m_bAckStalled.load(); }
     // Whether the link's routine lines (connection, start, end) are written; the listener counts
     // the others.
     void SetQuiet(bool bQuiet) { m_bQuiet = bQuiet; }
@@ -176,8 +213,8 @@ private:
     };
 
     static void LinkThreadProc(CAlarmLink* pLink);
-    // The link waits for its next message from now on.
-    void BecomeIdle();
+    // The link waits for its next message from now on; false when it has been closed.
+    bool BecomeIdle();
     // As ReceiveSocket, but fails with WSAETIMEDOUT once the message's time is up.
     int ReceiveMessageBytes(char* pBuffer, int nLength);
     // Reads exactly the size of the buffer; FALSE (the reason logged where the rules want it) when
@@ -203,6 +240,7 @@ private:
     std::atomic<std::uint64_t> m_nIdleSince{0};
     std::atomic<std::uint64_t> m_nIdleSinceTick{0};
     std::atomic<bool> m_bDelivered{false};
+    std::atomic<bool> m_bAckStalled{false};
     // The message being read: the tick count of its first byte, its length once its header has
     // come (0 before), and the bytes that have come of it.
     std::atomic<std::uint64_t> m_nMessageStartTick{0};
@@ -214,6 +252,7 @@ private:
     // When the message being read must have arrived whole (link thread only).
     std::chrono::steady_clock::time_point m_messageDeadline;
     std::uint32_t m_nAddress = 0;
+    LinkPeer m_nPeer = 0;
     QString m_strAddress;
     std::thread m_thread;
     CWin32Event m_startEvent;
@@ -310,10 +349,10 @@ private:
     void Serve(std::unique_ptr<CAlarmLink> pLink);
     // A number for a link that becomes idle or begins a message now: later ones get larger numbers.
     std::uint64_t NextIdleSince() { return ++m_nIdleCount; }
-    // Makes room for one more link from the address when the links are full, in all or for its
+    // Makes room for the new link when the links are full, in all, for other computers or for its
     // peer, by closing a link of that scope (the rules above); the line that says which goes to
     // strClosed. The full scope when no link of it may be closed.
-    std::optional<QString> MakeRoomFor(std::uint32_t nAddress, const QString& strAddress, QString& strClosed);
+    std::optional<QString> MakeRoomFor(const CAlarmLink& newcomer, QString& strClosed);
     // Serves the waiting connections that have a place now, first come first served, and refuses
     // those that have waited their time or find the room full.
     void ServeWaiting();
@@ -323,7 +362,7 @@ private:
     // Logs the counts of failed acknowledgements whose interval has passed (all with bAll).
     void LogAckFailureCounts(bool bAll);
     // The line that counts a peer's failures since its last logged one, if there were any.
-    void LogAckFailuresNotLogged(std::uint32_t nPeer, const PEER_ACK_FAILURES& failures);
+    void LogAckFailuresNotLogged(std::uint32_t nComputer, const PEER_ACK_FAILURES& failures);
     // Whether the lines of a connection accepted from the address are written: the first of its
     // peer in an interval is; the others are counted (with bClosedOther, one that closed another
     // link) and the count logged when the interval has passed.
@@ -331,7 +370,7 @@ private:
     // Logs the counts whose interval has passed (all of them with bAll) and forgets peers that
     // have not connected for a whole interval.
     void LogConnectionCounts(bool bAll);
-    void LogConnectionCount(std::uint32_t nPeer, const PEER_CONNECTIONS& connections);
+    void LogConnectionCount(std::uint32_t nComputer, const PEER_CONNECTIONS& connections);
     // The first refusal of a peer is logged; later ones are counted and logged as one line once
     // the interval has passed. The counts of other peers that are due are logged as well, all
     // before the refused connection is closed.

@@ -123,14 +123,14 @@ bool CAlarmQueue::HasRoom(qsizetype nBytes, qsizetype nOwnBytes) const
     return static_cast<qsizetype>(m_records.size()) < m_limits.nMaxRecords && FitsBudget(nBytes, nOwnBytes);
 }
 
-bool CAlarmQueue::FitsPeerShare(std::uint32_t nPeer, qsizetype nBytes, qsizetype nOwnBytes) const
+bool CAlarmQueue::FitsPeerShare(std::uint64_t nPeer, qsizetype nBytes, qsizetype nOwnBytes) const
 {
     const auto it = m_peerBytes.find(nPeer);
     const qsizetype nHeld = it == m_peerBytes.end() ? 0 : it->second;
     return nHeld - nOwnBytes == 0 || nHeld + nBytes <= m_limits.nMaxPeerBytes;
 }
 
-CAlarmQueue::Result CAlarmQueue::Reserve(qsizetype nBytes, CReservation& reservation, std::uint32_t nPeer)
+CAlarmQueue::Result CAlarmQueue::Reserve(qsizetype nBytes, CReservation& reservation, std::uint64_t nPeer)
 {
     reservation = CReservation();
     std::unique_lock lock(GetGlobalLocks().QueueLock());
@@ -166,7 +166,7 @@ CAlarmQueue::Result CAlarmQueue::Grow(CReservation& reservation, qsizetype nByte
     return Result::Reserved;
 }
 
-void CAlarmQueue::GiveBack(qsizetype nBytes, std::uint32_t nPeer, qsizetype nPeerBytes)
+void CAlarmQueue::GiveBack(qsizetype nBytes, std::uint64_t nPeer, qsizetype nPeerBytes)
 {
     {
         std::lock_guard lock(GetGlobalLocks().QueueLock());

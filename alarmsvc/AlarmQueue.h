@@ -80,7 +80,7 @@ public:
 
         CAlarmQueue* m_pQueue;
         qsizetype m_nBytes;
-        std::uint32_t m_nPeer;
+        std::uint64_t m_nPeer;
         // The part of m_nBytes that counts against the peer's share.
         qsizetype m_nPeerBytes;
     };
@@ -93,7 +93,7 @@ public:
     // Holds nBytes of the budget for the first piece of a frame about to be read from the peer
     // (Reserved); waits for room as a record does. With nothing queued or held, any frame fits: its
     // length has a limit of its own.
-    Result Reserve(qsizetype nBytes, CReservation& reservation, std::uint32_t nPeer = 0);
+    Result Reserve(qsizetype nBytes, CReservation& reservation, std::uint64_t nPeer = 0);
     // Holds nBytes more for the frame as more of it arrives, within the budget and the peer's share;
     // waits for room as Reserve does. The reservation keeps what it held when there is none.
     Result Grow(CReservation& reservation, qsizetype nBytes);
@@ -150,8 +150,8 @@ private:
     bool FitsBudget(qsizetype nBytes, qsizetype nOwnBytes) const;
     bool HasRoom(qsizetype nBytes, qsizetype nOwnBytes) const;
     // Whether the peer's frames may hold nBytes more, of which nOwnBytes held by the caller.
-    bool FitsPeerShare(std::uint32_t nPeer, qsizetype nBytes, qsizetype nOwnBytes) const;
-    void GiveBack(qsizetype nBytes, std::uint32_t nPeer = 0, qsizetype nPeerBytes = 0);
+    bool FitsPeerShare(std::uint64_t nPeer, qsizetype nBytes, qsizetype nOwnBytes) const;
+    void GiveBack(qsizetype nBytes, std::uint64_t nPeer = 0, qsizetype nPeerBytes = 0);
 
     CWin32Event& m_wakeUp;
     ALARM_QUEUE_LIMITS m_limits;
@@ -160,7 +160,7 @@ private:
     qsizetype m_nReservedBytes = 0;
     qsizetype m_nFreedBytes = 0;
     // Of the peers reading frames: the bytes that count against their shares.
-    std::unordered_map<std::uint32_t, qsizetype> m_peerBytes;
+    std::unordered_map<std::uint64_t, qsizetype> m_peerBytes;
     bool m_bClosed = false;
     std::condition_variable_any m_room;
 };

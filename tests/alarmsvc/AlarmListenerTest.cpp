@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -655,34 +656,71 @@ TEST_F(AlarmListenerTest, AcknowledgementsThatCannotBeSentEndTheLinkAndAreLogged
 
 TEST_F(AlarmListenerTest, LinksThatChangeWhileNewConnectionsMakeRoomLeaveTheListenerStanding)
 {
-    // Many links of one peer that finish messages, wait and reset while new connections of the
-    // peer look for a link to close: the order of the candidates must not move under the listener.
-    m_settings.nMaxLinksPerPeer = 24;
+    // A peer's places full of links that deliver record after record, each on a thread of its own:
+    // the order in which they last became idle changes all the time. New connections of the peer,
+    // and the busy links' own after one was closed, look for the link idle longest to close (a link
+    // that has delivered is not kept at all here), so the listener orders the busy links while
+    // their threads change them, many times over.
+    constexpr int BUSY = 32;
+    m_settings.nMaxLinksPerPeer = BUSY;
+    m_settings.nKeepIdleSeconds = 0;
     m_settings.nRoomWaitMs = 0;
     Start();
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
-    QByteArray burst;
-    for (int i = 0; i < 20; ++i)
-        burst += record;
-    std::vector<std::thread> senders;
-    for (std::uint32_t nFrom = SECOND_ADDRESS; nFrom < SECOND_ADDRESS + 8; ++nFrom) {
-        senders.emplace_back([&, nFrom] {
-            for (int nRound = 0; nRound < 60; ++nRound) {
-                CAlarmTestClient links[4];
-                for (CAlarmTestClient& link : links) {
-                    if (link.Connect(m_pListener->GetPort(), nFrom))
-                        link.Send(nRound % 2 ? QByteArrayView(burst) : QByteArrayView(record).first(10));
+    const std::uint16_t nPort = m_pListener->GetPort();
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nDelivering{0};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < BUSY; ++i) {
+        busy.emplace_back([&, i] {
+            bool bCounted = false;
+            while (!bStop) {
+                CAlarmTestClient link;
+                if (!link.Connect(nPort, SECOND_ADDRESS + static_cast<std::uint32_t>(i % 8)))
+                    continue;
+                while (!bStop && link.Send(record) && link.ReadAck()) {
+                    if (!std::exchange(bCounted, true))
+                        ++nDelivering;
                 }
-                for (CAlarmTestClient& link : links)
-                    link.Reset();
             }
         });
     }
-    for (std::thread& sender : senders)
-        sender.join();
+    const auto stopBusy = [&] {
+        bStop = true;
+        for (std::thread& thread : busy)
+            thread.join();
+    };
+    if (!WaitFor([&] { return nDelivering.load() == BUSY; })) {
+        stopBusy();
+        FAIL() << "the busy links did not all deliver";
+    }
+    int nServed = 0;
+    for (int i = 0; i < 1000; ++i) {
+        // Nobody analyses the records here: the queue is emptied, so that it never fills.
+        m_pQueue->TakeAll();
+        CAlarmTestClient newcomer;
+        if (Connect(newcomer) && newcomer.Send(record) && newcomer.ReadAck())
+            ++nServed;
+    }
+    stopBusy();
+    m_pQueue->TakeAll();
     EXPECT_TRUE(m_pListener->IsListening());
     ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
     EXPECT_EQ(SendAsConsole(3), 3);
+    EXPECT_GT(nServed, 0);
+    // The listener closed busy links for new connections again and again: it ordered them each
+    // time. (All of it within a minute: one line counts the connections and the links closed.)
+    m_pListener->Close();
+    const QRegularExpression counted(QStringLiteral("^Connections from this computer accepted \\d+ more "
+                                                    "times since .*, closing another link (\\d+) times"));
+    int nClosedForRoom = 0;
+    for (const QString& strLine : m_log.Texts()) {
+        const QRegularExpressionMatch match = counted.match(strLine);
+        if (match.hasMatch())
+            nClosedForRoom += match.captured(1).toInt();
+    }
+    EXPECT_GE(nClosedForRoom, 100)
+        << m_log.Texts().filter(QStringLiteral("Connections from")).join(u'\n').toStdString();
 }
 
 TEST_F(AlarmListenerTest, ClosingEndsEveryLinkAndStopsListening)
@@ -727,8 +765,9 @@ protected:
     QString FullScope() const
     {
         return GetParam().bPerPeer
-                   ? QStringLiteral("%1 connections from this computer are open (MAX_LINKS_PER_PEER)")
+                   ? QStringLiteral("%1 connections from this computer (%2) are open (MAX_LINKS_PER_PEER)")
                          .arg(m_settings.nMaxLinksPerPeer)
+                         .arg(QString::fromStdString(AccountName(static_cast<std::uint32_t>(geteuid()))))
                    : QStringLiteral("%1 connections are open (MAX_LINKS)").arg(m_settings.nMaxLinks);
     }
 };
@@ -947,6 +986,157 @@ TEST_P(AlarmListenerScopeTest, LinksBelowTheMinimumRateGiveWayToAConsole)
     const QStringList astrClosed = m_log.Texts().filter(closed);
     ASSERT_EQ(astrClosed.size(), 1) << m_log.Texts().join(u'\n').toStdString();
     EXPECT_TRUE(astrClosed.front().endsWith(FullScope()));
+}
+
+namespace {
+
+// Two accounts of this computer, as the kernel would name the owners of the connections' other
+// ends: the console's on 127.0.0.1, another on every other address.
+constexpr std::uint32_t CONSOLE_UID = 1000;
+constexpr std::uint32_t OTHER_UID = 65534;
+
+LinkPeer ConsoleOrOtherAccount(const TCP_CONNECTION_ENDS& ends)
+{
+    return PeerOf(ends.nRemoteAddress, ends.nRemoteAddress == IPV4_LOOPBACK ? CONSOLE_UID : OTHER_UID);
+}
+
+// What another account's links do, each in its rules: deliver a record now and then, or bring a
+// 40 KiB frame at a pace they keep.
+enum class OtherLinks
+{
+    Deliver,
+    KeepPace,
+};
+
+struct OTHER_ACCOUNT
+{
+    const char* pName;
+    OtherLinks links;
+    bool bConsoleFirst;
+
+    friend void PrintTo(const OTHER_ACCOUNT& other, std::ostream* pStream) { *pStream << other.pName; }
+};
+
+class AlarmListenerAccountTest : public AlarmListenerTest, public ::testing::WithParamInterface<OTHER_ACCOUNT>
+{
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Others, AlarmListenerAccountTest,
+                         ::testing::Values(OTHER_ACCOUNT{"DeliverConsoleFirst", OtherLinks::Deliver, true},
+                                           OTHER_ACCOUNT{"DeliverConsoleAfter", OtherLinks::Deliver, false},
+                                           OTHER_ACCOUNT{"KeepPaceConsoleFirst", OtherLinks::KeepPace, true},
+                                           OTHER_ACCOUNT{"KeepPaceConsoleAfter", OtherLinks::KeepPace,
+                                                         false}),
+                         [](const auto& info) { return std::string(info.param.pName); });
+
+TEST_P(AlarmListenerAccountTest, AnotherAccountsLinksLeaveAConsoleItsPlaces)
+{
+    // Ten links of another account from 127.0.0.2 to 127.0.0.11 that break no rule. A connection
+    // that finds no place is refused at once.
+    m_settings.peerOf = ConsoleOrOtherAccount;
+    m_settings.nRoomWaitMs = 0;
+    CFakeClock& clock = FakeClock();
+    Start();
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    QByteArray large = record;
+    large.append(QByteArray(40 * 1024, 'x'));
+    MessageFrame::Seal(large, MSG_ALARM_RECORD);
+    const auto otherStep = [&](CAlarmTestClient& link, int nStep) {
+        if (GetParam().links == OtherLinks::Deliver)
+            return link.Send(record) && link.ReadAck();
+        return link.Send(QByteArrayView(large).sliced(nStep * 4096, 4096));
+    };
+
+    CAlarmTestClient console;
+    int nAcknowledged = 0;
+    const auto consoleSends = [&] {
+        if (!console.IsConnected() && !ConnectTaken(console))
+            return;
+        if (console.Send(record) && console.ReadAck())
+            ++nAcknowledged;
+    };
+    if (GetParam().bConsoleFirst)
+        consoleSends();
+    std::vector<std::unique_ptr<CAlarmTestClient>> others;
+    for (std::uint32_t nFrom = SECOND_ADDRESS; nFrom < SECOND_ADDRESS + 10; ++nFrom) {
+        others.push_back(std::make_unique<CAlarmTestClient>());
+        ASSERT_TRUE(ConnectTaken(*others.back(), nFrom));
+        otherStep(*others.back(), 0);
+    }
+    const int nConsole = GetParam().bConsoleFirst ? 1 : 0;
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 8 + nConsole; }));
+    // Later: the console's link has waited long for a record, the others' have just been busy, and
+    // the two that found no place try again.
+    clock.AdvanceSeconds(5);
+    for (std::unique_ptr<CAlarmTestClient>& pOther : others)
+        otherStep(*pOther, 1);
+    for (int i = 0; i < 2; ++i) {
+        CAlarmTestClient again;
+        ASSERT_TRUE(ConnectTaken(again, SECOND_ADDRESS + 20 + static_cast<std::uint32_t>(i)));
+        EXPECT_TRUE(again.WaitForClose());
+    }
+    for (int i = nConsole; i < 3; ++i)
+        consoleSends();
+    EXPECT_EQ(nAcknowledged, 3);
+
+    // The other account's refusals name its places; nothing closed the console's link.
+    EXPECT_TRUE(WaitFor([&] {
+        return LogHasStart(
+            QStringLiteral("Connection from 127.0.0.22 refused - 8 connections from this computer (%1) "
+                           "are open (MAX_LINKS_PER_PEER)")
+                .arg(QString::fromStdString(AccountName(OTHER_UID))));
+    }));
+    EXPECT_FALSE(LogHasStart(QStringLiteral("Closing link from 127.0.0.1 ")));
+    EXPECT_EQ(m_pListener->GetActiveLinks(), 9);
+}
+
+TEST_F(AlarmListenerTest, OtherComputersCannotTakeThePlacesKeptForThisComputer)
+{
+    // Four places, two of them kept for this computer. Four other computers bring messages at a
+    // pace they keep; 127.0.0.1 is this computer.
+    m_settings.nMaxLinks = 4;
+    m_settings.nLocalReserve = 2;
+    m_settings.nRoomWaitMs = 0;
+    m_settings.peerOf = [](const TCP_CONNECTION_ENDS& ends) {
+        return ends.nRemoteAddress == IPV4_LOOPBACK
+                   ? PeerOf(IPV4_LOOPBACK, CONSOLE_UID)
+                   : PeerOf(0x0A000000u | (ends.nRemoteAddress & 0xFF), std::nullopt);
+    };
+    Start();
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    CAlarmTestClient remote[4];
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(ConnectTaken(remote[i], SECOND_ADDRESS + i));
+        remote[i].Send(QByteArrayView(record).first(30));
+    }
+    EXPECT_TRUE(remote[2].WaitForClose());
+    EXPECT_TRUE(remote[3].WaitForClose());
+    EXPECT_TRUE(
+        LogHas(QStringLiteral("Connection from 127.0.0.5 refused - 2 connections from other computers are "
+                              "open (MAX_LINKS, less 2 kept for this computer)")));
+    EXPECT_EQ(SendAsConsole(2), 2);
+    CAlarmTestClient second;
+    ASSERT_TRUE(Connect(second));
+    ASSERT_TRUE(second.Send(record));
+    EXPECT_TRUE(second.ReadAck());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(remote[i].Send(QByteArrayView(record).sliced(30)));
+        EXPECT_TRUE(remote[i].ReadAck());
+    }
+}
+
+TEST(AlarmListenerPeers, AConnectionWhoseAccountIsUnknownSharesOnePeerWithTheOthersOfThisComputer)
+{
+    // A local end that no process holds any more has no account; it must not be given one, nor
+    // count as another computer of its own.
+    EXPECT_EQ(PeerOf(0x7F000005u, std::nullopt), PeerOf(IPV4_LOOPBACK, std::nullopt));
+    EXPECT_NE(PeerOf(IPV4_LOOPBACK, std::nullopt), PeerOf(IPV4_LOOPBACK, 0));
+    EXPECT_TRUE(IsLocalPeer(PeerOf(0x7F000005u, std::nullopt)));
+    EXPECT_EQ(PeerOf(0x7F000005u, 1000), PeerOf(0xC0A80105u, 1000));
+    EXPECT_FALSE(IsLocalPeer(PeerOf(0xC0A80105u, std::nullopt)));
+    EXPECT_NE(PeerOf(0xC0A80105u, std::nullopt), PeerOf(0xC0A80106u, std::nullopt));
 }
 
 TEST_F(AlarmListenerTest, RefusalsOfAPeerAreLoggedOnceAndThenCountedAtMostOnceAMinute)

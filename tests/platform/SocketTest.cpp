@@ -1,10 +1,15 @@
 #include "platform/net/Socket.h"
+#include "platform/net/SocketOwner.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,4 +147,71 @@ TEST_F(LoopbackSockets, ConnectingWithATimeLimit)
     EXPECT_EQ(ConnectSocket(refused, IPV4_LOOPBACK, m_nPort, 5000), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), 10061);
     CloseSocket(refused);
+}
+
+TEST(SocketOwner, TheOwnerOfALocalConnectionIsTheAccountThatHoldsItsEnd)
+{
+    const SOCKET listening = CreateTcpSocket();
+    ASSERT_EQ(BindSocket(listening, IPV4_LOOPBACK, 0), 0);
+    ASSERT_EQ(ListenSocket(listening, 8), 0);
+    const std::uint16_t nPort = *GetLocalPort(listening);
+    // The ends of the next connection, seen from the server; the server's end stays open.
+    std::vector<SOCKET> accepted;
+    const auto accept = [&] {
+        accepted.push_back(AcceptSocket(listening));
+        return GetConnectionEnds(accepted.back());
+    };
+
+    // This process's end, bound to another loopback address: its account, whatever the address.
+    const SOCKET client = CreateTcpSocket();
+    ASSERT_EQ(BindSocket(client, 0x7F000005u, 0), 0);
+    ASSERT_EQ(ConnectSocket(client, IPV4_LOOPBACK, nPort), 0);
+    const std::optional<TCP_CONNECTION_ENDS> ends = accept();
+    ASSERT_TRUE(ends);
+    EXPECT_EQ(ends->nRemoteAddress, 0x7F000005u);
+    EXPECT_EQ(ends->nLocalPort, nPort);
+    EXPECT_EQ(GetPeerSocketOwner(*ends), std::optional<std::uint32_t>(geteuid()));
+    // Once its program has closed it, nobody owns it (it waits for the server's end to close): the
+    // kernel's answer then, root, is not taken.
+    CloseSocket(client);
+    EXPECT_EQ(GetPeerSocketOwner(*ends), std::nullopt);
+    // No such connection at all.
+    EXPECT_EQ(GetLocalSocketOwner(0x7F000005u, 1, IPV4_LOOPBACK, nPort), std::nullopt);
+
+    const auto closeAll = [&] {
+        for (const SOCKET socket : accepted)
+            CloseSocket(socket);
+        CloseSocket(listening);
+    };
+    if (geteuid() != 0) {
+        closeAll();
+        GTEST_SKIP() << "an end owned by another account needs a child that root can make another user";
+    }
+    // A child of another account holds its end until the test lets it go. It makes only system
+    // calls: the test's threads are not in it.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(1);
+        const SOCKET other = CreateTcpSocket();
+        if (ConnectSocket(other, IPV4_LOOPBACK, nPort) != 0)
+            _exit(2);
+        (void)!read(go[0], &byte, 1);
+        _exit(0);
+    }
+    const std::optional<TCP_CONNECTION_ENDS> otherEnds = accept();
+    ASSERT_TRUE(otherEnds);
+    EXPECT_EQ(GetPeerSocketOwner(*otherEnds), std::optional<std::uint32_t>(65534));
+    EXPECT_EQ(AccountName(65534), "nobody");
+    (void)!write(go[1], "x", 1);
+    int nStatus = 0;
+    waitpid(child, &nStatus, 0);
+    EXPECT_EQ(nStatus, 0);
+    close(go[0]);
+    close(go[1]);
+    closeAll();
 }

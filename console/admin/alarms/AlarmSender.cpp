@@ -19,6 +19,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,7 @@ constexpr int END_OF_RECORD_PADDING = 19;
 constexpr int WSAEWOULDBLOCK_CODE = 10035;
 constexpr int WSAECONNRESET_CODE = 10054;
 constexpr int WSAESHUTDOWN_CODE = 10058;
+constexpr int WSAETIMEDOUT_CODE = 10060;
 
 // How a transfer failed, for what the service may have read.
 enum class Failure
@@ -108,12 +110,46 @@ struct CConnection
     int nFrontResends = 0;
     // Where small frames are put together for one send call.
     QByteArray staging;
+    // By when the record being sent must be through (or, in a batch, the next acknowledgement
+    // come); none between records.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 CConnection& Connection()
 {
     static CConnection connection;
     return connection;
+}
+
+// The record's time starts: when it is handed over, and again with every acknowledgement.
+void StartRecordTime(CConnection& c)
+{
+    c.deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(CAlarmSender::RECORD_TIME_LIMIT_MS);
+}
+
+// The record's time left, in milliseconds; the whole limit when no record is on its way.
+int TimeLeftMs(const CConnection& c)
+{
+    if (!c.deadline)
+        return CAlarmSender::RECORD_TIME_LIMIT_MS;
+    const auto nLeft =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*c.deadline - std::chrono::steady_clock::now())
+            .count();
+    return static_cast<int>(std::clamp<long long>(nLeft, 0, CAlarmSender::RECORD_TIME_LIMIT_MS));
+}
+
+// Cuts the socket's next send or receive to the record's time left; false, with the time-out as
+// the socket error, when there is none.
+bool LimitWait(CConnection& c, SocketOption timeout)
+{
+    const int nLeft = TimeLeftMs(c);
+    if (nLeft <= 0) {
+        WSASetLastError(WSAETIMEDOUT_CODE);
+        return false;
+    }
+    SetSocketOption(c.socket, timeout, &nLeft, sizeof(nLeft));
+    return true;
 }
 
 bool HoldOffRunning(const CConnection& c)
@@ -166,6 +202,21 @@ void Drop(CConnection& c, unsigned nRecords)
                 QStringLiteral("---")});
     }
     c.nDropped += nRecords;
+}
+
+// Drops records that no connection could carry. In a hold-off that is said once, with the failed
+// attempt; otherwise (the service took the connection and reset it, or the record's time ran out)
+// each loss is reported as a failed send.
+void DropUnsent(CConnection& c, unsigned nRecords, const QString& strError)
+{
+    if (HoldOffRunning(c)) {
+        Drop(c, nRecords);
+        return;
+    }
+    Report({nRecords == 1
+                ? Format("Error sending alarm to %s:%d -", c.strAddress, PortNumber(c.strPort))
+                : Format("Error sending %u alarms to %s:%d -", nRecords, c.strAddress, PortNumber(c.strPort)),
+            strError, QStringLiteral("---")});
 }
 
 // ---- The record ---------------------------------------------------------------------------------------
@@ -273,8 +324,8 @@ void ReadAlarmsKey(CConnection& c)
 }
 
 // Opens the connection when it is closed. A failure (or the hold-off) leaves no line here: the
-// caller drops its records (Drop).
-bool EnsureConnected(CConnection& c)
+// caller drops its records (DropUnsent), with the reason in strError.
+bool EnsureConnected(CConnection& c, QString& strError)
 {
     if (c.socket != INVALID_SOCKET)
         return true;
@@ -286,7 +337,6 @@ bool EnsureConnected(CConnection& c)
                 QStringLiteral("---")});
         c.nDropped = 0;
     }
-    QString strError;
     if (!CAlarmSender::Connect(c.strAddress, PortNumber(c.strPort), strError))
         return false;
     Report({Format("Alarms service connection with %s:%s established", c.strAddress, c.strPort),
@@ -305,6 +355,7 @@ void Acknowledge(CConnection& c, int nBytes)
         --c.nWrittenFrames;
         ++c.nRecords;
         c.nFrontResends = 0;
+        StartRecordTime(c);
     }
 }
 
@@ -319,12 +370,15 @@ bool ReadAcks(CConnection& c, bool bWait, QString& strError, Failure& failure)
         if (nExpected <= 0)
             return true;
         const int nAsk = static_cast<int>(std::min<qsizetype>(nExpected, sizeof(buffer)));
+        int nDone = SOCKET_ERROR;
         if (bWait) {
             const int nQuick = 1;
             SetSocketOption(c.socket, SocketOption::QuickAck, &nQuick, sizeof(nQuick));
+            if (LimitWait(c, SocketOption::ReceiveTimeout))
+                nDone = ReceiveSocket(c.socket, buffer, nAsk);
+        } else {
+            nDone = ReceiveSocketNow(c.socket, buffer, nAsk);
         }
-        const int nDone =
-            bWait ? ReceiveSocket(c.socket, buffer, nAsk) : ReceiveSocketNow(c.socket, buffer, nAsk);
         if (nDone == SOCKET_ERROR) {
             const int nError = WSAGetLastError();
             if (!bWait && nError == WSAEWOULDBLOCK_CODE)
@@ -389,7 +443,9 @@ bool WriteCall(CConnection& c, QString& strError, Failure& failure)
         }
         pData = pStaging;
     }
-    const int nDone = SendSocket(c.socket, pData, static_cast<int>(nAsk));
+    const int nDone = LimitWait(c, SocketOption::SendTimeout)
+                          ? SendSocket(c.socket, pData, static_cast<int>(nAsk))
+                          : SOCKET_ERROR;
     if (nDone == SOCKET_ERROR) {
         const int nError = WSAGetLastError();
         strError = Format("Error sending %u bytes - %s", static_cast<unsigned>(nAsk),
@@ -408,6 +464,16 @@ bool WriteCall(CConnection& c, QString& strError, Failure& failure)
     return true;
 }
 
+// Closes a connection with records outstanding by a reset: a service still holding what was sent
+// then drops it unread (a connection waiting for a place is closed unread), rather than taking a
+// record that is reported here as not delivered.
+void Abandon(CConnection& c)
+{
+    if (c.socket != INVALID_SOCKET)
+        SetResetOnClose(c.socket);
+    CAlarmSender::Disconnect();
+}
+
 // Closes the open connection and says so, with the records it carried.
 void CloseReported(CConnection& c)
 {
@@ -424,7 +490,8 @@ void CloseReported(CConnection& c)
 // or by our own limit of send calls is not sent again: the service may be unable to take it.
 // Otherwise it is the one that failed, as a record waited for one by one would have been: it is
 // reported and dropped. The records behind it go again, in their order; when no connection can be
-// made they are dropped and counted like any record in that case.
+// made they are dropped and counted like any record in that case. All within the record's time: a
+// new connection gets what is left of it (DropUnsent when nothing is).
 void ConnectionFailed(CConnection& c, const QString& strError, Failure failure)
 {
     if (c.aFrames.empty())
@@ -443,8 +510,10 @@ void ConnectionFailed(CConnection& c, const QString& strError, Failure failure)
         Report({Format("Error sending alarm to %s:%d -", c.strAddress, PortNumber(c.strPort)), strError,
                 QStringLiteral("---")});
     }
-    // A failed send has closed the connection already; a failed acknowledgement leaves it open.
+    // A failed send has closed the connection already; a failed acknowledgement leaves it open,
+    // and it is reset as Abandon says.
     if (c.socket != INVALID_SOCKET) {
+        SetResetOnClose(c.socket);
         CloseReported(c);
     }
     c.nWrittenFrames = 0;
@@ -455,8 +524,9 @@ void ConnectionFailed(CConnection& c, const QString& strError, Failure failure)
     c.nUnwrittenBytes = 0;
     for (const QByteArray& frame : c.aFrames)
         c.nUnwrittenBytes += frame.size();
-    if (!c.aFrames.empty() && !EnsureConnected(c)) {
-        Drop(c, static_cast<unsigned>(c.aFrames.size()));
+    QString strConnectError;
+    if (!c.aFrames.empty() && !EnsureConnected(c, strConnectError)) {
+        DropUnsent(c, static_cast<unsigned>(c.aFrames.size()), strConnectError);
         c.aFrames.clear();
         c.nUnwrittenBytes = 0;
         c.nFrontResends = 0;
@@ -508,7 +578,7 @@ void Pump(CConnection& c, bool bAll)
                 QString strIgnored;
                 Failure ignored = Failure::Other;
                 ReadAcks(c, false, strIgnored, ignored);
-                CAlarmSender::Disconnect();
+                Abandon(c);
                 ConnectionFailed(c, strError, failure);
             }
             continue;
@@ -585,9 +655,11 @@ void CAlarmSender::SendAhead()
         ReadAlarmsKey(c);
         c.clock.Start();
     }
+    StartRecordTime(c);
     DropClosedConnection(c);
-    if (!EnsureConnected(c)) {
-        Drop(c, 1); // no connection could be made, or the hold-off is running
+    QString strError;
+    if (!EnsureConnected(c, strError)) {
+        DropUnsent(c, 1, strError); // no connection could be made, or the hold-off is running
         return;
     }
     QByteArray frame = BuildFrame(c.clock.Seconds());
@@ -601,6 +673,7 @@ void CAlarmSender::Drain()
     CConnection& c = Connection();
     Pump(c, true);
     c.bInBatch = false;
+    c.deadline.reset();
 }
 
 QString CAlarmSender::GetAlarmClassName(int nClass)
@@ -628,14 +701,31 @@ BOOL CAlarmSender::Connect(const QString& strAddress, int nPort, QString& strErr
         strError = c.strLastError;
         return FALSE;
     }
-    c.nFailedAttemptTick = CClock::Get().TickCount();
-    c.failedAttemptTime = CClock::Get().Now();
+    const std::uint64_t nAttemptTick = CClock::Get().TickCount();
+    const QDateTime attemptTime = CClock::Get().Now();
 
+    const int nLeftMs = TimeLeftMs(c);
     QString strConnectError;
-    const SOCKET socket = ConnectTcpClient(strAddress, nPort, TRANSFER_TIMEOUT_SECONDS,
-                                           CONNECT_TIMEOUT_SECONDS, strConnectError);
+    SOCKET socket = INVALID_SOCKET;
+    if (nLeftMs > 0) {
+        socket = ConnectTcpClient(strAddress, nPort, TRANSFER_TIMEOUT_SECONDS,
+                                  std::chrono::milliseconds(nLeftMs), strConnectError);
+    } else {
+        WSASetLastError(WSAETIMEDOUT_CODE);
+        strConnectError = Format("Error connecting to %s port %d - %s", strAddress, nPort,
+                                 CSocketError(WSAETIMEDOUT_CODE).GetText());
+    }
     if (socket == INVALID_SOCKET) {
-        c.strLastError = strConnectError;
+        // Only an attempt that found no service starts the hold-off. A service that took the
+        // connection and reset it is there but had no place for it; an attempt that the record's
+        // time cut short says nothing. Neither may cost the records of the next two minutes.
+        const int nCode = WSAGetLastError();
+        const bool bCutShort = nCode == WSAETIMEDOUT_CODE && nLeftMs < RECORD_TIME_LIMIT_MS / 2;
+        if (nCode != WSAECONNRESET_CODE && !bCutShort) {
+            c.nFailedAttemptTick = nAttemptTick;
+            c.failedAttemptTime = attemptTime;
+            c.strLastError = strConnectError;
+        }
         strError = strConnectError;
         return FALSE;
     }
@@ -677,6 +767,7 @@ void CAlarmSender::ResetConnection()
     c.nAckBytes = 0;
     c.nFrontResends = 0;
     c.bInBatch = false;
+    c.deadline.reset();
     c.nFailedAttemptTick.reset();
     c.strLastError.clear();
     c.nRecords = 0;

@@ -16,9 +16,11 @@
 #include "tests/support/CapturedLog.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SentrovaRun.h"
+#include "tests/support/Tools.h"
 #include "tests/support/WaitFor.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -316,5 +320,108 @@ TEST_P(AlarmSenderSentrovaScenarioTest, AConsoleLosesNoRecordBesideAnotherLocalP
     })) << SentrovaLogTexts().filter(QStringLiteral("Alarm added")).size();
     CAlarmSender::ResetConnection();
     twoParts.Close();
+    EXPECT_TRUE(service.Stop());
+}
+
+namespace {
+
+// Another account's program with ten links that break no rule (tests/console/admin/alarms/
+// OtherAccountLinks.cpp): each sends a small record every second, or brings 40 KiB records at a
+// pace it keeps.
+struct OTHER_ACCOUNT_SCENARIO
+{
+    const char* pName;
+    const char* pLinks; // "deliver" or "pace"
+    bool bConsoleFirst;
+
+    friend void PrintTo(const OTHER_ACCOUNT_SCENARIO& scenario, std::ostream* pStream)
+    {
+        *pStream << scenario.pName;
+    }
+};
+
+class AlarmSenderOtherAccountTest : public ::testing::TestWithParam<OTHER_ACCOUNT_SCENARIO>
+{
+protected:
+    void TearDown() override
+    {
+        if (m_others.state() != QProcess::NotRunning) {
+            m_others.closeWriteChannel();
+            if (!m_others.waitForFinished(10000))
+                m_others.kill();
+            m_others.waitForFinished(10000);
+        }
+        CAlarmSender::ResetConnection();
+    }
+
+    QProcess m_others;
+};
+
+// The bound the window's wait must keep, whatever the service does.
+constexpr auto RECORD_LIMIT = std::chrono::seconds(2);
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Others, AlarmSenderOtherAccountTest,
+                         ::testing::Values(OTHER_ACCOUNT_SCENARIO{"DeliverConsoleFirst", "deliver", true},
+                                           OTHER_ACCOUNT_SCENARIO{"DeliverConsoleAfter", "deliver", false},
+                                           OTHER_ACCOUNT_SCENARIO{"PaceConsoleFirst", "pace", true},
+                                           OTHER_ACCOUNT_SCENARIO{"PaceConsoleAfter", "pace", false}),
+                         [](const auto& info) { return std::string(info.param.pName); });
+
+TEST_P(AlarmSenderOtherAccountTest, AConsoleLosesNoRecordAndWaitsAtMostTwoSecondsBesideAnotherAccount)
+{
+    // The other account is nobody (65534): only root can start a program as another user.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "links of another account need a program that root starts as another user";
+    WriteServiceFiles();
+    if (HasFatalFailure())
+        return;
+    CSentrovaRun service;
+    const std::uint16_t nPort = service.Start();
+    ASSERT_NE(nPort, 0) << SentrovaLogTexts().join(u'\n').toStdString();
+    AlarmsKey().SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
+    AlarmsKey().SetString(QStringLiteral("AlarmPort"), Format("%u", nPort), TRUE);
+
+    CCapturedLog log;
+    std::chrono::steady_clock::duration longest{};
+    const auto sendConsoleRecord = [&](int nRecord) {
+        CAlarmSender sender(ALARM_CLASS_WINDOWS);
+        AddWindowsRecord(sender, static_cast<DWORD>(1000 + nRecord), 4625);
+        const auto start = std::chrono::steady_clock::now();
+        sender.Send();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    };
+    int nRecord = 0;
+    if (GetParam().bConsoleFirst)
+        sendConsoleRecord(++nRecord);
+    m_others.start(TestHelperPath(QStringLiteral("alarm-other-account-links")),
+                   {Format("%u", nPort), QString::fromLatin1(GetParam().pLinks), QStringLiteral("65534")});
+    ASSERT_TRUE(m_others.waitForStarted(10000));
+    // Every link has connected and sent: the other account holds all the places it may.
+    ASSERT_TRUE(WaitFor([&] {
+        return m_others.canReadLine() || (m_others.waitForReadyRead(100), m_others.canReadLine());
+    })) << m_others.readAllStandardError().toStdString();
+    EXPECT_EQ(m_others.readLine().trimmed(), "ready");
+    while (nRecord < CONSOLE_RECORDS) {
+        std::this_thread::sleep_for(1s);
+        sendConsoleRecord(++nRecord);
+    }
+
+    EXPECT_LE(longest, RECORD_LIMIT);
+    for (const QString& strLine : log.Texts()) {
+        EXPECT_FALSE(strLine.startsWith(QStringLiteral("Error sending alarm")))
+            << log.Texts().join(u'\n').toStdString();
+        EXPECT_FALSE(strLine.contains(QStringLiteral("were dropped"))) << strLine.toStdString();
+    }
+    EXPECT_TRUE(WaitFor([] {
+        return SentrovaLogTexts().filter(QStringLiteral("Alarm added: Logon failure")).size() ==
+               CONSOLE_RECORDS;
+    })) << SentrovaLogTexts().filter(QStringLiteral("Alarm added")).size();
+    // The other account's connections were refused in its own name.
+    EXPECT_FALSE(SentrovaLogTexts()
+                     .filter(QStringLiteral("connections from this computer (nobody) are open"))
+                     .isEmpty());
+    CAlarmSender::ResetConnection();
     EXPECT_TRUE(service.Stop());
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace {
@@ -544,4 +545,32 @@ TEST_F(AlarmSenderTest, ARecordThatTheServiceResetUnreadGoesAgainOnceOverANewCon
     EXPECT_EQ(astrLines.filter(QStringLiteral("Error sending alarm to ")).size(), 1);
     EXPECT_EQ(listener.FrameCount(), 1);
     EXPECT_FALSE(CAlarmSender::IsConnected());
+}
+
+TEST_F(AlarmSenderTest, ARecordThatTheServiceDoesNotAnswerCostsTheWindowAtMostTwoSecondsAndIsReported)
+{
+    // A service that takes the record and does not answer (it has no place for the connection
+    // yet, or is stuck): the window that added the record waits no longer than the record's time
+    // limit, the record is reported and dropped, and no hold-off keeps the next one from going.
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    SetPort(listener.Port());
+    listener.SetAnswer(CFakeAlarmListener::Answer::Hold);
+
+    const auto start = std::chrono::steady_clock::now();
+    SendOne(QStringLiteral("not answered"));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LE(elapsed, std::chrono::milliseconds(CAlarmSender::RECORD_TIME_LIMIT_MS + 500));
+    const QStringList astrLines = m_log.Texts();
+    ASSERT_GE(astrLines.size(), 5) << astrLines.join(u'\n').toStdString();
+    EXPECT_EQ(astrLines.mid(2, 1),
+              QStringList{Format("Error sending alarm to localhost:%u -", listener.Port())});
+    EXPECT_TRUE(astrLines[3].startsWith("Error reading ACK from alarms service - "))
+        << astrLines[3].toStdString();
+
+    m_log.Clear();
+    listener.SetAnswer(CFakeAlarmListener::Answer::Ack);
+    SendOne(QStringLiteral("answered"));
+    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
+    EXPECT_TRUE(listener.Records().back().contains("VALUE=answered"));
 }
