@@ -3,7 +3,9 @@
 // first) against the database's own DELETE of the same rows in one statement, in the same run: SQLite
 // through its C API, PostgreSQL through libpq. The purge runs on both paths of each engine (the
 // engine's own library and the ODBC driver), and once more as Database > Purge runs it, painting the
-// purge window's progress bar and status line (offscreen). Prints rows deleted per second, the ratio
+// purge window's progress bar and status line (offscreen), and on SQLite once more as the console
+// itself runs it: the console started as the program starts, Database > Purge Old Records on its own
+// Primary data source, Primary and Syslog switched on, Start. Prints rows deleted per second, the ratio
 // of each purge to the engine's DELETE, the time a pass takes and the processor time it takes (this
 // process's and the PostgreSQL server's), and what a pass's connection costs by itself.
 //
@@ -17,8 +19,13 @@
 #include "bench/SyslogBenchRows.h"
 #include "bench/WorkTimer.h"
 #include "console/admin/databases/ui/ProgressDisplay.h"
+#include "console/admin/databases/ui/PurgeRecordsDlg.h"
+#include "console/database/DatabaseSettings.h"
 #include "console/database/LogDatabase.h"
 #include "console/database/LogSchema.h"
+#include "console/shell/MainFrame.h"
+#include "console/shell/VantrelConsoleApp.h"
+#include "console/ui/OwnControls.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogTables.h"
 #include "tests/support/TempRoot.h"
@@ -27,12 +34,17 @@
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <QFile>
 
@@ -249,13 +261,61 @@ double PurgeThroughDatabase(const QString& strDsn, int nRows)
     return dSeconds;
 }
 
+// The console itself, started as the program starts, made once for every run that needs it.
+CVantrelConsoleApp* g_pConsole = nullptr;
+
+// The console's Primary database (its own data source, made by the console), its Syslog table
+// emptied and filled again.
+QString RefilledPrimary(int nRows)
+{
+    const QString strDsn = CDatabaseSettings::Get()->GetPrimaryDsn();
+    CDatabase db;
+    db.OpenEx(QStringLiteral("DSN=%1;").arg(strDsn), CDatabase::noOdbcDialog);
+    db.ExecuteSQL(QStringLiteral("DELETE FROM TAB_SYSLOG_001"));
+    db.ExecuteSQL(SyslogBenchRows::Fill(TestDataSources::Backend::Sqlite, nRows + NEWER_ROWS));
+    return strDsn;
+}
+
+// Database > Purge Old Records in the console: Primary and Syslog switched on, Primary's period a
+// day, Start pressed.
+double PurgeThroughConsole(const QString& strDsn, int)
+{
+    CMainFrame* pFrame = g_pConsole->GetMainFrame();
+    double dSeconds = 0;
+    QString strStatus;
+    QTimer::singleShot(0, [&] {
+        auto* pDlg = qobject_cast<CPurgeRecordsDlg*>(QApplication::activeModalWidget());
+        if (!pDlg)
+            return;
+        // As a user sees it: the dialog on the screen before Start is pressed.
+        QElapsedTimer shown;
+        shown.start();
+        while (!(pDlg->windowHandle() && pDlg->windowHandle()->isExposed()) && shown.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        pDlg->GetDatabaseSwitch(0)->click();
+        pDlg->GetTableSwitch(2)->click();
+        const int nDay = pDlg->GetPeriodBox(0)->findText(QStringLiteral("24 hours"));
+        pDlg->GetPeriodBox(0)->setCurrentIndex(nDay);
+        dSeconds = Seconds([&] { pDlg->GetStartButton()->click(); });
+        strStatus = pDlg->GetStatusLine()->text();
+        pDlg->reject();
+    });
+    pFrame->GetCommands().Update(ID_PURGE_OLD_RECORDS);
+    pFrame->GetCommands().Action(ID_PURGE_OLD_RECORDS)->trigger();
+    if (strStatus != u"Finished")
+        throw std::runtime_error("the console's purge ended with: " + strStatus.toStdString());
+    CheckLeft(strDsn, "The console's purge");
+    return dSeconds;
+}
+
 // The processor time of the median run, in milliseconds a pass: this process's and the server's.
 double g_dMedianCpuMs = 0;
 double g_dMedianServerCpuMs = 0;
 
 // The median of the runs, each on a table filled for it.
 double MedianSeconds(TestDataSources::Backend backend, int nRows,
-                     const std::function<double(const QString&, int)>& remove)
+                     const std::function<double(const QString&, int)>& remove,
+                     const std::function<QString(int)>& fill = {})
 {
     struct RUN
     {
@@ -266,7 +326,7 @@ double MedianSeconds(TestDataSources::Backend backend, int nRows,
     std::vector<RUN> runs;
     for (int nRun = 0; nRun < RUNS; ++nRun) {
         g_dLastServerCpuSeconds = 0;
-        const double dSeconds = remove(FilledDataSource(backend, nRows), nRows);
+        const double dSeconds = remove(fill ? fill(nRows) : FilledDataSource(backend, nRows), nRows);
         runs.push_back({dSeconds, g_dLastCpuSeconds, g_dLastServerCpuSeconds});
     }
     std::sort(runs.begin(), runs.end(), [](const RUN& a, const RUN& b) { return a.dSeconds < b.dSeconds; });
@@ -348,6 +408,9 @@ void Run(TestDataSources::Backend backend, int nRows)
     Report(bSqlite ? "PurgeSyslog, purge window (SQLite API)" : "PurgeSyslog, purge window (libpq)", nRows,
            MedianSeconds(backend, nRows, PurgeThroughDatabase), dEngine);
     g_bWindow = false;
+    if (bSqlite && g_pConsole)
+        Report("Database > Purge in the console", nRows,
+               MedianSeconds(backend, nRows, PurgeThroughConsole, RefilledPrimary), dEngine);
     ReportConnections(backend, nRows);
 }
 
@@ -377,12 +440,18 @@ int main(int argc, char** argv)
                                        QStringLiteral("Volatile"));
         // A day after the cut-off: the purge's age of a day puts its cut-off there.
         const CFakeClock clock(CutOff(nRows).addSecs(AGE_SECONDS));
+        CVantrelConsoleApp console;
+        if (!console.InitInstance())
+            throw std::runtime_error("the console did not start");
+        g_pConsole = &console;
         if (bSqlite)
             Run(TestDataSources::Backend::Sqlite, nRows);
         if (bPg && TestDataSources::PgServerConfigured())
             Run(TestDataSources::Backend::Pg, nRows);
         else if (bPg)
             std::printf("PostgreSQL: skipped (no test server; run through scripts/with-test-servers.sh)\n");
+        g_pConsole = nullptr;
+        console.DeleteMainFrame();
         TestDataSources::Uninstall();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_purge: %s\n", e.what());

@@ -48,6 +48,15 @@ public:
             m_pProgress->UpdateWindow();
     }
 
+    // The status and the bar as they stand, painted together.
+    void Paint() const
+    {
+        if (m_pStatus)
+            m_pStatus->UpdateWindow();
+        if (m_pProgress)
+            m_pProgress->UpdateWindow();
+    }
+
     // done × end ÷ total, truncated. A total below 1 (a count of 0 while rows turned up) counts
     // as 1: the bar then stands at its end rather than the division failing.
     void Done(qint64 nDone, qint64 nTotal, bool bPaint) const
@@ -210,7 +219,10 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
     const CUT_OFF cutOff(nAgeSeconds);
     const QString strCondition = AgeCondition(kind.strTimeColumn);
     display.SetPos(0);
-    display.Status(Format("%s Getting record count", strLabel));
+    // The texts of the purge as a whole are painted as they come (a count of a large table takes
+    // a while); of a pass's texts only the last, with the bar: each paint is a round trip to the
+    // display server, which on a busy or remote display cost more than the pass itself.
+    display.Status(Format("%s Getting record count", strLabel), true);
 
     int nToDelete = 0;
     {
@@ -222,12 +234,12 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
         try {
             nToDelete = std::min(CountRows(kind, database, strCondition, cutOff), std::max(nMaxRecords, 0));
         } catch (const CDBException& e) {
-            display.Status(Format("%s Error - %s", strLabel, e.m_strError));
+            display.Status(Format("%s Error - %s", strLabel, e.m_strError), true);
             SetText(pstrError, e.m_strError);
             return 0;
         }
     }
-    display.Status(Format("%s Records to delete: %u", strLabel, static_cast<unsigned>(nToDelete)));
+    display.Status(Format("%s Records to delete: %u", strLabel, static_cast<unsigned>(nToDelete)), true);
 
     // The result counts committed passes only; the pass under way is added once it is committed.
     int nDeleted = 0;
@@ -235,6 +247,8 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
     // A failure part-way: the passes before it stay deleted and are the result.
     const auto failed = [&](const QString& strError) {
         display.Status(Format("%s Error - %s", strLabel, strError));
+        display.Done(nDeleted, nToDelete, false);
+        display.Paint();
         LogError("Deleted .: %d of %d", nDeleted, nToDelete);
         SetText(pstrError, strError);
         return nDeleted;
@@ -258,12 +272,17 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
             strSQL = BuildPurgeDelete(m_strDBMSName, kind.strTable, kind.strTimeColumn, strCondition,
                                       static_cast<unsigned>(nRows));
             display.Status(Format("%s Deleting", strLabel));
-            display.Status(Format("Deleting %d of %d (Pass %d)", nDeleted, nToDelete, nPass), true);
+            display.Status(Format("Deleting %d of %d (Pass %d)", nDeleted, nToDelete, nPass));
+            // The bar moves for the passes before this one here, not after each commit: set on
+            // its own it would paint on its own.
+            if (nDeleted > 0)
+                display.Done(nDeleted, nToDelete, false);
+            display.Paint();
             nPassDeleted = DeleteOldest(database, strSQL, cutOff, nRows);
             CommitTransOn(database);
         } catch (const CDBException& e) {
             database.Rollback();
-            display.Status(Format("%s Error - %s", strLabel, e.m_strError));
+            display.Status(Format("%s Error - %s", strLabel, e.m_strError), true);
             Pause(FAILED_PASS_PAUSE_SECONDS);
             LogError("Error opening DSN .: %s", ConnectString::MaskPasswords(strDsn));
             LogError("SQL .....: %s", StatementText(strSQL, cutOff));
@@ -272,12 +291,13 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
             return failed(e.m_strError);
         }
         nDeleted += nPassDeleted;
-        display.Done(nDeleted, nToDelete, true);
         // Fewer rows than the pass asked for: no older row is left.
         if (nPassDeleted < nRows)
             break;
     }
     display.Status(Format("%s Closing", strLabel));
+    if (nPass > 0)
+        display.Done(nDeleted, nToDelete, false);
     display.Finish();
     return nDeleted;
 }
@@ -291,7 +311,7 @@ int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, 
     const CUT_OFF cutOff(nAgeSeconds);
     const QString strCondition = u'(' + AgeCondition(kind.strTimeColumn) + u')';
     display.SetPos(0);
-    display.Status(Format("%s Getting record count", strLabel));
+    display.Status(Format("%s Getting record count", strLabel), true);
 
     CDatabase database;
     if (!OpenDatabase(database, strDsn, FALSE)) {
@@ -302,17 +322,17 @@ int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, 
     try {
         nCount = CountRows(kind, database, strCondition, cutOff);
     } catch (const CDBException& e) {
-        display.Status(Format("%s Error - %s", strLabel, e.m_strError));
+        display.Status(Format("%s Error - %s", strLabel, e.m_strError), true);
         SetText(pstrError, e.m_strError);
         return 0;
     }
-    display.Status(Format("%s Records to delete: %u", strLabel, static_cast<unsigned>(nCount)));
+    display.Status(Format("%s Records to delete: %u", strLabel, static_cast<unsigned>(nCount)), true);
 
     int nDeleted = 0;
     try {
         database.SetAutoCommit(false);
         BeginTransOn(database);
-        display.Status(Format("%s Deleting", strLabel));
+        display.Status(Format("%s Deleting", strLabel), true);
         // Every row that the condition selects when the delete runs, up to the maximum.
         if (nMaxRecords > 0)
             nDeleted = DeleteOldest(database,
@@ -324,7 +344,7 @@ int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, 
         CommitTransOn(database);
     } catch (const CDBException& e) {
         database.Rollback();
-        display.Status(Format("%s Error - %s", strLabel, e.m_strError));
+        display.Status(Format("%s Error - %s", strLabel, e.m_strError), true);
         SetText(pstrError, e.m_strError);
         return 0;
     }

@@ -28,8 +28,10 @@ public:
     // of its own, so the collector can write in between: when a pass fails, the passes before it
     // stay deleted and are counted in the result. A pass is one DELETE statement (its rows chosen
     // by key, rows of the same time in key order), the cut-off a bound parameter; the progress
-    // and the "Deleting N of M (Pass P)" status move once a pass. No more rows are deleted than
-    // were counted at the start, even when the collector adds old rows meanwhile.
+    // and the "Deleting N of M (Pass P)" status move once a pass, before its DELETE, and are
+    // painted together then (UpdateWindow of both); the pass's other texts are set, not painted.
+    // No more rows are deleted than were counted at the start, even when the collector adds old
+    // rows meanwhile.
     static constexpr int PURGE_PASS_ROWS = 1000;
     int Purge(DataKind kind, const QString& strLabel, const QString& strDsn, int nMaxRecords, int nAgeSeconds,
               CProgress* pProgress, CStatusWindow* pStatus, int nEnd, QString* pstrError = nullptr);

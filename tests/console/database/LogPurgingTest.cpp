@@ -180,9 +180,10 @@ TEST_P(CLogDatabasePurgeTest, OldRowsGoInPassesOfAThousandEachOnItsOwnConnection
     EXPECT_EQ(Keys(Db(), "TAB_ALL_999"), (QList<int>{3001, 3002, 3003}));
     EXPECT_TRUE(db.GetMessageLog().isEmpty()) << db.GetMessageLog().join('\n').toStdString();
 
-    // Each pass deletes its rows with one statement: its status and the progress move once.
+    // Each pass deletes its rows with one statement: its status and the progress move once, and
+    // are painted once, before the statement; the purge's own texts are painted as they come.
     QStringList astrStatus{LABEL + " Getting record count", LABEL + " Records to delete: 2500"};
-    QStringList astrPainted;
+    QStringList astrPainted = astrStatus;
     for (int nPass = 1; nPass <= 3; ++nPass) {
         astrStatus << "Setting attributes"
                    << "Beginning transaction" << QString("Opening table (Pass %1)").arg(nPass)

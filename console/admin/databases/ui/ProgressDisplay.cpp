@@ -1,7 +1,21 @@
 #include "console/admin/databases/ui/ProgressDisplay.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
+
+namespace {
+
+// Paints what changed in the widget's window, all of it in one hand-over to the display: a
+// changed widget has posted the window one update request. A widget's repaint() paints and hands
+// over at once, and on X11 each hand-over waits for the server's answer.
+void PaintWindowNow(QWidget* pWidget)
+{
+    QCoreApplication::sendPostedEvents(pWidget->window(), QEvent::UpdateRequest);
+}
+
+} // namespace
 
 void CProgressBarDisplay::SetRange(int nLower, int nUpper)
 {
@@ -20,17 +34,15 @@ int CProgressBarDisplay::GetPos() const
 
 void CProgressBarDisplay::UpdateWindow()
 {
-    m_pBar->repaint();
+    PaintWindowNow(m_pBar);
 }
 
 void CStatusLineDisplay::SetWindowText(const QString& strText)
 {
     m_pLine->setText(strText);
-    // Each step of a purge shows while it runs, also those the database layer does not paint.
-    m_pLine->repaint();
 }
 
 void CStatusLineDisplay::UpdateWindow()
 {
-    m_pLine->repaint();
+    PaintWindowNow(m_pLine);
 }

@@ -1,6 +1,7 @@
 // A progress bar and a status line as the database layer drives them (CProgress, CStatusWindow).
-// Both paint at once: the purges and deletions hold the GUI thread while they work. The status
-// line paints every text it is given.
+// The purges and deletions hold the GUI thread while they work, so UpdateWindow paints at once:
+// everything that changed in the window, in one hand-over to the display. A text is painted when
+// UpdateWindow asks for it; the bar also paints by itself when a new position moves it.
 #pragma once
 
 #include "console/database/Progress.h"

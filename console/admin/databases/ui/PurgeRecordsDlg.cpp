@@ -9,6 +9,7 @@
 #include "console/ui/ControlIds.h"
 #include "console/ui/OwnControls.h"
 #include "console/ui/RegisteredMessages.h"
+#include "console/ui/StatusLabel.h"
 #include "console/ui/UserToggle.h"
 #include "console/ui/WaitCursor.h"
 
@@ -99,9 +100,8 @@ CPurgeRecordsDlg::CPurgeRecordsDlg(QWidget* pParent) : CBaseDialog(IDD, pParent)
     pRow->addWidget(pTables);
     pLayout->addLayout(pRow);
 
-    m_pStatus = new QLabel(this);
+    m_pStatus = new CStatusLabel(QStringLiteral("Status"), this);
     ControlId::Set(m_pStatus, IDC_STATUS);
-    m_pStatus->setAccessibleName(QStringLiteral("Status"));
     m_pStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pStatus->setMinimumWidth(420);
     pLayout->addWidget(m_pStatus);

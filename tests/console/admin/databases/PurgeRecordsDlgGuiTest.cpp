@@ -14,6 +14,8 @@
 #include "tests/support/LogTables.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,34 @@ protected:
 
 private:
     QLabel* m_pLabel;
+};
+
+// The times a window is painted, each handed to the display at once: on X11 every hand-over waits
+// for the server's answer. A widget's repaint() and a posted update both reach the window as an
+// UpdateRequest; one that finds nothing to paint hands nothing over and is not counted.
+class CWindowPaints : public QObject
+{
+public:
+    explicit CWindowPaints(QWidget* pWindow) : m_pWindow(pWindow) { qApp->installEventFilter(this); }
+    ~CWindowPaints() override { qApp->removeEventFilter(this); }
+    int m_nPaints = 0;
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pObject == m_pWindow && pEvent->type() == QEvent::UpdateRequest) {
+            m_bCounted = false;
+        } else if (pEvent->type() == QEvent::Paint && !m_bCounted && pObject->isWidgetType() &&
+                   static_cast<QWidget*>(pObject)->window() == m_pWindow) {
+            ++m_nPaints;
+            m_bCounted = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_pWindow;
+    bool m_bCounted = false;
 };
 
 // The refresh requests that reach a window of the main window.
@@ -260,6 +292,9 @@ TEST_P(CPurgeRecordsDlgGuiTest, ADataSourceThatCannotBeOpenedIsOneErrorAndTheOth
     EXPECT_EQ(Keys(m_astrDsn[1], "TAB_ALL_999"), QList<int>{1});
     EXPECT_EQ(Keys(m_astrDsn[2], "TAB_ALL_999"), QList<int>{1});
     EXPECT_EQ(dlg.GetStatusLine()->text(), "Finished with 1 errors");
+    // A screen reader reads the result, not only "Status".
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(dlg.GetStatusLine())->text(QAccessible::Name),
+              "Finished with 1 errors");
     EXPECT_EQ(status.m_astrTexts.filter(QRegularExpression("^Primary::ALL> Error - ")).size(), 1)
         << status.m_astrTexts.join(" | ").toStdString();
     Screenshot(&dlg);
@@ -288,6 +323,29 @@ TEST_P(CPurgeRecordsDlgGuiTest, EachStartShowsItsOwnElapsedTime)
         << strSecond.toStdString();
     EXPECT_NE(strSecond, strFirst);
     EXPECT_EQ(dlg.GetStatusLine()->text(), "Finished");
+}
+
+// A pass paints its status and the bar together, once: three passes paint twice more than one.
+// The first purge leaves the bar at its end, where the two compared purges start from.
+TEST_P(CPurgeRecordsDlgGuiTest, APassPaintsTheWindowOnce)
+{
+    AddDatabases();
+    CPurgeRecordsDlg dlg(nullptr);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.GetDatabaseSwitch(0)->click();
+    dlg.GetTableSwitch(SYSLOG)->click();
+    std::vector<int> anPaints;
+    for (const int nRows : {1000, 1000, 3000}) {
+        AddAged(m_astrDsn[0], SYSLOG, QList<int>(nRows, 48));
+        ProcessPostedEvents();
+        const CWindowPaints paints(&dlg);
+        dlg.GetStartButton()->click();
+        ASSERT_TRUE(Keys(m_astrDsn[0], "TAB_SYSLOG_001").isEmpty());
+        anPaints.push_back(paints.m_nPaints);
+    }
+    EXPECT_EQ(anPaints[2] - anPaints[1], 2)
+        << anPaints[1] << " paints for one pass, " << anPaints[2] << " for three";
 }
 
 TARVEX_INSTANTIATE_DIALOG_TEST(CPurgeRecordsDlgGuiTest);
