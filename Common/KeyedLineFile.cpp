@@ -173,15 +173,20 @@ QString CKeyedLineFile::GetFieldValue(const QString& strLine)
     return strLine.mid(4);
 }
 
-bool CKeyedLineFile::ReadNumberedLines(const QString& strPath, QStringList& astrLines, QString* pstrProblem)
+CKeyedLineFile::ListRead CKeyedLineFile::ReadNumberedLines(const QString& strPath, QStringList& astrLines,
+                                                           QStringView strNotRead, QString* pstrError)
 {
     astrLines.clear();
     const CTextFile file(strPath);
     file.ReadAll(astrLines);
-    if (pstrProblem)
-        *pstrProblem = file.GetReadProblem();
-    return std::any_of(astrLines.cbegin(), astrLines.cend(),
-                       [](const QString& strLine) { return !strLine.startsWith(u'#'); });
+    if (!file.GetReadProblem().isEmpty()) {
+        if (pstrError)
+            *pstrError = Format("%s: %s.", strNotRead, file.GetReadProblem());
+        return ListRead::UNREADABLE;
+    }
+    const bool bData = std::any_of(astrLines.cbegin(), astrLines.cend(),
+                                   [](const QString& strLine) { return !strLine.startsWith(u'#'); });
+    return bData ? ListRead::DATA : ListRead::NOTHING;
 }
 
 QString CKeyedLineFile::DamagedLineError(const QString& strPath, int nLine, const QString& strLine,

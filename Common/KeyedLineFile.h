@@ -27,12 +27,18 @@ public:
 
     // The file's lines without the "#" lines; false for a missing or empty file.
     static bool ReadFile(const QString& strPath, QStringList& astrLines);
+    // What a list file gave: data lines, nothing (a missing, empty or header-only file is an empty
+    // list), or something at the path that cannot be read (not a plain file, too large).
+    enum class ListRead
+    {
+        DATA,
+        NOTHING,
+        UNREADABLE,
+    };
     // Every line of the file, "#" lines included, so that index + 1 is a line's number in the
-    // file; false when no line is a data line (a missing, empty or header-only file). When
-    // something stands at the path that cannot be read (not a plain file, too large), false with
-    // *pstrProblem saying why; it is empty otherwise.
-    static bool ReadNumberedLines(const QString& strPath, QStringList& astrLines,
-                                  QString* pstrProblem = nullptr);
+    // file. UNREADABLE comes with *pstrError saying "<strNotRead>: <why>.".
+    static ListRead ReadNumberedLines(const QString& strPath, QStringList& astrLines, QStringView strNotRead,
+                                      QString* pstrError);
     // The error of a list read only up to a damaged line: the file, the line's number and text
     // (shortened for a message box), what the line is not ("definition") and how many records
     // ("queries") came before it.

@@ -434,14 +434,13 @@ bool CLogQueryDefsCore::ReadFile(const QString& strPath, QString* pstrError)
     if (pstrError)
         pstrError->clear();
     QStringList astrLines;
-    QString strProblem;
-    if (!ReadNumberedLines(strPath, astrLines, &strProblem)) {
-        // Nothing there is an empty list; something that cannot be read is no list at all.
-        if (strProblem.isEmpty())
-            return true;
-        if (pstrError)
-            *pstrError = Format("The queries were not read: %s.", strProblem);
+    switch (ReadNumberedLines(strPath, astrLines, u"The queries were not read", pstrError)) {
+    case ListRead::NOTHING:
+        return true;
+    case ListRead::UNREADABLE:
         return false;
+    case ListRead::DATA:
+        break;
     }
     return ReadLines(astrLines, strPath, pstrError);
 }

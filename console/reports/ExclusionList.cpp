@@ -257,14 +257,13 @@ bool CExclusionList::ReadFile(const QString& strPath, QString* pstrError)
     if (pstrError)
         pstrError->clear();
     QStringList astrLines;
-    QString strProblem;
-    if (!ReadNumberedLines(strPath, astrLines, &strProblem)) {
-        // Nothing there is an empty list; something that cannot be read is no list at all.
-        if (strProblem.isEmpty())
-            return true;
-        if (pstrError)
-            *pstrError = Format("The exclusion list was not read: %s.", strProblem);
+    switch (ReadNumberedLines(strPath, astrLines, u"The exclusion list was not read", pstrError)) {
+    case ListRead::NOTHING:
+        return true;
+    case ListRead::UNREADABLE:
         return false;
+    case ListRead::DATA:
+        break;
     }
 
     m_apEntries.clear();

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Runs a test program as a screen reader's desktop would run it: on a virtual X display of its own,
-# in a D-Bus session of its own with the accessibility bus (at-spi-bus-launcher), and with Qt's
-# accessibility bridge on. Offscreen, Qt has no bridge and passes no accessibility change on.
-# Listing the tests needs none of it.
+# Runs a test program as a screen reader's desktop would run it: in a D-Bus session of its own with
+# the accessibility bus (at-spi-bus-launcher), with Qt's accessibility bridge on, on a virtual X
+# display of its own (tests/support/run-with-display.sh). Offscreen, Qt has no bridge and passes no
+# accessibility change on. Listing the tests needs none of it.
 case " $* " in
 *" --gtest_list_tests "*) exec "$@" ;;
 esac
@@ -16,28 +16,17 @@ if [ ! -x "$LAUNCHER" ]; then
 fi
 "$LAUNCHER" >/dev/null 2>&1 &
 LAUNCHER_PID=$!
-FD_FILE=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$FD_FILE" 2>/dev/null &
-XVFB_PID=$!
-trap 'kill "$XVFB_PID" "$LAUNCHER_PID" 2>/dev/null; rm -f "$FD_FILE"' EXIT
+trap 'kill "$LAUNCHER_PID" 2>/dev/null' EXIT
 n=0
-until [ -s "$FD_FILE" ] &&
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-        string:org.a11y.Bus 2>/dev/null | grep -q true; do
-    if ! kill -0 "$XVFB_PID" 2>/dev/null || ! kill -0 "$LAUNCHER_PID" 2>/dev/null || [ "$n" -ge 200 ]; then
-        echo "run-with-screen-reader-bus: Xvfb or the accessibility bus did not start" >&2
+until dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.a11y.Bus 2>/dev/null | grep -q true; do
+    if ! kill -0 "$LAUNCHER_PID" 2>/dev/null || [ "$n" -ge 200 ]; then
+        echo "run-with-screen-reader-bus: the accessibility bus did not start" >&2
         exit 1
     fi
     n=$((n + 1))
     sleep 0.05
 done
-DISPLAY=:$(head -n 1 "$FD_FILE")
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-export DISPLAY QT_LINUX_ACCESSIBILITY_ALWAYS_ON
-# As run-with-display.sh: on a real display Qt's D-Bus and font libraries keep allocations to the
-# end, which the sanitizer build's leak check cannot name.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-    ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
-    export ASAN_OPTIONS
-fi
-"$@"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+"$(dirname "$0")/../../support/run-with-display.sh" "$@"

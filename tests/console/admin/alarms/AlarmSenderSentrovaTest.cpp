@@ -164,6 +164,10 @@ void RunOther(Others others, std::uint16_t nPort, std::uint32_t nFrom, const QBy
     // Bounded, so that nothing runs on if a scenario fails: far more rounds than one needs.
     for (int nRound = 0; nRound < 100000 && !bStop; ++nRound) {
         CAlarmTestClient link;
+        // A program that never reads stalls its acknowledgements once its receive buffer is full;
+        // a small one brings that within the console's first records, whatever the machine's load.
+        if (others == Others::NeverRead)
+            link.SetReceiveBuffer(4096);
         if (!link.Connect(nPort, nFrom))
             continue;
         switch (others) {
