@@ -422,10 +422,14 @@ TEST_P(AlarmSenderOtherAccountTest, AConsoleLosesNoRecordAndWaitsAtMostTwoSecond
         return SentrovaLogTexts().filter(QStringLiteral("Alarm added: Logon failure")).size() ==
                CONSOLE_RECORDS;
     })) << SentrovaLogTexts().filter(QStringLiteral("Alarm added")).size();
-    // The other account's connections were refused in its own name.
-    EXPECT_FALSE(SentrovaLogTexts()
-                     .filter(QStringLiteral("connections from this computer (nobody) are open"))
-                     .isEmpty());
     CAlarmSender::ResetConnection();
     EXPECT_TRUE(service.Stop());
+    // The other account filled its own places: one of its connections was refused in its name, or
+    // closed one of its idle links to get in (the line of such a close may fall in the minute's
+    // count of connection lines, which the service writes when it stops).
+    const QStringList astrLog = SentrovaLogTexts();
+    EXPECT_TRUE(
+        !astrLog.filter(QStringLiteral("connections from this computer (nobody) are open")).isEmpty() ||
+        !astrLog.filter(QStringLiteral("closing another link")).isEmpty())
+        << astrLog.join(u'\n').toStdString();
 }
