@@ -75,18 +75,27 @@ void WriteServiceFiles()
                                           QStringLiteral("Alarm definitions")));
 }
 
+// Starts the service with its files on a free port and points the console's sender at it.
+void StartServiceForTheConsole(CSentrovaRun& service, std::uint16_t& nPort)
+{
+    WriteServiceFiles();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    nPort = service.Start();
+    ASSERT_NE(nPort, 0) << SentrovaLogTexts().join(u'\n').toStdString();
+    AlarmsKey().SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
+    AlarmsKey().SetString(QStringLiteral("AlarmPort"), Format("%u", nPort), TRUE);
+}
+
 } // namespace
 
 TEST(AlarmSenderSentrova, RecordsSentAheadOfTheirAcknowledgementsAreAllTaken)
 {
-    WriteServiceFiles();
+    CSentrovaRun service;
+    std::uint16_t nPort = 0;
+    StartServiceForTheConsole(service, nPort);
     if (HasFatalFailure())
         return;
-    CSentrovaRun service;
-    const std::uint16_t nPort = service.Start();
-    ASSERT_NE(nPort, 0) << SentrovaLogTexts().join(u'\n').toStdString();
-    AlarmsKey().SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
-    AlarmsKey().SetString(QStringLiteral("AlarmPort"), Format("%u", nPort), TRUE);
 
     // Many send calls' worth of records, as the rows of one batch; none matches.
     constexpr int RECORDS = 5000;
@@ -258,14 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(AlarmSenderSentrovaScenarioTest, AConsoleLosesNoRecordBesideAnotherLocalProgram)
 {
-    WriteServiceFiles();
+    CSentrovaRun service;
+    std::uint16_t nPort = 0;
+    StartServiceForTheConsole(service, nPort);
     if (HasFatalFailure())
         return;
-    CSentrovaRun service;
-    const std::uint16_t nPort = service.Start();
-    ASSERT_NE(nPort, 0) << SentrovaLogTexts().join(u'\n').toStdString();
-    AlarmsKey().SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
-    AlarmsKey().SetString(QStringLiteral("AlarmPort"), Format("%u", nPort), TRUE);
     CAlarmSender otherRecord(ALARM_CLASS_WINDOWS);
     AddWindowsRecord(otherRecord, 1);
     const QByteArray other = otherRecord.BuildFrame(1768478400);
@@ -378,14 +384,11 @@ TEST_P(AlarmSenderOtherAccountTest, AConsoleLosesNoRecordAndWaitsAtMostTwoSecond
     // The other account is nobody (65534): only root can start a program as another user.
     if (geteuid() != 0)
         GTEST_SKIP() << "links of another account need a program that root starts as another user";
-    WriteServiceFiles();
+    CSentrovaRun service;
+    std::uint16_t nPort = 0;
+    StartServiceForTheConsole(service, nPort);
     if (HasFatalFailure())
         return;
-    CSentrovaRun service;
-    const std::uint16_t nPort = service.Start();
-    ASSERT_NE(nPort, 0) << SentrovaLogTexts().join(u'\n').toStdString();
-    AlarmsKey().SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
-    AlarmsKey().SetString(QStringLiteral("AlarmPort"), Format("%u", nPort), TRUE);
 
     CCapturedLog log;
     std::chrono::steady_clock::duration longest{};
