@@ -130,55 +130,112 @@ bool CAlarmQueue::FitsPeerShare(std::uint64_t nPeer, qsizetype nBytes, qsizetype
     return nHeld - nOwnBytes == 0 || nHeld + nBytes <= m_limits.nMaxPeerBytes;
 }
 
+template <typename F>
+CAlarmQueue::Result CAlarmQueue::TakeRoom(std::unique_lock<std::recursive_mutex>& lock, F take, Result done)
+{
+    if (m_bClosed)
+        return Result::Closed;
+    // The waiting links had the room that fits them as it freed: what is free now is for anyone.
+    if (take()) {
+        // A record may give back more than it takes.
+        ServeWaiters();
+        return done;
+    }
+    WAITER waiter{std::ref(take)};
+    m_waiters.push_back(&waiter);
+    m_room.wait_for(lock, std::chrono::milliseconds(m_limits.nFullWaitMs),
+                    [&] { return waiter.bDone || m_bClosed; });
+    if (waiter.bDone)
+        return done;
+    m_waiters.remove(&waiter);
+    return m_bClosed ? Result::Closed : Result::Full;
+}
+
+void CAlarmQueue::ServeWaiters()
+{
+    bool bServed = false;
+    // Again from the oldest after each pass that served one: a record may have given back room.
+    for (bool bAgain = true; bAgain && !m_bClosed;) {
+        bAgain = false;
+        for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+            if (!(*it)->take()) {
+                ++it;
+                continue;
+            }
+            (*it)->bDone = true;
+            it = m_waiters.erase(it);
+            bServed = bAgain = true;
+        }
+    }
+    if (bServed)
+        m_room.notify_all();
+}
+
+void CAlarmQueue::Unbook(qsizetype nBytes, std::uint64_t nPeer, qsizetype nPeerBytes)
+{
+    m_nReservedBytes -= nBytes;
+    m_nFreedBytes += nBytes;
+    if (nPeerBytes > 0) {
+        const auto it = m_peerBytes.find(nPeer);
+        if (it != m_peerBytes.end() && (it->second -= nPeerBytes) <= 0)
+            m_peerBytes.erase(it);
+    }
+}
+
+void CAlarmQueue::Forget(CReservation& reservation)
+{
+    if (reservation.m_pQueue != this)
+        return;
+    Unbook(reservation.m_nBytes, reservation.m_nPeer, reservation.m_nPeerBytes);
+    reservation.m_pQueue = nullptr;
+    reservation.m_nBytes = 0;
+    reservation.m_nPeer = 0;
+    reservation.m_nPeerBytes = 0;
+}
+
 CAlarmQueue::Result CAlarmQueue::Reserve(qsizetype nBytes, CReservation& reservation, std::uint64_t nPeer)
 {
     reservation = CReservation();
     std::unique_lock lock(GetGlobalLocks().QueueLock());
-    const auto ready = [&] { return m_bClosed || FitsBudget(nBytes, 0); };
-    if (!m_room.wait_for(lock, std::chrono::milliseconds(m_limits.nFullWaitMs), ready))
-        return Result::Full;
-    if (m_bClosed)
-        return Result::Closed;
-    m_nReservedBytes += nBytes;
-    reservation.m_pQueue = this;
-    reservation.m_nBytes = nBytes;
-    reservation.m_nPeer = nPeer;
-    return Result::Reserved;
+    return TakeRoom(
+        lock,
+        [&] {
+            if (!FitsBudget(nBytes, 0))
+                return false;
+            m_nReservedBytes += nBytes;
+            reservation.m_pQueue = this;
+            reservation.m_nBytes = nBytes;
+            reservation.m_nPeer = nPeer;
+            return true;
+        },
+        Result::Reserved);
 }
 
 CAlarmQueue::Result CAlarmQueue::Grow(CReservation& reservation, qsizetype nBytes)
 {
     std::unique_lock lock(GetGlobalLocks().QueueLock());
     const qsizetype nOwnBytes = reservation.m_pQueue == this ? reservation.m_nBytes : 0;
-    const auto ready = [&] {
-        return m_bClosed || (FitsBudget(nOwnBytes + nBytes, nOwnBytes) &&
-                             FitsPeerShare(reservation.m_nPeer, nBytes, reservation.m_nPeerBytes));
-    };
-    if (!m_room.wait_for(lock, std::chrono::milliseconds(m_limits.nFullWaitMs), ready))
-        return Result::Full;
-    if (m_bClosed)
-        return Result::Closed;
-    m_nReservedBytes += nBytes;
-    m_peerBytes[reservation.m_nPeer] += nBytes;
-    reservation.m_pQueue = this;
-    reservation.m_nBytes += nBytes;
-    reservation.m_nPeerBytes += nBytes;
-    return Result::Reserved;
+    return TakeRoom(
+        lock,
+        [&] {
+            if (!FitsBudget(nOwnBytes + nBytes, nOwnBytes) ||
+                !FitsPeerShare(reservation.m_nPeer, nBytes, reservation.m_nPeerBytes))
+                return false;
+            m_nReservedBytes += nBytes;
+            m_peerBytes[reservation.m_nPeer] += nBytes;
+            reservation.m_pQueue = this;
+            reservation.m_nBytes += nBytes;
+            reservation.m_nPeerBytes += nBytes;
+            return true;
+        },
+        Result::Reserved);
 }
 
 void CAlarmQueue::GiveBack(qsizetype nBytes, std::uint64_t nPeer, qsizetype nPeerBytes)
 {
-    {
-        std::lock_guard lock(GetGlobalLocks().QueueLock());
-        m_nReservedBytes -= nBytes;
-        m_nFreedBytes += nBytes;
-        if (nPeerBytes > 0) {
-            const auto it = m_peerBytes.find(nPeer);
-            if (it != m_peerBytes.end() && (it->second -= nPeerBytes) <= 0)
-                m_peerBytes.erase(it);
-        }
-    }
-    m_room.notify_all();
+    std::lock_guard lock(GetGlobalLocks().QueueLock());
+    Unbook(nBytes, nPeer, nPeerBytes);
+    ServeWaiters();
 }
 
 CAlarmQueue::Result CAlarmQueue::QueueMessage(QString strMultiString, CReservation reservation)
@@ -188,25 +245,30 @@ CAlarmQueue::Result CAlarmQueue::QueueMessage(QString strMultiString, CReservati
     if (strMultiString.capacity() > nLength + nLength / 4 + SLACK_CHARACTERS)
         strMultiString.squeeze();
     const qsizetype nBytes = RecordBytes(strMultiString);
+    Result result = Result::Full;
     {
         std::unique_lock lock(GetGlobalLocks().QueueLock());
         // The record takes the place of its frame's reservation: the frame held about its bytes.
         const qsizetype nOwnBytes = reservation.m_pQueue == this ? reservation.m_nBytes : 0;
-        const auto ready = [&] { return m_bClosed || HasRoom(nBytes, nOwnBytes); };
-        if (!m_room.wait_for(lock, std::chrono::milliseconds(m_limits.nFullWaitMs), ready))
-            return Result::Full;
-        if (m_bClosed)
-            return Result::Closed;
-        if (m_records.size() == m_records.capacity())
-            m_records.reserve(m_records.size() + GROWTH);
-        m_records.push_back(std::move(strMultiString));
-        m_nBytes += nBytes;
-        // Given back under the same lock, so that no other frame takes the record's room meanwhile.
-        reservation.Release();
+        result = TakeRoom(
+            lock,
+            [&] {
+                if (!HasRoom(nBytes, nOwnBytes))
+                    return false;
+                if (m_records.size() == m_records.capacity())
+                    m_records.reserve(m_records.size() + GROWTH);
+                m_records.push_back(std::move(strMultiString));
+                m_nBytes += nBytes;
+                // In the same step, so that no other frame takes the record's room meanwhile.
+                Forget(reservation);
+                return true;
+            },
+            Result::Queued);
     }
     // The worker tells a wake-up from a stop request by the requested state.
-    m_wakeUp.Set();
-    return Result::Queued;
+    if (result == Result::Queued)
+        m_wakeUp.Set();
+    return result;
 }
 
 std::vector<QString> CAlarmQueue::TakeAll(CReservation* pTaken)
@@ -225,8 +287,8 @@ std::vector<QString> CAlarmQueue::TakeAll(CReservation* pTaken)
             m_nFreedBytes += m_nBytes;
         }
         m_nBytes = 0;
+        ServeWaiters();
     }
-    m_room.notify_all();
     if (!records.empty())
         WriteCounters(static_cast<DWORD>(records.size()));
     return records;
@@ -245,6 +307,12 @@ qsizetype CAlarmQueue::GetLength() const
 {
     std::lock_guard lock(GetGlobalLocks().QueueLock());
     return static_cast<qsizetype>(m_records.size());
+}
+
+int CAlarmQueue::GetWaiting() const
+{
+    std::lock_guard lock(GetGlobalLocks().QueueLock());
+    return static_cast<int>(m_waiters.size());
 }
 
 qsizetype CAlarmQueue::GetReservedBytes() const

@@ -24,6 +24,12 @@
 // their first pieces, the frames of one peer hold at most nMaxPeerBytes together, so that no peer
 // takes the budget from the others. A frame that does not fit waits and is refused like a record
 // that finds the queue full.
+//
+// Room that frees goes to the links that wait for it, in the order they came, each as soon as
+// what it asks for fits, in the same step that frees it: a link that asks meanwhile gets only
+// what the waiting ones cannot use. Without that, busy links whose next frames are already there
+// take every bit of room the moment it frees, before the thread of a link that has waited runs,
+// and a console's one record can wait behind its own account's flood until it is refused.
 #pragma once
 
 #include "Common/StringEx.h"
@@ -34,6 +40,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -112,6 +121,8 @@ public:
     // the largest length yet.
     std::vector<QString> TakeAll(CReservation* pTaken = nullptr);
     qsizetype GetLength() const;
+    // The links that wait for room now.
+    int GetWaiting() const;
     // The bytes held for frames being read and for records taken but not yet given back.
     qsizetype GetReservedBytes() const;
     // The bytes of the frames given back and of the records taken since the last call: about what
@@ -144,6 +155,22 @@ public:
     static constexpr const char16_t* QUEUE_SIZE_MAX_VALUE = u"AlarmQueueSizeMax";
 
 private:
+    // A link waiting for room (queue lock): take takes the room when it fits.
+    struct WAITER
+    {
+        std::function<bool()> take;
+        bool bDone = false;
+    };
+
+    // Takes the room that take asks for (under the lock held), at once or when it frees, waiting
+    // at most nFullWaitMs: done, Full or Closed.
+    template <typename F> Result TakeRoom(std::unique_lock<std::recursive_mutex>& lock, F take, Result done);
+    // Gives the room now free to the waiting links that it fits, in their order (queue lock held).
+    void ServeWaiters();
+    // Takes held bytes off the books (queue lock held).
+    void Unbook(qsizetype nBytes, std::uint64_t nPeer, qsizetype nPeerBytes);
+    // Unbook for all that the reservation holds; it holds nothing afterwards.
+    void Forget(CReservation& reservation);
     static void WriteCounters(DWORD nLength);
     // Whether nBytes more fit into the budget beside what is queued and held, leaving out the
     // nOwnBytes that the caller holds itself.
@@ -161,6 +188,8 @@ private:
     qsizetype m_nFreedBytes = 0;
     // Of the peers reading frames: the bytes that count against their shares.
     std::unordered_map<std::uint64_t, qsizetype> m_peerBytes;
+    // Oldest first.
+    std::list<WAITER*> m_waiters;
     bool m_bClosed = false;
     std::condition_variable_any m_room;
 };

@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -539,4 +541,12 @@ bool IsSocketReset(SOCKET socket)
     } while (nResult < 0 && errno == EINTR);
     // A connection that this side has not shut down hangs up only when it is reset.
     return nResult > 0 && (entry.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+int GetUnacknowledgedBytes(SOCKET socket)
+{
+    int nBytes = 0;
+    if (::ioctl(socket, SIOCOUTQ, &nBytes) != 0)
+        return Fail();
+    return nBytes;
 }

@@ -112,3 +112,6 @@ int WaitForSocket(SOCKET socket, bool bWrite, int nTimeoutMs);
 // Whether the connection has been reset (by its peer, or as a failed connection), without waiting
 // and without reading anything of it.
 bool IsSocketReset(SOCKET socket);
+// The bytes written to the connection that the peer's system has not acknowledged yet, or
+// SOCKET_ERROR. While they fall the connection moves, however long a send or an answer takes.
+int GetUnacknowledgedBytes(SOCKET socket);

@@ -3,7 +3,9 @@
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 
+#include "alarmsvc/GlobalLocks.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,32 @@ TEST_F(AlarmQueueTest, AFullQueueRefusesAfterWaitingAndTakesAgainOnceEmptied)
     });
     EXPECT_EQ(full.QueueMessage(RECORD), CAlarmQueue::Result::Closed);
     closer.join();
+}
+
+TEST_F(AlarmQueueTest, RoomThatFreesGoesToTheLinkThatWaitsBeforeAnyLinkThatAsksLater)
+{
+    // Room for two records, both with the worker: a console's record waits for room.
+    const QString RECORD = Record({"CLASS=0"});
+    const qsizetype nRecordBytes = CAlarmQueue::RecordBytes(RECORD);
+    CAlarmQueue queue(m_wake, {1000, 2 * nRecordBytes, 60000});
+    ASSERT_EQ(queue.QueueMessage(RECORD), CAlarmQueue::Result::Queued);
+    ASSERT_EQ(queue.QueueMessage(RECORD), CAlarmQueue::Result::Queued);
+    CAlarmQueue::CReservation taken;
+    ASSERT_EQ(queue.TakeAll(&taken).size(), 2u);
+    CAlarmQueue::Result waited = CAlarmQueue::Result::Full;
+    std::thread console([&] { waited = queue.QueueMessage(RECORD); });
+    ASSERT_TRUE(WaitFor([&] { return queue.GetWaiting() == 1; }));
+    {
+        // A busy link holds the queue as the worker gives a record's room back, and asks for room
+        // the moment it is free, before the waiting link's thread can run: the room has gone to the
+        // waiting record in the step that freed it.
+        std::lock_guard lock(GetGlobalLocks().QueueLock());
+        taken.GiveBack(nRecordBytes);
+        EXPECT_EQ(queue.GetLength(), 1);
+    }
+    console.join();
+    EXPECT_EQ(waited, CAlarmQueue::Result::Queued);
+    EXPECT_EQ(queue.GetWaiting(), 0);
 }
 
 TEST_F(AlarmQueueTest, FramesBeingReadHoldTheirBytesAgainstTheBudgetUntilQueuedOrDropped)

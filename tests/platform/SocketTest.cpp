@@ -1,5 +1,6 @@
 #include "platform/net/Socket.h"
 #include "platform/net/SocketOwner.h"
+#include "tests/support/WaitFor.h"
 
 #include <QFile>
 
@@ -113,6 +114,27 @@ TEST_F(LoopbackSockets, FailuresCarryWinsockCodes)
     EXPECT_EQ(ConnectSocket(socket, IPV4_LOOPBACK, m_nPort), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), 10061);
     CloseSocket(socket);
+}
+
+TEST_F(LoopbackSockets, UnacknowledgedBytesFallAsThePeerTakesThem)
+{
+    Connect();
+    EXPECT_EQ(GetUnacknowledgedBytes(m_client), 0);
+    // More than the peer's receive buffer holds: the rest waits on this side.
+    const int nTimeoutMs = 200;
+    ASSERT_EQ(SetSocketOption(m_client, SocketOption::SendTimeout, &nTimeoutMs, sizeof(nTimeoutMs)), 0);
+    const std::vector<char> block(16 << 20, 'x');
+    const int nSent = SendSocket(m_client, block.data(), static_cast<int>(block.size()));
+    ASSERT_GT(nSent, 0);
+    EXPECT_GT(GetUnacknowledgedBytes(m_client), 0);
+    std::vector<char> buffer(1 << 16);
+    for (int nRead = 0; nRead < nSent;) {
+        const int nDone = ReceiveSocket(m_server, buffer.data(), static_cast<int>(buffer.size()));
+        ASSERT_GT(nDone, 0);
+        nRead += nDone;
+    }
+    EXPECT_TRUE(WaitFor([&] { return GetUnacknowledgedBytes(m_client) == 0; }));
+    EXPECT_EQ(GetUnacknowledgedBytes(INVALID_SOCKET), SOCKET_ERROR);
 }
 
 TEST_F(LoopbackSockets, ConnectingWithATimeLimit)

@@ -111,6 +111,8 @@ bool CFakeAlarmListener::Serve(int nSocket)
             nStart += nLength;
 
             const Answer answer = AnswerFor(nFrame);
+            if (answer != Answer::Hold)
+                std::this_thread::sleep_for(m_answerDelay.load());
             if (answer == Answer::Hold) {
                 ++nHeld;
                 continue;
@@ -168,6 +170,7 @@ bool CFakeAlarmListener::Serve(int nSocket)
             return true; // closing with unread bytes resets the connection
         if (pending.isEmpty() && m_nResets.load() > 0) {
             --m_nResets;
+            std::this_thread::sleep_for(m_resetAfter.load());
             return true;
         }
         const int nRead = ReceiveSocket(nSocket, buffer, READ_CHUNK);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -52,9 +53,16 @@ public:
     // How one frame is answered, whatever SetAnswer says: the one with that number, counted from 1
     // over every connection (FrameCount() + 1 is the next).
     void SetAnswerFor(int nFrame, Answer answer);
-    // The next nConnections connections are reset as soon as a frame begins to arrive, unread,
-    // whatever the answers say (a service that refuses them).
-    void SetResetsOnArrival(int nConnections) { m_nResets = nConnections; }
+    // The next nConnections connections are reset when a frame has begun to arrive, unread,
+    // whatever the answers say (a service that refuses them): at once, or after that long (a
+    // service that lets a connection wait for a place before it refuses it).
+    void SetResetsOnArrival(int nConnections, std::chrono::milliseconds after = {})
+    {
+        m_resetAfter = after;
+        m_nResets = nConnections;
+    }
+    // Every frame read is answered (acknowledged, closed...) that long after it has come.
+    void SetAnswerDelay(std::chrono::milliseconds delay) { m_answerDelay = delay; }
     // Whether frames are kept for Frames() and Records() (true until set) or only counted, as a
     // benchmark that sends many wants.
     void SetKeepFrames(bool bKeep) { m_bKeepFrames = bKeep; }
@@ -91,6 +99,8 @@ private:
     std::atomic<Answer> m_answer{Answer::Ack};
     std::atomic<bool> m_bKeepFrames{true};
     std::atomic<int> m_nResets{0};
+    std::atomic<std::chrono::milliseconds> m_resetAfter{};
+    std::atomic<std::chrono::milliseconds> m_answerDelay{};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_frameRead;

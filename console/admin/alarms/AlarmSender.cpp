@@ -37,18 +37,25 @@ constexpr int WSAECONNRESET_CODE = 10054;
 constexpr int WSAESHUTDOWN_CODE = 10058;
 constexpr int WSAETIMEDOUT_CODE = 10060;
 
+// How often a wait looks whether the connection has moved: a send or an acknowledgement that
+// takes long is waited for in pieces this long, and the connection is given up only when none of
+// them saw it move for the whole transfer time-out.
+constexpr int PROGRESS_CHECK_MS = 500;
+
 // How a transfer failed, for what the service may have read.
 enum class Failure
 {
-    Other,  // a time-out or a limit of our own
-    Closed, // the service ended the connection in order
-    Reset,  // the service reset the connection: it read nothing since its last acknowledgement
+    Other,    // a limit of our own
+    Closed,   // the service ended the connection in order
+    Reset,    // the service reset the connection: it read nothing since its last acknowledgement
+    TimedOut, // nothing moved for the transfer time-out: the service is stuck or out of reach
 };
 
 Failure FailureOf(int nError)
 {
     return nError == WSAECONNRESET_CODE  ? Failure::Reset
            : nError == WSAESHUTDOWN_CODE ? Failure::Closed
+           : nError == WSAETIMEDOUT_CODE ? Failure::TimedOut
                                          : Failure::Other;
 }
 
@@ -110,9 +117,10 @@ struct CConnection
     int nFrontResends = 0;
     // Where small frames are put together for one send call.
     QByteArray staging;
-    // By when the record being sent must be through (or, in a batch, the next acknowledgement
-    // come); none between records.
-    std::optional<std::chrono::steady_clock::time_point> deadline;
+    // When the connection last moved (Progress), and the bytes written that the service's system
+    // had not taken at the last look.
+    std::chrono::steady_clock::time_point lastProgress;
+    int nUnacknowledged = 0;
 };
 
 CConnection& Connection()
@@ -121,35 +129,47 @@ CConnection& Connection()
     return connection;
 }
 
-// The record's time starts: when it is handed over, and again with every acknowledgement.
-void StartRecordTime(CConnection& c)
+// The connection moves: a new connection, a record handed over to one with nothing on its way,
+// bytes written, bytes taken by the service's system, an acknowledgement read. The transfer
+// time-out starts again; so does each record's own time when the one before it is through.
+void Progress(CConnection& c)
 {
-    c.deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(CAlarmSender::RECORD_TIME_LIMIT_MS);
+    c.lastProgress = std::chrono::steady_clock::now();
 }
 
-// The record's time left, in milliseconds; the whole limit when no record is on its way.
-int TimeLeftMs(const CConnection& c)
+// Whether bytes written have been taken by the service's system since the last look: on a slow
+// link a record's bytes leave long after the send call that wrote them.
+bool BytesMoved(CConnection& c)
 {
-    if (!c.deadline)
-        return CAlarmSender::RECORD_TIME_LIMIT_MS;
-    const auto nLeft =
-        std::chrono::duration_cast<std::chrono::milliseconds>(*c.deadline - std::chrono::steady_clock::now())
-            .count();
-    return static_cast<int>(std::clamp<long long>(nLeft, 0, CAlarmSender::RECORD_TIME_LIMIT_MS));
+    const int nBytes = GetUnacknowledgedBytes(c.socket);
+    if (nBytes == SOCKET_ERROR)
+        return false;
+    const bool bMoved = nBytes < c.nUnacknowledged;
+    c.nUnacknowledged = nBytes;
+    return bMoved;
 }
 
-// Cuts the socket's next send or receive to the record's time left; false, with the time-out as
-// the socket error, when there is none.
-bool LimitWait(CConnection& c, SocketOption timeout)
+// How long the next send or receive may wait: a piece of the transfer time-out left since the
+// connection last moved; 0, with the time-out as the socket error, when it has not moved for the
+// whole of it. Looked at once more before that: it may have moved while nobody waited on it.
+int NextWaitMs(CConnection& c)
 {
-    const int nLeft = TimeLeftMs(c);
+    const auto timeLeft = [&] {
+        return CAlarmSender::TRANSFER_TIMEOUT_SECONDS * 1000LL -
+               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                     c.lastProgress)
+                   .count();
+    };
+    long long nLeft = timeLeft();
+    if (nLeft <= 0 && BytesMoved(c)) {
+        Progress(c);
+        nLeft = timeLeft();
+    }
     if (nLeft <= 0) {
         WSASetLastError(WSAETIMEDOUT_CODE);
-        return false;
+        return 0;
     }
-    SetSocketOption(c.socket, timeout, &nLeft, sizeof(nLeft));
-    return true;
+    return static_cast<int>(std::min<long long>(nLeft, PROGRESS_CHECK_MS));
 }
 
 bool HoldOffRunning(const CConnection& c)
@@ -158,6 +178,14 @@ bool HoldOffRunning(const CConnection& c)
         return false;
     const std::uint64_t nNow = CClock::Get().TickCount();
     return nNow - *c.nFailedAttemptTick < static_cast<std::uint64_t>(CAlarmSender::HOLD_OFF_SECONDS) * 1000u;
+}
+
+// No new connection is tried for HOLD_OFF_SECONDS from the failure at that tick and time.
+void StartHoldOff(CConnection& c, std::uint64_t nTick, const QDateTime& time, const QString& strError)
+{
+    c.nFailedAttemptTick = nTick;
+    c.failedAttemptTime = time;
+    c.strLastError = strError;
 }
 
 // The decimal value of the port text as the registry holds it: leading blanks, a sign and the
@@ -205,8 +233,8 @@ void Drop(CConnection& c, unsigned nRecords)
 }
 
 // Drops records that no connection could carry. In a hold-off that is said once, with the failed
-// attempt; otherwise (the service took the connection and reset it, or the record's time ran out)
-// each loss is reported as a failed send.
+// attempt; otherwise (the service took the connection and reset it at once) each loss is reported
+// as a failed send.
 void DropUnsent(CConnection& c, unsigned nRecords, const QString& strError)
 {
     if (HoldOffRunning(c)) {
@@ -355,13 +383,12 @@ void Acknowledge(CConnection& c, int nBytes)
         --c.nWrittenFrames;
         ++c.nRecords;
         c.nFrontResends = 0;
-        StartRecordTime(c);
     }
 }
 
-// Reads the acknowledgements that have come; with bWait, waits (at most the socket's time-out)
-// until some come. Never reads beyond the acknowledgements of the frames written. On failure,
-// failure says how.
+// Reads the acknowledgements that have come; with bWait, waits until some come, or until the
+// connection has not moved for the transfer time-out. Never reads beyond the acknowledgements of
+// the frames written. On failure, failure says how.
 bool ReadAcks(CConnection& c, bool bWait, QString& strError, Failure& failure)
 {
     char buffer[4096];
@@ -372,10 +399,17 @@ bool ReadAcks(CConnection& c, bool bWait, QString& strError, Failure& failure)
         const int nAsk = static_cast<int>(std::min<qsizetype>(nExpected, sizeof(buffer)));
         int nDone = SOCKET_ERROR;
         if (bWait) {
-            const int nQuick = 1;
-            SetSocketOption(c.socket, SocketOption::QuickAck, &nQuick, sizeof(nQuick));
-            if (LimitWait(c, SocketOption::ReceiveTimeout))
+            // In pieces: while the record's bytes are still leaving (a slow link), the wait goes on.
+            for (int nWait = NextWaitMs(c); nWait > 0; nWait = NextWaitMs(c)) {
+                const int nQuick = 1;
+                SetSocketOption(c.socket, SocketOption::QuickAck, &nQuick, sizeof(nQuick));
+                SetSocketOption(c.socket, SocketOption::ReceiveTimeout, &nWait, sizeof(nWait));
                 nDone = ReceiveSocket(c.socket, buffer, nAsk);
+                if (nDone != SOCKET_ERROR || WSAGetLastError() != WSAETIMEDOUT_CODE)
+                    break;
+                if (BytesMoved(c))
+                    Progress(c);
+            }
         } else {
             nDone = ReceiveSocketNow(c.socket, buffer, nAsk);
         }
@@ -393,16 +427,19 @@ bool ReadAcks(CConnection& c, bool bWait, QString& strError, Failure& failure)
             failure = Failure::Closed;
             return false;
         }
+        Progress(c);
         Acknowledge(c, nDone);
         if (bWait || nDone < nAsk)
             return true;
     }
 }
 
-// Moves the written position on by the nBytes that one send call took.
-void Advance(CConnection& c, int nBytes)
+// Moves the written position on by the nBytes that a send call took; bNewCall for the first
+// bytes of a call.
+void Advance(CConnection& c, int nBytes, bool bNewCall)
 {
-    ++c.nFrontCalls;
+    if (bNewCall)
+        ++c.nFrontCalls;
     c.nUnwrittenBytes -= nBytes;
     qsizetype nLeft = nBytes;
     while (nLeft > 0) {
@@ -443,17 +480,33 @@ bool WriteCall(CConnection& c, QString& strError, Failure& failure)
         }
         pData = pStaging;
     }
-    const int nDone = LimitWait(c, SocketOption::SendTimeout)
-                          ? SendSocket(c.socket, pData, static_cast<int>(nAsk))
-                          : SOCKET_ERROR;
-    if (nDone == SOCKET_ERROR) {
-        const int nError = WSAGetLastError();
-        strError = Format("Error sending %u bytes - %s", static_cast<unsigned>(nAsk),
-                          CSocketError(nError).GetText());
-        failure = FailureOf(nError);
-        return false;
+    // The call takes every byte it is given unless it fails, as a blocking send does; it waits in
+    // pieces, so that a connection that keeps moving is never cut however slow it is.
+    qsizetype nSent = 0;
+    while (nSent < nAsk) {
+        const int nWait = NextWaitMs(c);
+        int nDone = SOCKET_ERROR;
+        if (nWait > 0) {
+            SetSocketOption(c.socket, SocketOption::SendTimeout, &nWait, sizeof(nWait));
+            nDone = SendSocket(c.socket, pData + nSent, static_cast<int>(nAsk - nSent));
+        }
+        if (nDone == SOCKET_ERROR) {
+            const int nError = WSAGetLastError();
+            if (nWait > 0 && nError == WSAETIMEDOUT_CODE) {
+                if (BytesMoved(c))
+                    Progress(c);
+                continue;
+            }
+            strError = Format("Error sending %u bytes - %s", static_cast<unsigned>(nAsk - nSent),
+                              CSocketError(nError).GetText());
+            failure = FailureOf(nError);
+            return false;
+        }
+        Progress(c);
+        BytesMoved(c);
+        Advance(c, nDone, nSent == 0);
+        nSent += nDone;
     }
-    Advance(c, nDone);
     if (c.nFrontBytes > 0 && c.nFrontCalls >= CAlarmSender::MAX_SEND_CALLS) {
         strError = Format("Failed to send %u bytes to socket %u: %s",
                           static_cast<unsigned>(c.aFrames[c.nWrittenFrames].size()),
@@ -486,19 +539,20 @@ void CloseReported(CConnection& c)
 // takes it, and a connection closed with bytes unread is reset. So the oldest record not
 // acknowledged was not taken when it had not been written whole, or when the service reset the
 // connection with nothing written behind it (with records written behind it, the bytes left unread
-// may have been theirs): it goes again over a new connection, once. A record cut off by a time-out
-// or by our own limit of send calls is not sent again: the service may be unable to take it.
-// Otherwise it is the one that failed, as a record waited for one by one would have been: it is
-// reported and dropped. The records behind it go again, in their order; when no connection can be
-// made they are dropped and counted like any record in that case. All within the record's time: a
-// new connection gets what is left of it (DropUnsent when nothing is).
+// may have been theirs): it goes again over a new connection, once. A record cut off by the
+// transfer time-out or by our own limit of send calls is not sent again: the service may be unable
+// to take it. Otherwise it is the one that failed, as a record waited for one by one would have
+// been: it is reported and dropped. A connection that did not move for the whole transfer time-out
+// starts the hold-off as a failed attempt does: a stuck service would otherwise cost every record
+// the same wait. The records behind go again, in their order, each with its own time; when no
+// connection can be made (or the hold-off runs) they are dropped and counted like any record then.
 void ConnectionFailed(CConnection& c, const QString& strError, Failure failure)
 {
     if (c.aFrames.empty())
         return;
     const bool bOnlyFrontWritten = c.nWrittenFrames == 0 || (c.nWrittenFrames == 1 && c.nFrontBytes == 0);
-    const bool bFrontUnread =
-        c.nWrittenFrames == 0 ? failure != Failure::Other : failure == Failure::Reset && bOnlyFrontWritten;
+    const bool bFrontUnread = c.nWrittenFrames == 0 ? failure == Failure::Closed || failure == Failure::Reset
+                                                    : failure == Failure::Reset && bOnlyFrontWritten;
     if (bFrontUnread && c.nFrontResends < CAlarmSender::MAX_RESENDS) {
         ++c.nFrontResends;
         Report({Format("The alarms service did not read %u alarm records - they are sent again -",
@@ -510,6 +564,8 @@ void ConnectionFailed(CConnection& c, const QString& strError, Failure failure)
         Report({Format("Error sending alarm to %s:%d -", c.strAddress, PortNumber(c.strPort)), strError,
                 QStringLiteral("---")});
     }
+    if (failure == Failure::TimedOut)
+        StartHoldOff(c, CClock::Get().TickCount(), CClock::Get().Now(), strError);
     // A failed send has closed the connection already; a failed acknowledgement leaves it open,
     // and it is reset as Abandon says.
     if (c.socket != INVALID_SOCKET) {
@@ -524,6 +580,7 @@ void ConnectionFailed(CConnection& c, const QString& strError, Failure failure)
     c.nUnwrittenBytes = 0;
     for (const QByteArray& frame : c.aFrames)
         c.nUnwrittenBytes += frame.size();
+    Progress(c);
     QString strConnectError;
     if (!c.aFrames.empty() && !EnsureConnected(c, strConnectError)) {
         DropUnsent(c, static_cast<unsigned>(c.aFrames.size()), strConnectError);
@@ -655,13 +712,15 @@ void CAlarmSender::SendAhead()
         ReadAlarmsKey(c);
         c.clock.Start();
     }
-    StartRecordTime(c);
     DropClosedConnection(c);
     QString strError;
     if (!EnsureConnected(c, strError)) {
         DropUnsent(c, 1, strError); // no connection could be made, or the hold-off is running
         return;
     }
+    // The record's own time: behind records on their way it starts when the one before is through.
+    if (c.aFrames.empty())
+        Progress(c);
     QByteArray frame = BuildFrame(c.clock.Seconds());
     c.nUnwrittenBytes += frame.size();
     c.aFrames.push_back(std::move(frame));
@@ -673,7 +732,6 @@ void CAlarmSender::Drain()
     CConnection& c = Connection();
     Pump(c, true);
     c.bInBatch = false;
-    c.deadline.reset();
 }
 
 QString CAlarmSender::GetAlarmClassName(int nClass)
@@ -704,28 +762,14 @@ BOOL CAlarmSender::Connect(const QString& strAddress, int nPort, QString& strErr
     const std::uint64_t nAttemptTick = CClock::Get().TickCount();
     const QDateTime attemptTime = CClock::Get().Now();
 
-    const int nLeftMs = TimeLeftMs(c);
     QString strConnectError;
-    SOCKET socket = INVALID_SOCKET;
-    if (nLeftMs > 0) {
-        socket = ConnectTcpClient(strAddress, nPort, TRANSFER_TIMEOUT_SECONDS,
-                                  std::chrono::milliseconds(nLeftMs), strConnectError);
-    } else {
-        WSASetLastError(WSAETIMEDOUT_CODE);
-        strConnectError = Format("Error connecting to %s port %d - %s", strAddress, nPort,
-                                 CSocketError(WSAETIMEDOUT_CODE).GetText());
-    }
+    const SOCKET socket = ConnectTcpClient(strAddress, nPort, TRANSFER_TIMEOUT_SECONDS,
+                                           static_cast<unsigned>(TRANSFER_TIMEOUT_SECONDS), strConnectError);
     if (socket == INVALID_SOCKET) {
-        // Only an attempt that found no service starts the hold-off. A service that took the
-        // connection and reset it is there but had no place for it; an attempt that the record's
-        // time cut short says nothing. Neither may cost the records of the next two minutes.
-        const int nCode = WSAGetLastError();
-        const bool bCutShort = nCode == WSAETIMEDOUT_CODE && nLeftMs < RECORD_TIME_LIMIT_MS / 2;
-        if (nCode != WSAECONNRESET_CODE && !bCutShort) {
-            c.nFailedAttemptTick = nAttemptTick;
-            c.failedAttemptTime = attemptTime;
-            c.strLastError = strConnectError;
-        }
+        // A service that took the connection and reset it is there but had no place for it: that
+        // may not cost the records of the next two minutes. Any other failure starts the hold-off.
+        if (WSAGetLastError() != WSAECONNRESET_CODE)
+            StartHoldOff(c, nAttemptTick, attemptTime, strConnectError);
         strError = strConnectError;
         return FALSE;
     }
@@ -735,8 +779,10 @@ BOOL CAlarmSender::Connect(const QString& strAddress, int nPort, QString& strErr
     SetSocketOption(socket, SocketOption::NoDelay, &nNoDelay, sizeof(nNoDelay));
     c.socket = socket;
     c.nRecords = 0;
+    c.nUnacknowledged = 0;
     c.nFailedAttemptTick.reset();
     c.strLastError.clear();
+    Progress(c);
     return TRUE;
 }
 
@@ -767,7 +813,7 @@ void CAlarmSender::ResetConnection()
     c.nAckBytes = 0;
     c.nFrontResends = 0;
     c.bInBatch = false;
-    c.deadline.reset();
+    c.nUnacknowledged = 0;
     c.nFailedAttemptTick.reset();
     c.strLastError.clear();
     c.nRecords = 0;

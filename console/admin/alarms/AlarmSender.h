@@ -11,21 +11,24 @@
 // record not acknowledged is the one reported and dropped, as if each record had been waited
 // for, and the records behind it go again, in their order, over a new connection.
 //
-// The window that adds a record waits for it: a record's Send takes at most RECORD_TIME_LIMIT_MS
-// in all, connecting, sending, waiting for the acknowledgement and sending once more included, and a
-// record that could not be delivered in that time is reported and dropped. In a batch the same
-// limit holds for every wait without an acknowledgement.
+// The window that adds a record waits for it, as long as the record is on its way: a record is
+// given up only when its connection has not moved (no byte written or taken by the service's
+// system, no acknowledgement read) for TRANSFER_TIMEOUT_SECONDS, or when the service refuses or
+// resets it. Every move starts that time again, and each record has its own: the records behind
+// one given up go on with the whole time. A record that the service reset unread (it had no place
+// for the connection) goes once more over a new connection.
 //
 // The address and port come from the alarms key ("AlarmAddress", "AlarmPort"), read at the first
 // record of each batch (with Send, before every record); a change takes effect when the
 // connection is next opened. After a failed connection attempt no new attempt is made for 120
-// seconds; records in that time are dropped. A service that takes the connection and resets it
-// (it had no place for it) or an attempt cut short by the record's time limit starts no hold-off:
-// the service is there. The first one dropped logs the failure, its time and
+// seconds; records in that time are dropped. A connection that the service took and then left
+// without a move for the whole transfer time-out starts the same hold-off: a stuck service costs
+// one wait, not one per record. A service that resets the connection (it had no place for it)
+// starts none: the service is there. The first record dropped logs the failure, its time and
 // until when records are dropped; the first record after the hold-off logs how many were dropped
-// during it. Connection changes and delivery failures go to the activity log as
-// LOG_ALARM lines; nothing reaches the caller. Used from one thread (the console's GUI thread):
-// no lock is taken, and no thread of its own is started.
+// during it. Connection changes and delivery failures go to the activity log as LOG_ALARM lines;
+// nothing reaches the caller. Used from one thread (the console's GUI thread): no lock is taken,
+// and no thread of its own is started.
 #pragma once
 
 #include "Common/AlarmClass.h"
@@ -80,11 +83,8 @@ public:
 
     static constexpr const char16_t* DEFAULT_ADDRESS = u"localhost";
     static constexpr int HOLD_OFF_SECONDS = 120;
-    // What one record may cost the window that added it, all waits together; longer would freeze
-    // it. In a batch: the longest wait without an acknowledgement.
-    static constexpr int RECORD_TIME_LIMIT_MS = 2000;
-    // The socket's own time-outs, beyond which no call can block; each wait is cut to the record's
-    // time left before it starts.
+    // How long a connection may go without a move (a byte written or taken, an acknowledgement
+    // read) before its oldest record is given up; connecting may take as long.
     static constexpr int TRANSFER_TIMEOUT_SECONDS = 10;
     static constexpr int MAX_SEND_CHUNK = 32768;
     // Send calls that may carry one frame.

@@ -11,6 +11,7 @@
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmDefinitions.h"
 #include "alarmsvc/ServiceFolders.h"
+#include "platform/net/Socket.h"
 #include "platform/registry/RegKey.h"
 #include "tests/support/AlarmTestClient.h"
 #include "tests/support/CapturedLog.h"
@@ -26,6 +27,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -69,6 +71,13 @@ void WriteServiceFiles()
     pDefinition->m_astrCriteria = {QStringLiteral("106:3:4625")};
     pDefinition->m_astrActions = {QStringLiteral("9:no-op")};
     definitions.Add(std::move(pDefinition));
+    // What the console's own busy programs send (event 4624), stored as well.
+    auto pRoutine = std::make_unique<CAlarmDefinition>();
+    pRoutine->m_strTitle = QStringLiteral("Logon");
+    pRoutine->m_nClass = ALARM_CLASS_WINDOWS;
+    pRoutine->m_astrCriteria = {QStringLiteral("106:3:4624")};
+    pRoutine->m_astrActions = {QStringLiteral("9:no-op")};
+    definitions.Add(std::move(pRoutine));
     QStringList astrLines;
     definitions.Format(astrLines);
     ASSERT_TRUE(CKeyedLineFile::WriteFile(CAlarmDefinitions::DefaultPath(), astrLines,
@@ -119,6 +128,137 @@ TEST(AlarmSenderSentrova, RecordsSentAheadOfTheirAcknowledgementsAreAllTaken)
     CAlarmSender::ResetConnection();
     EXPECT_TRUE(service.Stop());
     EXPECT_EQ(AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0), static_cast<DWORD>(RECORDS));
+}
+
+namespace {
+
+// A slow link between the console and the service: it takes the console's connection, passes what
+// the console sends on to the service at a fixed rate and the service's answers back at once. Its
+// receive buffer is small, so that the console's bytes leave the console at the link's pace.
+class CPacedRelay
+{
+public:
+    CPacedRelay(std::uint16_t nServicePort, int nBytesPerSecond)
+        : m_nServicePort(nServicePort), m_nBytesPerSecond(nBytesPerSecond)
+    {
+    }
+    ~CPacedRelay()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        CloseSocket(m_listener);
+    }
+
+    // Listens on a free loopback port and gives it; 0 on failure.
+    std::uint16_t Start()
+    {
+        m_listener = CreateTcpSocket();
+        const int nBuffer = 4096;
+        if (m_listener == INVALID_SOCKET ||
+            SetSocketOption(m_listener, SocketOption::ReceiveBuffer, &nBuffer, sizeof(nBuffer)) != 0 ||
+            BindSocket(m_listener, IPV4_LOOPBACK, 0) != 0 || ListenSocket(m_listener, 4) != 0)
+            return 0;
+        m_thread = std::thread([this] { Run(); });
+        return GetLocalPort(m_listener).value_or(0);
+    }
+
+private:
+    static constexpr int POLL_MS = 50;
+    static constexpr int PIECE = 512;
+
+    void Run()
+    {
+        while (!m_bStop) {
+            if (WaitForSocket(m_listener, false, POLL_MS) != 1)
+                continue;
+            const SOCKET console = AcceptSocket(m_listener);
+            const SOCKET service = CreateTcpSocket();
+            if (console != INVALID_SOCKET && ConnectSocket(service, IPV4_LOOPBACK, m_nServicePort) == 0)
+                Relay(console, service);
+            CloseSocket(service);
+            CloseSocket(console);
+        }
+    }
+
+    // Until either side ends the connection (or the relay stops).
+    void Relay(SOCKET console, SOCKET service)
+    {
+        for (const SOCKET socket : {console, service})
+            SetSocketOption(socket, SocketOption::ReceiveTimeout, &POLL_MS, sizeof(POLL_MS));
+        std::atomic<bool> bEnded{false};
+        std::thread answers([&] {
+            char buffer[PIECE];
+            while (!m_bStop && !bEnded) {
+                const int nRead = ReceiveSocket(service, buffer, sizeof(buffer));
+                if (nRead == SOCKET_ERROR && WSAGetLastError() == 10060)
+                    continue;
+                if (nRead <= 0 || SendSocket(console, buffer, nRead) != nRead)
+                    break;
+            }
+            bEnded = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        long long nPassed = 0;
+        char buffer[PIECE];
+        while (!m_bStop && !bEnded) {
+            std::this_thread::sleep_until(start +
+                                          std::chrono::milliseconds(nPassed * 1000 / m_nBytesPerSecond));
+            const int nRead = ReceiveSocket(console, buffer, sizeof(buffer));
+            if (nRead == SOCKET_ERROR && WSAGetLastError() == 10060)
+                continue;
+            if (nRead <= 0 || SendSocket(service, buffer, nRead) != nRead)
+                break;
+            nPassed += nRead;
+        }
+        bEnded = true;
+        ShutdownSocket(service, SocketShutdown::Both);
+        answers.join();
+    }
+
+    std::uint16_t m_nServicePort;
+    int m_nBytesPerSecond;
+    SOCKET m_listener = INVALID_SOCKET;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(AlarmSenderSentrova, ARecordOnItsWayOverASlowLinkIsWaitedForWithTheRecordsBehindIt)
+{
+    CSentrovaRun service;
+    std::uint16_t nPort = 0;
+    StartServiceForTheConsole(service, nPort);
+    if (HasFatalFailure())
+        return;
+    // A remote service behind a 16 KB/s link.
+    CPacedRelay relay(nPort, 16 * 1024);
+    const std::uint16_t nRelayPort = relay.Start();
+    ASSERT_NE(nRelayPort, 0);
+    AlarmsKey().SetString(QStringLiteral("AlarmPort"), Format("%u", nRelayPort), TRUE);
+
+    // A record of about 40 KB (a long event text) and nine ordinary ones behind it, in one batch.
+    CCapturedLog log;
+    constexpr int RECORDS = 10;
+    for (int i = 1; i <= RECORDS; ++i) {
+        CAlarmSender sender(ALARM_CLASS_WINDOWS);
+        AddWindowsRecord(sender, static_cast<DWORD>(i));
+        if (i == 1)
+            sender.AddField(QStringLiteral("FLD_DESCRIPTION"), QString(20000, u'x'));
+        sender.SendAhead();
+    }
+    CAlarmSender::Drain();
+
+    EXPECT_EQ(
+        log.Texts(),
+        (QStringList{Format("Alarms service connection with 127.0.0.1:%u established", nRelayPort), "---"}));
+    EXPECT_TRUE(WaitFor([] {
+        return AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0) ==
+               static_cast<DWORD>(RECORDS);
+    })) << AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmAnalysed"), 0);
+    CAlarmSender::ResetConnection();
+    EXPECT_TRUE(service.Stop());
 }
 
 namespace {
@@ -435,4 +575,89 @@ TEST_P(AlarmSenderOtherAccountTest, AConsoleLosesNoRecordAndWaitsAtMostTwoSecond
         !astrLog.filter(QStringLiteral("connections from this computer (nobody) are open")).isEmpty() ||
         !astrLog.filter(QStringLiteral("closing another link")).isEmpty())
         << astrLog.join(u'\n').toStdString();
+}
+
+namespace {
+
+// One of the console account's own busy programs: it sends records that match a definition in
+// bursts of BURST and reads every acknowledgement before its next burst, as fast as the service
+// takes them. A record the service does not take ends the connection; it connects again.
+constexpr int BURST = 256;
+
+void RunFlooder(std::uint16_t nPort, const QByteArray& burst, const std::atomic<bool>& bStop,
+                std::atomic<long>& nAcknowledged)
+{
+    while (!bStop) {
+        CAlarmTestClient link;
+        if (!link.Connect(nPort)) {
+            std::this_thread::sleep_for(50ms);
+            continue;
+        }
+        while (!bStop && link.Send(burst)) {
+            int nAcks = 0;
+            while (nAcks < BURST && link.ReadAck())
+                ++nAcks;
+            nAcknowledged += nAcks;
+            if (nAcks < BURST)
+                break;
+        }
+    }
+}
+
+} // namespace
+
+TEST(AlarmSenderSentrova, AConsoleLosesNoRecordBesideItsOwnAccountsFlood)
+{
+    CSentrovaRun service;
+    std::uint16_t nPort = 0;
+    StartServiceForTheConsole(service, nPort);
+    if (HasFatalFailure())
+        return;
+
+    CAlarmSender floodRecord(ALARM_CLASS_WINDOWS);
+    AddWindowsRecord(floodRecord, 1, 4624);
+    const QByteArray frame = floodRecord.BuildFrame(1768478400);
+    QByteArray burst;
+    for (int i = 0; i < BURST; ++i)
+        burst += frame;
+    std::atomic<bool> bStop{false};
+    std::atomic<long> nFlood{0};
+    std::vector<std::thread> flooders;
+    for (int i = 0; i < 4; ++i)
+        flooders.emplace_back(RunFlooder, nPort, std::cref(burst), std::cref(bStop), std::ref(nFlood));
+    // The flood runs: the service takes records faster than it stores them.
+    ASSERT_TRUE(WaitFor([&] { return nFlood.load() >= 20000; })) << nFlood.load();
+
+    CCapturedLog log;
+    std::chrono::steady_clock::duration longest{};
+    constexpr int RECORDS = 30;
+    for (int i = 1; i <= RECORDS; ++i) {
+        std::this_thread::sleep_for(200ms);
+        CAlarmSender sender(ALARM_CLASS_WINDOWS);
+        AddWindowsRecord(sender, static_cast<DWORD>(1000 + i), 4625);
+        const auto start = std::chrono::steady_clock::now();
+        sender.Send();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
+    const long nFloodDuring = nFlood.load();
+    bStop = true;
+    for (std::thread& flooder : flooders)
+        flooder.join();
+    // Not a bound, for the record: what the console's window waited at most, and the queue's peak.
+    std::printf(
+        "longest console record %lld ms, flood acknowledged %ld, queue peak %u\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()),
+        nFloodDuring, AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmQueueSizeMax"), 0));
+
+    for (const QString& strLine : log.Texts()) {
+        EXPECT_FALSE(strLine.startsWith(QStringLiteral("Error sending alarm")))
+            << log.Texts().join(u'\n').toStdString();
+        EXPECT_FALSE(strLine.contains(QStringLiteral("were dropped"))) << strLine.toStdString();
+    }
+    CAlarmSender::ResetConnection();
+    // A stop works off the queue first: then every record taken has been stored.
+    EXPECT_TRUE(service.Stop());
+    const QStringList astrLog = SentrovaLogTexts();
+    EXPECT_EQ(astrLog.filter(QStringLiteral("Alarm added: Logon failure")).size(), RECORDS);
+    EXPECT_GE(astrLog.filter(QStringLiteral("Alarm added: Logon")).size() - RECORDS, nFloodDuring);
 }

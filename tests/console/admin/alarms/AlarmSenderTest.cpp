@@ -3,6 +3,7 @@
 #include "Common/Format.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
+#include "platform/net/Socket.h"
 #include "platform/registry/RegKey.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeAlarmListener.h"
@@ -547,30 +548,84 @@ TEST_F(AlarmSenderTest, ARecordThatTheServiceResetUnreadGoesAgainOnceOverANewCon
     EXPECT_FALSE(CAlarmSender::IsConnected());
 }
 
-TEST_F(AlarmSenderTest, ARecordThatTheServiceDoesNotAnswerCostsTheWindowAtMostTwoSecondsAndIsReported)
+TEST_F(AlarmSenderTest, AServiceThatTakesTheConnectionAndAnswersNothingCostsOneWaitThenTheHoldOff)
 {
-    // A service that takes the record and does not answer (it has no place for the connection
-    // yet, or is stuck): the window that added the record waits no longer than the record's time
-    // limit, the record is reported and dropped, and no hold-off keeps the next one from going.
+    // The system takes the connection and the record's bytes; the service never reads or answers.
+    const SOCKET service = CreateTcpSocket();
+    ASSERT_EQ(BindSocket(service, IPV4_LOOPBACK, 0), 0);
+    ASSERT_EQ(ListenSocket(service, 4), 0);
+    const std::uint16_t nPort = GetLocalPort(service).value_or(0);
+    SetPort(nPort);
+    const QString strAt = Format("localhost:%u", nPort);
+
+    // The first record waits the whole transfer time-out and is reported.
+    SendOne(QStringLiteral("not answered"));
+    const QStringList astrFailed{Format("Error sending alarm to %s -", strAt),
+                                 "Error reading ACK from alarms service - Connection timed out.",
+                                 "---",
+                                 Format("Alarms service connection with %s closed -", strAt),
+                                 "0 records were sent.",
+                                 "---"};
+    EXPECT_EQ(m_log.Texts(), Established(nPort) + astrFailed);
+    EXPECT_FALSE(CAlarmSender::IsConnected());
+
+    // As good as unreachable: the records of the next 120 seconds are dropped without a try.
+    m_log.Clear();
+    SendOne(QStringLiteral("second"));
+    SendOne(QStringLiteral("third"));
+    EXPECT_EQ(
+        m_log.Texts(),
+        (QStringList{Format("Alarms service at %s could not be reached at 1/15/2026 12:00:00 PM -", strAt),
+                     "Error reading ACK from alarms service - Connection timed out.",
+                     "Alarm records are dropped until 1/15/2026 12:02:00 PM: no new connection is tried "
+                     "for 120 seconds after a failed one.",
+                     "---"}));
+    int nConnections = 0;
+    for (SOCKET taken;
+         WaitForSocket(service, false, 0) == 1 && (taken = AcceptSocket(service)) != INVALID_SOCKET;
+         ++nConnections)
+        CloseSocket(taken);
+    EXPECT_EQ(nConnections, 1);
+    CloseSocket(service);
+}
+
+TEST_F(AlarmSenderTest, ARecordBehindOneGivenUpHasItsOwnTime)
+{
+    // The service answers each record late: the first by closing the connection, the one behind
+    // it, sent again over a new connection, by its acknowledgement.
     CFakeAlarmListener listener;
     ASSERT_TRUE(listener.Start());
+    listener.SetAnswerDelay(std::chrono::milliseconds(1500));
+    listener.SetAnswerFor(1, CFakeAlarmListener::Answer::Close);
     SetPort(listener.Port());
-    listener.SetAnswer(CFakeAlarmListener::Answer::Hold);
 
-    const auto start = std::chrono::steady_clock::now();
-    SendOne(QStringLiteral("not answered"));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LE(elapsed, std::chrono::milliseconds(CAlarmSender::RECORD_TIME_LIMIT_MS + 500));
+    SendBatch(2);
     const QStringList astrLines = m_log.Texts();
-    ASSERT_GE(astrLines.size(), 5) << astrLines.join(u'\n').toStdString();
-    EXPECT_EQ(astrLines.mid(2, 1),
-              QStringList{Format("Error sending alarm to localhost:%u -", listener.Port())});
-    EXPECT_TRUE(astrLines[3].startsWith("Error reading ACK from alarms service - "))
-        << astrLines[3].toStdString();
+    EXPECT_EQ(astrLines.filter(QStringLiteral("Error sending alarm to ")).size(), 1)
+        << astrLines.join(u'\n').toStdString();
+    EXPECT_TRUE(astrLines.filter(QStringLiteral("dropped")).isEmpty()) << astrLines.join(u'\n').toStdString();
+    ASSERT_EQ(listener.FrameCount(), 2);
+    EXPECT_EQ(listener.Records()[1].mid(11, 2), (QStringList{"FIELD=FLD_PRIME_KEY", "VALUE=2"}));
+    EXPECT_TRUE(CAlarmSender::IsConnected());
+}
 
-    m_log.Clear();
-    listener.SetAnswer(CFakeAlarmListener::Answer::Ack);
-    SendOne(QStringLiteral("answered"));
-    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
-    EXPECT_TRUE(listener.Records().back().contains("VALUE=answered"));
+TEST_F(AlarmSenderTest, AConnectionResetForWantOfRoomStartsNoHoldOff)
+{
+    // As the service refuses a connection it has no place for: unread, after a wait.
+    CFakeAlarmListener listener;
+    ASSERT_TRUE(listener.Start());
+    listener.SetResetsOnArrival(1, std::chrono::milliseconds(1500));
+    SetPort(listener.Port());
+
+    SendOne(QStringLiteral("refused once"));
+    SendOne(QStringLiteral("the next"));
+    const QStringList astrLines = m_log.Texts();
+    EXPECT_EQ(astrLines.filter(QStringLiteral("they are sent again")).size(), 1)
+        << astrLines.join(u'\n').toStdString();
+    EXPECT_TRUE(astrLines.filter(QStringLiteral("Error sending alarm")).isEmpty());
+    EXPECT_TRUE(astrLines.filter(QStringLiteral("dropped")).isEmpty());
+    ASSERT_EQ(listener.FrameCount(), 2);
+    EXPECT_TRUE(listener.Records()[0].contains("VALUE=refused once"));
+    EXPECT_TRUE(listener.Records()[1].contains("VALUE=the next"));
+    EXPECT_EQ(listener.Connections(), 2);
 }
