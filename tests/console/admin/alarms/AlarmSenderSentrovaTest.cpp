@@ -1,7 +1,8 @@
 // The alarm sender against build/bin/Sentrova as users run it: a batch of records sent ahead of
-// their acknowledgements is taken whole by the service's listener, and a console that sends now and
-// then loses no record beside another local program that fills this computer's places in the ways
-// a hostile or careless one does, whether the console connected first or after it.
+// their acknowledgements is taken whole by the service's listener, also over a slow link, and a
+// console that sends now and then loses no record beside another local program that fills this
+// computer's places in the ways a hostile or careless one does, whether the console connected
+// first or after it, nor beside busy programs of its own account.
 #include "console/admin/alarms/AlarmSender.h"
 
 #include "Common/Format.h"
