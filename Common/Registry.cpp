@@ -13,6 +13,16 @@ QString ErrorText(DWORD nError)
     return CWin32Error(nError).GetText();
 }
 
+// The sentence that says how the key's hive caused the failure (who may not read it, or that
+// another program holds it), or empty.
+QString HiveCause(const CRegKey& key, DWORD nError, bool bWrite)
+{
+    QString strCause = Hive::Describe(key.GetHive(), key.GetComputer(), nError, bWrite);
+    if (strCause.isEmpty() && key.ReachesVolatile())
+        strCause = Hive::Describe(RegHive::Volatile, {}, nError, bWrite);
+    return strCause;
+}
+
 } // namespace
 
 CRegistry::~CRegistry() = default;
@@ -27,6 +37,7 @@ void CRegistry::Open(const CRegKey& root, const QString& strPath, const QString&
 {
     m_hMain.Close();
     m_hVolatile.Close();
+    m_nOpenError = ERROR_INVALID_HANDLE;
     m_hRoot = root;
     m_strPath = strPath;
 
@@ -42,8 +53,18 @@ void CRegistry::Open(const CRegKey& root, const QString& strPath, const QString&
     }
     if (nError != ERROR_SUCCESS) {
         ReportError("Error initialising registry path to %s  - %s", strPath, ErrorText(nError));
+        // The walk asks for all access. The system's text alone leaves the user guessing which file
+        // and what to do about it.
+        m_nOpenError = nError;
+        m_strOpenProblem = HiveCause(root, nError, true);
+        if (!m_strOpenProblem.isEmpty())
+            ReportError("%s", m_strOpenProblem);
+        else
+            m_strOpenProblem = ErrorText(nError).trimmed();
         return;
     }
+    m_nOpenError = ERROR_SUCCESS;
+    m_strOpenProblem.clear();
     m_hMain = key;
     ReportMessage("Registry path set to HKEY_LOCAL_MACHINE\\%s", strPath);
 
@@ -53,9 +74,12 @@ void CRegistry::Open(const CRegKey& root, const QString& strPath, const QString&
     if (whole.Open(root, strPath, KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return;
     nError = m_hVolatile.Create(whole, strVolatileName, REG_OPTION_VOLATILE, KEY_ALL_ACCESS);
-    if (nError != ERROR_SUCCESS)
+    if (nError != ERROR_SUCCESS) {
         ReportError("Error initialising volatile registry path to %s\\%s  - %s", strPath, strVolatileName,
                     ErrorText(nError));
+        if (const QString strCause = Hive::Describe(RegHive::Volatile, {}, nError, true); !strCause.isEmpty())
+            ReportError("%s", strCause);
+    }
 }
 
 // ---- Numbers ------------------------------------------------------------------------------

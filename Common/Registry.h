@@ -31,6 +31,11 @@ public:
     // Opens the path below the root (its first component must exist, the others are created)
     // and, when a name is given, the volatile subkey below it.
     void Open(const CRegKey& root, const QString& strPath, const QString& strVolatileName);
+    // ERROR_SUCCESS once Open has opened the main key, else why it could not (ERROR_INVALID_HANDLE
+    // before Open), with a sentence that says so: which file keeps this account out and how to be
+    // let in, that another program holds it, or the system's text.
+    DWORD GetOpenError() const { return m_nOpenError; }
+    const QString& GetOpenProblem() const { return m_strOpenProblem; }
 
     DWORD GetDWORD(const QString& strName, DWORD nDefault);
     BOOL SetDWORD(const QString& strName, DWORD nValue, BOOL bQuiet = FALSE);
@@ -123,6 +128,8 @@ private:
     CRegKey m_hMain;
     CRegKey m_hVolatile;
     QString m_strPath;
+    DWORD m_nOpenError = ERROR_INVALID_HANDLE;
+    QString m_strOpenProblem;
     QStringList m_astrMessages;
     QStringList m_astrWarnings;
     QStringList m_astrErrors;

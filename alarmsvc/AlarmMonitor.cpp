@@ -12,6 +12,7 @@
 #include "alarmsvc/AlarmsDatabase.h"
 #include "alarmsvc/ConfigFile.h"
 #include "alarmsvc/ServiceLog.h"
+#include "alarmsvc/ServiceSettings.h"
 #include "platform/memory/FreeMemory.h"
 #include "platform/process/Thread.h"
 #include "platform/win32/LastError.h"
@@ -299,11 +300,19 @@ void CAlarmMonitor::Run()
                       Format("Startup at %s", CDateTimeFormat::GetNowSortable()), strError);
     }
 
+    CServiceSettings& settings = CServiceSettings::GetInstance();
     while (!IsStopRequested()) {
+        // Settings that could not be read at start are read as soon as they can be, before the
+        // records that they may concern.
+        if (settings.RetryWhenDue())
+            TakeUpSettings();
         AnalyseQueue();
         if (IsStopRequested())
             break;
-        GetStopEvent().Wait(WAKE_UP_MS);
+        GetStopEvent().Wait(
+            settings.IsRead()
+                ? WAKE_UP_MS
+                : static_cast<DWORD>(std::chrono::milliseconds(CServiceSettings::RETRY_INTERVAL).count()));
     }
 
     log.Log("");
@@ -327,6 +336,19 @@ void CAlarmMonitor::Run()
     log.Log("Setting service status to Stopped");
     SetStatus(SERVICE_STOPPED);
     log.Log(".");
+}
+
+void CAlarmMonitor::TakeUpSettings()
+{
+    // What the start did with the settings unread: the values it writes, the start delay's reset
+    // of RestartNowait, the connection parameters and the alarms database they name.
+    CServiceSettings::GetInstance().WriteStartValues();
+    Registry().SetDWORD(Name(RESTART_NOWAIT_VALUE), 0, TRUE);
+    CAlarmsDatabase::LoadDSNParameters();
+    const QString strDsn = GetAlarmDatabaseDsn();
+    Log().Log("Alarms database data source: %s", strDsn);
+    CAlarmsDatabase database;
+    database.CheckStructure(strDsn);
 }
 
 void CAlarmMonitor::AnalyseQueue()

@@ -6,7 +6,9 @@
 // repeat guard, runs the definition's actions and stores the alarm with status "Open". The alarms
 // of a batch are stored in one transaction of the kept alarms database, committed at the end of
 // the batch, before actions that may take a while, and at the latest after a few hundred rows or
-// a quarter of a second; the configuration file is read again only when it has changed. A stop
+// a quarter of a second; the configuration file is read again only when it has changed. Registry
+// settings that could not be read at start are opened again every few seconds until they can be
+// (ServiceSettings.h). A stop
 // closes the listener and then analyses what is still queued, so that every acknowledged record
 // is acted on before the service ends.
 //
@@ -91,6 +93,9 @@ public:
 private:
     // The start delay in seconds; 0 when "-nowait" or the registry says to start at once.
     unsigned StartDelay();
+    // Once the settings that could not be read at start can be: what the start would have done
+    // with them.
+    void TakeUpSettings();
     // The definitions reloaded when their revision has changed, then each record analysed.
     // taken holds the records' bytes in the queue's budget until they are given back.
     void AnalyseRecords(std::vector<QString> records, CAlarmQueue::CReservation& taken);

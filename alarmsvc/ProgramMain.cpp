@@ -11,8 +11,7 @@
 #include "alarmsvc/GlobalLocks.h"
 #include "alarmsvc/ServiceFolders.h"
 #include "alarmsvc/ServiceLog.h"
-#include "platform/files/TrustedFile.h"
-#include "platform/registry/Hive.h"
+#include "alarmsvc/ServiceSettings.h"
 #include "platform/services/ServiceControl.h"
 
 #include <QDir>
@@ -30,18 +29,6 @@ class CDiscardingSink : public CActivityLogSink
 public:
     void AddLine(LogType, const QString&) override {}
 };
-
-// What is wrong with the hives that hold the alarms key, or nothing. A hive that does not exist
-// yet is made by the registry layer with the admin group's modes.
-QString HiveProblem()
-{
-    for (const RegHive hive : {RegHive::Machine, RegHive::Volatile}) {
-        QString strProblem;
-        if (TrustedFile::Check(Hive::Path(hive), strProblem) == ERROR_ACCESS_DENIED)
-            return strProblem;
-    }
-    return {};
-}
 
 QString Name(const char16_t* psz)
 {
@@ -68,11 +55,11 @@ void ProgramMain(int argc, char** argv)
 
     registry.SetLogErrors(TRUE);
     registry.SetLogMessages(TRUE);
-    const QString strHiveProblem = HiveProblem();
-    if (strHiveProblem.isEmpty())
-        registry.Open(CRegKey::LocalMachine(), Name(ALARMS_KEY), Name(ALARMS_VOLATILE_KEY));
+    CServiceSettings& settings = CServiceSettings::GetInstance();
+    settings.Open();
 
     const QString strStartup = CClock::Get().Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    settings.SetStartup(strStartup);
     registry.SetDWORD(QStringLiteral("RestartService"), 0, TRUE);
     registry.SetVolatileString(QStringLiteral("ServiceStartup"), strStartup, TRUE);
 
@@ -94,8 +81,8 @@ void ProgramMain(int argc, char** argv)
     log.Log("# Startup: %s", strStartup);
     log.Log("##############################");
     log.Log("");
-    if (!strHiveProblem.isEmpty())
-        log.Log("Refusing the registry key %s: %s", ALARMS_KEY, strHiveProblem);
+    // The service starts all the same, on its defaults, and reads them once it can.
+    settings.LogUnread();
 
     // The password of "-install" never reaches the log.
     QStringList astrArgs;

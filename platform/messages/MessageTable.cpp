@@ -46,7 +46,7 @@ const CMessageTable& CMessageTable::System()
             {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
             {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},
             {ERROR_DIR_NOT_EMPTY, "The directory is not empty."},
-            {ERROR_BUSY, "The requested resource is in use."},
+            {ERROR_BUSY, "The requested resource is in use by another program."},
             {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
             {ERROR_MORE_DATA, "More data is available."},
             {ERROR_NO_MORE_ITEMS, "No more data is available."},

@@ -42,4 +42,12 @@ RegHive Resolve(RegHive hive, const QString& strComputer);
 // Empty for a Host hive whose computer name is not valid.
 QString Path(RegHive hive, const QString& strComputer = {});
 
+// Why this process may not read the hive (or, with bWrite, change it), as a sentence that names
+// the file and says how to be let in; empty when the files allow it (a hive not made yet too).
+QString Refusal(RegHive hive, const QString& strComputer, bool bWrite);
+// A sentence for a hive operation that failed with nError when the hive itself is the cause: the
+// Refusal for ERROR_ACCESS_DENIED, or that another program holds the hive (ERROR_BUSY); else
+// empty, and the error's own text says it.
+QString Describe(RegHive hive, const QString& strComputer, DWORD nError, bool bWrite);
+
 } // namespace Hive

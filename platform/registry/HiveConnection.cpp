@@ -1,6 +1,7 @@
 #include "platform/registry/HiveConnection.h"
 
 #include "platform/files/SharedFiles.h"
+#include "platform/registry/HiveFiles.h"
 #include "platform/win32/LastError.h"
 
 #include <QFile>
@@ -69,7 +70,8 @@ const char* const STATEMENTS[] = {
 };
 static_assert(std::size(STATEMENTS) == static_cast<size_t>(HiveSql::Count));
 
-FileScope ScopeOf(RegHive hive)
+// The folders of the machine-wide hives may be listed by everybody; their files may not be opened.
+FileScope FolderScopeOf(RegHive hive)
 {
     return hive == RegHive::User ? FileScope::User : FileScope::Machine;
 }
@@ -83,7 +85,7 @@ DWORD CreateHiveFile(RegHive hive, const QString& strPath)
         // A computer exists in the host model when its folder does; no folder is made up here.
         if (!QFileInfo(strFolder).isDir())
             return ERROR_BAD_NETPATH;
-    } else if (const DWORD nError = SharedFiles::EnsureFolder(strFolder, ScopeOf(hive))) {
+    } else if (const DWORD nError = SharedFiles::EnsureFolder(strFolder, FolderScopeOf(hive))) {
         return nError;
     }
     // A hive comes into place whole: it is made and set up under a name of its own, then linked to
@@ -93,7 +95,7 @@ DWORD CreateHiveFile(RegHive hive, const QString& strPath)
     static std::atomic<unsigned> s_nSerial{0};
     const QString strNew = QStringLiteral("%1.new-%2-%3").arg(strPath).arg(::getpid()).arg(++s_nSerial);
     const QByteArray newPath = QFile::encodeName(strNew);
-    DWORD nResult = SharedFiles::CreateFile(strNew, ScopeOf(hive), true);
+    DWORD nResult = SharedFiles::CreateFile(strNew, HiveFiles::ScopeOf(hive), true);
     if (nResult == ERROR_SUCCESS) {
         sqlite3* pDb = nullptr;
         try {
@@ -177,6 +179,18 @@ std::shared_ptr<std::timed_mutex> WriterTurn(const QString& strPath)
     if (!pTurn)
         pTurn = std::make_shared<std::timed_mutex>();
     return pTurn;
+}
+
+// Held while a thread of this process connects to the hive file.
+std::mutex& OpeningLock(const QString& strPath)
+{
+    static std::mutex s_mutex;
+    static std::unordered_map<QString, std::unique_ptr<std::mutex>> s_locks;
+    const std::lock_guard lock(s_mutex);
+    std::unique_ptr<std::mutex>& pLock = s_locks[strPath];
+    if (!pLock)
+        pLock = std::make_unique<std::mutex>();
+    return *pLock;
 }
 
 void OpenDatabase(const QByteArray& path, RegHive hive, bool bWritable, sqlite3*& pDb)
@@ -466,8 +480,8 @@ void CHiveConnection::ReleaseWriterTurn()
 DWORD CHiveConnection::CheckFile(const struct stat& st)
 {
     if (!m_bChecked || st.st_mode != m_nMode || st.st_uid != m_nOwner || st.st_gid != m_nGroup) {
-        m_bReadable = SharedFiles::Grants(st, false);
-        m_bWritable = SharedFiles::Grants(st, true);
+        m_bReadable = HiveFiles::Grants(st, false);
+        m_bWritable = HiveFiles::Grants(st, true);
         m_nMode = st.st_mode;
         m_nOwner = st.st_uid;
         m_nGroup = st.st_gid;
@@ -586,17 +600,29 @@ DWORD AcquireHive(RegHive hive, const QString& strComputer, Missing missing, CHi
     // place, is a different file: connected to and checked anew.
     if (pConnection && !pConnection->IsFile(st))
         pConnection.reset();
-    if (!pConnection)
-        pConnection = std::make_unique<CHiveConnection>(strPath, path);
+    if (pConnection && pConnection->Db()) {
+        if (const DWORD nError = pConnection->CheckFile(st))
+            return nError;
+        pHive = pConnection.get();
+        return ERROR_SUCCESS;
+    }
+    pConnection.reset();
+    // The process connects to a hive one thread at a time, so that no connection of its own comes
+    // to a -shm that Narrow removes.
+    const std::lock_guard opening(OpeningLock(strPath));
+    // Every connection of the process to the hive holds its writers' turn; here the map and this
+    // function do.
+    const bool bNoConnection = WriterTurn(strPath).use_count() == 2;
+    if (HiveFiles::Narrow(hive, path, bNoConnection) && ::stat(path.constData(), &st) != 0)
+        return Win32ErrorFromErrno(errno);
+    pConnection = std::make_unique<CHiveConnection>(strPath, path);
     if (const DWORD nError = pConnection->CheckFile(st))
         return nError;
-    if (!pConnection->Db()) {
-        try {
-            pConnection->Open(hive, st);
-        } catch (const CHiveError& error) {
-            pConnection.reset();
-            return error.nCode;
-        }
+    try {
+        pConnection->Open(hive, st);
+    } catch (const CHiveError& error) {
+        pConnection.reset();
+        return error.nCode;
     }
     pHive = pConnection.get();
     return ERROR_SUCCESS;

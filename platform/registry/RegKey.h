@@ -98,6 +98,11 @@ public:
     void Close();
     // The path below the hive's root, components separated by a backslash.
     const QString& Path() const { return m_strPath; }
+    // The hive the key lives in, and the computer of a Host hive. A key of HKEY_LOCAL_MACHINE in
+    // the machine hive reaches into the volatile hive too (its volatile subkeys).
+    RegHive GetHive() const { return m_hive; }
+    const QString& GetComputer() const { return m_strComputer; }
+    bool ReachesVolatile() const { return m_bWithVolatile; }
 
     // Opens an existing key below the parent; ERROR_FILE_NOT_FOUND when it does not exist,
     // ERROR_ACCESS_DENIED when write access is asked for and the hive may not be written.

@@ -13,6 +13,9 @@ DWORD ToWin32(sqlite3* pDb, int nResult)
         return ERROR_SUCCESS;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+    // A lock on the write-ahead log's index that another process holds: SQLite gives up after
+    // trying for some ten seconds. The file is in use, not damaged.
+    case SQLITE_PROTOCOL:
         return ERROR_BUSY;
     case SQLITE_READONLY:
     case SQLITE_PERM:

@@ -2,6 +2,7 @@
 
 #include "Common/Win32Error.h"
 #include "platform/Locations.h"
+#include "platform/files/SharedFiles.h"
 
 #include "tests/support/CapturedLog.h"
 #include "tests/support/HiveFile.h"
@@ -290,6 +291,7 @@ TEST_F(RegistryTest, OpenCreatesTheLowerKeysAndTheVolatileSubkey)
     r.GetMessages(astrMessages);
     EXPECT_EQ(astrMessages,
               QStringList{"Registry path set to HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvex AG\\Alarms"});
+    EXPECT_EQ(r.GetOpenError(), DWORD{ERROR_SUCCESS});
 
     // The volatile subkey lives in the volatile hive, the key itself in the machine hive.
     CRegKey key;
@@ -318,13 +320,19 @@ TEST_F(RegistryTest, OpenFailuresLeaveEveryAccessFailing)
         std::function<void()> prepare;
         QString strPath;
         DWORD nError;
+        QString strCause; // the line that says which file keeps the account out, and what to do
     };
     const QString strMachine = Hive::Path(RegHive::Machine);
+    const QString strAllow = QStringLiteral(": its permission bits refuse that to everybody, root too (an "
+                                            "administrator allows it with chmod %1 '%2'*).")
+                                 .arg(AdminGroupId() ? "ug+rw" : "u+rw", strMachine);
     const Case cases[] = {
-        {"first component missing", [] {}, "NOPE\\Tarvex AG", ERROR_FILE_NOT_FOUND},
+        {"first component missing", [] {}, "NOPE\\Tarvex AG", ERROR_FILE_NOT_FOUND, {}},
         // The machine hive may only be written by the admin group; here nobody may.
         {"no write access", [&] { ::chmod(QFile::encodeName(strMachine).constData(), 0444); }, PRODUCT,
-         ERROR_ACCESS_DENIED},
+         ERROR_ACCESS_DENIED, "You may not change the machine settings in " + strMachine + strAllow},
+        {"no read access", [&] { ::chmod(QFile::encodeName(strMachine).constData(), 0); }, PRODUCT,
+         ERROR_ACCESS_DENIED, "You may not read the machine settings in " + strMachine + strAllow},
     };
     for (const Case& c : cases) {
         c.prepare();
@@ -333,8 +341,13 @@ TEST_F(RegistryTest, OpenFailuresLeaveEveryAccessFailing)
         QStringList astrErrors, astrMessages;
         r.GetErrors(astrErrors);
         r.GetMessages(astrMessages);
-        EXPECT_EQ(astrErrors,
-                  QStringList{"Error initialising registry path to " + c.strPath + "  - " + Text(c.nError)})
+        QStringList astrExpected{"Error initialising registry path to " + c.strPath + "  - " +
+                                 Text(c.nError)};
+        if (!c.strCause.isEmpty())
+            astrExpected.append(c.strCause);
+        EXPECT_EQ(astrErrors, astrExpected) << c.pWhat;
+        EXPECT_EQ(r.GetOpenError(), c.nError) << c.pWhat;
+        EXPECT_EQ(r.GetOpenProblem(), c.strCause.isEmpty() ? Text(c.nError).trimmed() : c.strCause)
             << c.pWhat;
         EXPECT_TRUE(astrMessages.isEmpty()) << c.pWhat;
         EXPECT_EQ(r.GetDWORD("Hours", 24), 24u) << c.pWhat;

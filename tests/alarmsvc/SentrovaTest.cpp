@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <memory>
 
@@ -333,4 +335,40 @@ TEST_F(SentrovaTest, AStopDuringTheStartDelayEndsTheServiceAtOnce)
         1);
     EXPECT_FALSE(astrTexts.contains(QStringLiteral("Listening...")));
     EXPECT_FALSE(astrTexts.contains(QStringLiteral("Closing")));
+}
+
+TEST_F(SentrovaTest, SettingsThatCannotBeReadAtStartAreSaidSoAndTakenUpOnceTheyCanBe)
+{
+    CRegistry& registry = AlarmsKey();
+    registry.SetDWORD(QStringLiteral("RestartNowait"), 1, TRUE);
+    CRegKey::CloseThreadHives();
+    const QString strHive = Hive::Path(RegHive::Machine);
+    const QByteArray hive = QFile::encodeName(strHive);
+    ASSERT_EQ(::chmod(hive.constData(), 0), 0);
+
+    CSentrovaRun run;
+    ASSERT_NE(run.Start(), 0);
+    const QString strRead =
+        QStringLiteral("The registry settings in SOFTWARE\\Tarvex AG\\Alarms are read now");
+    QStringList astrTexts = SentrovaLogTexts();
+    const QString strUnread =
+        "The registry settings in SOFTWARE\\Tarvex AG\\Alarms cannot be read: You may not "
+        "read the machine settings in " +
+        strHive + ": ";
+    EXPECT_EQ(astrTexts.filter(strUnread).size(), 1) << astrTexts.join(u'\n').toStdString();
+    EXPECT_TRUE(astrTexts.contains(QStringLiteral(
+        "The service runs on its default settings until they can be read (tried again every 3 seconds)")));
+    EXPECT_FALSE(astrTexts.contains(strRead));
+
+    ASSERT_EQ(::chmod(hive.constData(), 0600), 0);
+    ASSERT_TRUE(WaitFor([&] { return SentrovaLogContains(strRead); }));
+    ASSERT_TRUE(run.Stop());
+    astrTexts = SentrovaLogTexts();
+    const qsizetype nRead = astrTexts.indexOf(strRead);
+    EXPECT_EQ(astrTexts.value(nRead + 1),
+              QStringLiteral("Alarms database data source: Tarvex Alarms Database"));
+    // What the start does with the settings is done now: the start delay's flag is reset and the
+    // values of the start are written.
+    EXPECT_EQ(AlarmsKey().GetDWORD(QStringLiteral("RestartNowait"), 9), 0u);
+    EXPECT_FALSE(AlarmsKey().GetVolatileString(QStringLiteral("ServiceLogfile")).isEmpty());
 }

@@ -210,10 +210,11 @@ TEST_F(RegKeyTest, HiveFilesAreCreatedForTheirWriters)
     EXPECT_EQ(Hive::Path(RegHive::Volatile), Locations::RuntimeRoot() + "/registry/volatile.hive");
     EXPECT_EQ(Hive::Path(RegHive::User), Locations::UserConfigRoot() + "/user.hive");
 
-    // Only the admin group (or, without one, the owner) may write the machine-wide hives.
+    // Only the admin group (or, without one, the owner) may open the machine-wide hives; their
+    // folders may be listed.
     const bool bGroup = AdminGroupId().has_value();
     for (const QString& strPath : {strMachine, Hive::Path(RegHive::Volatile)}) {
-        EXPECT_EQ(Mode(strPath), bGroup ? 0664u : 0644u) << strPath.toStdString();
+        EXPECT_EQ(Mode(strPath), bGroup ? 0660u : 0600u) << strPath.toStdString();
         EXPECT_EQ(Mode(QFileInfo(strPath).absolutePath()), bGroup ? 02775u : 0755u);
     }
     EXPECT_EQ(Mode(Hive::Path(RegHive::User)), 0600u);

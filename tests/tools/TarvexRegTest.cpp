@@ -1,16 +1,20 @@
 #include "platform/Locations.h"
 #include "platform/crypto/ProtectedData.h"
+#include "platform/files/SharedFiles.h"
 #include "platform/registry/RegKey.h"
 
 #include "tests/support/TempRoot.h"
 #include "tests/support/Tools.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -135,10 +139,50 @@ TEST_F(TarvexRegTest, FailuresEndWithTheWin32TextOrTheUsage)
             EXPECT_TRUE(result.strErr.startsWith("usage: tarvex-reg")) << strWhat;
     }
 
-    ASSERT_EQ(::chmod(QFile::encodeName(Hive::Path(RegHive::Machine)).constData(), 0444), 0);
+    // A hive made read-only says so, and how to undo it.
+    const QString strHive = Hive::Path(RegHive::Machine);
+    ASSERT_EQ(::chmod(QFile::encodeName(strHive).constData(), 0444), 0);
     const ToolResult denied = Reg({"machine", "set", PRODUCT, "Hours", "dword", "1"});
     EXPECT_EQ(denied.nExitCode, 1);
-    EXPECT_EQ(denied.strErr, "Access is denied.\n");
+    EXPECT_EQ(denied.strErr, "You may not change the machine settings in " + strHive +
+                                 ": its permission bits refuse that to everybody, root too (an administrator "
+                                 "allows it with chmod " +
+                                 (AdminGroupId() ? "ug+rw" : "u+rw") + " '" + strHive + "'*).\n");
+    EXPECT_EQ(Reg({"machine", "get", PRODUCT, "Hours"}).strOut, "24\n");
+}
+
+TEST_F(TarvexRegTest, AnAccountOutsideTheAdminGroupIsToldHowToBeLetIn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account needs a child that root can make another user";
+    ASSERT_EQ(Reg({"machine", "set", PRODUCT, "Hours", "dword", "24"}).nExitCode, 0);
+    // The way to the hive is open, as to /var/lib/tarvex (the test's temporary folders are the
+    // root's alone): the file alone keeps the account out.
+    for (QString strFolder = m_root.Path(); strFolder.contains(u"/tarvex-test-");
+         strFolder = QFileInfo(strFolder).absolutePath()) {
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(strFolder).constData(), &st), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(strFolder).constData(), (st.st_mode & 07777) | 0055), 0);
+    }
+    const QString strHive = Hive::Path(RegHive::Machine);
+    const QString strRefusal = "You may not read the machine settings in " + strHive +
+                               ": ask an administrator to " +
+                               (AdminGroupId() ? "add your account to the group tarvex and log in again"
+                                               : "create the group tarvex and add your account to it") +
+                               " (or run as root).\n";
+    for (const QStringList& astrArgs : {QStringList{"machine", "get", PRODUCT, "Hours"},
+                                        QStringList{"machine", "set", PRODUCT, "Hours", "dword", "1"}}) {
+        QProcess process;
+        process.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(99);
+        });
+        process.start(ToolPath("tarvex-reg"), astrArgs);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1) << astrArgs.join(' ').toStdString();
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), "");
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), strRefusal);
+    }
     EXPECT_EQ(Reg({"machine", "get", PRODUCT, "Hours"}).strOut, "24\n");
 }
 

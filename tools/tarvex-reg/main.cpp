@@ -7,7 +7,9 @@
 //
 // HIVE is machine, volatile, user or host:COMPUTER; TYPE is dword, sz, expand_sz, binary (hex)
 // or multi_sz (parts separated by "|"). A failure of the registry ends with exit code 1 and the
-// Win32 error text; a wrong command line with exit code 2.
+// Win32 error text, or where the hive file is the cause (it keeps this account out, or another
+// program holds it) a sentence that names the file and what to do; a wrong command line with exit
+// code 2.
 //
 // TYPE protected with DATA "-" reads one line from standard input and stores it protected with the
 // machine key (REG_BINARY), so that a secret is never on a command line. Any other value of a
@@ -263,6 +265,10 @@ int main(int argc, char** argv)
     const QString& strCommand = astrArgs[1];
     const QString& strKey = astrArgs[2];
     const qsizetype nArgs = astrArgs.size();
+    // A refusal or a held hive is the hive file's doing: which file, and what to do about it.
+    const bool bWrite = strCommand == u"set" || strCommand == u"delete";
+    SetFailureCause(
+        [&](DWORD nError) { return Hive::Describe(root->GetHive(), root->GetComputer(), nError, bWrite); });
     if (strCommand == u"list" && nArgs == 3)
         return List(*root, strKey);
     if (strCommand == u"get" && nArgs == 4)
