@@ -13,13 +13,21 @@ const char* const PROFILE_KEY = "Software\\TARVEX AG\\Quendra";
 const char* const APPLICATION_NAME = "VantrelConsole";
 const char* const SECTION = "Client";
 
+DWORD QueryProfileValue(const QString& strName, RegValue& value)
+{
+    value = RegValue();
+    CRegKey key;
+    const DWORD nError = key.Open(CRegKey::CurrentUser(), CClientSettings::SectionPath(), KEY_READ);
+    // Without the section there is no value in it.
+    if (nError != ERROR_SUCCESS)
+        return nError == ERROR_KEY_DELETED ? DWORD(ERROR_FILE_NOT_FOUND) : nError;
+    return key.QueryValue(strName, value);
+}
+
 std::optional<RegValue> ReadValue(const QString& strName)
 {
-    CRegKey key;
-    if (key.Open(CRegKey::CurrentUser(), CClientSettings::SectionPath(), KEY_READ) != ERROR_SUCCESS)
-        return std::nullopt;
     RegValue value;
-    if (key.QueryValue(strName, value) != ERROR_SUCCESS)
+    if (QueryProfileValue(strName, value) != ERROR_SUCCESS)
         return std::nullopt;
     return value;
 }
@@ -97,6 +105,11 @@ QByteArray CClientSettings::GetBinary(const QString& strName) const
 {
     const std::optional<RegValue> value = ReadValue(strName);
     return value && value->nType == REG_BINARY ? value->data : QByteArray();
+}
+
+DWORD CClientSettings::QueryValue(const QString& strName, RegValue& value) const
+{
+    return QueryProfileValue(strName, value);
 }
 
 void CClientSettings::SetIntArray(const QString& strName, const CUIntArray& anValues)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Common/StringEx.h"
+#include "platform/registry/RegKey.h"
 #include "platform/win32/Win32Types.h"
 
 #include <QRect>
@@ -32,6 +33,10 @@ public:
     void SetString(const QString& strName, const QString& strValue);
     // The bytes of a binary value (REG_BINARY); empty when it is missing or of another type.
     QByteArray GetBinary(const QString& strName) const;
+    // The value as it was set, or why not: ERROR_FILE_NOT_FOUND when there is none; a secret that
+    // cannot be opened has value.nOpenError set. For a reader that must tell "no value" from "a
+    // value that cannot be read" (a password).
+    DWORD QueryValue(const QString& strName, RegValue& value) const;
 
     // Integer lists are stored as one text, "%d" values joined by ","; a piece that is no
     // number reads as 0.

@@ -3,6 +3,9 @@
 #include "Common/ActivityLog.h"
 #include "Common/AnsiCodePage.h"
 #include "Common/Win32Error.h"
+#include "platform/crypto/ProtectedData.h"
+
+#include <QFileInfo>
 
 #include <utility>
 
@@ -221,12 +224,18 @@ std::optional<QByteArray> CRegistry::GetBinary(const QString& strName)
 std::optional<RegValue> CRegistry::GetValue(const QString& strName)
 {
     RegValue value;
+    if (QueryValue(strName, value) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+DWORD CRegistry::QueryValue(const QString& strName, RegValue& value)
+{
+    value = RegValue();
     const DWORD nError = m_hMain.QueryValue(strName, value);
-    if (nError == ERROR_SUCCESS)
-        return value;
-    if (nError != ERROR_FILE_NOT_FOUND)
+    if (nError != ERROR_SUCCESS && nError != ERROR_FILE_NOT_FOUND)
         ReportError("Error reading registry value %s  - %s", strName, ErrorText(nError));
-    return std::nullopt;
+    return nError;
 }
 
 BOOL CRegistry::SetBinary(const QString& strName, QByteArrayView data, BOOL bQuiet)
@@ -276,6 +285,11 @@ std::optional<RegValue> CRegistry::GetValue(const char* pName)
     return GetValue(FromAnsi(pName));
 }
 
+DWORD CRegistry::QueryValue(const char* pName, RegValue& value)
+{
+    return QueryValue(FromAnsi(pName), value);
+}
+
 BOOL CRegistry::SetBinary(const char* pName, QByteArrayView data, BOOL bQuiet)
 {
     return SetBinary(FromAnsi(pName), data, bQuiet);
@@ -284,6 +298,26 @@ BOOL CRegistry::SetBinary(const char* pName, QByteArrayView data, BOOL bQuiet)
 bool CRegistry::IsSecretValueName(const QString& strName)
 {
     return CRegKey::IsSecretValueName(strName);
+}
+
+QString CRegistry::SecretErrorText(const QString& strName, DWORD nError)
+{
+    const QString strReason = ErrorText(nError).trimmed();
+    const QString strKey = ProtectedData::KeyPath();
+    if (nError == ERROR_ACCESS_DENIED)
+        return Format("%s cannot be opened: this account may not read the machine key %s (%s)", strName,
+                      strKey, strReason);
+    // The registry gives ERROR_INVALID_DATA for a key that is gone as well as for another one.
+    if (!QFileInfo::exists(strKey))
+        return Format("%s cannot be opened: the machine key %s is missing", strName, strKey);
+    return Format("%s is not a protected value of this machine (%s)", strName, strReason);
+}
+
+QString CRegistry::ReadErrorText(const QString& strName, DWORD nError, const RegValue& value)
+{
+    if (value.nOpenError != ERROR_SUCCESS)
+        return SecretErrorText(strName, value.nOpenError);
+    return Format("%s cannot be read (%s)", strName, ErrorText(nError).trimmed());
 }
 
 // ---- Lines --------------------------------------------------------------------------------

@@ -56,6 +56,10 @@ public:
     // when it cannot be read.
     std::optional<RegValue> GetValue(const QString& strName);
     BOOL SetBinary(const QString& strName, QByteArrayView data, BOOL bQuiet = FALSE);
+    // The value, or why not: ERROR_FILE_NOT_FOUND when there is none (never reported); any other
+    // failure is reported as GetValue does and means that a value may be there but cannot be read.
+    // A secret that cannot be opened has value.nOpenError set (SecretErrorText says why).
+    DWORD QueryValue(const QString& strName, RegValue& value);
 
     // The same, with the value name in the ANSI code page.
     QString GetString(const char* pName, const QString& strDefault = {});
@@ -63,6 +67,7 @@ public:
     std::optional<QByteArray> GetBinary(const char* pName);
     std::optional<RegValue> GetValue(const char* pName);
     BOOL SetBinary(const char* pName, QByteArrayView data, BOOL bQuiet = FALSE);
+    DWORD QueryValue(const char* pName, RegValue& value);
 
     template <typename... Args>
     void ReportError(CFormatString<std::type_identity_t<Args>...> format, const Args&... args)
@@ -107,6 +112,13 @@ public:
 
     // Values whose data must never appear in a line: connection parameters and passwords.
     static bool IsSecretValueName(const QString& strName);
+    // Why a protected value (a secret of the registry, or bytes protected by their owner) cannot be
+    // opened, naming it: nError is the failure of the registry read or of CryptUnprotectData.
+    static QString SecretErrorText(const QString& strName, DWORD nError);
+    // What a reader says of a value it could not read (nError from QueryValue, not
+    // ERROR_FILE_NOT_FOUND): a secret that cannot be opened as SecretErrorText, else the name and
+    // the system's text.
+    static QString ReadErrorText(const QString& strName, DWORD nError, const RegValue& value);
 
 private:
     void PassError(const QString& strText);

@@ -80,7 +80,8 @@ void ProtectPlainPassword(const RegValue& plainValue, const QString& strPassword
     QByteArray protectedData;
     if (ProtectPassword(strPassword, protectedData, strReason)) {
         const std::optional<RegValue> current = registry.GetValue(CAlarmOptions::SMTP_PASSWORD);
-        if (!current || current->nType != plainValue.nType || current->data != plainValue.data)
+        if (!current || current->bProtected || current->nType != plainValue.nType ||
+            current->data != plainValue.data)
             return;
         if (registry.SetBinary(CAlarmOptions::SMTP_PASSWORD, protectedData, TRUE)) {
             log.Log("%s held the SMTP password as plain text: replaced by its protected form",
@@ -499,20 +500,27 @@ BOOL CAlarmOptions::GetSmtpPassword(QString& strPassword, QString& strError) con
 {
     strPassword.clear();
     strError.clear();
-    std::optional<RegValue> value = CRegistry::GetInstance()->GetValue(SMTP_PASSWORD);
-    if (!value)
+    RegValue value;
+    const DWORD nError = CRegistry::GetInstance()->QueryValue(SMTP_PASSWORD, value);
+    if (nError == ERROR_FILE_NOT_FOUND)
         return TRUE;
-    if (value->nType == REG_SZ || value->nType == REG_EXPAND_SZ) {
-        strPassword = RegData::ToString(value->data);
-        if (!strPassword.isEmpty())
-            ProtectPlainPassword(*value, strPassword);
-        value->data.fill('\0');
+    // A value that is there but cannot be read (a secret the machine key does not open) is never
+    // taken for the empty password.
+    if (nError != ERROR_SUCCESS) {
+        strError = CRegistry::ReadErrorText(PasswordValueName(), nError, value);
+        return FALSE;
+    }
+    if (value.nType == REG_SZ || value.nType == REG_EXPAND_SZ) {
+        strPassword = RegData::ToString(value.data);
+        // Only a row the hive holds in plain (an older hive) needs protecting.
+        if (!value.bProtected && !strPassword.isEmpty())
+            ProtectPlainPassword(value, strPassword);
+        value.data.fill('\0');
         return TRUE;
     }
     QByteArray plain;
-    if (!CryptUnprotectData(value->data, PROTECT_FLAGS, plain)) {
-        strError = Format("%s is not a protected value of this machine (%s)", PasswordValueName(),
-                          CWin32Error(GetLastError()).GetText().trimmed());
+    if (!CryptUnprotectData(value.data, PROTECT_FLAGS, plain)) {
+        strError = CRegistry::SecretErrorText(PasswordValueName(), GetLastError());
         return FALSE;
     }
     strPassword = QString::fromUtf8(plain);

@@ -42,12 +42,13 @@ public:
 
     // The password for AUTH LOGIN; only needed with a user name. The service keeps it as
     // REG_BINARY, the password's UTF-8 bytes protected with the machine key
-    // (platform/crypto/ProtectedData.h). The alarm-editing program writes it as plain text
-    // (REG_SZ): such a value is used, and replaced at once by its protected form where the
-    // service may write the alarms key; where it may not, the service log says once per process
-    // how to protect it. Neither line shows the password. A missing value is the empty password;
-    // any other value that is not protected with this machine's key (damaged, from another
-    // machine) gives FALSE and the reason.
+    // (platform/crypto/ProtectedData.h). The alarm-editing program writes it as text (REG_SZ),
+    // which the registry protects before it stores it. A plain REG_SZ row (an older hive) is used,
+    // and replaced at once by its protected form where the service may write the alarms key; where
+    // it may not, the service log says once per process how to protect it. Neither line shows the
+    // password. A missing value is the empty password; a value that is there but cannot be read or
+    // opened (the machine key gone, replaced or not readable by this account; damaged; from another
+    // machine) gives FALSE and the reason, never the empty password.
     BOOL GetSmtpPassword(QString& strPassword, QString& strError) const;
     // Stores the password protected; FALSE with the reason when it cannot be protected or written.
     BOOL SetSmtpPassword(const QString& strPassword, QString& strError) const;

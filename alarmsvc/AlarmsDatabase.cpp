@@ -115,15 +115,21 @@ BOOL CAlarmsDatabase::LoadDSNParameters()
     CRegistry registry;
     registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), QString());
     CDSNParameters parameters(&registry);
-    if (!parameters.Load())
-        return FALSE;
+    const BOOL bLoaded = parameters.Load();
+    // The service loads the set once, into an empty store: taking the outcome over whole also takes
+    // a read error, and the alarms database is then not opened without its parameters.
     CDSNParameters::Get()->CopyFrom(parameters);
-    return TRUE;
+    if (!parameters.GetReadError().isEmpty())
+        CServiceLog::GetInstance().Log("Error: the connection parameters cannot be read - %s",
+                                       parameters.GetReadError());
+    return bLoaded;
 }
 
 BOOL CAlarmsDatabase::Open(CDatabase& database)
 {
     const QString strDsn = GetAlarmDatabaseDsn();
+    if (!ConnectionParametersReadable(strDsn))
+        return FALSE;
     QString strConnect = ConnectString::ForDataSource(strDsn);
     QString strParameters;
     if (CDSNParameters::Get()->GetParameters(strDsn, strParameters) && !strParameters.isEmpty())
@@ -161,7 +167,8 @@ BOOL CAlarmsDatabase::CheckStructure(const QString& strDsn)
     const QString strConnect = StructureConnectString(strDsn);
     bool bOpened = false;
     bool bTable = false;
-    for (int nAttempt = 0; nAttempt < CHECK_ATTEMPTS && !bOpened; ++nAttempt) {
+    const bool bParameters = ConnectionParametersReadable(strDsn) != FALSE;
+    for (int nAttempt = 0; bParameters && nAttempt < CHECK_ATTEMPTS && !bOpened; ++nAttempt) {
         CDatabase database;
         try {
             database.SetLoginTimeout(TIMEOUT_SECONDS);

@@ -171,7 +171,8 @@ public:
     static QString FindFrom(int nClass, const QStringList& astrFields, const QStringList& astrValues);
 
     // Loads the connection parameters of the data sources ("DSN Parameters" of the console's
-    // product key) into the process's store, which every connect string takes them from.
+    // product key) into the process's store, which every connect string takes them from. A value
+    // that cannot be read is logged, and the alarms database is then not opened without it.
     static BOOL LoadDSNParameters();
 
 protected:

@@ -3,6 +3,7 @@
 #include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "platform/crypto/ProtectedData.h"
+#include "platform/win32/LastError.h"
 
 #include <QtEndian>
 
@@ -79,6 +80,7 @@ void CDSNParameters::CopyFrom(const CDSNParameters& other)
             SetParameters(strDsn, strParameters);
     }
     m_bModified = other.IsModified();
+    m_strReadError = other.GetReadError();
 }
 
 BOOL CDSNParameters::IsModified() const
@@ -128,6 +130,11 @@ BOOL CDSNParameters::Save()
     QByteArray plain;
     {
         const std::lock_guard lock(m_lock);
+        if (!m_strReadError.isEmpty()) {
+            Registry().ReportError("Registry value %s not replaced: it cannot be read - %s",
+                                   QString::fromLatin1(VALUE_NAME), m_strReadError);
+            return FALSE;
+        }
         plain = ToPlainData(m_entries);
         m_bModified = FALSE;
     }
@@ -141,16 +148,36 @@ BOOL CDSNParameters::Save()
 
 BOOL CDSNParameters::Load()
 {
-    const std::optional<QByteArray> value = Registry().GetBinary(VALUE_NAME);
-    if (!value)
+    const QString strName = QString::fromLatin1(VALUE_NAME);
+    RegValue value;
+    const DWORD nError = Registry().QueryValue(strName, value);
+    // No value, or a store that is not open (it reports that itself): nothing is known of one.
+    if (nError == ERROR_FILE_NOT_FOUND || nError == ERROR_KEY_DELETED || nError == ERROR_INVALID_HANDLE) {
+        const std::lock_guard lock(m_lock);
+        m_strReadError.clear();
         return FALSE;
+    }
+    // A value that is there but cannot be read is never taken for an empty set.
+    QString strReadError;
     QByteArray plain;
-    if (!CryptUnprotectData(*value, PROTECT_FLAGS, plain))
-        return FALSE;
+    if (nError != ERROR_SUCCESS)
+        strReadError = CRegistry::ReadErrorText(strName, nError, value);
+    else if (!CryptUnprotectData(value.data, PROTECT_FLAGS, plain))
+        strReadError = CRegistry::SecretErrorText(strName, GetLastError());
+    value.data.fill('\0');
     QMap<QString, QString> entries = FromPlainData(plain);
     plain.fill('\0');
     const std::lock_guard lock(m_lock);
+    m_strReadError = strReadError;
+    if (!strReadError.isEmpty())
+        return FALSE;
     m_bModified = FALSE;
     m_entries = std::move(entries);
     return TRUE;
+}
+
+QString CDSNParameters::GetReadError() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_strReadError;
 }

@@ -43,18 +43,25 @@ public:
     void RemoveParameters(const QString& strDsn);
     // Every name that has an entry.
     void GetDSNs(QStringList& astrDsns) const;
-    // Takes over the other store's entries and modified flag.
+    // Takes over the other store's entries, modified flag and read error.
     void CopyFrom(const CDSNParameters& other);
 
     BOOL IsModified() const;
     void SetModified(BOOL bModified);
 
     // Writes the protected value. FALSE when the protection fails (nothing is written) or the
-    // registry refuses (the registry store reports that).
+    // registry refuses (the registry store reports that). FALSE, and the stored value left as it
+    // is, while the set holds a read error (GetReadError): entries it could not read are never
+    // replaced without a word; the value is deleted first to start anew.
     BOOL Save();
     // Replaces the entries by those of the value. FALSE, and the entries kept, when the value is
-    // missing or cannot be unprotected.
+    // missing or cannot be read or unprotected; the latter also sets the read error.
     BOOL Load();
+    // Why the last Load could not read a value that is there (the machine key gone, replaced or not
+    // readable by this account; a value from another machine), naming the value; empty after a
+    // Load that read it or found none. The databases refuse to open a data source while it is set
+    // (CDatabaseBase::ConnectionParametersReadable) rather than open it without its parameters.
+    QString GetReadError() const;
 
     // The plain data of a set, and the entries of plain data (what Save protects and Load reads).
     static QByteArray ToPlainData(const QMap<QString, QString>& entries);
@@ -67,4 +74,5 @@ private:
     mutable std::recursive_mutex m_lock;
     QMap<QString, QString> m_entries;
     BOOL m_bModified = FALSE;
+    QString m_strReadError;
 };

@@ -167,6 +167,10 @@ protected:
     // The connect string of the structure operations: "DSN=%s", or "DSN=%s;%s" with the data
     // source's connection parameters.
     static QString StructureConnectString(const QString& strDsn);
+    // FALSE, with an error line naming the data source and why, while the stored connection
+    // parameters cannot be read (CDSNParameters::GetReadError): a data source is never opened
+    // without the parameters it may need (a password) in their place.
+    BOOL ConnectionParametersReadable(const QString& strDsn);
     // The error lines of a structure operation whose database did not open.
     void LogOpenFailure(const QString& strConnect, const CDBException& e);
     // Every message line goes through here; the alarms service also writes them to its log.

@@ -18,7 +18,7 @@ BOOL CLogConnection::CheckDatabaseStructure(const QString& strDsn)
     bool bComplete = true;
     CDatabase database;
     try {
-        if (OpenOnce(database, strConnect)) {
+        if (ConnectionParametersReadable(strDsn) && OpenOnce(database, strConnect)) {
             BuildTypeMap(&database);
             for (QStringView strTable : LOG_TABLES_CREATION_ORDER) {
                 if (!CreateTable(database, strTable))
@@ -61,6 +61,8 @@ BOOL CLogConnection::ApplyAllIndices(const QString& strDsn)
 
     const QString strConnect = StructureConnectString(strDsn);
     for (const SchemaRow& row : LOG_SCHEMA) {
+        if (!ConnectionParametersReadable(strDsn))
+            break;
         CDatabase database;
         try {
             if (OpenOnce(database, strConnect)) {

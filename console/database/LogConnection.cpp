@@ -74,6 +74,11 @@ BOOL CLogConnection::OpenDatabase(CDatabase& database, const QString& strDsn, BO
 
     m_bOpenResult = FALSE;
     m_strLastError.clear();
+    // A connect string of the caller's carries its own parameters.
+    if (!bConnectString && !ConnectionParametersReadable(strDsn)) {
+        m_strLastError = CDSNParameters::Get()->GetReadError();
+        return FALSE;
+    }
 
     if (!DSNExists(strName))
         CreateSystemDSN(strName, QString::fromUtf16(DSN_DESCRIPTION));

@@ -93,6 +93,15 @@ QString CDatabaseBase::StructureConnectString(const QString& strDsn)
     return QStringLiteral("DSN=") + ConnectString::QuoteValue(strDsn);
 }
 
+BOOL CDatabaseBase::ConnectionParametersReadable(const QString& strDsn)
+{
+    const QString strError = CDSNParameters::Get()->GetReadError();
+    if (strError.isEmpty())
+        return TRUE;
+    LogError("ODBC DSN \"%s\" not opened: the connection parameters cannot be read - %s", strDsn, strError);
+    return FALSE;
+}
+
 void CDatabaseBase::LogOpenFailure(const QString& strConnect, const CDBException& e)
 {
     LogError("Error opening database");

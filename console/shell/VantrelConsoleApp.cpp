@@ -168,6 +168,7 @@ int CVantrelConsoleApp::RunWebReports()
         account.strDirectory = m_webReportDefns.GetFTPDirectory();
         account.strUser = m_webReportDefns.GetFTPUsername();
         account.strPassword = m_webReportDefns.GetFTPPassword();
+        account.strPasswordError = m_webReportDefns.GetFTPPasswordError();
         account.bAllowPlain = m_webReportDefns.IsFTPPlainAllowed() == TRUE;
         QStringList astrLog;
         QString strRemoteRoot;
@@ -427,6 +428,8 @@ void CVantrelConsoleApp::CheckDatabasesOnStartup(QWidget* pParent)
     CActivityLog::Log(LOG_INFO, "---");
 
     CDSNParameters::Get()->Load();
+    if (const QString strError = CDSNParameters::Get()->GetReadError(); !strError.isEmpty())
+        CActivityLog::LogError("The connection parameters cannot be read - %s", strError);
     CDatabaseSettings& settings = *CDatabaseSettings::Get();
     const int anDatabases[] = {CDatabaseSettings::PRIMARY, CDatabaseSettings::SECONDARY,
                                CDatabaseSettings::COMPLETE};

@@ -4,6 +4,7 @@
 #include "Common/AppPaths.h"
 #include "Common/ClientSettings.h"
 #include "Common/Format.h"
+#include "Common/Registry.h"
 #include "Common/StringEx.h"
 #include "Common/Win32Error.h"
 #include "platform/crypto/ProtectedData.h"
@@ -175,25 +176,38 @@ std::optional<QString> Unprotect(QByteArrayView data)
 }
 
 // The sheet stores the protected bytes as base64 text, `tarvex-reg ... protected -` as a binary
-// value. A text that is not a protected one is taken as typed: a profile written before the
-// password was protected, which the next save protects.
-QString ReadPassword(const CClientSettings& settings)
+// value; the registry keeps either protected once more. A text that is not a protected one is taken
+// as typed: a profile written before the password was protected, which the next save protects.
+// A value that is there but cannot be read or opened gives strError, never an empty password.
+QString ReadPassword(const CClientSettings& settings, QString& strError)
 {
-    const QByteArray data = settings.GetBinary(VALUE_FTP_PASSWORD);
-    if (!data.isEmpty()) {
-        std::optional<QString> strPassword = Unprotect(data);
-        if (!strPassword)
-            CActivityLog::LogError("Web reports ..: %s is not a protected value of this machine (%s)",
-                                   QString::fromLatin1(VALUE_FTP_PASSWORD),
-                                   CWin32Error(GetLastError()).GetText().trimmed());
-        return strPassword.value_or(QString());
-    }
-    const QString strStored = settings.GetString(VALUE_FTP_PASSWORD, QString());
-    if (strStored.isEmpty())
+    strError.clear();
+    const QString strName = QString::fromLatin1(VALUE_FTP_PASSWORD);
+    RegValue value;
+    const DWORD nError = settings.QueryValue(strName, value);
+    if (nError == ERROR_FILE_NOT_FOUND)
         return {};
-    const QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(strStored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    return (decoded ? Unprotect(*decoded) : std::nullopt).value_or(strStored);
+    if (nError != ERROR_SUCCESS) {
+        strError = CRegistry::ReadErrorText(strName, nError, value);
+        return {};
+    }
+    QByteArray data = value.data;
+    if (value.nType != REG_BINARY) {
+        const QString strStored = RegData::ToString(value.data);
+        if (strStored.isEmpty())
+            return {};
+        const QByteArray::FromBase64Result decoded =
+            QByteArray::fromBase64Encoding(strStored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || !ProtectedData::IsProtectedForm(*decoded))
+            return strStored;
+        data = *decoded;
+    } else if (data.isEmpty()) {
+        return {};
+    }
+    std::optional<QString> strPassword = Unprotect(data);
+    if (!strPassword)
+        strError = CRegistry::SecretErrorText(strName, GetLastError());
+    return strPassword.value_or(QString());
 }
 
 } // namespace
@@ -247,6 +261,7 @@ CWebReportDefns& CWebReportDefns::operator=(const CWebReportDefns& other)
     m_strFTPDirectory = other.m_strFTPDirectory;
     m_strFTPHostname = other.m_strFTPHostname;
     m_strFTPPassword = other.m_strFTPPassword;
+    m_strFTPPasswordError = other.m_strFTPPasswordError;
     m_strFTPUsername = other.m_strFTPUsername;
     m_astrComment = other.m_astrComment;
     return *this;
@@ -281,8 +296,17 @@ void CWebReportDefns::Clear()
     m_strFTPDirectory.clear();
     m_strFTPHostname.clear();
     m_strFTPPassword.clear();
+    m_strFTPPasswordError.clear();
     m_strFTPUsername.clear();
     m_astrComment.clear();
+}
+
+void CWebReportDefns::SetFTPPassword(const QString& strPassword)
+{
+    if (!m_strFTPPasswordError.isEmpty() && strPassword.isEmpty())
+        return;
+    Known(m_strFTPPassword) = strPassword;
+    m_strFTPPasswordError.clear();
 }
 
 QString CWebReportDefns::WorkingCopyPath()
@@ -342,7 +366,9 @@ void CWebReportDefns::LoadSettings()
     m_bFTPPlain = settings.GetBool(VALUE_FTP_PLAIN, FALSE);
     m_strFTPDirectory = settings.GetString(VALUE_FTP_DIRECTORY, QString());
     m_strFTPHostname = settings.GetString(VALUE_FTP_HOSTNAME, QString());
-    m_strFTPPassword = ReadPassword(settings);
+    m_strFTPPassword = ReadPassword(settings, m_strFTPPasswordError);
+    if (!m_strFTPPasswordError.isEmpty())
+        CActivityLog::LogError("Web reports ..: the FTP password cannot be read - %s", m_strFTPPasswordError);
     m_strFTPUsername = settings.GetString(VALUE_FTP_USERNAME, QString());
     m_strRootFolder = settings.GetString(VALUE_ROOT_FOLDER, CAppPaths::GetInstance().GetTempFolder());
     settings.GetStringArray(VALUE_COMMENT, m_astrComment);
@@ -361,11 +387,13 @@ bool CWebReportDefns::SaveSettings(QString* pstrError)
     settings.SetString(VALUE_FTP_HOSTNAME, m_strFTPHostname);
     QString strStored;
     QString strReason;
-    const bool bProtected = ProtectPassword(m_strFTPPassword, strStored, strReason);
+    // A stored password that could not be read stays as it is until a new one is given.
+    const bool bProtected =
+        !m_strFTPPasswordError.isEmpty() || ProtectPassword(m_strFTPPassword, strStored, strReason);
     // A password that cannot be protected is not stored at all, rather than in plain text.
-    if (bProtected)
+    if (bProtected && m_strFTPPasswordError.isEmpty())
         settings.SetString(VALUE_FTP_PASSWORD, strStored);
-    else if (pstrError)
+    else if (!bProtected && pstrError)
         *pstrError = Format("Error protecting the FTP password - %s", strReason);
     settings.SetString(VALUE_FTP_USERNAME, m_strFTPUsername);
     settings.SetString(VALUE_ROOT_FOLDER, m_strRootFolder);

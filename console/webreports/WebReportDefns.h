@@ -92,6 +92,10 @@ public:
     const QString& GetFTPDirectory() const { return m_strFTPDirectory; }
     const QString& GetFTPHostname() const { return m_strFTPHostname; }
     const QString& GetFTPPassword() const { return m_strFTPPassword; }
+    // Why the stored FTP password could not be read at Load (the machine key gone or replaced, a
+    // profile from another machine); empty when it was read or a new one was given since. The
+    // password is then empty, and nothing may log in with it in the stored one's place.
+    const QString& GetFTPPasswordError() const { return m_strFTPPasswordError; }
     const QString& GetFTPUsername() const { return m_strFTPUsername; }
     const QStringList& GetComments() const { return m_astrComment; }
 
@@ -102,7 +106,9 @@ public:
     void SetFTPPlainAllowed(BOOL bAllowed) { Known(m_bFTPPlain) = bAllowed; }
     void SetFTPDirectory(const QString& strDirectory) { Known(m_strFTPDirectory) = strDirectory; }
     void SetFTPHostname(const QString& strHostname) { Known(m_strFTPHostname) = strHostname; }
-    void SetFTPPassword(const QString& strPassword) { Known(m_strFTPPassword) = strPassword; }
+    // An empty password leaves a stored one that could not be read as it is (GetFTPPasswordError):
+    // the sheet gives back its empty field, which must not replace it.
+    void SetFTPPassword(const QString& strPassword);
     void SetFTPUsername(const QString& strUsername) { Known(m_strFTPUsername) = strUsername; }
     void SetComments(const QStringList& astrComments) { Known(m_astrComment) = astrComments; }
 
@@ -147,6 +153,7 @@ private:
     QString m_strFTPDirectory;
     QString m_strFTPHostname;
     QString m_strFTPPassword;
+    QString m_strFTPPasswordError;
     QString m_strFTPUsername;
     QStringList m_astrComment;
 };

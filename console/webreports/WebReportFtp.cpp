@@ -86,6 +86,16 @@ bool OpenSession(CFtpSession& session, const FTP_SESSION_SETTINGS& settings, con
     return true;
 }
 
+// A stored password that could not be read: never log in with an empty one in its place.
+bool RefusedForPassword(const FTP_ACCOUNT& account, QStringList& astrLog)
+{
+    if (account.strPasswordError.isEmpty())
+        return false;
+    CWebReportFtp::LogFtp(astrLog,
+                          Format("Error: the FTP password cannot be read - %s", account.strPasswordError));
+    return true;
+}
+
 void CloseSession(CFtpSession& session, QStringList& astrLog)
 {
     CWebReportFtp::LogFtp(astrLog, QStringLiteral("Closing"));
@@ -155,6 +165,8 @@ void CWebReportFtp::SetRetryPause(PAUSE pause)
 bool CWebReportFtp::TestAccess(const FTP_ACCOUNT& account, QStringList& astrLog)
 {
     astrLog.clear();
+    if (RefusedForPassword(account, astrLog))
+        return false;
     const FTP_SESSION_SETTINGS settings = SessionSettings(account);
     QString strDirectory = TrimRight(account.strDirectory);
     if (strDirectory.isEmpty())
@@ -170,6 +182,8 @@ bool CWebReportFtp::UploadFTP(const FTP_ACCOUNT& account, const WEB_SITE_FILES& 
                               QString& strRemoteRoot)
 {
     astrLog.clear();
+    if (RefusedForPassword(account, astrLog))
+        return false;
     const FTP_SESSION_SETTINGS settings = SessionSettings(account);
     QString strDirectory = TrimRight(account.strDirectory);
     if (strDirectory.isEmpty())

@@ -28,6 +28,9 @@ struct FTP_ACCOUNT
     QString strDirectory;
     QString strUser;
     QString strPassword;
+    // Why the stored password could not be read (CWebReportDefns::GetFTPPasswordError): then
+    // nothing connects, and the log says why, rather than log in with an empty password.
+    QString strPasswordError;
     // Plain FTP when the server offers no TLS; otherwise such a server is refused.
     bool bAllowPlain = false;
     // The certificates that the server's must chain to; empty: the system's.

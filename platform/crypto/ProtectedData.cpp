@@ -128,6 +128,11 @@ QString KeyPath()
     return Locations::MachineRoot() + QStringLiteral("/keys/machine.key");
 }
 
+bool IsProtectedForm(QByteArrayView data)
+{
+    return data.size() >= MAGIC.size() + NONCE_BYTES + TAG_BYTES && data.startsWith(MAGIC);
+}
+
 } // namespace ProtectedData
 
 BOOL CryptProtectData(QByteArrayView plain, DWORD dwFlags, QByteArray& protectedOut)

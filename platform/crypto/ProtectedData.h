@@ -35,5 +35,8 @@ namespace ProtectedData {
 
 // The machine key's file.
 QString KeyPath();
+// Whether the bytes have the form CryptProtectData gives (whichever machine's key made them): a
+// reader that also takes plain text tells with it a protected value it cannot open from a text.
+bool IsProtectedForm(QByteArrayView data);
 
 } // namespace ProtectedData

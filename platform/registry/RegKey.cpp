@@ -113,19 +113,25 @@ DWORD ToStored(QStringView strName, DWORD nType, QByteArrayView data, StoredValu
     return ERROR_SUCCESS;
 }
 
-// The value of a row as it was set: ERROR_ACCESS_DENIED for a protected one when this process may
-// not read the machine key, ERROR_INVALID_DATA when the key does not open it.
-DWORD FromStored(qint64 nStoredType, QByteArray storedData, DWORD& nType, QByteArray& data)
+// The value of a row as it was set. A protected one that cannot be opened keeps its type, gets no
+// data and the reason in nOpenError, which is also the result: ERROR_ACCESS_DENIED when this
+// process may not read the machine key, ERROR_INVALID_DATA when the key does not open it (a
+// missing key included: ERROR_FILE_NOT_FOUND would read as "no such value").
+DWORD FromStored(qint64 nStoredType, QByteArray storedData, RegValue& value)
 {
-    nType = static_cast<DWORD>(nStoredType);
-    if ((nStoredType & PROTECTED_ROW) == 0) {
-        data = std::move(storedData);
+    value.nType = static_cast<DWORD>(nStoredType);
+    value.bProtected = (nStoredType & PROTECTED_ROW) != 0;
+    value.nOpenError = ERROR_SUCCESS;
+    if (!value.bProtected) {
+        value.data = std::move(storedData);
         return ERROR_SUCCESS;
     }
-    if (CryptUnprotectData(storedData, PROTECT_FLAGS, data))
+    if (CryptUnprotectData(storedData, PROTECT_FLAGS, value.data))
         return ERROR_SUCCESS;
     const DWORD nError = GetLastError();
-    return nError == ERROR_ACCESS_DENIED ? nError : DWORD(ERROR_INVALID_DATA);
+    value.data.clear();
+    value.nOpenError = nError == ERROR_ACCESS_DENIED ? nError : DWORD(ERROR_INVALID_DATA);
+    return value.nOpenError;
 }
 
 // Runs a statement that deletes values and gives their names: whether one of them was a secret.
@@ -349,7 +355,7 @@ DWORD ReadValue(RegHive hive, const QString& strComputer, const QString& strPath
         const auto take = [&](const CStatement& statement) {
             if (bWithName)
                 value.strName = statement.Text(0);
-            return FromStored(statement.Int(1), statement.Blob(2), value.nType, value.data);
+            return FromStored(statement.Int(1), statement.Blob(2), value);
         };
         // With the key's id known, one statement is a read of its own; its answer holds when
         // nobody else has changed the hive since the id was looked up.
@@ -476,13 +482,12 @@ DWORD IncrementSecret(CHiveConnection& hive, qint64 nKey, const QString& strFold
         CStatement current = hive.Statement(HiveSql::SelectValue);
         current.Bind(1, nKey).Bind(2, strFold);
         if (current.Step()) {
-            DWORD nType = REG_NONE;
-            QByteArray data;
-            if (const DWORD nError = FromStored(current.Int(1), current.Blob(2), nType, data))
+            RegValue value;
+            if (const DWORD nError = FromStored(current.Int(1), current.Blob(2), value))
                 return nError;
-            if (nType != REG_DWORD || data.size() != sizeof nValue)
+            if (value.nType != REG_DWORD || value.data.size() != sizeof nValue)
                 return DWORD(ERROR_INVALID_DATA);
-            std::memcpy(&nValue, data.constData(), sizeof nValue);
+            std::memcpy(&nValue, value.data.constData(), sizeof nValue);
         }
     }
     nValue += nDelta;
@@ -694,12 +699,10 @@ DWORD CRegKey::EnumValues(QList<RegValue>& values) const
         CStatement statement = pHive->Statement(HiveSql::Values);
         statement.Bind(1, *nKey);
         while (statement.Step()) {
-            RegValue value{statement.Text(0), REG_NONE, {}};
-            if (const DWORD nError =
-                    FromStored(statement.Int(1), statement.Blob(2), value.nType, value.data)) {
-                values.clear();
-                return nError;
-            }
+            // A secret that cannot be opened is listed as such; the other values are still given.
+            RegValue value;
+            value.strName = statement.Text(0);
+            FromStored(statement.Int(1), statement.Blob(2), value);
             values.append(std::move(value));
         }
         return ERROR_SUCCESS;

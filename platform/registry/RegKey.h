@@ -61,12 +61,19 @@ enum : DWORD
     REG_OPENED_EXISTING_KEY = 2,
 };
 
-// One value: its name, type and bytes as stored.
+// One value: its name, type and bytes as they were set.
 struct RegValue
 {
     QString strName;
     DWORD nType = REG_NONE;
     QByteArray data;
+    // The hive holds it protected with the machine key (a secret value written since secrets are
+    // protected); false for a plain row, as an older hive may hold a secret.
+    bool bProtected = false;
+    // A protected value that this process could not open: why (ERROR_ACCESS_DENIED when it may not
+    // read the machine key, ERROR_INVALID_DATA when the key does not open it: a key that is gone or
+    // replaced, a hive copied from another machine). Its data is then empty.
+    DWORD nOpenError = ERROR_SUCCESS;
 };
 
 class CRegKey
@@ -90,8 +97,8 @@ public:
     // Values whose data is a secret: connection parameters and passwords. Their data never reaches
     // a hive file in plain: SetValue protects it with the machine key (platform/crypto) unless it
     // is a protected value already, and reads give it back as it was set. Writing one fails with
-    // the machine key's error when the key cannot be read or made; reading one gives
-    // ERROR_ACCESS_DENIED when this process may not read the key.
+    // the machine key's error when the key cannot be read or made; reading one that cannot be
+    // opened gives RegValue::nOpenError, never an empty value (QueryValue, EnumValues).
     static bool IsSecretValueName(QStringView strName);
 
     bool IsOpen() const { return m_bOpen; }
@@ -115,9 +122,10 @@ public:
 
     // As RegQueryValueEx: with pData null only the size is given back; when *pcbData is too
     // small the result is ERROR_MORE_DATA and *pcbData the size needed. pnType and pcbData may
-    // be null.
+    // be null. A protected value that cannot be opened gives its RegValue::nOpenError.
     DWORD QueryValue(QStringView strName, DWORD* pnType, void* pData, DWORD* pcbData) const;
-    // The whole value in one read.
+    // The whole value in one read. A protected value that cannot be opened gives its nOpenError,
+    // with the value's name, type, bProtected and nOpenError filled in.
     DWORD QueryValue(QStringView strName, RegValue& value) const;
     DWORD SetValue(QStringView strName, DWORD nType, QByteArrayView data);
     // Adds nDelta to a REG_DWORD value (wrapping past 0xFFFFFFFF) in one step that no other
@@ -143,7 +151,9 @@ public:
     // connection closes.
     DWORD Flush() const;
 
-    // The names of the direct subkeys and the values, in the order they were created.
+    // The names of the direct subkeys and the values, in the order they were created. A protected
+    // value that cannot be opened is listed with its nOpenError set and no data: every other value
+    // is still given, and the result is ERROR_SUCCESS.
     DWORD EnumSubKeys(QStringList& astrNames) const;
     DWORD EnumValues(QList<RegValue>& values) const;
 

@@ -18,6 +18,8 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeModem.h"
 #include "tests/support/FakeSmtpServer.h"
+#include "tests/support/HiveFile.h"
+#include "tests/support/MachineKey.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestCertificate.h"
 #include "tests/support/Tools.h"
@@ -306,6 +308,57 @@ TEST_F(AlarmActions, MailFailuresAreReportedAndNothingIsSentWithoutTls)
     EXPECT_EQ(server.Lines().count("QUIT"), 3);
 }
 
+// A password that is stored but cannot be opened (the machine key gone or replaced, as in a copied
+// hive) is reported, and the mail goes nowhere: never a log-in with an empty password.
+TEST_F(AlarmActions, APasswordThatCannotBeOpenedIsReportedAndNoMailLogsIn)
+{
+    CFakeSmtpServer server;
+    ASSERT_TRUE(server.Start());
+    m_settings.nSmtpPort = server.Port();
+    m_settings.bSmtpAllowUnencryptedAuth = true;
+    SetMailOptions(QStringLiteral("127.0.0.1"));
+    SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
+
+    struct Form
+    {
+        const char* pWhat;
+        void (*store)(const QString& strPassword);
+    };
+    const Form forms[] = {
+        {"set as text, as tarvex-reg ... sz does",
+         [](const QString& strPassword) {
+             ASSERT_TRUE(
+                 CRegistry::GetInstance()->SetString(CAlarmOptions::SMTP_PASSWORD, strPassword, TRUE));
+         }},
+        {"stored protected, as tarvex-reg ... protected - does",
+         [](const QString& strPassword) {
+             QString strError;
+             ASSERT_TRUE(CAlarmOptions::GetInstance().SetSmtpPassword(strPassword, strError))
+                 << strError.toStdString();
+         }},
+    };
+    const QString strPassword = QStringLiteral("Lost-Mail-Secret");
+    for (const MACHINE_KEY_LOSS& loss : MACHINE_KEY_LOSSES) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(loss.pWhat) + ", " + form.pWhat);
+            form.store(strPassword);
+            loss.lose();
+
+            const QStringList astrLines = Run({QStringLiteral("0:ops@example.net")});
+            ASSERT_EQ(astrLines.size(), 5) << astrLines.join(u'\n').toStdString();
+            EXPECT_TRUE(astrLines.at(3).startsWith(
+                QStringLiteral("Mail not sent: the SMTP password cannot be read - COptions::SMTP_Password ")))
+                << astrLines.at(3).toStdString();
+            EXPECT_TRUE(astrLines.at(3).endsWith(QString::fromLatin1(loss.pSaid)))
+                << astrLines.at(3).toStdString();
+            EXPECT_FALSE(server.Lines().contains("AUTH LOGIN"));
+            EXPECT_TRUE(server.Messages().isEmpty());
+            EXPECT_TRUE(m_log.Texts().contains(astrLines.at(3)));
+            EXPECT_TRUE(m_log.Texts().filter(QStringLiteral("plain text")).isEmpty());
+        }
+    }
+}
+
 TEST_F(AlarmActions, WithoutAUserNameThePasswordValueIsNeitherReadNorNeeded)
 {
     CFakeSmtpServer server;
@@ -361,8 +414,10 @@ TEST_F(AlarmActions, APlainTextPasswordLogsInAndIsReplacedByItsProtectedForm)
     const QString strPassword = QStringLiteral("pass w\u00f6rd");
     CCapturedLog activityLog;
     const CRegistryLinesToActivityLog registryLines;
-    // As the alarm-editing program writes it.
-    ASSERT_TRUE(m_registry.SetString(CAlarmOptions::SMTP_PASSWORD, strPassword));
+    // As a hive written before the registry protected secrets holds it.
+    PlantPlainValue(Hive::Path(RegHive::Machine), QString::fromUtf16(ALARMS_KEY),
+                    QString::fromLatin1(CAlarmOptions::SMTP_PASSWORD), strPassword);
+    ASSERT_FALSE(PasswordValue()->bProtected);
 
     QStringList astrLines = Run({QStringLiteral("0:ops@example.net")});
     ASSERT_TRUE(server.WaitForSessions(1));
@@ -400,24 +455,53 @@ TEST_F(AlarmActions, APlainTextPasswordLogsInAndIsReplacedByItsProtectedForm)
     }
 }
 
+// The alarm-editing program and tarvex-reg ... sz set the password as text, which the registry
+// protects before it stores it: used as it is, never called plain text, never rewritten.
+TEST_F(AlarmActions, APasswordSetAsTextIsUsedAsStoredAndNeverCalledPlain)
+{
+    CFakeSmtpServer server;
+    ASSERT_TRUE(server.Start());
+    m_settings.nSmtpPort = server.Port();
+    m_settings.bSmtpAllowUnencryptedAuth = true;
+    SetMailOptions(QStringLiteral("127.0.0.1"));
+    SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
+    const QString strPassword = QStringLiteral("typed secret");
+    ASSERT_TRUE(m_registry.SetString(CAlarmOptions::SMTP_PASSWORD, strPassword, TRUE));
+    const std::optional<RegValue> stored = PasswordValue();
+    ASSERT_TRUE(stored && stored->bProtected);
+
+    Run({QStringLiteral("0:ops@example.net")});
+    ASSERT_TRUE(server.WaitForSessions(1));
+    EXPECT_EQ(server.AuthPassword(), strPassword.toLatin1());
+    EXPECT_EQ(server.Messages().size(), 1);
+    EXPECT_TRUE(m_log.Texts().filter(QStringLiteral("plain text")).isEmpty())
+        << m_log.Texts().join(u'\n').toStdString();
+    const std::optional<RegValue> after = PasswordValue();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->nType, DWORD{REG_SZ});
+    EXPECT_TRUE(after->bProtected);
+}
+
 TEST_F(AlarmActions, AReplacedPlainTextPasswordLeavesNoCopyInTheHiveFiles)
 {
     const QString strPassword = QStringLiteral("Hive-Secret-4711");
     CRegKey key;
     ASSERT_EQ(key.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY), KEY_ALL_ACCESS),
               ERROR_SUCCESS);
-    // As the alarm-editing program writes it, several times over: each write adds a page to the log.
+    // In plain, as an older hive holds it, written several times over: each write adds a page to
+    // the log.
+    const QString strHive = Hive::Path(RegHive::Machine);
+    const auto plant = [&] {
+        PlantPlainValue(strHive, QString::fromUtf16(ALARMS_KEY),
+                        QString::fromLatin1(CAlarmOptions::SMTP_PASSWORD), strPassword);
+    };
     for (int n = 0; n < 3; ++n) {
-        ASSERT_EQ(key.SetValue(QString::fromLatin1(CAlarmOptions::SMTP_PASSWORD), REG_SZ,
-                               RegData::FromString(strPassword)),
-                  ERROR_SUCCESS);
+        plant();
         SetOption(CAlarmOptions::SMTP_SERVER, QStringLiteral("relay%1.example.net").arg(n));
     }
     // Some copies reach the hive file itself.
     ASSERT_EQ(key.Flush(), ERROR_SUCCESS);
-    ASSERT_EQ(key.SetValue(QString::fromLatin1(CAlarmOptions::SMTP_PASSWORD), REG_SZ,
-                           RegData::FromString(strPassword)),
-              ERROR_SUCCESS);
+    plant();
 
     QString strRead;
     QString strError;
@@ -425,7 +509,6 @@ TEST_F(AlarmActions, AReplacedPlainTextPasswordLeavesNoCopyInTheHiveFiles)
     ASSERT_EQ(strRead, strPassword);
     ASSERT_EQ(PasswordValue()->nType, DWORD{REG_BINARY});
 
-    const QString strHive = Hive::Path(RegHive::Machine);
     for (const QString& strFile : {strHive, strHive + QStringLiteral("-wal")}) {
         QFile file(strFile);
         if (!file.exists())
@@ -447,7 +530,8 @@ TEST_F(AlarmActions, APlainTextPasswordThatCannotBeProtectedIsUsedAndTheAdviceLo
     SetMailOptions(QStringLiteral("127.0.0.1"));
     SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
     const QString strPassword = QStringLiteral("plain secret");
-    ASSERT_TRUE(m_registry.SetString(CAlarmOptions::SMTP_PASSWORD, strPassword, TRUE));
+    PlantPlainValue(Hive::Path(RegHive::Machine), QString::fromUtf16(ALARMS_KEY),
+                    QString::fromLatin1(CAlarmOptions::SMTP_PASSWORD), strPassword);
     CCapturedLog activityLog;
     const CRegistryLinesToActivityLog registryLines;
 
@@ -463,6 +547,7 @@ TEST_F(AlarmActions, APlainTextPasswordThatCannotBeProtectedIsUsedAndTheAdviceLo
     EXPECT_EQ(server.AuthPassword(), strPassword.toLatin1());
     EXPECT_EQ(server.Messages().size(), 2);
     EXPECT_EQ(PasswordValue()->nType, DWORD{REG_SZ});
+    EXPECT_FALSE(PasswordValue()->bProtected);
 
     const QStringList astrLog = m_log.Texts();
     EXPECT_EQ(astrLog

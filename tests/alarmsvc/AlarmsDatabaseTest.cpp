@@ -12,8 +12,10 @@
 #include "tests/alarmsvc/LogCapture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/LogTables.h"
+#include "tests/support/MachineKey.h"
 #include "tests/support/OdbcTest.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedOpener.h"
 #include "tests/support/TestDataSources.h"
 
 #include <QDir>
@@ -418,4 +420,49 @@ TEST(AlarmsDatabaseSqlite, ADatabaseThatNeverOpensIsTriedFiveTimesWithoutShowing
     EXPECT_EQ(FilterStart(db.GetMessageLog(), QStringLiteral("Error Error opening database: ")).size(), 1);
     EXPECT_FALSE(db.GetMessageLog().join(u'\n').contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(log.Texts().join(u'\n').contains(QStringLiteral("s3cret")));
+}
+
+// Connection parameters that the machine key no longer opens are logged with the reason, and the
+// alarms database is not opened without them: no connect string goes out in their place.
+TEST(AlarmsDatabaseSqlite, ConnectionParametersThatCannotBeReadKeepTheDatabaseClosed)
+{
+    CLogCapture log;
+    CRegistry& registry = *CRegistry::GetInstance();
+    registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(ALARMS_KEY),
+                  QString::fromUtf16(ALARMS_VOLATILE_KEY));
+    const QString strDsn = TestDataSources::Add(TestDataSources::Backend::Sqlite);
+    registry.SetString(QString::fromUtf16(ALARM_DATABASE_DSN_VALUE), strDsn, TRUE);
+    CRegistry product;
+    product.Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), QString());
+    CDSNParameters saved(&product);
+    saved.SetParameters(strDsn, QStringLiteral("UID=alarms;PWD=Alarm-Dsn-4711;"));
+    ASSERT_TRUE(saved.Save());
+    ReplaceMachineKey();
+
+    EXPECT_FALSE(CAlarmsDatabase::LoadDSNParameters());
+    const QString SAID = QStringLiteral("the connection parameters cannot be read - DSN Parameters is not a "
+                                        "protected value of this machine (The data is invalid.)");
+    EXPECT_TRUE(log.Texts().contains(QStringLiteral("Error: ") + SAID))
+        << log.Texts().join(u'\n').toStdString();
+    {
+        CScriptedOpener opener(0);
+        CAlarmsDatabase db;
+        EXPECT_FALSE(db.CheckStructure(strDsn));
+        CAlarmDefinition definition;
+        EXPECT_FALSE(db.AddAlarm(definition, {"FLD_TEXT"}, {"x"}, {}, QStringLiteral("Open")));
+        EXPECT_EQ(opener.Opens(), 0) << opener.ConnectStrings().join(u'\n').toStdString();
+        EXPECT_EQ(FilterStart(db.GetMessageLog(), QStringLiteral("Error ODBC DSN \"") + strDsn +
+                                                      QStringLiteral("\" not opened: ") + SAID)
+                      .size(),
+                  2)
+            << db.GetMessageLog().join(u'\n').toStdString();
+    }
+
+    // Once the value is gone, nothing stands in the way.
+    CRegKey key;
+    ASSERT_EQ(key.Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), KEY_ALL_ACCESS),
+              ERROR_SUCCESS);
+    ASSERT_EQ(key.DeleteValue(u"DSN Parameters"), ERROR_SUCCESS);
+    EXPECT_FALSE(CAlarmsDatabase::LoadDSNParameters());
+    EXPECT_EQ(CDSNParameters::Get()->GetReadError(), QString());
 }

@@ -63,7 +63,7 @@ inline QHash<QString, QByteArray> HiveRows(const QString& strHive)
     return rows;
 }
 
-// Stores an ASCII text as a plain REG_SZ, as a hive written before secrets were protected holds it.
+// Stores a text as a plain REG_SZ, as a hive written before secrets were protected holds it.
 inline void PlantPlainValue(const QString& strHive, const QString& strKey, const QString& strName,
                             const QString& strText)
 {

@@ -3,9 +3,11 @@
 #include "platform/files/SharedFiles.h"
 #include "platform/registry/RegKey.h"
 
+#include "tests/support/MachineKey.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/Tools.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +17,8 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <memory>
 #include <thread>
@@ -27,6 +31,32 @@ const QString PRODUCT = QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane");
 ToolResult Reg(const QStringList& astrArgs)
 {
     return RunTool("tarvex-reg", astrArgs);
+}
+
+// tarvex-reg run by "nobody" (65534), which may read the hives but not the machine key: the test's
+// temporary folders on the way to the root (the environment's own among them) are opened to others.
+ToolResult RunToolAsOtherAccount(const CTempRoot& root, const QStringList& astrArgs)
+{
+    for (QDir folder(root.Path()); !folder.isRoot(); folder.cdUp()) {
+        struct stat st = {};
+        const QByteArray path = QFile::encodeName(folder.absolutePath());
+        if (::stat(path.constData(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & S_ISVTX) != 0)
+            break;
+        EXPECT_EQ(::chmod(path.constData(), (st.st_mode & 07777) | 0005), 0) << path.constData();
+    }
+    QProcess process;
+    process.setChildProcessModifier([] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(125);
+    });
+    process.start(ToolPath("tarvex-reg"), astrArgs);
+    ToolResult result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.nExitCode = process.exitCode();
+    result.strOut = QString::fromUtf8(process.readAllStandardOutput());
+    result.strErr = QString::fromUtf8(process.readAllStandardError());
+    return result;
 }
 
 class TarvexRegTest : public ::testing::Test
@@ -264,4 +294,62 @@ TEST_F(TarvexRegTest, AProtectedValueComesFromStandardInputAndIsStoredProtected)
         Reg({"machine", "set", ALARMS, "COptions::SMTP_Password", "protected", "s3cret"});
     EXPECT_EQ(result.nExitCode, 2);
     EXPECT_TRUE(result.strErr.startsWith("usage: tarvex-reg"));
+}
+
+// A key with a secret that cannot be opened here, beside two ordinary values, as the tester met it:
+// the secret set with "sz", then the machine key gone or replaced, or the list run by an account
+// that may not read the key. Both values are shown, the secret is named with the reason in its
+// place, and the exit code says that something could not be shown; get names it too.
+TEST_F(TarvexRegTest, ASecretThatCannotBeOpenedIsNamedAndEveryOtherValueListed)
+{
+    struct Case
+    {
+        const char* pWhat;
+        void (*lose)();
+        bool bOtherAccount;
+        const char* pReason; // in the list's line
+        const char* pSaid;   // on standard error
+    };
+    const Case cases[] = {
+        {MACHINE_KEY_LOSSES[0].pWhat, MACHINE_KEY_LOSSES[0].lose, false, "The data is invalid.",
+         MACHINE_KEY_LOSSES[0].pSaid},
+        {MACHINE_KEY_LOSSES[1].pWhat, MACHINE_KEY_LOSSES[1].lose, false, "The data is invalid.",
+         MACHINE_KEY_LOSSES[1].pSaid},
+        {"another account", [] {}, true, "Access is denied.",
+         "cannot be opened: this account may not read the machine key"},
+    };
+    const QString SECRET = QStringLiteral("Tool-Secret-4711");
+    int nCase = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        if (c.bOtherAccount && ::geteuid() != 0) {
+            std::printf("skipped: %s needs root to run the tool as another account\n", c.pWhat);
+            continue;
+        }
+        const QString strKey = QStringLiteral("SOFTWARE\\Tarvex AG\\Alarms%1").arg(nCase++);
+        ASSERT_EQ(
+            Reg({"machine", "set", strKey, "COptions::SMTP_Server", "sz", "mail.example.org"}).nExitCode, 0);
+        ASSERT_EQ(Reg({"machine", "set", strKey, "COptions::SMTP_Password", "sz", SECRET}).nExitCode, 0);
+        ASSERT_EQ(Reg({"machine", "set", strKey, "SMTP_Port", "dword", "25"}).nExitCode, 0);
+        ASSERT_EQ(Reg({"machine", "get", strKey, "COptions::SMTP_Password"}).strOut, SECRET + "\n");
+        c.lose();
+
+        const auto run = [&](const QStringList& astrArgs) {
+            return c.bOtherAccount ? RunToolAsOtherAccount(m_root, astrArgs) : Reg(astrArgs);
+        };
+        const ToolResult list = run({"machine", "list", strKey});
+        EXPECT_EQ(list.nExitCode, 1) << list.strErr.toStdString();
+        EXPECT_EQ(list.strOut, "COptions::SMTP_Server\tsz\tmail.example.org\n"
+                               "COptions::SMTP_Password\tsz\t(secret, cannot be opened: " +
+                                   QString::fromLatin1(c.pReason) + ")\nSMTP_Port\tdword\t25\n");
+        EXPECT_TRUE(list.strErr.startsWith("tarvex-reg: COptions::SMTP_Password "))
+            << list.strErr.toStdString();
+        EXPECT_TRUE(list.strErr.contains(QString::fromLatin1(c.pSaid))) << list.strErr.toStdString();
+
+        const ToolResult get = run({"machine", "get", strKey, "COptions::SMTP_Password"});
+        EXPECT_EQ(get.nExitCode, 1);
+        EXPECT_EQ(get.strOut, QString());
+        EXPECT_EQ(get.strErr, list.strErr);
+        EXPECT_FALSE((list.strOut + list.strErr + get.strErr).contains(SECRET));
+    }
 }

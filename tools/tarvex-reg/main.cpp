@@ -16,7 +16,10 @@
 // secret name (CRegKey::IsSecretValueName) is protected by the registry itself before it is stored.
 // Older copies of a secret that was set or deleted are dropped from the hive's files; while another
 // process keeps a read of the hive open, that is left to the hive's next writer, with a note on
-// standard error, and the change still exits 0.
+// standard error, and the change still exits 0. A secret that cannot be opened here (the machine
+// key gone, replaced, or not readable by this account) is named with the reason by get (exit 1)
+// and by list, which still shows every other value and then exits 1.
+#include "Common/Registry.h"
 #include "Common/Win32Error.h"
 #include "platform/crypto/ProtectedData.h"
 #include "platform/registry/RegKey.h"
@@ -150,6 +153,15 @@ void DropOldCopies(const CRegKey& key)
             CWin32Error(nError).GetText().trimmed().toUtf8().constData());
 }
 
+// A secret that cannot be opened, on standard error: its name and why.
+void PrintUnopened(const RegValue& value)
+{
+    std::fprintf(stderr, "tarvex-reg: %s\n",
+                 CRegistry::SecretErrorText(value.strName, value.nOpenError).toUtf8().constData());
+}
+
+// Every value it can read, and each secret it cannot open named in its place with the reason; exit
+// code 1 when one could not be shown, so that a script never takes the list for whole.
 int List(const CRegKey& root, const QString& strKey)
 {
     CRegKey key;
@@ -163,9 +175,19 @@ int List(const CRegKey& root, const QString& strKey)
         return PrintFailure(nError);
     for (const QString& strName : astrSubKeys)
         PrintLine(strName + u'\\');
-    for (const RegValue& value : values)
-        PrintLine(value.strName + u'\t' + TypeText(value.nType) + u'\t' + DataText(value));
-    return 0;
+    int nExitCode = 0;
+    for (const RegValue& value : values) {
+        if (value.nOpenError == ERROR_SUCCESS) {
+            PrintLine(value.strName + u'\t' + TypeText(value.nType) + u'\t' + DataText(value));
+            continue;
+        }
+        PrintLine(value.strName + u'\t' + TypeText(value.nType) +
+                  QStringLiteral("\t(secret, cannot be opened: ") +
+                  CWin32Error(value.nOpenError).GetText().trimmed() + u')');
+        PrintUnopened(value);
+        nExitCode = 1;
+    }
+    return nExitCode;
 }
 
 int Get(const CRegKey& root, const QString& strKey, const QString& strName)
@@ -174,8 +196,12 @@ int Get(const CRegKey& root, const QString& strKey, const QString& strName)
     if (const DWORD nError = key.Open(root, strKey, KEY_READ))
         return PrintFailure(nError);
     RegValue value;
-    if (const DWORD nError = key.QueryValue(strName, value))
-        return PrintFailure(nError);
+    if (const DWORD nError = key.QueryValue(strName, value)) {
+        if (value.nOpenError == ERROR_SUCCESS)
+            return PrintFailure(nError);
+        PrintUnopened(value);
+        return 1;
+    }
     PrintLine(DataText(value));
     return 0;
 }

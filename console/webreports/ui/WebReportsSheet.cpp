@@ -230,6 +230,7 @@ void CWebReportsPageDefn::OnGenerate()
             account.strDirectory = m_defns.GetFTPDirectory();
             account.strUser = m_defns.GetFTPUsername();
             account.strPassword = m_defns.GetFTPPassword();
+            account.strPasswordError = m_defns.GetFTPPasswordError();
             account.bAllowPlain = m_defns.IsFTPPlainAllowed();
             bUploaded = CWebReportFtp::UploadFTP(account, create.GetSiteFiles(), astrLog, strRemoteRoot);
             m_pSheet->GetPageFTP()->ShowLog(astrLog);
@@ -325,6 +326,9 @@ CWebReportsPageFTP::CWebReportsPageFTP(const CWebReportDefns& defns, QWidget* pP
     m_pHost->setText(defns.GetFTPHostname());
     m_pUser->setText(defns.GetFTPUsername());
     m_pPassword->setText(defns.GetFTPPassword());
+    // The stored one stays until a new one is typed.
+    if (!defns.GetFTPPasswordError().isEmpty())
+        m_pPassword->setPlaceholderText(QStringLiteral("(the stored password cannot be read)"));
     OnChangeSetting();
 }
 

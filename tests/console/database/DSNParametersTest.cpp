@@ -2,8 +2,11 @@
 
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
+#include "console/database/LogDatabase.h"
 #include "platform/crypto/ProtectedData.h"
+#include "tests/support/MachineKey.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScriptedOpener.h"
 #include "tests/support/Tools.h"
 
 #include <QFile>
@@ -115,6 +118,59 @@ TEST_F(DSNParametersTest, AValueThatIsMissingOrCannotBeUnprotectedLeavesTheEntri
     EXPECT_EQ(Entries(parameters), (QMap<QString, QString>{{"Mine", "UID=me"}}));
 }
 
+// A stored set that the machine key no longer opens is reported by name with the reason, kept
+// (a save does not replace what could not be read), and no data source opens without it.
+TEST_F(DSNParametersTest, ASetThatCannotBeOpenedIsReportedKeptAndOpensNoDataSource)
+{
+    // The global store is the process's: it reads no value again once the test is over.
+    struct CForget
+    {
+        ~CForget()
+        {
+            CRegKey key;
+            if (key.Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), KEY_ALL_ACCESS) ==
+                ERROR_SUCCESS)
+                key.DeleteValue(u"DSN Parameters");
+            CDSNParameters::Get()->Load();
+        }
+    } forget;
+    const QString DSN = QStringLiteral("Tarvex Unopened Logs");
+    for (const MACHINE_KEY_LOSS& loss : MACHINE_KEY_LOSSES) {
+        SCOPED_TRACE(loss.pWhat);
+        CDSNParameters saved;
+        saved.SetParameters(DSN, "UID=logs;PWD=Dsn-Secret-4711");
+        ASSERT_TRUE(saved.Save());
+        loss.lose();
+        const QByteArray stored =
+            CRegistry::GetInstance()->GetBinary("DSN Parameters").value_or(QByteArray());
+
+        CDSNParameters parameters;
+        parameters.SetParameters("Mine", "UID=me");
+        EXPECT_FALSE(parameters.Load());
+        const QString strError = parameters.GetReadError();
+        EXPECT_TRUE(strError.startsWith(QStringLiteral("DSN Parameters "))) << strError.toStdString();
+        EXPECT_TRUE(strError.endsWith(QString::fromLatin1(loss.pSaid))) << strError.toStdString();
+        EXPECT_EQ(Entries(parameters), (QMap<QString, QString>{{"Mine", "UID=me"}}));
+        EXPECT_FALSE(parameters.Save());
+        EXPECT_EQ(CRegistry::GetInstance()->GetBinary("DSN Parameters").value_or(QByteArray()), stored);
+        CDSNParameters copy;
+        copy.CopyFrom(parameters);
+        EXPECT_EQ(copy.GetReadError(), strError);
+
+        CDSNParameters::Get()->Load();
+        CScriptedOpener opener(0);
+        CLogDatabase database;
+        EXPECT_FALSE(database.Connect(DSN));
+        EXPECT_FALSE(database.CheckDatabaseStructure(DSN));
+        EXPECT_EQ(opener.Opens(), 0) << opener.ConnectStrings().join(u'\n').toStdString();
+        const QString SAID = QStringLiteral("ODBC DSN \"") + DSN +
+                             QStringLiteral("\" not opened: the connection parameters cannot be read - ") +
+                             strError;
+        EXPECT_EQ(database.GetMessageLog().filter(SAID).size(), 2)
+            << database.GetMessageLog().join(u'\n').toStdString();
+    }
+}
+
 TEST_F(DSNParametersTest, ChangesMarkTheStoreModified)
 {
     CDSNParameters parameters;
@@ -188,6 +244,8 @@ TEST_F(DSNParametersTest, ASecondProcessWithoutTheMachineKeyReadsNothing)
     const ToolResult result = RunProgram(TestHelperPath("tarvex-dsn-parameters-reader"), {});
     EXPECT_EQ(result.nExitCode, 1);
     EXPECT_EQ(result.strOut, "");
+    EXPECT_TRUE(result.strErr.startsWith("DSN Parameters cannot be opened: the machine key "))
+        << result.strErr.toStdString();
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 #include "console/webreports/WebReportFtp.h"
 
+#include "Common/AppPaths.h"
+#include "Common/ClientSettings.h"
+#include "console/webreports/WebReportDefns.h"
+
 #include "tests/support/FakeFtpServer.h"
+#include "tests/support/MachineKey.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestCertificate.h"
+#include "tests/support/Tools.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -299,3 +306,76 @@ TEST_F(WebReportFtpTest, TlsIsUsedWhenTheServerOffersIt)
 }
 
 } // namespace
+
+// An FTP password that is stored but cannot be opened (the machine key gone or replaced) is
+// reported by name with the reason; neither the upload nor the test logs in in its place, and the
+// sheet's empty field does not replace it.
+TEST_F(WebReportFtpTest, AStoredPasswordThatCannotBeReadLogsInNeverAndStaysStored)
+{
+    StartServer();
+    CAppPaths::GetInstance().CreateCommonDataFolder();
+    const QString NAME = QStringLiteral("CWebReportDefns::m_strFTPPassword");
+    struct Form
+    {
+        const char* pWhat;
+        void (*store)(const QString& strPassword);
+    };
+    const Form forms[] = {
+        {"saved by the Web Reports sheet",
+         [](const QString& strPassword) {
+             CWebReportDefns defns;
+             defns.Load();
+             defns.SetFTPPassword(strPassword);
+             ASSERT_TRUE(defns.Save());
+         }},
+        {"set with tarvex-reg ... protected -",
+         [](const QString& strPassword) {
+             QProcess reg;
+             reg.start(ToolPath(QStringLiteral("tarvex-reg")),
+                       {QStringLiteral("user"), QStringLiteral("set"), CClientSettings::SectionPath(),
+                        QStringLiteral("CWebReportDefns::m_strFTPPassword"), QStringLiteral("protected"),
+                        QStringLiteral("-")});
+             reg.write(strPassword.toUtf8() + "\n");
+             reg.closeWriteChannel();
+             ASSERT_TRUE(reg.waitForFinished(60000));
+             ASSERT_EQ(reg.exitCode(), 0) << reg.readAllStandardError().toStdString();
+         }},
+    };
+    for (const MACHINE_KEY_LOSS& loss : MACHINE_KEY_LOSSES) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(loss.pWhat) + ", " + form.pWhat);
+            form.store(m_server.Password());
+            loss.lose();
+
+            CWebReportDefns defns;
+            defns.Load();
+            EXPECT_EQ(defns.GetFTPPassword(), QString());
+            const QString strError = defns.GetFTPPasswordError();
+            EXPECT_TRUE(strError.startsWith(NAME + u' ')) << strError.toStdString();
+            EXPECT_TRUE(strError.endsWith(QString::fromLatin1(loss.pSaid))) << strError.toStdString();
+
+            FTP_ACCOUNT account = Account();
+            account.strPassword = defns.GetFTPPassword();
+            account.strPasswordError = strError;
+            QStringList astrLog;
+            QString strRemoteRoot;
+            EXPECT_FALSE(CWebReportFtp::UploadFTP(account, SmallSite(), astrLog, strRemoteRoot));
+            const QStringList astrRefused{QStringLiteral("Error: the FTP password cannot be read - ") +
+                                          strError};
+            EXPECT_EQ(Messages(astrLog), astrRefused);
+            EXPECT_FALSE(CWebReportFtp::TestAccess(account, astrLog));
+            EXPECT_EQ(Messages(astrLog), astrRefused);
+            EXPECT_EQ(strRemoteRoot, QString());
+
+            // What the sheet gives back when nobody typed a new one.
+            defns.SetFTPPassword(QString());
+            ASSERT_TRUE(defns.Save());
+            CWebReportDefns reloaded;
+            reloaded.Load();
+            EXPECT_EQ(reloaded.GetFTPPasswordError(), strError);
+        }
+    }
+    EXPECT_FALSE(m_server.ServerOutput().contains(QStringLiteral("logged in")))
+        << m_server.ServerOutput().toStdString();
+    EXPECT_TRUE(QDir(m_server.Home()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}

@@ -4,9 +4,11 @@
 //                                                  and keeps the read until standard input ends
 //     tarvex-test-hive-file FILE rows              prints "<fold>\t<type>\t<data in hex>" per value row
 //     tarvex-test-hive-file FILE plant KEY NAME TEXT
-//                                                  stores TEXT as a plain REG_SZ under KEY (upper case
-//                                                  path), as hives were written before secrets were
+//                                                  stores TEXT (UTF-8) as a plain REG_SZ under KEY (upper
+//                                                  case path), as hives were written before secrets were
 //                                                  protected
+#include <QString>
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -49,14 +51,14 @@ int Rows(sqlite3* pDb)
 
 int Plant(sqlite3* pDb, const char* pKey, const char* pName, const char* pText)
 {
-    // REG_SZ as the registry keeps it: UTF-16LE with its terminator (ASCII text only here).
+    // REG_SZ as the registry keeps it: UTF-16LE with its terminator (the argument is UTF-8).
+    const QString strText = QString::fromUtf8(pText);
     std::string data;
-    for (const char* p = pText;; ++p) {
-        data += *p;
-        data += '\0';
-        if (!*p)
-            break;
+    for (const QChar ch : strText) {
+        data += static_cast<char>(ch.unicode() & 0xFF);
+        data += static_cast<char>(ch.unicode() >> 8);
     }
+    data.append(2, '\0');
     sqlite3_busy_timeout(pDb, 10000);
     sqlite3_stmt* pStatement = nullptr;
     const char* const SQL = "INSERT OR REPLACE INTO vals(key, fold, name, type, data)"

@@ -5,6 +5,7 @@
 #include "platform/registry/RegKey.h"
 
 #include "tests/support/HiveFile.h"
+#include "tests/support/MachineKey.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/Tools.h"
 
@@ -228,5 +229,55 @@ TEST_F(SecretValueTest, ASecretChangedWhileAnotherAccountReadsTheHiveIsMadeAtOnc
         expectNoPlainCopy();
         for (const QByteArray& stored : std::as_const(storedCopies))
             EXPECT_EQ(HiveFilesHolding(strHive, stored).join(u' '), QString());
+    }
+}
+
+// A secret whose machine key is gone or replaced is reported as a value that cannot be opened,
+// never as no value or an empty one, and the key's other values stay readable beside it. A plain
+// row of an older hive needs no key and says that it is plain.
+TEST_F(SecretValueTest, ASecretThatCannotBeOpenedIsToldFromNoValueAndHidesNoOtherValue)
+{
+    const QString NAME = QStringLiteral("COptions::SMTP_Password");
+    const QString OLD_NAME = QStringLiteral("COptions::Old_Password");
+    int nCase = 0;
+    for (const MACHINE_KEY_LOSS& loss : MACHINE_KEY_LOSSES) {
+        SCOPED_TRACE(loss.pWhat);
+        const QString strPath = PARENT + QStringLiteral("\\Lost%1").arg(nCase++);
+        CRegKey key;
+        ASSERT_EQ(key.Create(CRegKey::LocalMachine(), strPath), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetValue(u"SMTP_Server", REG_SZ, RegData::FromString(u"mail.example.org")),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(key.SetValue(NAME, REG_SZ, RegData::FromString(u"Lost-Secret-4711")), ERROR_SUCCESS);
+        PlantPlainValue(Hive::Path(RegHive::Machine), strPath, OLD_NAME, QStringLiteral("Old-Plain-4711"));
+        ASSERT_EQ(key.SetValue(u"SMTP_Port", REG_DWORD, RegData::FromDword(25)), ERROR_SUCCESS);
+        RegValue value;
+        ASSERT_EQ(key.QueryValue(NAME, value), ERROR_SUCCESS);
+        EXPECT_TRUE(value.bProtected);
+        loss.lose();
+
+        value = RegValue();
+        EXPECT_EQ(key.QueryValue(NAME, value), ERROR_INVALID_DATA);
+        EXPECT_EQ(value.nOpenError, DWORD{ERROR_INVALID_DATA});
+        EXPECT_EQ(value.strName, NAME);
+        EXPECT_EQ(value.nType, DWORD{REG_SZ});
+        EXPECT_TRUE(value.bProtected);
+        EXPECT_TRUE(value.data.isEmpty());
+        DWORD cbData = 0;
+        EXPECT_EQ(key.QueryValue(NAME, nullptr, nullptr, &cbData), ERROR_INVALID_DATA);
+
+        QList<RegValue> values;
+        ASSERT_EQ(key.EnumValues(values), ERROR_SUCCESS);
+        ASSERT_EQ(values.size(), 4);
+        EXPECT_EQ(values[0].data, RegData::FromString(u"mail.example.org"));
+        EXPECT_EQ(values[1].strName, NAME);
+        EXPECT_EQ(values[1].nOpenError, DWORD{ERROR_INVALID_DATA});
+        EXPECT_TRUE(values[1].data.isEmpty());
+        EXPECT_EQ(values[2].strName, OLD_NAME);
+        EXPECT_FALSE(values[2].bProtected);
+        EXPECT_EQ(values[2].nOpenError, DWORD{ERROR_SUCCESS});
+        EXPECT_EQ(values[2].data, RegData::FromString(u"Old-Plain-4711"));
+        EXPECT_EQ(values[3].data, RegData::FromDword(25));
+        for (const RegValue& listed : std::as_const(values))
+            EXPECT_EQ(listed.bProtected, listed.strName == NAME) << listed.strName.toStdString();
     }
 }

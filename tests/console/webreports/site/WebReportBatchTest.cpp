@@ -14,6 +14,7 @@
 #include "tests/support/CollectorSimulator.h"
 #include "tests/support/FakeFtpServer.h"
 #include "tests/support/LogTables.h"
+#include "tests/support/MachineKey.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestDataSources.h"
 
@@ -170,6 +171,27 @@ TEST_F(CWebReportBatchTest, APasswordSetWithTheRegistryToolUploads)
     ASSERT_FALSE(strSite.isEmpty()) << strError.toStdString();
     EXPECT_TRUE(QDir(m_server.Home()).exists(QStringLiteral("WebReports/report.htm")))
         << strError.toStdString();
+}
+
+// A stored password that the machine key no longer opens (a profile copied from another machine)
+// fails the run with the reason, and the server never sees a log-in.
+TEST_F(CWebReportBatchTest, APasswordThatCannotBeReadFailsTheUploadWithoutALogIn)
+{
+    ASSERT_TRUE(m_defns.Save());
+    ReplaceMachineKey();
+    QString strError;
+    EXPECT_EQ(RunBatch(strError), 3) << strError.toStdString();
+    const QString SAID =
+        QStringLiteral("the FTP password cannot be read - CWebReportDefns::m_strFTPPassword is "
+                       "not a protected value of this machine (The data is invalid.)");
+    EXPECT_TRUE(strError.contains(SAID)) << strError.toStdString();
+    QFile log(SiteFolder() + QStringLiteral("/FTPUpload.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString strLog = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(strLog.contains(QStringLiteral("\tError: ") + SAID + QStringLiteral("\r\n")))
+        << strLog.toStdString();
+    EXPECT_FALSE(strLog.contains(QStringLiteral("Connecting")));
+    EXPECT_FALSE(m_server.ServerOutput().contains(QStringLiteral("logged in")));
 }
 
 // A page whose stored query cannot be read, or fails on its database, fails the run: the summary
