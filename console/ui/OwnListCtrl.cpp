@@ -259,7 +259,6 @@ std::optional<std::vector<int>> COwnListCtrl::ContentWidths(std::span<const int>
     // adding up its characters' advances does, so the delegate measures only the texts whose sum
     // comes near the widest. The rows are walked once for all columns, as an owner's texts are
     // made a row at a time.
-    const QFontMetricsF metrics(font());
     CTextAdvances advances(font());
     const bool bImages = !m_pModel->Images().isEmpty();
     const qreal dImageWidth = iconSize().isValid() ? iconSize().width() + 4 : 20;
