@@ -4,12 +4,17 @@
 // screen; and the owner calls per paint, which must follow the visible cells, not the rows. The
 // fill is set against a plain QStandardItemModel holding the same texts, filled in the same run.
 //
-// Run: QT_QPA_PLATFORM=offscreen build/bin/bench_report_list [rows]
+// Then Fit Column Widths on a list of 1,000,000 rows (the second argument) whose owner makes each
+// text when asked, as the report view does, with the widest message far below the view: the fit's
+// time against one read of every text through the same owner, and the width it gives.
+//
+// Run: QT_QPA_PLATFORM=offscreen build/bin/bench_report_list [rows] [fit rows]
 #include "console/ui/ReportListCtrl.h"
 
 #include <QApplication>
 #include <QPixmap>
 #include <QStandardItemModel>
+#include <QStringList>
 #include <QTableView>
 
 #include <algorithm>
@@ -50,6 +55,87 @@ const QString& Field(const RECORD& record, int nCol)
     default:
         return record.strMessage;
     }
+}
+
+// The fit of every column over nRows rows of owner texts made on demand.
+void BenchFit(int nRows)
+{
+    constexpr int nColumns = 5;
+    const int nWidestRow = nRows - nRows / 10;
+    QStringList astrHosts;
+    for (int i = 0; i < 997; ++i)
+        astrHosts.append(QStringLiteral("host-%1").arg(i));
+    QStringList astrTimes;
+    for (int i = 0; i < 1440; ++i)
+        astrTimes.append(QStringLiteral("2024-03-%1 %2:%3:00")
+                             .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                             .arg(i / 60, 2, 10, QChar(u'0'))
+                             .arg(i % 60, 2, 10, QChar(u'0')));
+    const QString strMessage = QStringLiteral("event of the night shift ");
+    const QString strWidest =
+        QStringLiteral("sshd[4242]: Accepted publickey for operator from 192.168.100.200 port 52022 ssh2");
+    const auto text = [&](int nItem, int nSubItem) -> QString {
+        switch (nSubItem) {
+        case 0:
+            return astrHosts[nItem % 997];
+        case 1:
+            return QString::number((nItem * 7919L) % 1000003);
+        case 2:
+            return astrTimes[nItem % 1440];
+        case 3:
+            return QStringLiteral("source");
+        default:
+            return nItem == nWidestRow ? strWidest : strMessage + QString::number(nItem);
+        }
+    };
+
+    CReportListCtrl list;
+    list.SetTextCallback(
+        [&](int nItem, int nSubItem) { return text(int(list.GetItemData(nItem)), nSubItem); });
+    list.SetColumns(QStringLiteral("Host,100;Count,70,2;Time,140;Source,80;Message,220"));
+    list.resize(640, 480);
+    list.show();
+    QApplication::processEvents();
+    list.SetItemCount(nRows);
+    for (int i = 0; i < nRows; ++i)
+        list.SetItemData(list.InsertItem(i, LPSTR_TEXTCALLBACK), DWORD(i));
+    QApplication::processEvents();
+
+    // The owner's own floor: every text made once, a row at a time.
+    std::vector<double> aReadMs;
+    qsizetype nCharacters = 0;
+    for (int nPass = 0; nPass < 3; ++nPass) {
+        const auto start = Clock::now();
+        for (int i = 0; i < nRows; ++i) {
+            for (int c = 0; c < nColumns; ++c)
+                nCharacters += list.Model()->CellText(i, c).size();
+        }
+        aReadMs.push_back(MsSince(start));
+    }
+    std::vector<double> aFitMs;
+    long long nCalls = 0;
+    for (int nPass = 0; nPass < 3; ++nPass) {
+        for (int c = 0; c < nColumns; ++c)
+            list.setColumnWidth(c, 40);
+        list.Model()->ResetCallbackCount();
+        const auto start = Clock::now();
+        list.AutoSizeColumnsToHeader();
+        aFitMs.push_back(MsSince(start));
+        nCalls = list.Model()->CallbackCount();
+    }
+    std::sort(aReadMs.begin(), aReadMs.end());
+    std::sort(aFitMs.begin(), aFitMs.end());
+    const double dFitMs = aFitMs[aFitMs.size() / 2];
+    const double dReadMs = aReadMs[aReadMs.size() / 2];
+    const int nWidest = list.fontMetrics().horizontalAdvance(strWidest);
+    std::printf("fit column widths, %d rows x %d columns, owner texts made on demand (offscreen)\n", nRows,
+                nColumns);
+    std::printf(
+        "  fit:                  %8.1f ms median of 3 (%lld owner calls); every text read once %.1f ms "
+        "(%lld characters); fit/read = %.2f\n",
+        dFitMs, nCalls, dReadMs, (long long)(nCharacters / 3), dFitMs / dReadMs);
+    std::printf("  Message column:       %8d px for its widest text at row %d (%d px of text)\n",
+                list.GetColumnWidth(4), nWidestRow, nWidest);
 }
 
 } // namespace
@@ -163,5 +249,7 @@ int main(int argc, char** argv)
         "after the sorts %lld in %.2f ms\n",
         nCallbacks, nVisibleRows, nColumns, double(nCallbacks) / (nVisibleRows * nColumns), nCallsAfterSort,
         dPaintAfterSortMs);
+
+    BenchFit(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000000);
     return 0;
 }

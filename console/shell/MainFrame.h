@@ -340,6 +340,9 @@ private:
     void ShareReportCommandsWithSysAudit();
     // The Default Layout entries as one set of radio entries (MainFrameSettingsCommands.cpp).
     void GroupDefaultLayoutEntries();
+    // The themes, the tab positions and the tab appearances, each as one set of radio entries
+    // (MainFrameAppearance.cpp).
+    void GroupAppearanceEntries();
     // Agents: the agents window's commands while it is in front (MainFrameAgentCommands.cpp).
     void AddAgentsCommands(QMenu* pMenu);
     // Logfile: commands of the logfile window while it is in front.

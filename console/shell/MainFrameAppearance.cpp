@@ -7,6 +7,7 @@
 #include "console/ui/WindowPlacement.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMenu>
@@ -58,6 +59,23 @@ TAB_LOOK QtTabLook(int nAppearance)
 }
 
 } // namespace
+
+void CMainFrame::GroupAppearanceEntries()
+{
+    // Each set is one choice of many: a screen reader hears its entries as radio buttons, and the
+    // chosen one stays checked when chosen again. None is checked while the frame has a value
+    // without an entry (Office 2003 Default's scheme never reads as its own).
+    const std::initializer_list<quint32> sets[] = {
+        {32888, 32890, 32891, 32892, 32893, 32896, 32897, 32898, 32895},
+        {32915, 32916, 32917, 32918},
+        {32927, 32926, 32925, 32924, 32923, 32922, 32921, 32920, 32928, 32929},
+    };
+    for (const std::initializer_list<quint32>& anIDs : sets) {
+        auto* pGroup = new QActionGroup(this);
+        for (const quint32 nID : anIDs)
+            pGroup->addAction(m_commands.Action(nID));
+    }
+}
 
 void CMainFrame::LoadAppearance()
 {

@@ -503,6 +503,7 @@ bool CMainFrame::CreateCommands()
     m_commands.Action(CReportView::ID_VIEW_REFRESH)->setShortcut(QKeySequence(Qt::Key_F5));
     ShareReportCommandsWithSysAudit();
     GroupDefaultLayoutEntries();
+    GroupAppearanceEntries();
     for (QAction* pMenu : menuBar()->actions())
         m_commands.AttachMenu(pMenu->menu());
     return CreateToolBars();

@@ -70,6 +70,11 @@ CVantrelConsoleApp::CVantrelConsoleApp() = default;
 
 CVantrelConsoleApp::~CVantrelConsoleApp()
 {
+    // main deletes the frame while the QApplication lives. A frame still here when the statics go
+    // means exit() came from inside the event loop (Qt's X11 plugin calls it when the display goes
+    // away): its windows cannot be torn down then, and the process is ending anyway.
+    if (m_pMainFrame && QCoreApplication::instance())
+        (void)m_pMainFrame.release();
     // The views must not reach the list of an application that is gone.
     if (CSharedExclusionList::Get().GetList() == &m_exclusionList)
         CSharedExclusionList::Get().SetList(nullptr);

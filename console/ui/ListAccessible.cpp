@@ -10,6 +10,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
+#include <QWidget>
 
 #include <memory>
 #include <utility>
@@ -67,13 +68,22 @@ QRect ShownRect(const QWidget* pWidget, const QRect& rc)
     return rcShown.translated(pWidget->mapToGlobal(QPoint(0, 0)));
 }
 
-// What a cell and a heading have alike: no object and no children of their own, the list above them.
+// What a cell and a heading have alike: no children of their own, the list above them.
+//
+// The AT-SPI bridge of this Qt gives a place (its Component interface) only to an object whose place
+// is not empty, to a widget, and to a cell, list item, tree item or row, whatever their place. A
+// heading or a check box scrolled out of view has an empty place, so a screen reader met it without
+// one and its query of the place failed. Such a child stands on a widget of its own, never shown,
+// which the bridge counts: it keeps its place, empty, wherever the list is scrolled.
 class CListChild : public QAccessibleInterface
 {
 public:
-    explicit CListChild(QAbstractItemView* pView) : m_pView(pView) {}
+    CListChild(QAbstractItemView* pView, bool bPlaceHolder)
+        : m_pView(pView), m_pPlaceHolder(bPlaceHolder ? std::make_unique<QWidget>() : nullptr)
+    {
+    }
 
-    QObject* object() const override { return nullptr; }
+    QObject* object() const override { return m_pPlaceHolder.get(); }
     QWindow* window() const override { return m_pView ? m_pView->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_pView); }
     QAccessibleInterface* child(int) const override { return nullptr; }
@@ -84,13 +94,19 @@ public:
 
 protected:
     QPointer<QAbstractItemView> m_pView;
+
+private:
+    std::unique_ptr<QWidget> m_pPlaceHolder;
 };
 
 // One cell of a row.
 class CListCell : public CListChild, public QAccessibleTableCellInterface, public QAccessibleActionInterface
 {
 public:
-    CListCell(QAbstractItemView* pView, const QModelIndex& index) : CListChild(pView), m_index(index) {}
+    CListCell(QAbstractItemView* pView, const QModelIndex& index)
+        : CListChild(pView, IsBox(index)), m_index(index)
+    {
+    }
 
     const QPersistentModelIndex& Index() const { return m_index; }
 
@@ -99,7 +115,7 @@ public:
     // "checked" but not its "checkable".
     QAccessible::Role role() const override
     {
-        if (isValid() && m_index.column() == 0 && RowBox(m_index.model(), m_index.row()).bCheckable)
+        if (isValid() && IsBox(m_index))
             return QAccessible::CheckBox;
         return Table(m_pView) ? QAccessible::Cell : QAccessible::ListItem;
     }
@@ -204,6 +220,11 @@ public:
     }
 
 private:
+    static bool IsBox(const QModelIndex& index)
+    {
+        return index.column() == 0 && RowBox(index.model(), index.row()).bCheckable;
+    }
+
     QPersistentModelIndex m_index;
 };
 
@@ -212,7 +233,7 @@ class CListHeaderCell : public CListChild
 {
 public:
     CListHeaderCell(QTableView* pView, int nIndex, Qt::Orientation orientation)
-        : CListChild(pView), m_nIndex(nIndex), m_orientation(orientation)
+        : CListChild(pView, true), m_nIndex(nIndex), m_orientation(orientation)
     {
     }
 
@@ -251,6 +272,7 @@ public:
                                  : strName;
     }
 
+    // Scrolled out of view, a heading's place is empty, where the heading would be.
     QRect rect() const override
     {
         const QHeaderView* pHeader = Header();
@@ -259,8 +281,12 @@ public:
         const QWidget* pPort = pHeader->viewport();
         const int nPos = pHeader->sectionViewportPosition(m_nIndex);
         const int nSize = pHeader->sectionSize(m_nIndex);
-        return ShownRect(pPort, m_orientation == Qt::Horizontal ? QRect(nPos, 0, nSize, pPort->height())
-                                                                : QRect(0, nPos, pPort->width(), nSize));
+        const QRect rcWhole = m_orientation == Qt::Horizontal ? QRect(nPos, 0, nSize, pPort->height())
+                                                              : QRect(0, nPos, pPort->width(), nSize);
+        const QRect rcShown = ShownRect(pPort, rcWhole);
+        if (!rcShown.isEmpty() || !pPort->isVisible())
+            return rcShown;
+        return QRect(pPort->mapToGlobal(rcWhole.topLeft()), QSize(0, 0));
     }
 
     QAccessible::State state() const override

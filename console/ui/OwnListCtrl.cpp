@@ -101,14 +101,118 @@ void COwnListCtrl::AutoSizeColumnsToPercent(int nPercent)
 
 namespace {
 
-// Below this many rows to measure, the delegate measures them all.
+// Up to this many rows, the delegate measures them all.
 constexpr int FEW_ROWS = 64;
-// Rows whose text comes this close to the widest by its characters' advances are measured by the
-// delegate; kerning moves a text's width by far less.
+// Texts whose characters' advances add up to this close to the widest are measured by the delegate;
+// kerning moves a Latin-1 text's width by far less.
 constexpr qreal NEAR_WIDEST_PIXELS = 4;
 constexpr qreal NEAR_WIDEST_SHARE = 0.03;
-// At most this many of them, widest first: texts of equal width (dates, keys) need only a few.
+// Beyond Latin-1, shaping, combining marks and fallback fonts move a text's width further from the
+// sum of its characters' advances: those texts are measured within a wider margin of their widest.
+constexpr qreal NEAR_WIDEST_SHARE_BEYOND_LATIN1 = 0.25;
+// At most this many of each kind, widest first: texts of equal width (dates, keys) need only a few.
 constexpr size_t MEASURED_MAX = 32;
+
+struct CANDIDATE
+{
+    qreal dEstimate;
+    int nRow;
+};
+
+// The texts that may be the widest of a column, by the sum of their characters' advances: the
+// widest sum so far and the texts near it, at most MEASURED_MAX once pruned.
+class CWidestTexts
+{
+public:
+    explicit CWidestTexts(qreal dShare) : m_dShare(dShare) { m_candidates.reserve(4 * MEASURED_MAX); }
+
+    void Add(qreal dEstimate, int nRow)
+    {
+        if (dEstimate < Threshold())
+            return;
+        m_dWidest = std::max(m_dWidest, dEstimate);
+        m_candidates.push_back({dEstimate, nRow});
+        if (m_candidates.size() >= 4 * MEASURED_MAX)
+            Prune();
+    }
+
+    // The rows to measure, widest first.
+    std::vector<int> Rows()
+    {
+        Prune();
+        std::sort(m_candidates.begin(), m_candidates.end(),
+                  [](const CANDIDATE& a, const CANDIDATE& b) { return a.dEstimate > b.dEstimate; });
+        std::vector<int> anRows;
+        anRows.reserve(m_candidates.size());
+        for (const CANDIDATE& candidate : m_candidates)
+            anRows.push_back(candidate.nRow);
+        return anRows;
+    }
+
+private:
+    qreal Threshold() const { return m_dWidest - std::max(NEAR_WIDEST_PIXELS, m_dWidest * m_dShare); }
+
+    void Prune()
+    {
+        const qreal dThreshold = Threshold();
+        std::erase_if(m_candidates, [&](const CANDIDATE& c) { return c.dEstimate < dThreshold; });
+        if (m_candidates.size() <= MEASURED_MAX)
+            return;
+        std::nth_element(m_candidates.begin(), m_candidates.begin() + MEASURED_MAX, m_candidates.end(),
+                         [](const CANDIDATE& a, const CANDIDATE& b) { return a.dEstimate > b.dEstimate; });
+        m_candidates.resize(MEASURED_MAX);
+    }
+
+    qreal m_dShare;
+    qreal m_dWidest = 0;
+    std::vector<CANDIDATE> m_candidates;
+};
+
+// Sums of characters' advances, in 64ths of a pixel: Latin-1 from a table made at once, so that a
+// text of it costs an addition a character; the rest asked of the font when first met.
+class CTextAdvances
+{
+public:
+    explicit CTextAdvances(const QFont& font) : m_metrics(font)
+    {
+        for (size_t ch = 0; ch < m_anLatin1.size(); ++ch)
+            m_anLatin1[ch] = Fixed(m_metrics.horizontalAdvance(QChar(char16_t(ch))));
+    }
+
+    // The sum in pixels, and whether a character lies beyond Latin-1.
+    std::pair<qreal, bool> Sum(QStringView str)
+    {
+        const char16_t* p = str.utf16();
+        const qsizetype n = str.size();
+        qint64 nSum = 0;
+        qsizetype i = 0;
+        for (; i < n && p[i] <= 0xFF; ++i)
+            nSum += m_anLatin1[p[i]];
+        const bool bBeyondLatin1 = i < n;
+        for (; i < n; ++i)
+            nSum += Advance(p[i]);
+        return {qreal(nSum) / 64, bBeyondLatin1};
+    }
+
+private:
+    static int Fixed(qreal dAdvance) { return int(dAdvance * 64 + 0.5); }
+
+    int Advance(char16_t ch)
+    {
+        if (ch <= 0xFF)
+            return m_anLatin1[ch];
+        if (m_anOther.empty())
+            m_anOther.assign(size_t(0x10000), -1);
+        int& nAdvance = m_anOther[ch];
+        if (nAdvance < 0)
+            nAdvance = Fixed(m_metrics.horizontalAdvance(QChar(ch)));
+        return nAdvance;
+    }
+
+    QFontMetricsF m_metrics;
+    std::array<int, 256> m_anLatin1{};
+    std::vector<int> m_anOther;
+};
 
 } // namespace
 
@@ -142,8 +246,7 @@ void COwnListCtrl::ResizeColumnsToContents(std::span<const int> anColumns)
 std::optional<std::vector<int>> COwnListCtrl::ContentWidths(std::span<const int> anColumns) const
 {
     const int nRowCount = m_pModel->rowCount();
-    const int nPrecision = horizontalHeader()->resizeContentsPrecision();
-    if (nRowCount <= FEW_ROWS || (nPrecision >= 0 && nPrecision <= FEW_ROWS))
+    if (nRowCount <= FEW_ROWS)
         return std::nullopt;
     for (const int nColumn : anColumns) {
         if (nColumn < 0 || nColumn >= m_pModel->columnCount())
@@ -151,68 +254,30 @@ std::optional<std::vector<int>> COwnListCtrl::ContentWidths(std::span<const int>
     }
     ensurePolished();
 
-    // The rows in view first, then alternately the rows above and below them.
-    std::vector<int> anRows;
-    const int nLimit = nPrecision < 0 ? nRowCount : std::min(nPrecision, nRowCount);
-    anRows.reserve(size_t(nLimit));
-    const int nTop = std::max(0, rowAt(0));
-    int nBottom = rowAt(viewport()->height());
-    if (!isVisible() || nBottom < 0)
-        nBottom = nRowCount - 1;
-    for (int nRow = nTop; nRow <= nBottom && int(anRows.size()) < nLimit; ++nRow)
-        anRows.push_back(nRow);
-    for (int nAbove = nTop - 1, nBelow = nBottom + 1;
-         int(anRows.size()) < nLimit && (nAbove >= 0 || nBelow < nRowCount);) {
-        if (nAbove >= 0)
-            anRows.push_back(nAbove--);
-        if (nBelow < nRowCount && int(anRows.size()) < nLimit)
-            anRows.push_back(nBelow++);
-    }
-    std::erase_if(anRows, [this](int nRow) { return isRowHidden(nRow); });
-
-    // Laying out a cell's text, as the delegate does, costs many times what adding up its
-    // characters' advances does: the delegate measures only the cells whose sum comes near the
-    // widest, and those with characters beyond Latin-1, whose sum may be far off. The rows are
-    // walked once for all columns, as an owner's texts are made a row at a time.
-    const QFontMetricsF metrics(font());
-    std::array<qreal, 256> adAdvance;
-    adAdvance.fill(-1);
-    struct CANDIDATE
-    {
-        qreal dEstimate;
-        int nRow;
-    };
+    // Every row counts, wherever the view stands: the widest text of a sorted report may lie a
+    // million rows away. Laying out a cell's text, as the delegate does, costs many times what
+    // adding up its characters' advances does, so the delegate measures only the texts whose sum
+    // comes near the widest. The rows are walked once for all columns, as an owner's texts are
+    // made a row at a time.
+    CTextAdvances advances(font());
+    const bool bImages = !m_pModel->Images().isEmpty();
+    const qreal dImageWidth = iconSize().isValid() ? iconSize().width() + 4 : 20;
     struct COLUMN_MEASURE
     {
-        std::vector<CANDIDATE> candidates;
-        std::vector<int> anMeasured;
-        qreal dWidest = 0;
+        CWidestTexts latin1{NEAR_WIDEST_SHARE};
+        CWidestTexts beyondLatin1{NEAR_WIDEST_SHARE_BEYOND_LATIN1};
     };
     std::vector<COLUMN_MEASURE> measures(anColumns.size());
-    for (COLUMN_MEASURE& measure : measures)
-        measure.candidates.reserve(anRows.size());
-    for (const int nRow : anRows) {
+    const bool bHiddenRows = verticalHeader()->hiddenSectionCount() > 0;
+    for (int nRow = 0; nRow < nRowCount; ++nRow) {
+        if (bHiddenRows && isRowHidden(nRow))
+            continue;
         for (size_t i = 0; i < anColumns.size(); ++i) {
-            COLUMN_MEASURE& measure = measures[i];
-            const QString strText = m_pModel->CellText(nRow, anColumns[i]);
-            qreal dEstimate = 0;
-            bool bLatin1 = true;
-            for (const QChar ch : strText) {
-                if (ch.unicode() > 0xFF) {
-                    bLatin1 = false;
-                    break;
-                }
-                qreal& dAdvance = adAdvance[ch.unicode()];
-                if (dAdvance < 0)
-                    dAdvance = metrics.horizontalAdvance(ch);
-                dEstimate += dAdvance;
-            }
-            if (!bLatin1) {
-                measure.anMeasured.push_back(nRow);
-                continue;
-            }
-            measure.candidates.push_back({dEstimate, nRow});
-            measure.dWidest = std::max(measure.dWidest, dEstimate);
+            const auto [dSum, bBeyondLatin1] = advances.Sum(m_pModel->CellText(nRow, anColumns[i]));
+            qreal dEstimate = dSum;
+            if (bImages && m_pModel->CellImage(nRow, anColumns[i]) >= 0)
+                dEstimate += dImageWidth;
+            (bBeyondLatin1 ? measures[i].beyondLatin1 : measures[i].latin1).Add(dEstimate, nRow);
         }
     }
 
@@ -221,20 +286,12 @@ std::optional<std::vector<int>> COwnListCtrl::ContentWidths(std::span<const int>
     std::vector<int> anWidths;
     anWidths.reserve(anColumns.size());
     for (size_t i = 0; i < anColumns.size(); ++i) {
-        COLUMN_MEASURE& measure = measures[i];
-        const qreal dThreshold =
-            measure.dWidest - std::max(NEAR_WIDEST_PIXELS, measure.dWidest * NEAR_WIDEST_SHARE);
-        std::erase_if(measure.candidates, [&](const CANDIDATE& c) { return c.dEstimate < dThreshold; });
-        std::sort(measure.candidates.begin(), measure.candidates.end(),
-                  [](const CANDIDATE& a, const CANDIDATE& b) { return a.dEstimate > b.dEstimate; });
-        if (measure.candidates.size() > MEASURED_MAX)
-            measure.candidates.resize(MEASURED_MAX);
-        for (const CANDIDATE& candidate : measure.candidates)
-            measure.anMeasured.push_back(candidate.nRow);
         int nHint = 0;
-        for (const int nRow : measure.anMeasured) {
-            const QModelIndex index = m_pModel->index(nRow, anColumns[i]);
-            nHint = std::max(nHint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        for (CWidestTexts* pTexts : {&measures[i].latin1, &measures[i].beyondLatin1}) {
+            for (const int nRow : pTexts->Rows()) {
+                const QModelIndex index = m_pModel->index(nRow, anColumns[i]);
+                nHint = std::max(nHint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+            }
         }
         anWidths.push_back(showGrid() ? nHint + 1 : nHint);
     }

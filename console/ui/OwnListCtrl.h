@@ -129,9 +129,9 @@ signals:
     void ColumnClicked(int nCol);
 
 protected:
-    // The width that fits the column's cells, over the rows that Qt's own measure takes (those in
-    // view, then those around them, up to the header's precision), as ContentWidths measures it;
-    // at most FitWidthLimit, so a double click on a divider is bounded as the list's own fits are.
+    // The width that fits the widest cell of the column over all its rows, as ContentWidths
+    // measures it (Qt's own measures only the rows around the view); at most FitWidthLimit, so a
+    // double click on a divider is bounded as the list's own fits are.
     int sizeHintForColumn(int nColumn) const override;
     void keyPressEvent(QKeyEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
@@ -148,8 +148,9 @@ protected:
     CListModel* m_pModel;
 
 private:
-    // The cell widths of the columns, with the delegate measuring only the cells that may be the
-    // widest; none for a list so short that the delegate measures every cell at no great cost.
+    // The cell widths of the columns over all rows, with the delegate measuring only the cells
+    // that may be the widest; none for a list so short that the delegate measures every cell at no
+    // great cost.
     std::optional<std::vector<int>> ContentWidths(std::span<const int> anColumns) const;
     int m_nSortColumn = -1;
     bool m_bSortedDescending = false;

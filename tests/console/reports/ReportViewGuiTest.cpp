@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,33 @@ TEST_F(CReportViewGuiTest, FilledWindowShowsTextsImagesAndAgeColours)
     TickHighlightBox(pView, false);
     for (int i = 0; i < int(std::size(ROWS)); ++i)
         EXPECT_EQ(Background(pList, i), (i / 2) % 2 ? 0xEFEFEFu : PLAIN) << i;
+}
+
+// Fit Column Widths measures every row of the window's records, not only those around the view: a
+// long message far below the first screen widens the message column to its text.
+TEST_F(CReportViewGuiTest, FitColumnWidthsTakesTheWidestMessageOfAllRows)
+{
+    CReportFrame* pFrame = OpenWindow();
+    CReportView* pView = pFrame->GetView();
+    pView->SetPlatform(PLATFORM_SYSLOG);
+    constexpr int nRows = 3000;
+    constexpr int nLongRow = 2800;
+    const QString strLong =
+        QStringLiteral("sshd[4242]: Accepted publickey for operator from 192.168.100.200 port 52022 ssh2");
+    for (int i = 0; i < nRows; ++i) {
+        CLogRecordSyslog record;
+        record.GetPrimeKey() = i + 1;
+        record.GetHostname() = QStringLiteral("web%1").arg(i % 10);
+        record.GetMessage() = i == nLongRow ? strLong : QStringLiteral("session %1 closed").arg(i);
+        pView->InsertRecord(-1, record);
+    }
+    CReportListCtrl* pList = pView->GetList();
+    ASSERT_EQ(pList->GetItemText(nLongRow, 6), strLong);
+    pList->scrollToTop();
+
+    pView->OnFitColumnWidths();
+    EXPECT_GT(pList->GetColumnWidth(6), pList->fontMetrics().horizontalAdvance(strLong));
+    EXPECT_LE(pList->GetColumnWidth(6), pList->screen()->availableGeometry().width());
 }
 
 // Keys are unsigned: a key of 2^31 or more shows as such and sorts after the smaller ones; the

@@ -4,9 +4,11 @@
 #include "console/shell/MainFrame.h"
 #include "console/shell/Themes.h"
 #include "console/ui/MDIBackground.h"
+#include "tests/support/AccessibleToggle.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDockWidget>
@@ -24,6 +26,8 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -174,6 +178,51 @@ TEST_F(CMainFrameAppearanceGuiTest, ThemeTabsAndBarsSurviveANewFrame)
     EXPECT_TRUE(Checked(frame, 32915));
     EXPECT_EQ(CClientSettings::GetInstance()->GetInt("CMainFrame::appearanceStyle", -1), 3);
     EXPECT_EQ(CClientSettings::GetInstance()->GetInt("CMainFrame::tabPosition", -1), 1);
+}
+
+// The themes, the tab positions and the tab appearances are each one choice of many: a screen reader
+// hears each entry as a radio button, and choosing one, by the screen reader's Toggle as by a click,
+// applies it and leaves it the only one of its set checked; choosing it again changes nothing.
+TEST_F(CMainFrameAppearanceGuiTest, ThemesAndTabChoicesAreReadAsRadioButtons)
+{
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.show();
+    const struct
+    {
+        const char* pszName;
+        std::vector<quint32> anIDs;
+        quint32 nChoice;
+        std::function<bool()> applied;
+    } sets[] = {
+        {"themes",
+         {32888, 32890, 32891, 32892, 32896, 32897, 32898, 32895},
+         32897,
+         [&] { return frame.GetPaintTheme() == 2 && frame.GetSystemTheme() == 2; }},
+        {"tab positions", {32915, 32916, 32917, 32918}, 32918, [&] { return frame.IsTabPosition(2); }},
+        {"tab appearances",
+         {32927, 32926, 32925, 32924, 32923, 32922, 32921, 32920, 32928, 32929},
+         32921,
+         [&] { return frame.IsTabAppearance(6); }},
+    };
+    for (const auto& c : sets) {
+        SCOPED_TRACE(c.pszName);
+        frame.GetCommands().UpdateAll();
+        for (const quint32 nID : c.anIDs) {
+            QAccessibleInterface* pItem =
+                QAccessible::queryAccessibleInterface(frame.GetCommands().Action(nID));
+            ASSERT_NE(pItem, nullptr);
+            EXPECT_EQ(pItem->role(), QAccessible::RadioButton) << nID;
+        }
+        for (int nTimes = 0; nTimes < 2; ++nTimes) {
+            ASSERT_TRUE(AccessibleToggle(
+                QAccessible::queryAccessibleInterface(frame.GetCommands().Action(c.nChoice))));
+            EXPECT_TRUE(c.applied());
+            for (const quint32 nID : c.anIDs)
+                EXPECT_EQ(Checked(frame, nID), nID == c.nChoice)
+                    << nID << ", chosen " << nTimes + 1 << " times";
+        }
+    }
 }
 
 TEST_F(CMainFrameAppearanceGuiTest, CustomizeSavesTheLayoutAtOnce)

@@ -5,11 +5,13 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QAbstractItemDelegate>
 #include <QAccessible>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <functional>
@@ -300,19 +302,28 @@ TEST_F(COwnListCtrlGuiTest, AccessibleCellsFollowTheirRows)
 
 namespace {
 
-// The list's own measure of a column beside Qt's, which lays out every sampled cell.
+// The list's own measure of a column beside Qt's, which lays out every cell it samples (every
+// row, once the header's precision says so).
 class CMeasuredList : public COwnListCtrl
 {
 public:
     int Ours(int nColumn) const { return sizeHintForColumn(nColumn); }
     int Qts(int nColumn) const { return QTableView::sizeHintForColumn(nColumn); }
+    // What the delegate makes of one cell.
+    int CellWidth(int nRow, int nColumn) const
+    {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QModelIndex index = Model()->index(nRow, nColumn);
+        return itemDelegateForIndex(index)->sizeHint(option, index).width();
+    }
 };
 
 } // namespace
 
-// A column is as wide as Qt's measure makes it, wherever its widest cell lies among the rows
-// measured, whatever script it is in, with images and check boxes, and with many equal widths.
-TEST(COwnListCtrlWidthGuiTest, ColumnWidthsMatchQtsMeasureOfEverySampledRow)
+// A column is as wide as Qt's measure of every row makes it, wherever its widest cell lies, whatever
+// script it is in, with images and check boxes, and with many equal widths.
+TEST(COwnListCtrlWidthGuiTest, ColumnWidthsMatchQtsMeasureOfEveryRow)
 {
     struct CASE
     {
@@ -336,6 +347,7 @@ TEST(COwnListCtrlWidthGuiTest, ColumnWidthsMatchQtsMeasureOfEverySampledRow)
                                        {QStringLiteral("Time"), LVCFMT_RIGHT}};
         list.InsertColumns(columns, 2);
         list.resize(400, 300);
+        list.horizontalHeader()->setResizeContentsPrecision(-1);
         if (c.bImages) {
             QPixmap picture(16, 16);
             picture.fill(Qt::red);
@@ -362,9 +374,49 @@ TEST(COwnListCtrlWidthGuiTest, ColumnWidthsMatchQtsMeasureOfEverySampledRow)
         for (const int nColumn : anColumns)
             EXPECT_EQ(list.GetColumnWidth(nColumn),
                       std::max(list.Qts(nColumn), list.horizontalHeader()->sectionSizeHint(nColumn)));
-        // Scrolled down, the rows measured move with the view.
+        // Scrolled down, every row still counts.
+        const int nAtTop = list.Ours(0);
         list.scrollTo(list.Model()->index(1500, 0), QAbstractItemView::PositionAtTop);
-        EXPECT_EQ(list.Ours(0), list.Qts(0));
+        EXPECT_EQ(list.Ours(0), nAtTop);
+    }
+}
+
+// The widest text counts wherever it lies, however the column is fitted: a report of 100,000 rows
+// sorted by its messages, with the view at the top, fits its message column to the long message
+// 90,000 rows down, and a huge one to no more than the screen.
+TEST(COwnListCtrlWidthGuiTest, AFitTakesTheWidestTextOfAllRowsWhereverTheViewStands)
+{
+    const QString strLong =
+        QStringLiteral("sshd[4242]: Accepted publickey for operator from 192.168.100.200 port 52022");
+    constexpr int nRows = 100000;
+    constexpr int nWidestRow = 90000;
+    for (const QString& strWidest : {strLong, QString(20000, u'W')}) {
+        SCOPED_TRACE(strWidest.left(20).toStdString());
+        CMeasuredList list;
+        const LIST_COLUMN columns[] = {{QStringLiteral("Host"), LVCFMT_LEFT},
+                                       {QStringLiteral("Message"), LVCFMT_LEFT}};
+        list.InsertColumns(columns, 2);
+        list.SetTextCallback([&](int nItem, int nSubItem) {
+            if (nSubItem == 0)
+                return QStringLiteral("host%1").arg(nItem % 50);
+            return nItem == nWidestRow ? strWidest : QStringLiteral("session %1 closed").arg(nItem);
+        });
+        list.resize(400, 300);
+        list.show();
+        for (int i = 0; i < nRows; ++i)
+            list.InsertItem(i, LPSTR_TEXTCALLBACK);
+        list.scrollToTop();
+        const int nExpected =
+            std::min(list.CellWidth(nWidestRow, 1), list.screen()->availableGeometry().width());
+        ASSERT_GT(nExpected, list.CellWidth(0, 1) * 2);
+
+        EXPECT_EQ(list.Ours(1), nExpected) << "a double click on the divider";
+        list.AutoSizeColumnsToHeader();
+        EXPECT_EQ(list.GetColumnWidth(1), nExpected) << "Fit Column Widths";
+        list.setColumnWidth(1, 50);
+        const int anColumns[] = {1};
+        list.ResizeColumnsToContents(anColumns);
+        EXPECT_EQ(list.GetColumnWidth(1), nExpected) << "the fit after a load";
     }
 }
 

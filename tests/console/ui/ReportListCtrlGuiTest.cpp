@@ -589,8 +589,8 @@ TEST_F(CReportListCtrlGuiTest, OwnerIsAskedOnlyForShownCells)
 }
 
 // Scrolled down and to the right, a cell or heading in view is where it shows on the screen (the part
-// of it in view), and one scrolled out of view is marked as not showing and has no place: never one
-// far above or left of the list, where a tool that clicks by place would click nowhere.
+// of it in view), and one scrolled out of view is marked as not showing and has an empty place:
+// never one far above or left of the list, where a tool that clicks by place would click nowhere.
 TEST_F(CReportListCtrlGuiTest, AScreenReaderFindsCellsAndHeadingsWhereTheyShowAfterScrolling)
 {
     std::vector<RECORD> records;
@@ -646,6 +646,11 @@ TEST_F(CReportListCtrlGuiTest, AScreenReaderFindsCellsAndHeadingsWhereTheyShowAf
         EXPECT_TRUE(c.pChild->state().offscreen);
         EXPECT_TRUE(c.pChild->state().invisible);
     }
+    // The heading's empty place is where the heading would be, left of the header
+    // (ListScreenReaderGuiTest asks for it over the accessibility bus).
+    const QHeaderView* pHeadings = m_list.horizontalHeader();
+    EXPECT_EQ(hidden[2].pChild->rect().topLeft(),
+              pHeadings->viewport()->mapToGlobal(QPoint(pHeadings->sectionViewportPosition(0), 0)));
     Screenshot(&m_list);
 }
 
