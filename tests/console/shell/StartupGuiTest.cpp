@@ -688,3 +688,25 @@ TEST_F(CStartupGuiTest, BothRunsReadTheTimeFramesOfTheWebReportsQueries)
     EXPECT_EQ(console.GetWebReportDefns()->GetAt(0)->GetTimeFrame(), QStringLiteral("Last 24 hours"));
     console.DeleteMainFrame();
 }
+
+// An account that may not read the machine hive starts on the defaults, and both runs say which
+// file keeps it out and how to be let in: the window in its Logfile, the web batch in its log.
+TEST_F(CStartupGuiTest, BothRunsSayThatTheMachineSettingsMayNotBeRead)
+{
+    const QString strHive = Hive::Path(RegHive::Machine);
+    // Its permission bits refuse it to the owner, and so to this process whoever runs it.
+    ASSERT_EQ(::chmod(QFile::encodeName(strHive).constData(), 0), 0);
+    const QString strRefusal = "You may not read the machine settings in " + strHive + ": ";
+
+    ASSERT_TRUE(m_app.InitInstance());
+    const QStringList astrLines = m_app.GetMainFrame()->GetLogfileForm()->Lines();
+    EXPECT_EQ(astrLines.filter(strRefusal).size(), 1) << astrLines.join(u'\n').toStdString();
+    m_app.DeleteMainFrame();
+
+    // The batch runs in a process of its own, where no window has sent the store's lines on.
+    Registry().SetLogErrors(FALSE);
+    CCapturedLog log;
+    CVantrelConsoleApp batch;
+    batch.RunWebReports();
+    EXPECT_EQ(log.Texts().filter(strRefusal).size(), 1) << log.Texts().join(u'\n').toStdString();
+}
