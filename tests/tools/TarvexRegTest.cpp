@@ -33,8 +33,10 @@ ToolResult Reg(const QStringList& astrArgs)
     return RunTool("tarvex-reg", astrArgs);
 }
 
-// tarvex-reg run by "nobody" (65534), which may read the hives but not the machine key: the test's
-// temporary folders on the way to the root (the environment's own among them) are opened to others.
+// tarvex-reg run by "nobody" (65534), let into the machine hive as an administrator lets an account
+// in (the hive's group, read only) but not to the machine key, as when the key was made before the
+// admin group existed. The test's temporary folders on the way to the root (the environment's own
+// among them) are opened to others.
 ToolResult RunToolAsOtherAccount(const CTempRoot& root, const QStringList& astrArgs)
 {
     for (QDir folder(root.Path()); !folder.isRoot(); folder.cdUp()) {
@@ -43,6 +45,19 @@ ToolResult RunToolAsOtherAccount(const CTempRoot& root, const QStringList& astrA
         if (::stat(path.constData(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & S_ISVTX) != 0)
             break;
         EXPECT_EQ(::chmod(path.constData(), (st.st_mode & 07777) | 0005), 0) << path.constData();
+    }
+    const QString strHive = Hive::Path(RegHive::Machine);
+    for (const QString& strFile :
+         {QFileInfo(strHive).absolutePath(), strHive, strHive + "-wal", strHive + "-shm"}) {
+        const QByteArray path = QFile::encodeName(strFile);
+        struct stat st = {};
+        if (::stat(path.constData(), &st) != 0) {
+            ADD_FAILURE() << "no " << path.constData();
+            continue;
+        }
+        EXPECT_EQ(::chown(path.constData(), static_cast<uid_t>(-1), 65534), 0) << path.constData();
+        EXPECT_EQ(::chmod(path.constData(), (st.st_mode & 07777) | (S_ISDIR(st.st_mode) ? 0050 : 0040)), 0)
+            << path.constData();
     }
     QProcess process;
     process.setChildProcessModifier([] {
