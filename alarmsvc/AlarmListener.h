@@ -63,6 +63,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 class CAlarmListener;
 class CConfigFile;
@@ -136,8 +137,9 @@ class CAlarmLink
 public:
     enum class Accepted
     {
-        Taken,   // the connection of an allowed peer: Admit and StartThread serve it
+        Taken,   // the connection of an allowed peer: Admit serves it
         Refused, // a peer not allowed: closed again
+        Gone,    // its peer has closed or reset it already: closed again, with a reset
         Failed,  // accept failed; WSAGetLastError has the code
     };
 
@@ -150,12 +152,22 @@ public:
 
     Accepted Accept(SOCKET listening);
     // Takes the accepted connection into service; strClosed is the line of the link that was
-    // closed to make room for it, if any.
+    // closed to make room for it, if any. Its thread starts once something has come (StartThread).
     void Admit(const QString& strClosed);
     // Closes a connection that is not served, with a reset.
     void Refuse();
-    // Starts the link thread and waits until it runs; FALSE (logged) when it cannot be started.
+    // Starts the link thread, without waiting for it; FALSE (logged) when it cannot be started.
     BOOL StartThread();
+    bool HasThread() const { return m_thread.joinable(); }
+    // Whether its thread is through with it.
+    bool HasThreadEnded() const { return m_bThreadEnded.load(); }
+    // What the connection holds now (PeekSocket); Closed when the link has closed it.
+    SocketPeek Peek();
+    // The connection, for the listener to watch while it has no thread; INVALID_SOCKET once closed.
+    SOCKET GetSocket();
+    // Ends a served link without a thread, whose peer has gone before sending anything, with the
+    // lines its thread would have written.
+    void EndUnread(SocketPeek peek);
     // The message loop of the connection (the link thread).
     void ReadMessages();
     // Logs "Link shutdown, socket = %d" and closes the connection if it is still open.
@@ -169,8 +181,6 @@ public:
     LinkPeer GetPeer() const { return m_nPeer; }
     // Waiting for its next message, with nothing of it come yet.
     bool IsIdle();
-    // Whether the peer has reset the connection.
-    bool IsReset();
     // When the link last became idle, as a number that grows with every link that does: the
     // smallest has waited longest.
     std::uint64_t GetIdleSince() const { return m_nIdleSince.load(); }
@@ -182,8 +192,6 @@ public:
     // at four times the rate it has brought so far (and never below the minimum rate).
     bool CannotArriveInTime(std::uint64_t nNow) const;
     std::uint64_t GetPaceDue() const { return m_nPaceDue.load(); }
-    // Whether a message of the connection has been acknowledged.
-    bool HasDelivered() const { return m_bDelivered.load(); }
     // The tick count when the link last became idle.
     std::uint64_t GetIdleSinceTick() const { return m_nIdleSinceTick.load(); }
     // When a link may be closed for a new connection.
@@ -234,12 +242,12 @@ private:
     std::mutex m_socketMutex;
     SOCKET m_socket = INVALID_SOCKET;
     std::atomic<bool> m_bStarted{false};
+    std::atomic<bool> m_bThreadEnded{false};
     // The link thread and the listener may change it at the same moment; whoever changes it from
     // Idle wins.
     std::atomic<LinkState> m_state{LinkState::Idle};
     std::atomic<std::uint64_t> m_nIdleSince{0};
     std::atomic<std::uint64_t> m_nIdleSinceTick{0};
-    std::atomic<bool> m_bDelivered{false};
     std::atomic<bool> m_bAckStalled{false};
     // The message being read: the tick count of its first byte, its length once its header has
     // come (0 before), and the bytes that have come of it.
@@ -255,7 +263,6 @@ private:
     LinkPeer m_nPeer = 0;
     QString m_strAddress;
     std::thread m_thread;
-    CWin32Event m_startEvent;
 };
 
 class CAlarmListener
@@ -280,8 +287,13 @@ public:
     DWORD GetThreadId() const { return m_nThreadId.load(); }
     const LISTENER_SETTINGS& GetSettings() const { return m_settings; }
     CAlarmQueue& GetQueue() { return m_queue; }
-    // The connections accepted so far, served or refused.
+    // The connections accepted so far, served, refused or gone.
     std::uint64_t GetAcceptedConnections() const { return m_nAccepted.load(); }
+    // Of them, those closed without a thread because their peer had closed or reset them before
+    // anything came.
+    std::uint64_t GetGoneConnections() const { return m_nGone.load(); }
+    // The link threads started so far: one for each served connection that brought something.
+    std::uint64_t GetLinkThreadsStarted() const { return m_nLinkThreads.load(); }
     // The links being served now.
     int GetActiveLinks() const;
     // The links among them that wait for their next message.
@@ -341,12 +353,32 @@ private:
         unsigned nSince = 0;         // connections not logged since
         unsigned nClosedOthers = 0;  // of them, those that closed another link
     };
+    // The connections of one computer closed because their peer had gone before they were served,
+    // since the first of them that is not counted in a line yet (listener thread only).
+    struct PEER_GONE
+    {
+        std::uint64_t nSince = 0; // tick count of the first
+        QString strSince;         // its time as FormatNow gives it
+        unsigned nCount = 0;
+    };
 
     static void ListenerThreadProc(CAlarmListener* pListener);
     BOOL Bind();
     void ListenLoop();
-    // Takes the link into the active list and starts its thread.
+    // Accepts what the listening socket holds, nMost connections at most; true when a refusal was
+    // among them.
+    bool AcceptConnections(int nMost);
+    // Waits until a connection comes, a served link without a thread brings something or its peer
+    // goes, or the time is up; then starts the threads of those that brought something and ends
+    // those whose peer went.
+    void WaitForTraffic(int nTimeoutMs);
+    // Takes the link into the active list; starts its thread when something has come already.
     void Serve(std::unique_ptr<CAlarmLink> pLink);
+    // Starts the thread of an active link; a link whose thread cannot start is taken out and shut
+    // down.
+    void StartLinkThread(CAlarmLink* pLink);
+    // Takes an active link without a thread out and ends it: its peer went without sending.
+    void EndUnreadLink(CAlarmLink* pLink, SocketPeek peek);
     // A number for a link that becomes idle or begins a message now: later ones get larger numbers.
     std::uint64_t NextIdleSince() { return ++m_nIdleCount; }
     // Makes room for the new link when the links are full, in all, for other computers or for its
@@ -363,14 +395,18 @@ private:
     void LogAckFailureCounts(bool bAll);
     // The line that counts a peer's failures since its last logged one, if there were any.
     void LogAckFailuresNotLogged(std::uint32_t nComputer, const PEER_ACK_FAILURES& failures);
-    // Whether the lines of a connection accepted from the address are written: the first of its
-    // peer in an interval is; the others are counted (with bClosedOther, one that closed another
-    // link) and the count logged when the interval has passed.
-    bool TakeConnectionLines(std::uint32_t nAddress, bool bClosedOther);
+    // Whether the lines of a connection accepted from the peer are written: the first of the peer
+    // in an interval is; the others are counted (with bClosedOther, one that closed another link)
+    // and the count logged when the interval has passed.
+    bool TakeConnectionLines(LinkPeer nPeer, bool bClosedOther);
     // Logs the counts whose interval has passed (all of them with bAll) and forgets peers that
     // have not connected for a whole interval.
     void LogConnectionCounts(bool bAll);
-    void LogConnectionCount(std::uint32_t nComputer, const PEER_CONNECTIONS& connections);
+    void LogConnectionCount(LinkPeer nPeer, const PEER_CONNECTIONS& connections);
+    // Counts a connection from the address closed because its peer had gone; no line of its own.
+    void CountGone(std::uint32_t nAddress);
+    // Logs the counts of gone connections whose interval has passed (all of them with bAll).
+    void LogGoneCounts(bool bAll);
     // The first refusal of a peer is logged; later ones are counted and logged as one line once
     // the interval has passed. The counts of other peers that are due are logged as well, all
     // before the refused connection is closed.
@@ -394,6 +430,8 @@ private:
     std::atomic<bool> m_bListening{false};
     std::atomic<bool> m_bClosing{false};
     SOCKET m_socket = INVALID_SOCKET;
+    // Whether accepted connections come with a reset on close (set on the listening socket).
+    bool m_bAcceptedReset = false;
     std::uint16_t m_nBoundPort = 0;
     std::thread m_thread;
     std::atomic<DWORD> m_nThreadId{0};
@@ -402,10 +440,18 @@ private:
     std::deque<WAITING_LINK> m_waiting;
     std::atomic<std::uint64_t> m_nIdleCount{0};
     std::atomic<std::uint64_t> m_nAccepted{0};
+    std::atomic<std::uint64_t> m_nGone{0};
+    std::atomic<std::uint64_t> m_nLinkThreads{0};
+    // What the listener thread watches between bursts: the listening socket and the served links
+    // without a thread (kept from one round to the next to spare their allocation).
+    std::vector<SOCKET_WAIT> m_watched;
+    std::vector<CAlarmLink*> m_unreadLinks;
     std::unordered_map<std::uint32_t, PEER_REFUSALS> m_refusals;
     REFUSAL_MINUTE m_refusalMinute;
     std::uint64_t m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
-    std::unordered_map<std::uint32_t, PEER_CONNECTIONS> m_connections;
+    std::unordered_map<LinkPeer, PEER_CONNECTIONS> m_connections;
+    std::unordered_map<std::uint32_t, PEER_GONE> m_gone;
+    std::uint64_t m_nNextGoneCheck = std::numeric_limits<std::uint64_t>::max();
     std::mutex m_ackFailuresMutex;
     std::unordered_map<std::uint32_t, PEER_ACK_FAILURES> m_ackFailures;
     std::uint64_t m_nNextConnectionCheck = std::numeric_limits<std::uint64_t>::max();
