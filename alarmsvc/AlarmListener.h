@@ -1,8 +1,8 @@
 // The alarm listener: the alarms service's TCP server. It listens on MESSAGE_PORT of the
 // configuration file, accepts each connection of a console's alarm sender and serves it on a link
-// with a thread of its own. A link reads framed messages one after the other, hands the text of
-// every alarm record to the alarm queue and answers each message with the 20-byte
-// acknowledgement.
+// with a thread of its own from its first bytes on. A link reads framed messages one after the
+// other, hands the text of every alarm record to the alarm queue and answers each message with the
+// 20-byte acknowledgement.
 //
 // What the listener takes: connections from the peers of ALLOWED_PEERS only (this computer by
 // default), at most MAX_LINKS at once and MAX_LINKS_PER_PEER from one peer, and frames of at
@@ -17,27 +17,42 @@
 // to many loopback addresses gets no more links than one who binds to one, and cannot take the
 // places of another account. Other computers count by address, and they cannot take the last
 // nLocalReserve places: those are kept for this computer. When the links are full, in all, for
-// other computers or for the peer, a new
-// connection closes a link of the full scope, so that nobody can hold every place by sending
-// slowly or by connecting and staying: first a link whose message falls behind (it brings less
-// than nMinBytesPerSecond, or could not arrive whole within its time even at four times the rate
-// it has shown), then the one that has waited longest for its next message. A link that has
-// delivered a message is kept for its own peer while it has waited less than nKeepIdleSeconds,
-// and a message that keeps pace is never cut: a console that sends now and then over its kept
-// connection keeps it beside any number of other local senders. A connection that finds no link
-// to close waits for a place, first come first served, up to nRoomWaitMs, and only then is
-// refused. Links closed for room and refused connections are reset rather than ended in order, so
-// that their peer knows that the service read nothing of what it sent since its last
-// acknowledgement; the console's sender then sends it again.
-// Refusals are logged once per peer and then as a count at most once a minute, and in all at most
-// REFUSAL_LINES_PER_MINUTE lines a minute and one line counting the rest, so that a flood of them
-// from any number of addresses cannot fill the disk. Accepted connections, and acknowledgements
-// that could not be sent, are logged in full once a minute per computer, the others counted in one
-// line, so that a connection loop cannot either. A link whose acknowledgement cannot be sent ends.
+// other computers or for the peer, a new connection closes a link of the full scope, so that
+// nobody can hold every place by sending slowly or by connecting and staying: first a link whose
+// message falls behind (it brings less than nMinBytesPerSecond, or could not arrive whole within
+// its time even at four times the rate it has shown), then the one that has waited longest for its
+// next message. A link that has delivered a message, or has just been taken in, is kept for its
+// own peer while it has waited less than nKeepIdleSeconds, and a message that keeps pace is never
+// cut: a console that sends now and then over its kept connection keeps it beside any number of
+// other local senders, and the next connection of its account cannot take its new connection from
+// under it before it has written its record. A connection that finds no link to close waits for
+// a place, first come first served, up to nRoomWaitMs, and only then is refused. Links closed for
+// room and refused connections are reset rather than ended in order, so that their peer knows that
+// the service read nothing of what it sent since its last acknowledgement; the console's sender
+// then sends it again. Refusals are logged once per peer and then as a count at most once a
+// minute, and in all at most REFUSAL_LINES_PER_MINUTE lines a minute and one line counting the
+// rest, so that a flood of them from any number of addresses cannot fill the disk. Accepted
+// connections are logged in full once a minute per peer (an account of this computer, or another
+// computer), the others counted in one line that names the peer, and acknowledgements that could
+// not be sent once a minute per computer, so that a connection loop cannot fill it either. A link
+// whose acknowledgement cannot be sent ends.
 //
-// Threads: the listener thread accepts; each link thread reads its connection. The lists of links
-// are guarded by the link lock of CGlobalLocks. Closing shuts the listening socket and every
-// connection down, so that every thread ends, and waits for them.
+// The accept queue is the kernel's, and one for all: a connection that finds it full waits a
+// second or more before the system tries again, so a program that connects and closes in a loop
+// would keep a console out if the listener took connections slower than it makes them. The
+// listener therefore takes every connection that waits at each wake-up (a non-blocking listening
+// socket), and a connection whose peer has closed or reset it already costs it no more than the
+// accept, one look and the close: no account is looked up, no line is written (such connections
+// are counted per computer, once a minute) and no thread is started. Accepted connections come
+// with a reset on close (set on the listening socket) until they are served. A served link gets its
+// thread only when its first bytes come, or ends without one when its peer goes first; the
+// listener watches such links with the listening socket, and never waits for a thread to start
+// or to end. The owner of a connection is asked over one netlink socket that stays open.
+//
+// Threads: the listener thread accepts and watches the links that have brought nothing yet; each
+// link thread reads its connection. The lists of links are guarded by the link lock of
+// CGlobalLocks. Closing shuts the listening socket and every connection down, so that every thread
+// ends, and waits for them.
 #pragma once
 
 #include "Common/ProductKeys.h"
@@ -112,8 +127,8 @@ struct LISTENER_SETTINGS
     // the last nPaceWindowSeconds, gives way to a new connection when its scope is full.
     unsigned nMinBytesPerSecond = 1024;
     unsigned nPaceWindowSeconds = 10;
-    // A link that has delivered a message keeps its place against a new connection of its own peer
-    // while it has waited for its next message less than this.
+    // A link keeps its place against a new connection of its own peer while it has waited less than
+    // this since it delivered a message or was taken in.
     unsigned nKeepIdleSeconds = 1;
     // How long a new connection waits for a place when no link may be closed for it, before it is
     // refused; shorter than the 2 seconds that the console's sender gives a record in all, so that
