@@ -27,6 +27,7 @@ namespace {
 
 // Winsock codes the links and the listener tell apart.
 constexpr int WSAEINVAL_CODE = 10022;
+constexpr int WSAEWOULDBLOCK_CODE = 10035;
 constexpr int WSAENOTSOCK_CODE = 10038;
 constexpr int WSAECONNRESET_CODE = 10054;
 constexpr int WSAETIMEDOUT_CODE = 10060;
@@ -48,6 +49,10 @@ constexpr int ROOM_POLL_MS = 50;
 // After an accept that failed for want of resources: the pause before the next one, so that the
 // listener does not spin while the system is short of them.
 constexpr auto ACCEPT_RETRY_PAUSE = std::chrono::milliseconds(100);
+// The connections accepted at one wake-up at most, before the listener looks after the waiting
+// ones and the links without a thread again: enough to empty the accept queue of a connection
+// loop in a few rounds, few enough that nobody waits on a long burst.
+constexpr int ACCEPT_BURST = 256;
 
 CServiceLog& Log()
 {
@@ -192,22 +197,31 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
     const SOCKET socket = AcceptSocket(listening, &m_nAddress, &nPort);
     if (socket == INVALID_SOCKET)
         return Accepted::Failed;
-    m_strAddress = AddressText(m_nAddress);
     {
         std::lock_guard lock(m_socketMutex);
         m_socket = socket;
     }
-    // Asked at once, while the peer's program still holds its end; an end that cannot be looked
-    // up has no account (PeerOf).
-    const std::optional<TCP_CONNECTION_ENDS> ends = GetConnectionEnds(socket);
-    m_nPeer = ends ? m_listener.GetSettings().peerOf(*ends) : PeerOf(m_nAddress, std::nullopt);
     if (!m_listener.IsAllowedPeer(m_nAddress)) {
+        m_strAddress = AddressText(m_nAddress);
         // Everything the listener makes of the refusal is done before the peer sees the close.
         m_listener.LogRefusal(m_nAddress, m_strAddress,
                               QStringLiteral("not an allowed peer (ALLOWED_PEERS)"));
         Refuse();
         return Accepted::Refused;
     }
+    // A program that connects and closes again in a loop must not keep a console out of the
+    // accept queue: a connection whose peer has gone already costs the listener one look and a
+    // reset, no account, no line and no thread.
+    const SocketPeek peek = PeekSocket(socket);
+    if (peek == SocketPeek::Closed || peek == SocketPeek::Reset) {
+        Refuse();
+        return Accepted::Gone;
+    }
+    m_strAddress = AddressText(m_nAddress);
+    // Asked at once, while the peer's program still holds its end; an end that cannot be looked
+    // up has no account (PeerOf).
+    const std::optional<TCP_CONNECTION_ENDS> ends = GetConnectionEnds(socket);
+    m_nPeer = ends ? m_listener.GetSettings().peerOf(*ends) : PeerOf(m_nAddress, std::nullopt);
     return Accepted::Taken;
 }
 
@@ -216,7 +230,9 @@ void CAlarmLink::Refuse()
     std::lock_guard lock(m_socketMutex);
     if (m_socket == INVALID_SOCKET)
         return;
-    SetResetOnClose(m_socket);
+    // A connection that is not served has the listening socket's reset on close already.
+    if (!m_listener.m_bAcceptedReset)
+        SetResetOnClose(m_socket);
     ::CloseSocket(m_socket);
     m_socket = INVALID_SOCKET;
 }
@@ -224,6 +240,8 @@ void CAlarmLink::Refuse()
 void CAlarmLink::Admit(const QString& strClosed)
 {
     const LISTENER_SETTINGS& settings = m_listener.GetSettings();
+    // A served link ends in order, unless it is closed for room.
+    SetResetOnClose(m_socket, false);
     CSocketOptions options(m_socket);
     options.SetReceiveTimeout(settings.nTimeoutSeconds);
     options.SetSendTimeout(settings.nTimeoutSeconds);
@@ -234,7 +252,7 @@ void CAlarmLink::Admit(const QString& strClosed)
 
     m_nIdleSince.store(m_listener.NextIdleSince());
     m_nIdleSinceTick.store(CClock::Get().TickCount());
-    m_bQuiet = !m_listener.TakeConnectionLines(m_nAddress, !strClosed.isEmpty());
+    m_bQuiet = !m_listener.TakeConnectionLines(m_nPeer, !strClosed.isEmpty());
     if (!m_bQuiet) {
         if (!strClosed.isEmpty())
             Log().Log("%s", strClosed);
@@ -243,12 +261,16 @@ void CAlarmLink::Admit(const QString& strClosed)
         Log().Log("Address ..: %s", m_strAddress);
         Log().Log("Time .....: %s", FormatNow());
         Log().Log("");
+        // The link is served from now on; its thread starts when its first bytes come.
+        Log().Log("Link starting");
+        Log().Log("");
     }
+    m_bStarted.store(true);
 }
 
 BOOL CAlarmLink::StartThread()
 {
-    m_startEvent.Create();
+    // Not waited for: the listener goes on accepting while the thread starts.
     try {
         m_thread = std::thread(&CAlarmLink::LinkThreadProc, this);
     } catch (const std::system_error& e) {
@@ -256,26 +278,45 @@ BOOL CAlarmLink::StartThread()
                   QString::fromLocal8Bit(e.what()));
         return FALSE;
     }
-    m_startEvent.Wait(INFINITE);
-    return m_bStarted.load() ? TRUE : FALSE;
+    return TRUE;
+}
+
+SocketPeek CAlarmLink::Peek()
+{
+    std::lock_guard lock(m_socketMutex);
+    return m_socket == INVALID_SOCKET ? SocketPeek::Closed : PeekSocket(m_socket);
+}
+
+SOCKET CAlarmLink::GetSocket()
+{
+    std::lock_guard lock(m_socketMutex);
+    return m_socket;
+}
+
+void CAlarmLink::EndUnread(SocketPeek peek)
+{
+    if (!m_bQuiet) {
+        // As ReadHeader has it: a reset ends the link without a line of its own.
+        if (peek == SocketPeek::Closed)
+            Log().Log("Error peaking incoming message - Connection closed");
+        Log().Log("Process connection finished");
+        Log().Log("");
+    }
+    Shutdown();
 }
 
 void CAlarmLink::LinkThreadProc(CAlarmLink* pLink)
 {
-    if (!pLink->m_bQuiet) {
-        Log().Log("Link starting");
-        Log().Log("");
-    }
-    pLink->m_bStarted.store(true);
-    pLink->m_startEvent.Set();
     pLink->ReadMessages();
     if (!pLink->m_bQuiet) {
         Log().Log("Process connection finished");
         Log().Log("");
     }
     pLink->Shutdown();
-    // The last use of the link on this thread: the listener deletes it from now on.
     pLink->m_listener.MoveToFinished(pLink);
+    // The last use of the link on this thread: the listener deletes it from now on, and its join
+    // waits for no more than the thread's return.
+    pLink->m_bThreadEnded.store(true);
 }
 
 void CAlarmLink::Shutdown()
@@ -314,12 +355,6 @@ bool CAlarmLink::IsIdle()
     return m_socket != INVALID_SOCKET && WaitForSocket(m_socket, false, 0) == 0;
 }
 
-bool CAlarmLink::IsReset()
-{
-    std::lock_guard lock(m_socketMutex);
-    return m_socket != INVALID_SOCKET && IsSocketReset(m_socket);
-}
-
 bool CAlarmLink::CannotArriveInTime(std::uint64_t nNow) const
 {
     const std::uint32_t nLength = m_nMessageLength.load();
@@ -352,6 +387,17 @@ bool CAlarmLink::CloseForNewConnection(CloseWhen when)
                                                     : LinkState::Answering;
     if (!m_state.compare_exchange_strong(expected, LinkState::Closed))
         return false;
+    if (!HasThread()) {
+        // No thread reads it to find the close: it ends now, with the reset and the lines its
+        // thread would have given it.
+        {
+            std::lock_guard lock(m_socketMutex);
+            if (m_socket != INVALID_SOCKET)
+                SetResetOnClose(m_socket);
+        }
+        EndUnread(SocketPeek::Reset);
+        return true;
+    }
     std::lock_guard lock(m_socketMutex);
     if (m_socket != INVALID_SOCKET && when == CloseWhen::AckStalled) {
         // Its thread waits to send: the record is queued, only its acknowledgement is lost, and the
@@ -606,7 +652,6 @@ void CAlarmLink::ReadMessages()
         }
         if (!SendAck())
             return;
-        m_bDelivered.store(true);
         if (!BecomeIdle())
             return;
     }
@@ -679,6 +724,9 @@ BOOL CAlarmListener::Bind()
     // linger in TIME_WAIT; unlike Windows, Linux lets no second listener onto the port for it.
     const int nReuse = 1;
     SetSocketOption(m_socket, SocketOption::ReuseAddress, &nReuse, sizeof(nReuse));
+    // Every connection is accepted with a reset on close, until it is served: the many that are
+    // closed again at once (gone, refused) cost no call more.
+    m_bAcceptedReset = SetResetOnClose(m_socket) == 0;
 
     if (BindSocket(m_socket, *nAddress, nPort) == SOCKET_ERROR) {
         Log().LogWsaError("Socket Bind failure.");
@@ -736,21 +784,82 @@ void CAlarmListener::ListenLoop()
         Log().LogWsaError("::listen() failure");
         return;
     }
+    // Accepts return at once when the queue is empty: each wake-up takes every connection that
+    // waits, and only the wait for traffic blocks.
+    const bool bBursts = SetSocketNonBlocking(m_socket, true) == 0;
     m_bListening.store(true);
     m_listenerEvent.Set();
     Log().Log("Listening...");
 
     while (m_bListening.load() && !m_bClosing.load()) {
         // A place may free while nobody connects: with connections waiting for one, the listener
-        // looks again now and then.
-        if (!m_waiting.empty() && WaitForSocket(m_socket, false, ROOM_POLL_MS) == 0) {
-            DeleteFinishedLinks();
-            ServeWaiting();
+        // looks again now and then. Otherwise the time-out only brings the counts of the log up
+        // to date.
+        WaitForTraffic(!m_waiting.empty()
+                           ? ROOM_POLL_MS
+                           : static_cast<int>(std::min(m_settings.nTimeoutSeconds, 3600U)) * 1000);
+        if (m_bClosing.load())
+            break;
+        // A listening socket that stays blocking takes one connection a wake-up, when one waits.
+        const bool bRefused = bBursts                                  ? AcceptConnections(ACCEPT_BURST)
+                              : WaitForSocket(m_socket, false, 0) == 1 ? AcceptConnections(1)
+                                                                       : false;
+        DeleteFinishedLinks();
+        ServeWaiting();
+        // A refusal had its counts logged before its connection was closed; logged here, they
+        // would depend on whether the peer had moved on (and its clock with it) meanwhile.
+        if (!bRefused)
             LogRefusalCounts(false);
-            LogConnectionCounts(false);
-            LogAckFailureCounts(false);
-            continue;
+        LogConnectionCounts(false);
+        LogGoneCounts(false);
+        LogAckFailureCounts(false);
+    }
+    m_bListening.store(false);
+    // The connections still waiting are reset unread.
+    m_waiting.clear();
+    LogRefusalCounts(true);
+    LogConnectionCounts(true);
+    LogGoneCounts(true);
+    DeleteAllLinks();
+    LogAckFailureCounts(true);
+}
+
+void CAlarmListener::WaitForTraffic(int nTimeoutMs)
+{
+    // The served links without a thread: only this thread starts threads and moves such links out
+    // of the active list, so they stay until it has looked at them.
+    m_unreadLinks.clear();
+    {
+        std::lock_guard lock(GetGlobalLocks().LinkLock());
+        for (const std::unique_ptr<CAlarmLink>& pLink : m_activeLinks) {
+            if (!pLink->HasThread())
+                m_unreadLinks.push_back(pLink.get());
         }
+    }
+    m_watched.assign(1, SOCKET_WAIT{m_socket});
+    for (CAlarmLink* pLink : m_unreadLinks)
+        m_watched.push_back(SOCKET_WAIT{pLink->GetSocket()});
+    if (WaitForSockets(m_watched.data(), static_cast<int>(m_watched.size()), nTimeoutMs) == SOCKET_ERROR) {
+        Log().LogWsaError("Error waiting for connections");
+        std::this_thread::sleep_for(ACCEPT_RETRY_PAUSE);
+        return;
+    }
+    for (size_t i = 0; i < m_unreadLinks.size(); ++i) {
+        if (!m_watched[i + 1].bReady)
+            continue;
+        CAlarmLink* pLink = m_unreadLinks[i];
+        const SocketPeek peek = pLink->Peek();
+        if (peek == SocketPeek::Closed || peek == SocketPeek::Reset)
+            EndUnreadLink(pLink, peek);
+        else if (peek != SocketPeek::Empty)
+            StartLinkThread(pLink);
+    }
+}
+
+bool CAlarmListener::AcceptConnections(int nMost)
+{
+    bool bRefused = false;
+    for (int i = 0; i < nMost && !m_bClosing.load(); ++i) {
         auto pLink = std::make_unique<CAlarmLink>(*this);
         const CAlarmLink::Accepted accepted = pLink->Accept(m_socket);
         if (accepted != CAlarmLink::Accepted::Failed)
@@ -761,44 +870,31 @@ void CAlarmListener::ListenLoop()
             m_waiting.push_back(WAITING_LINK{std::move(pLink), CClock::Get().TickCount()});
             break;
         case CAlarmLink::Accepted::Refused:
+            bRefused = true;
+            break;
+        case CAlarmLink::Accepted::Gone:
+            m_nGone.fetch_add(1);
+            CountGone(pLink->GetAddress());
             break;
         case CAlarmLink::Accepted::Failed: {
             const int nError = WSAGetLastError();
-            if (m_bClosing.load())
-                break;
-            // The listening socket's receive time-out: nobody connected meanwhile.
-            if (nError == WSAETIMEDOUT_CODE)
-                break;
+            // The queue is empty (or a blocking socket's time-out ran out), or the listener closes.
+            if (m_bClosing.load() || nError == WSAEWOULDBLOCK_CODE || nError == WSAETIMEDOUT_CODE)
+                return bRefused;
             if (nError == WSAEINVAL_CODE || nError == WSAENOTSOCK_CODE) {
                 Log().LogWsaError("::accept() failure");
                 m_bListening.store(false);
-                break;
+                return bRefused;
             }
             // Short of descriptors or memory, or a connection that was reset before it was taken:
             // the listener keeps going.
             Log().LogWsaError("::accept() failure - still listening");
             std::this_thread::sleep_for(ACCEPT_RETRY_PAUSE);
-            break;
+            return bRefused;
         }
         }
-        pLink.reset();
-        DeleteFinishedLinks();
-        ServeWaiting();
-        // Also when nobody connects: the listening socket's receive time-out wakes the loop. A
-        // refusal had its counts logged before its connection was closed; logged here, they would
-        // depend on whether the peer had moved on (and its clock with it) meanwhile.
-        if (accepted != CAlarmLink::Accepted::Refused)
-            LogRefusalCounts(false);
-        LogConnectionCounts(false);
-        LogAckFailureCounts(false);
     }
-    m_bListening.store(false);
-    // The connections still waiting are reset unread.
-    m_waiting.clear();
-    LogRefusalCounts(true);
-    LogConnectionCounts(true);
-    DeleteAllLinks();
-    LogAckFailureCounts(true);
+    return bRefused;
 }
 
 void CAlarmListener::Serve(std::unique_ptr<CAlarmLink> pLink)
@@ -808,13 +904,26 @@ void CAlarmListener::Serve(std::unique_ptr<CAlarmLink> pLink)
         std::lock_guard lock(GetGlobalLocks().LinkLock());
         m_activeLinks.push_back(std::move(pLink));
     }
-    if (pServed->StartThread())
+    // A sender writes as soon as it has connected: its thread starts at once. A link that has
+    // brought nothing yet waits for its first bytes without one (WaitForTraffic).
+    const SocketPeek peek = pServed->Peek();
+    if (peek == SocketPeek::Closed || peek == SocketPeek::Reset)
+        EndUnreadLink(pServed, peek);
+    else if (peek != SocketPeek::Empty)
+        StartLinkThread(pServed);
+}
+
+void CAlarmListener::StartLinkThread(CAlarmLink* pLink)
+{
+    if (pLink->StartThread()) {
+        m_nLinkThreads.fetch_add(1);
         return;
+    }
     std::unique_ptr<CAlarmLink> pFailed;
     {
         std::lock_guard lock(GetGlobalLocks().LinkLock());
         for (auto it = m_activeLinks.begin(); it != m_activeLinks.end(); ++it) {
-            if (it->get() == pServed) {
+            if (it->get() == pLink) {
                 pFailed = std::move(*it);
                 m_activeLinks.erase(it);
                 break;
@@ -823,6 +932,13 @@ void CAlarmListener::Serve(std::unique_ptr<CAlarmLink> pLink)
     }
     if (pFailed)
         pFailed->Shutdown();
+}
+
+void CAlarmListener::EndUnreadLink(CAlarmLink* pLink, SocketPeek peek)
+{
+    m_nGone.fetch_add(1);
+    pLink->EndUnread(peek);
+    MoveToFinished(pLink);
 }
 
 std::optional<QString> CAlarmListener::MakeRoomFor(const CAlarmLink& newcomer, QString& strClosed)
@@ -889,10 +1005,11 @@ std::optional<QString> CAlarmListener::MakeRoomFor(const CAlarmLink& newcomer, Q
     };
     // Slow links first: their messages hold a place without coming, or cannot arrive in their
     // time; then the link idle longest, then one whose peer leaves its acknowledgements unread (a
-    // sender that reads them never keeps the connection from taking one). A link that has
-    // delivered a message keeps its place
-    // against its own peer while it waits less than nKeepIdleSeconds, and a message that keeps
-    // pace is never cut: the new connection waits for a place instead.
+    // sender that reads them never keeps the connection from taking one). A link keeps its place
+    // against its own peer while it has waited less than nKeepIdleSeconds since it delivered a
+    // message or was taken in (a sender writes its first message right after it has connected:
+    // the next connection of its account must not take the place from under it), and a message
+    // that keeps pace is never cut: the new connection waits for a place instead.
     const std::uint64_t nNow = CClock::Get().TickCount();
     const std::uint64_t nKeepMs = m_settings.nKeepIdleSeconds * 1000ULL;
     const auto paceDue = [](const CAlarmLink& link) { return link.GetPaceDue(); };
@@ -906,8 +1023,7 @@ std::optional<QString> CAlarmListener::MakeRoomFor(const CAlarmLink& newcomer, Q
                           m_settings.nTimeoutSeconds, strScope)) ||
         closeFirst(
             [&](const CAlarmLink& link) {
-                return !link.HasDelivered() || link.GetPeer() != nPeer ||
-                       nNow - link.GetIdleSinceTick() >= nKeepMs;
+                return link.GetPeer() != nPeer || nNow - link.GetIdleSinceTick() >= nKeepMs;
             },
             [](const CAlarmLink& link) { return link.GetIdleSince(); }, CAlarmLink::CloseWhen::Idle,
             Format("it has waited longest for a message and %s", strScope)) ||
@@ -928,10 +1044,13 @@ void CAlarmListener::ServeWaiting()
     int nWaiting = 0;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         CAlarmLink& link = *it->pLink;
-        // A connection that its peer has reset before it was served has been given up: it is
-        // closed unread, so that a peer that connects and resets faster than links start costs
-        // the connections behind it neither room nor time.
-        if (link.IsReset()) {
+        // A connection that its peer has closed or reset before it was served has been given up:
+        // it is closed unread and counted, so that a peer that connects and goes again costs the
+        // connections behind it neither room nor time.
+        const SocketPeek peek = link.Peek();
+        if (peek == SocketPeek::Closed || peek == SocketPeek::Reset) {
+            m_nGone.fetch_add(1);
+            CountGone(link.GetAddress());
             it = m_waiting.erase(it);
             continue;
         }
@@ -997,9 +1116,8 @@ void CAlarmListener::LogAckFailureCounts(bool bAll)
     }
 }
 
-bool CAlarmListener::TakeConnectionLines(std::uint32_t nAddress, bool bClosedOther)
+bool CAlarmListener::TakeConnectionLines(LinkPeer nPeer, bool bClosedOther)
 {
-    const std::uint32_t nPeer = ComputerOf(nAddress);
     const std::uint64_t nNow = CClock::Get().TickCount();
     const auto it = m_connections.find(nPeer);
     if (it != m_connections.end() && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
@@ -1035,16 +1153,52 @@ void CAlarmListener::LogConnectionCounts(bool bAll)
     }
 }
 
-void CAlarmListener::LogConnectionCount(std::uint32_t nPeer, const PEER_CONNECTIONS& connections)
+void CAlarmListener::LogConnectionCount(LinkPeer nPeer, const PEER_CONNECTIONS& connections)
 {
     if (connections.nClosedOthers > 0)
         Log().Log("Connections from %s accepted %u more times since %s, closing another link %u times - not "
                   "logged one by one",
-                  ComputerText(nPeer), connections.nSince, connections.strLoggedAt,
-                  connections.nClosedOthers);
+                  PeerText(nPeer), connections.nSince, connections.strLoggedAt, connections.nClosedOthers);
     else
         Log().Log("Connections from %s accepted %u more times since %s - not logged one by one",
-                  ComputerText(nPeer), connections.nSince, connections.strLoggedAt);
+                  PeerText(nPeer), connections.nSince, connections.strLoggedAt);
+}
+
+void CAlarmListener::CountGone(std::uint32_t nAddress)
+{
+    const std::uint32_t nComputer = ComputerOf(nAddress);
+    const auto it = m_gone.find(nComputer);
+    if (it != m_gone.end()) {
+        ++it->second.nCount;
+        return;
+    }
+    // The first of an interval: its time is taken once for the line that counts them all.
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    m_gone.emplace(nComputer, PEER_GONE{nNow, FormatNow(), 1});
+    m_nNextGoneCheck = std::min(m_nNextGoneCheck, nNow + REFUSAL_LOG_INTERVAL_MS);
+}
+
+void CAlarmListener::LogGoneCounts(bool bAll)
+{
+    if (m_gone.empty())
+        return;
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    if (!bAll && nNow < m_nNextGoneCheck)
+        return;
+    m_nNextGoneCheck = std::numeric_limits<std::uint64_t>::max();
+    for (auto it = m_gone.begin(); it != m_gone.end();) {
+        if (!bAll && nNow - it->second.nSince < REFUSAL_LOG_INTERVAL_MS) {
+            m_nNextGoneCheck = std::min(m_nNextGoneCheck, it->second.nSince + REFUSAL_LOG_INTERVAL_MS);
+            ++it;
+            continue;
+        }
+        // Their account cannot be told: the kernel names no owner for an end that its program
+        // has closed.
+        Log().Log("Connections from %s closed by their peer before they were served %u times since %s - not "
+                  "logged one by one",
+                  ComputerText(it->first), it->second.nCount, it->second.strSince);
+        it = m_gone.erase(it);
+    }
 }
 
 void CAlarmListener::LogRefusal(std::uint32_t nAddress, const QString& strAddress, const QString& strReason)
@@ -1149,9 +1303,16 @@ void CAlarmListener::DeleteFinishedLinks()
     std::list<std::unique_ptr<CAlarmLink>> finished;
     {
         std::lock_guard lock(GetGlobalLocks().LinkLock());
-        finished.swap(m_finishedLinks);
+        // A link closed for room may have a thread that has not seen the close yet (or not even
+        // begun to run): it stays for a later round, so that the listener never waits for it.
+        for (auto it = m_finishedLinks.begin(); it != m_finishedLinks.end();) {
+            const auto next = std::next(it);
+            if (!(*it)->HasThread() || (*it)->HasThreadEnded())
+                finished.splice(finished.end(), m_finishedLinks, it);
+            it = next;
+        }
     }
-    // Their threads have ended or are ending: deleting waits for them outside the lock.
+    // Deleting joins their threads outside the lock.
     finished.clear();
 }
 

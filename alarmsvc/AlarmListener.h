@@ -1,8 +1,8 @@
 // The alarm listener: the alarms service's TCP server. It listens on MESSAGE_PORT of the
 // configuration file, accepts each connection of a console's alarm sender and serves it on a link
-// with a thread of its own. A link reads framed messages one after the other, hands the text of
-// every alarm record to the alarm queue and answers each message with the 20-byte
-// acknowledgement.
+// with a thread of its own from its first bytes on. A link reads framed messages one after the
+// other, hands the text of every alarm record to the alarm queue and answers each message with the
+// 20-byte acknowledgement.
 //
 // What the listener takes: connections from the peers of ALLOWED_PEERS only (this computer by
 // default), at most MAX_LINKS at once and MAX_LINKS_PER_PEER from one peer, and frames of at
@@ -17,27 +17,42 @@
 // to many loopback addresses gets no more links than one who binds to one, and cannot take the
 // places of another account. Other computers count by address, and they cannot take the last
 // nLocalReserve places: those are kept for this computer. When the links are full, in all, for
-// other computers or for the peer, a new
-// connection closes a link of the full scope, so that nobody can hold every place by sending
-// slowly or by connecting and staying: first a link whose message falls behind (it brings less
-// than nMinBytesPerSecond, or could not arrive whole within its time even at four times the rate
-// it has shown), then the one that has waited longest for its next message. A link that has
-// delivered a message is kept for its own peer while it has waited less than nKeepIdleSeconds,
-// and a message that keeps pace is never cut: a console that sends now and then over its kept
-// connection keeps it beside any number of other local senders. A connection that finds no link
-// to close waits for a place, first come first served, up to nRoomWaitMs, and only then is
-// refused. Links closed for room and refused connections are reset rather than ended in order, so
-// that their peer knows that the service read nothing of what it sent since its last
-// acknowledgement; the console's sender then sends it again.
-// Refusals are logged once per peer and then as a count at most once a minute, and in all at most
-// REFUSAL_LINES_PER_MINUTE lines a minute and one line counting the rest, so that a flood of them
-// from any number of addresses cannot fill the disk. Accepted connections, and acknowledgements
-// that could not be sent, are logged in full once a minute per computer, the others counted in one
-// line, so that a connection loop cannot either. A link whose acknowledgement cannot be sent ends.
+// other computers or for the peer, a new connection closes a link of the full scope, so that
+// nobody can hold every place by sending slowly or by connecting and staying: first a link whose
+// message falls behind (it brings less than nMinBytesPerSecond, or could not arrive whole within
+// its time even at four times the rate it has shown), then the one that has waited longest for its
+// next message. A link that has delivered a message, or has just been taken in, is kept for its
+// own peer while it has waited less than nKeepIdleSeconds, and a message that keeps pace is never
+// cut: a console that sends now and then over its kept connection keeps it beside any number of
+// other local senders, and the next connection of its account cannot take its new connection from
+// under it before it has written its record. A connection that finds no link to close waits for
+// a place, first come first served, up to nRoomWaitMs, and only then is refused. Links closed for
+// room and refused connections are reset rather than ended in order, so that their peer knows that
+// the service read nothing of what it sent since its last acknowledgement; the console's sender
+// then sends it again. Refusals are logged once per peer and then as a count at most once a
+// minute, and in all at most REFUSAL_LINES_PER_MINUTE lines a minute and one line counting the
+// rest, so that a flood of them from any number of addresses cannot fill the disk. Accepted
+// connections are logged in full once a minute per peer (an account of this computer, or another
+// computer), the others counted in one line that names the peer, and acknowledgements that could
+// not be sent once a minute per computer, so that a connection loop cannot fill it either. A link
+// whose acknowledgement cannot be sent ends.
 //
-// Threads: the listener thread accepts; each link thread reads its connection. The lists of links
-// are guarded by the link lock of CGlobalLocks. Closing shuts the listening socket and every
-// connection down, so that every thread ends, and waits for them.
+// The accept queue is the kernel's, and one for all: a connection that finds it full waits a
+// second or more before the system tries again, so a program that connects and closes in a loop
+// would keep a console out if the listener took connections slower than it makes them. The
+// listener therefore takes every connection that waits at each wake-up (a non-blocking listening
+// socket), and a connection whose peer has closed or reset it already costs it no more than the
+// accept, one look and the close: no account is looked up, no line is written (such connections
+// are counted per computer, once a minute) and no thread is started. Accepted connections come
+// with a reset on close (set on the listening socket) until they are served. A served link gets its
+// thread only when its first bytes come, or ends without one when its peer goes first; the
+// listener watches such links with the listening socket, and never waits for a thread to start
+// or to end. The owner of a connection is asked over one netlink socket that stays open.
+//
+// Threads: the listener thread accepts and watches the links that have brought nothing yet; each
+// link thread reads its connection. The lists of links are guarded by the link lock of
+// CGlobalLocks. Closing shuts the listening socket and every connection down, so that every thread
+// ends, and waits for them.
 #pragma once
 
 #include "Common/ProductKeys.h"
@@ -63,6 +78,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 class CAlarmListener;
 class CConfigFile;
@@ -111,8 +127,8 @@ struct LISTENER_SETTINGS
     // the last nPaceWindowSeconds, gives way to a new connection when its scope is full.
     unsigned nMinBytesPerSecond = 1024;
     unsigned nPaceWindowSeconds = 10;
-    // A link that has delivered a message keeps its place against a new connection of its own peer
-    // while it has waited for its next message less than this.
+    // A link keeps its place against a new connection of its own peer while it has waited less than
+    // this since it delivered a message or was taken in.
     unsigned nKeepIdleSeconds = 1;
     // How long a new connection waits for a place when no link may be closed for it, before it is
     // refused; shorter than the 2 seconds that the console's sender gives a record in all, so that
@@ -136,8 +152,9 @@ class CAlarmLink
 public:
     enum class Accepted
     {
-        Taken,   // the connection of an allowed peer: Admit and StartThread serve it
+        Taken,   // the connection of an allowed peer: Admit serves it
         Refused, // a peer not allowed: closed again
+        Gone,    // its peer has closed or reset it already: closed again, with a reset
         Failed,  // accept failed; WSAGetLastError has the code
     };
 
@@ -150,12 +167,22 @@ public:
 
     Accepted Accept(SOCKET listening);
     // Takes the accepted connection into service; strClosed is the line of the link that was
-    // closed to make room for it, if any.
+    // closed to make room for it, if any. Its thread starts once something has come (StartThread).
     void Admit(const QString& strClosed);
     // Closes a connection that is not served, with a reset.
     void Refuse();
-    // Starts the link thread and waits until it runs; FALSE (logged) when it cannot be started.
+    // Starts the link thread, without waiting for it; FALSE (logged) when it cannot be started.
     BOOL StartThread();
+    bool HasThread() const { return m_thread.joinable(); }
+    // Whether its thread is through with it.
+    bool HasThreadEnded() const { return m_bThreadEnded.load(); }
+    // What the connection holds now (PeekSocket); Closed when the link has closed it.
+    SocketPeek Peek();
+    // The connection, for the listener to watch while it has no thread; INVALID_SOCKET once closed.
+    SOCKET GetSocket();
+    // Ends a served link without a thread, whose peer has gone before sending anything, with the
+    // lines its thread would have written.
+    void EndUnread(SocketPeek peek);
     // The message loop of the connection (the link thread).
     void ReadMessages();
     // Logs "Link shutdown, socket = %d" and closes the connection if it is still open.
@@ -169,8 +196,6 @@ public:
     LinkPeer GetPeer() const { return m_nPeer; }
     // Waiting for its next message, with nothing of it come yet.
     bool IsIdle();
-    // Whether the peer has reset the connection.
-    bool IsReset();
     // When the link last became idle, as a number that grows with every link that does: the
     // smallest has waited longest.
     std::uint64_t GetIdleSince() const { return m_nIdleSince.load(); }
@@ -182,8 +207,6 @@ public:
     // at four times the rate it has brought so far (and never below the minimum rate).
     bool CannotArriveInTime(std::uint64_t nNow) const;
     std::uint64_t GetPaceDue() const { return m_nPaceDue.load(); }
-    // Whether a message of the connection has been acknowledged.
-    bool HasDelivered() const { return m_bDelivered.load(); }
     // The tick count when the link last became idle.
     std::uint64_t GetIdleSinceTick() const { return m_nIdleSinceTick.load(); }
     // When a link may be closed for a new connection.
@@ -234,12 +257,12 @@ private:
     std::mutex m_socketMutex;
     SOCKET m_socket = INVALID_SOCKET;
     std::atomic<bool> m_bStarted{false};
+    std::atomic<bool> m_bThreadEnded{false};
     // The link thread and the listener may change it at the same moment; whoever changes it from
     // Idle wins.
     std::atomic<LinkState> m_state{LinkState::Idle};
     std::atomic<std::uint64_t> m_nIdleSince{0};
     std::atomic<std::uint64_t> m_nIdleSinceTick{0};
-    std::atomic<bool> m_bDelivered{false};
     std::atomic<bool> m_bAckStalled{false};
     // The message being read: the tick count of its first byte, its length once its header has
     // come (0 before), and the bytes that have come of it.
@@ -255,7 +278,6 @@ private:
     LinkPeer m_nPeer = 0;
     QString m_strAddress;
     std::thread m_thread;
-    CWin32Event m_startEvent;
 };
 
 class CAlarmListener
@@ -280,8 +302,13 @@ public:
     DWORD GetThreadId() const { return m_nThreadId.load(); }
     const LISTENER_SETTINGS& GetSettings() const { return m_settings; }
     CAlarmQueue& GetQueue() { return m_queue; }
-    // The connections accepted so far, served or refused.
+    // The connections accepted so far, served, refused or gone.
     std::uint64_t GetAcceptedConnections() const { return m_nAccepted.load(); }
+    // Of them, those closed without a thread because their peer had closed or reset them before
+    // anything came.
+    std::uint64_t GetGoneConnections() const { return m_nGone.load(); }
+    // The link threads started so far: one for each served connection that brought something.
+    std::uint64_t GetLinkThreadsStarted() const { return m_nLinkThreads.load(); }
     // The links being served now.
     int GetActiveLinks() const;
     // The links among them that wait for their next message.
@@ -341,12 +368,32 @@ private:
         unsigned nSince = 0;         // connections not logged since
         unsigned nClosedOthers = 0;  // of them, those that closed another link
     };
+    // The connections of one computer closed because their peer had gone before they were served,
+    // since the first of them that is not counted in a line yet (listener thread only).
+    struct PEER_GONE
+    {
+        std::uint64_t nSince = 0; // tick count of the first
+        QString strSince;         // its time as FormatNow gives it
+        unsigned nCount = 0;
+    };
 
     static void ListenerThreadProc(CAlarmListener* pListener);
     BOOL Bind();
     void ListenLoop();
-    // Takes the link into the active list and starts its thread.
+    // Accepts what the listening socket holds, nMost connections at most; true when a refusal was
+    // among them.
+    bool AcceptConnections(int nMost);
+    // Waits until a connection comes, a served link without a thread brings something or its peer
+    // goes, or the time is up; then starts the threads of those that brought something and ends
+    // those whose peer went.
+    void WaitForTraffic(int nTimeoutMs);
+    // Takes the link into the active list; starts its thread when something has come already.
     void Serve(std::unique_ptr<CAlarmLink> pLink);
+    // Starts the thread of an active link; a link whose thread cannot start is taken out and shut
+    // down.
+    void StartLinkThread(CAlarmLink* pLink);
+    // Takes an active link without a thread out and ends it: its peer went without sending.
+    void EndUnreadLink(CAlarmLink* pLink, SocketPeek peek);
     // A number for a link that becomes idle or begins a message now: later ones get larger numbers.
     std::uint64_t NextIdleSince() { return ++m_nIdleCount; }
     // Makes room for the new link when the links are full, in all, for other computers or for its
@@ -363,14 +410,18 @@ private:
     void LogAckFailureCounts(bool bAll);
     // The line that counts a peer's failures since its last logged one, if there were any.
     void LogAckFailuresNotLogged(std::uint32_t nComputer, const PEER_ACK_FAILURES& failures);
-    // Whether the lines of a connection accepted from the address are written: the first of its
-    // peer in an interval is; the others are counted (with bClosedOther, one that closed another
-    // link) and the count logged when the interval has passed.
-    bool TakeConnectionLines(std::uint32_t nAddress, bool bClosedOther);
+    // Whether the lines of a connection accepted from the peer are written: the first of the peer
+    // in an interval is; the others are counted (with bClosedOther, one that closed another link)
+    // and the count logged when the interval has passed.
+    bool TakeConnectionLines(LinkPeer nPeer, bool bClosedOther);
     // Logs the counts whose interval has passed (all of them with bAll) and forgets peers that
     // have not connected for a whole interval.
     void LogConnectionCounts(bool bAll);
-    void LogConnectionCount(std::uint32_t nComputer, const PEER_CONNECTIONS& connections);
+    void LogConnectionCount(LinkPeer nPeer, const PEER_CONNECTIONS& connections);
+    // Counts a connection from the address closed because its peer had gone; no line of its own.
+    void CountGone(std::uint32_t nAddress);
+    // Logs the counts of gone connections whose interval has passed (all of them with bAll).
+    void LogGoneCounts(bool bAll);
     // The first refusal of a peer is logged; later ones are counted and logged as one line once
     // the interval has passed. The counts of other peers that are due are logged as well, all
     // before the refused connection is closed.
@@ -394,6 +445,8 @@ private:
     std::atomic<bool> m_bListening{false};
     std::atomic<bool> m_bClosing{false};
     SOCKET m_socket = INVALID_SOCKET;
+    // Whether accepted connections come with a reset on close (set on the listening socket).
+    bool m_bAcceptedReset = false;
     std::uint16_t m_nBoundPort = 0;
     std::thread m_thread;
     std::atomic<DWORD> m_nThreadId{0};
@@ -402,10 +455,18 @@ private:
     std::deque<WAITING_LINK> m_waiting;
     std::atomic<std::uint64_t> m_nIdleCount{0};
     std::atomic<std::uint64_t> m_nAccepted{0};
+    std::atomic<std::uint64_t> m_nGone{0};
+    std::atomic<std::uint64_t> m_nLinkThreads{0};
+    // What the listener thread watches between bursts: the listening socket and the served links
+    // without a thread (kept from one round to the next to spare their allocation).
+    std::vector<SOCKET_WAIT> m_watched;
+    std::vector<CAlarmLink*> m_unreadLinks;
     std::unordered_map<std::uint32_t, PEER_REFUSALS> m_refusals;
     REFUSAL_MINUTE m_refusalMinute;
     std::uint64_t m_nNextRefusalCheck = std::numeric_limits<std::uint64_t>::max();
-    std::unordered_map<std::uint32_t, PEER_CONNECTIONS> m_connections;
+    std::unordered_map<LinkPeer, PEER_CONNECTIONS> m_connections;
+    std::unordered_map<std::uint32_t, PEER_GONE> m_gone;
+    std::uint64_t m_nNextGoneCheck = std::numeric_limits<std::uint64_t>::max();
     std::mutex m_ackFailuresMutex;
     std::unordered_map<std::uint32_t, PEER_ACK_FAILURES> m_ackFailures;
     std::uint64_t m_nNextConnectionCheck = std::numeric_limits<std::uint64_t>::max();

@@ -10,8 +10,13 @@
 // matching, and the service's peak memory (resident set) while it takes them.
 // The service refuses records while its queue is full, far ahead of the worker: a sender whose
 // record is not acknowledged stops, and the line says how many records were not delivered.
+// Then beside another account's program that connects and closes again from 10 and from 48
+// threads (nobody's, in a session of its own, when run as root): how long a console's new
+// connection takes until its record is acknowledged (50 connections, median and worst), and how
+// many connections a second the loop got through the service's accept queue.
 //
-// Run: build/bin/bench_alarm_path [records per connection]   (everything happens in a temporary root)
+// Run: build/bin/bench_alarm_path [records per connection] [--connect-loop]
+//      (everything happens in a temporary root; --connect-loop runs only the connect-loop cases)
 #include "Common/KeyedLineFile.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
@@ -19,6 +24,7 @@
 #include "alarmsvc/ServiceFolders.h"
 
 #include "tests/support/AlarmTestClient.h"
+#include "tests/support/ConnectLoop.h"
 #include "tests/support/FakeAlarmListener.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/SentrovaRun.h"
@@ -29,9 +35,11 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -252,12 +260,59 @@ std::optional<SCENARIO_RATES> RunScenario(const char* pName, std::uint16_t nPort
     return SCENARIO_RATES{PerSecond(nAcknowledged, acknowledged), PerSecond(nAcknowledged, analysed)};
 }
 
+// Connections of a console, one every 100 ms, beside the loop: each connects anew, sends one record
+// and reads its acknowledgement.
+constexpr int CONSOLE_CONNECTIONS = 50;
+// The thread counts of the connect loops.
+constexpr int LOOP_THREADS[] = {10, 48};
+
+bool RunConnectLoop(CConnectLoop& loop, int nThreads, std::uint16_t nPort)
+{
+    const Clock::time_point start = Clock::now();
+    if (!loop.Start(nPort)) {
+        std::printf("connect loop of %d threads: it did not start\n", nThreads);
+        return false;
+    }
+    const QByteArray record = MakeFrames(1, 0).front();
+    std::vector<double> adMs;
+    int nFailed = 0;
+    for (int i = 0; i < CONSOLE_CONNECTIONS; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Clock::time_point connecting = Clock::now();
+        CAlarmTestClient console;
+        if (console.Connect(nPort) && console.Send(record) && console.ReadAck())
+            adMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - connecting).count());
+        else
+            ++nFailed;
+    }
+    const std::optional<std::uint64_t> nLoopConnections = loop.Stop();
+    const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::sort(adMs.begin(), adMs.end());
+    const auto nOverOne = std::count_if(adMs.cbegin(), adMs.cend(), [](double d) { return d > 1000; });
+    std::printf("connect loop of %2d threads: %8.0f connections/s through the accept queue; a console's "
+                "connection to its acknowledgement: median %7.1f ms, worst %7.1f ms, over 1 s %d of %d, "
+                "failed %d\n",
+                nThreads, nLoopConnections ? double(*nLoopConnections) / dSeconds : 0.0,
+                adMs.empty() ? 0.0 : adMs[adMs.size() / 2], adMs.empty() ? 0.0 : adMs.back(),
+                static_cast<int>(nOverOne), CONSOLE_CONNECTIONS, nFailed);
+    return nLoopConnections.has_value() && nFailed == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The loops' processes are made before this process starts any thread.
+    CConnectLoop loops[std::size(LOOP_THREADS)];
+    for (size_t i = 0; i < std::size(LOOP_THREADS); ++i) {
+        if (!loops[i].Prepare(LOOP_THREADS[i], 65534, true))
+            return 1;
+    }
     QCoreApplication app(argc, argv);
-    const int nRecords = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
+    // Each line as it comes: a run beside a connect loop can take long.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bool bLoopOnly = argc > 1 && std::strcmp(argv[argc - 1], "--connect-loop") == 0;
+    const int nRecords = argc > 1 && !bLoopOnly ? std::max(1, std::atoi(argv[1])) : 20000;
 
     CTempRoot root;
     TestDataSources::Install(root.FilePath(QStringLiteral("odbc")));
@@ -279,6 +334,15 @@ int main(int argc, char** argv)
         std::printf("Sentrova did not start listening:\n%s\n", qPrintable(SentrovaLogTexts().join(u'\n')));
         return 1;
     }
+    if (!CConnectLoop::CanBecomeAnotherAccount())
+        std::printf("(not root: the connect loops run as this account)\n");
+    if (bLoopOnly) {
+        bool bOk = true;
+        for (size_t i = 0; i < std::size(LOOP_THREADS); ++i)
+            bOk = RunConnectLoop(loops[i], LOOP_THREADS[i], nPort) && bOk;
+        service.Stop();
+        return bOk ? 0 : 1;
+    }
     constexpr int SENDERS = 4;
     const std::optional<SCENARIO_RATES> none = RunScenario("none matching", nPort, 1, nRecords, 0, 1);
     const std::optional<SCENARIO_RATES> some =
@@ -293,8 +357,11 @@ int main(int argc, char** argv)
         someFour ? RunScenario("8x flood", nPort, FLOOD_SENDERS, std::max(1, nRecords * 5 / 8), 100, 5)
                  : std::nullopt;
     const double dFloodPeakMiB = double(ProcessMemory::StatusBytes("VmHWM", service.ProcessId())) / (1 << 20);
+    bool bLoopsOk = flood.has_value();
+    for (size_t i = 0; bLoopsOk && i < std::size(LOOP_THREADS); ++i)
+        bLoopsOk = RunConnectLoop(loops[i], LOOP_THREADS[i], nPort);
     service.Stop();
-    if (!flood)
+    if (!flood || !bLoopsOk)
         return 1;
 
     // The fastest path: a listener that only reads each frame and acknowledges it.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -300,9 +301,9 @@ int CloseSocket(SOCKET socket)
     return 0;
 }
 
-int SetResetOnClose(SOCKET socket)
+int SetResetOnClose(SOCKET socket, bool bReset)
 {
-    const linger abortive{1, 0};
+    const linger abortive{bReset ? 1 : 0, 0};
     if (::setsockopt(socket, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive)) != 0)
         return Fail();
     return 0;
@@ -362,6 +363,15 @@ SOCKET CreateTcpSocket()
         return INVALID_SOCKET;
     }
     return socket;
+}
+
+int SetSocketNonBlocking(SOCKET socket, bool bNonBlocking)
+{
+    const int nFlags = ::fcntl(socket, F_GETFL);
+    if (nFlags < 0 ||
+        ::fcntl(socket, F_SETFL, bNonBlocking ? nFlags | O_NONBLOCK : nFlags & ~O_NONBLOCK) != 0)
+        return Fail();
+    return 0;
 }
 
 SOCKET CreateUdpSocket()
@@ -549,4 +559,49 @@ int GetUnacknowledgedBytes(SOCKET socket)
     if (::ioctl(socket, SIOCOUTQ, &nBytes) != 0)
         return Fail();
     return nBytes;
+}
+
+SocketPeek PeekSocket(SOCKET socket)
+{
+    char byte = 0;
+    ssize_t nPeeked;
+    do {
+        nPeeked = ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (nPeeked < 0 && errno == EINTR);
+    if (nPeeked > 0)
+        return SocketPeek::Bytes;
+    if (nPeeked == 0)
+        return SocketPeek::Closed;
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+        return SocketPeek::Empty;
+    t_nLastSocketError = WsaErrorFromErrno(errno);
+    return errno == ECONNRESET ? SocketPeek::Reset : SocketPeek::Failed;
+}
+
+int WaitForSockets(SOCKET_WAIT* pSockets, int nCount, int nTimeoutMs)
+{
+    // The caller's array is small (a listener and the connections it watches); a vector per call
+    // would cost more than the poll.
+    constexpr int ON_STACK = 256;
+    pollfd stackEntries[ON_STACK];
+    std::vector<pollfd> heapEntries;
+    pollfd* pEntries = stackEntries;
+    if (nCount > ON_STACK) {
+        heapEntries.resize(static_cast<size_t>(nCount));
+        pEntries = heapEntries.data();
+    }
+    for (int i = 0; i < nCount; ++i) {
+        pEntries[i] =
+            pollfd{pSockets[i].socket, static_cast<short>(pSockets[i].bWrite ? POLLOUT : POLLIN), 0};
+        pSockets[i].bReady = false;
+    }
+    int nResult;
+    do {
+        nResult = ::poll(pEntries, static_cast<nfds_t>(nCount), nTimeoutMs < 0 ? -1 : nTimeoutMs);
+    } while (nResult < 0 && errno == EINTR);
+    if (nResult < 0)
+        return Fail();
+    for (int i = 0; i < nCount; ++i)
+        pSockets[i].bReady = pEntries[i].revents != 0;
+    return nResult;
 }

@@ -59,8 +59,10 @@ bool CreateLoopbackPair(SOCKET& a, SOCKET& b);
 // open gives WSAENOTSOCK).
 int CloseSocket(SOCKET socket);
 // Makes the socket's close reset the connection (a zero linger) instead of ending it in order, so
-// that the peer learns that nothing it sent since was read, however its bytes and the close cross.
-int SetResetOnClose(SOCKET socket);
+// that the peer learns that nothing it sent since was read, however its bytes and the close cross;
+// with bReset false, its close ends the connection in order again. Set on a listening socket, it
+// holds for every connection accepted on it.
+int SetResetOnClose(SOCKET socket, bool bReset = true);
 
 // IPv4 addresses in host byte order (127.0.0.1 is 0x7F000001).
 inline constexpr std::uint32_t IPV4_ANY = 0;
@@ -75,6 +77,9 @@ std::optional<std::uint16_t> GetServicePort(const std::string& strService);
 
 // A new blocking IPv4 TCP socket.
 SOCKET CreateTcpSocket();
+// Makes the socket's calls return at once instead of waiting (or wait again): a call that would
+// wait fails with 10035 (WSAEWOULDBLOCK). Accepted sockets do not inherit it.
+int SetSocketNonBlocking(SOCKET socket, bool bNonBlocking);
 // A new blocking IPv4 UDP socket. ConnectSocket on it fixes the peer that SendSocket sends each
 // datagram to; BindSocket and ReceiveSocket read datagrams (one per call).
 SOCKET CreateUdpSocket();
@@ -115,3 +120,27 @@ bool IsSocketReset(SOCKET socket);
 // The bytes written to the connection that the peer's system has not acknowledged yet, or
 // SOCKET_ERROR. While they fall the connection moves, however long a send or an answer takes.
 int GetUnacknowledgedBytes(SOCKET socket);
+
+// What a connection holds for its reader now, found without waiting and without reading anything
+// of it (one system call).
+enum class SocketPeek
+{
+    Empty,  // open, and nothing has come
+    Bytes,  // bytes wait to be read (the peer may have closed its side after them)
+    Closed, // the peer has ended the connection in order, and nothing is left to read
+    Reset,  // the peer has reset the connection
+    Failed, // any other error; WSAGetLastError has the code
+};
+SocketPeek PeekSocket(SOCKET socket);
+
+// One socket of WaitForSockets: what it waits for, and whether it was found ready.
+struct SOCKET_WAIT
+{
+    SOCKET socket = INVALID_SOCKET;
+    bool bWrite = false;
+    bool bReady = false;
+};
+// Waits until one of the sockets can be read (or accepted on; a closed or reset connection can be
+// read) or written, as each asks, and marks every one that can: the number marked, 0 when the time
+// ran out, SOCKET_ERROR on failure. A negative time waits without limit.
+int WaitForSockets(SOCKET_WAIT* pSockets, int nCount, int nTimeoutMs);

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -25,9 +26,42 @@ enum class Lookup
     NoAnswer,
 };
 
+// Whether sock_diag has ever found a TCP socket in this process: from then on its "not found" is
+// believed, and /proc/net/tcp, which lists every socket of the system at each reading, is not read.
+std::atomic<bool> g_bSockDiagFinds{false};
+
+// One netlink socket per thread, kept open: a server asks for the owner of every connection it
+// accepts, and a socket made and closed for each question would cost it as much again.
+class CSockDiagSocket
+{
+public:
+    ~CSockDiagSocket() { Close(); }
+    int Get()
+    {
+        if (m_nSocket < 0)
+            m_nSocket = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+        return m_nSocket;
+    }
+    // After an answer that did not come as expected: the next question gets a fresh socket, with
+    // nothing of an older answer left in it.
+    void Close()
+    {
+        if (m_nSocket >= 0)
+            ::close(m_nSocket);
+        m_nSocket = -1;
+    }
+    std::uint32_t NextSequence() { return ++m_nSequence; }
+
+private:
+    int m_nSocket = -1;
+    std::uint32_t m_nSequence = 0;
+};
+
+thread_local CSockDiagSocket t_sockDiag;
+
 Lookup AskSockDiag(const TCP_CONNECTION_ENDS& ends, std::optional<std::uint32_t>& nOwner)
 {
-    const int nSocket = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    const int nSocket = t_sockDiag.Get();
     if (nSocket < 0)
         return Lookup::NoAnswer;
     struct
@@ -38,7 +72,7 @@ Lookup AskSockDiag(const TCP_CONNECTION_ENDS& ends, std::optional<std::uint32_t>
     message.header.nlmsg_len = sizeof(message);
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.header.nlmsg_seq = 1;
+    message.header.nlmsg_seq = t_sockDiag.NextSequence();
     message.request.sdiag_family = AF_INET;
     message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_states = ~0U;
@@ -50,38 +84,47 @@ Lookup AskSockDiag(const TCP_CONNECTION_ENDS& ends, std::optional<std::uint32_t>
     message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    Lookup result = Lookup::NoAnswer;
     if (::sendto(nSocket, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel),
-                 sizeof(kernel)) == static_cast<ssize_t>(sizeof(message))) {
+                 sizeof(kernel)) != static_cast<ssize_t>(sizeof(message))) {
+        t_sockDiag.Close();
+        return Lookup::NoAnswer;
+    }
+    // The kernel answers while it takes the question, so the answer is there when sendto returns:
+    // never wait for it.
+    for (;;) {
         alignas(nlmsghdr) char buffer[8192];
         ssize_t nRead;
         do {
-            nRead = ::recv(nSocket, buffer, sizeof(buffer), 0);
+            nRead = ::recv(nSocket, buffer, sizeof(buffer), MSG_DONTWAIT);
         } while (nRead < 0 && errno == EINTR);
+        if (nRead <= 0) {
+            t_sockDiag.Close();
+            return Lookup::NoAnswer;
+        }
         int nLength = static_cast<int>(nRead);
-        for (auto* pHeader = reinterpret_cast<nlmsghdr*>(buffer); nRead > 0 && NLMSG_OK(pHeader, nLength);
+        for (auto* pHeader = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(pHeader, nLength);
              pHeader = NLMSG_NEXT(pHeader, nLength)) {
+            // What is left of an earlier question is passed over.
+            if (pHeader->nlmsg_seq != message.header.nlmsg_seq)
+                continue;
             if (pHeader->nlmsg_type == NLMSG_ERROR) {
                 const auto* pError = static_cast<const nlmsgerr*>(NLMSG_DATA(pHeader));
                 // ENOENT is also the answer when TCP's part of sock_diag is missing: /proc/net/tcp
-                // tells the two apart.
-                result = pError->error == -ENOENT ? Lookup::NotFound : Lookup::NoAnswer;
-                break;
+                // tells the two apart until sock_diag has found a socket once.
+                return pError->error == -ENOENT ? Lookup::NotFound : Lookup::NoAnswer;
             }
             if (pHeader->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
                 pHeader->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-                continue;
+                return Lookup::NoAnswer;
             const auto* pFound = static_cast<const inet_diag_msg*>(NLMSG_DATA(pHeader));
             // An inode of 0: no process holds the socket any more, and the uid the kernel gives
             // for it then is root's.
             if (pFound->idiag_inode != 0)
                 nOwner = pFound->idiag_uid;
-            result = Lookup::Found;
-            break;
+            g_bSockDiagFinds.store(true, std::memory_order_relaxed);
+            return Lookup::Found;
         }
     }
-    ::close(nSocket);
-    return result;
 }
 
 Lookup ReadProcNetTcp(const TCP_CONNECTION_ENDS& ends, std::optional<std::uint32_t>& nOwner)
@@ -133,7 +176,9 @@ std::optional<std::uint32_t> GetLocalSocketOwner(std::uint32_t nAddress, std::ui
 {
     const TCP_CONNECTION_ENDS ends{nAddress, nPort, nPeerAddress, nPeerPort};
     std::optional<std::uint32_t> nOwner;
-    if (AskSockDiag(ends, nOwner) != Lookup::Found)
+    const Lookup lookup = AskSockDiag(ends, nOwner);
+    if (lookup == Lookup::NoAnswer ||
+        (lookup == Lookup::NotFound && !g_bSockDiagFinds.load(std::memory_order_relaxed)))
         ReadProcNetTcp(ends, nOwner);
     return nOwner;
 }

@@ -2,10 +2,11 @@
 // connections from local programs shares its places out by account with it: the address alone
 // says nothing, since any local user may bind to any loopback address.
 //
-// The kernel is asked through sock_diag (inet_diag, the exact four addresses and ports); where that
-// is not available, /proc/net/tcp is read. Only an end that a process still holds has an owner: a
-// socket its program has closed (an orphan in FIN_WAIT, or TIME_WAIT) is reported with no account
-// by the kernel, and is treated as unknown here, never as root's.
+// The kernel is asked through sock_diag (inet_diag, the exact four addresses and ports), over one
+// netlink socket per thread that stays open; where that is not available, /proc/net/tcp is read
+// (only until sock_diag has found a socket once: that file lists every socket of the system). Only an end
+// that a process still holds has an owner: a socket its program has closed (an orphan in FIN_WAIT, or
+// TIME_WAIT) is reported with no account by the kernel, and is treated as unknown here, never as root's.
 #pragma once
 
 #include "platform/net/Socket.h"

@@ -9,6 +9,7 @@
 
 #include "tests/alarmsvc/LogCapture.h"
 #include "tests/support/AlarmTestClient.h"
+#include "tests/support/ConnectLoop.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitFor.h"
@@ -585,7 +586,11 @@ TEST_F(AlarmListenerTest, AConnectionLoopCostsTheLogAFewLinesAMinute)
     ASSERT_TRUE(last.ReadAck());
     last.Close();
     ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
-    EXPECT_EQ(LogCount(QStringLiteral("Connection")), 1);
+    // One connection of each peer is logged in full: of the test's account, and of the account
+    // unknown, which those whose program had closed them before the kernel was asked count as.
+    const int nFull = LogCount(QStringLiteral("Connection"));
+    EXPECT_GE(nFull, 1);
+    EXPECT_LE(nFull, 2);
     EXPECT_LT(QFileInfo(m_log.Path()).size() - nBefore, 200 * 1024);
 
     // A minute later the next connection is logged in full, after the count of those that were
@@ -593,19 +598,37 @@ TEST_F(AlarmListenerTest, AConnectionLoopCostsTheLogAFewLinesAMinute)
     clock.AdvanceSeconds(60);
     CAlarmTestClient later;
     ASSERT_TRUE(Connect(later));
-    ASSERT_TRUE(WaitFor([&] { return LogCount(QStringLiteral("Connection")) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return LogCount(QStringLiteral("Connection")) > nFull; }));
     ASSERT_TRUE(Connect(later));
     ASSERT_TRUE(later.Send(CAlarmTestClient::RecordFrame(RECORD)));
     ASSERT_TRUE(later.ReadAck());
     m_pListener->Close();
-    EXPECT_EQ(
-        m_log.Texts().filter(QRegularExpression(QStringLiteral("^Connections from "))),
-        (QStringList{QStringLiteral("Connections from this computer accepted %1 more times since Thu Jan "
-                                    "15 12:00:00 2026 - not logged one by one")
-                         .arg(nConnections),
-                     QStringLiteral("Connections from this computer accepted 1 more times since Thu Jan 15 "
-                                    "12:01:00 2026 - not logged one by one")}));
     EXPECT_LT(QFileInfo(m_log.Path()).size() - nBefore, 200 * 1024);
+    // Every connection is in the log: in full, or counted in a line that names its account, as gone
+    // before it was served, or as refused (the account unknown has a peer's places, and their
+    // threads were not done with them all the time).
+    const QString strAccount = QString::fromStdString(AccountName(static_cast<std::uint32_t>(geteuid())));
+    const QRegularExpression counted(
+        QStringLiteral(
+            "^(?:Connections from this computer \\((?:%1|account unknown)\\) accepted (\\d+) more "
+            "times|Connections from this computer closed by their peer before they were served (\\d+) "
+            "times|Connection from 127\\.0\\.0\\.1 refused (\\d+) times) since Thu Jan 15 "
+            "12:0[01]:00 2026 - ")
+            .arg(strAccount));
+    int nCounted = 0;
+    for (const QString& strLine : m_log.Texts()) {
+        const QRegularExpressionMatch match = counted.match(strLine);
+        for (int i = 1; i <= 3; ++i)
+            nCounted += match.captured(i).toInt();
+        if (strLine.startsWith(QStringLiteral("Connection from 127.0.0.1 refused - ")))
+            ++nCounted;
+    }
+    EXPECT_EQ(LogCount(QStringLiteral("Connection")) + nCounted, nConnections + 3)
+        << m_log.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(
+        m_log.Texts().contains(QStringLiteral("Connections from this computer (%1) accepted 1 more "
+                                              "times since Thu Jan 15 12:01:00 2026 - not logged one by one")
+                                   .arg(strAccount)));
 }
 
 TEST_F(AlarmListenerTest, AcknowledgementsThatCannotBeSentEndTheLinkAndAreLoggedOnceAMinutePerPeer)
@@ -711,8 +734,10 @@ TEST_F(AlarmListenerTest, LinksThatChangeWhileNewConnectionsMakeRoomLeaveTheList
     // The listener closed busy links for new connections again and again: it ordered them each
     // time. (All of it within a minute: one line counts the connections and the links closed.)
     m_pListener->Close();
-    const QRegularExpression counted(QStringLiteral("^Connections from this computer accepted \\d+ more "
-                                                    "times since .*, closing another link (\\d+) times"));
+    const QRegularExpression counted(
+        QStringLiteral("^Connections from this computer \\(%1\\) accepted \\d+ more times since .*, closing "
+                       "another link (\\d+) times")
+            .arg(QString::fromStdString(AccountName(static_cast<std::uint32_t>(geteuid())))));
     int nClosedForRoom = 0;
     for (const QString& strLine : m_log.Texts()) {
         const QRegularExpressionMatch match = counted.match(strLine);
@@ -721,6 +746,40 @@ TEST_F(AlarmListenerTest, LinksThatChangeWhileNewConnectionsMakeRoomLeaveTheList
     }
     EXPECT_GE(nClosedForRoom, 100)
         << m_log.Texts().filter(QStringLiteral("Connections from")).join(u'\n').toStdString();
+}
+
+TEST_F(AlarmListenerTest, AConnectionJustTakenInKeepsItsPlaceForItsFirstMessage)
+{
+    // One place for the account. A console has connected and is about to write its record when
+    // the next connection of its account comes: that one waits for the place rather than taking
+    // it from under the console.
+    m_settings.nMaxLinksPerPeer = 1;
+    m_settings.nRoomWaitMs = 5000;
+    CFakeClock& clock = FakeClock();
+    Start();
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    CAlarmTestClient console, next;
+    ASSERT_TRUE(ConnectTaken(console));
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 1; }));
+    ASSERT_TRUE(ConnectTaken(next, SECOND_ADDRESS));
+    ASSERT_TRUE(console.Send(record));
+    EXPECT_TRUE(console.ReadAck());
+    ASSERT_TRUE(next.Send(record));
+    console.Close();
+    EXPECT_TRUE(next.ReadAck());
+    next.Close();
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 0; }));
+
+    // A connection that stays silent longer than nKeepIdleSeconds gives way.
+    CAlarmTestClient silent, later;
+    ASSERT_TRUE(ConnectTaken(silent));
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 1; }));
+    clock.AdvanceSeconds(2);
+    ASSERT_TRUE(Connect(later, SECOND_ADDRESS));
+    ASSERT_TRUE(later.Send(record));
+    EXPECT_TRUE(later.ReadAck());
+    EXPECT_TRUE(silent.WaitForClose());
+    EXPECT_EQ(m_pQueue->GetLength(), 3);
 }
 
 TEST_F(AlarmListenerTest, ClosingEndsEveryLinkAndStopsListening)
@@ -1090,6 +1149,69 @@ TEST_P(AlarmListenerAccountTest, AnotherAccountsLinksLeaveAConsoleItsPlaces)
     }));
     EXPECT_FALSE(LogHasStart(QStringLiteral("Closing link from 127.0.0.1 ")));
     EXPECT_EQ(m_pListener->GetActiveLinks(), 9);
+}
+
+TEST_F(AlarmListenerTest, TheCountOfAcceptedConnectionsNamesTheirAccount)
+{
+    m_settings.peerOf = ConsoleOrOtherAccount;
+    FakeClock();
+    Start();
+    // Three connections of the other account and one of the console's, in one minute: the first of
+    // each account is logged in full, the others counted in their account's line.
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    for (std::uint32_t nFrom : {SECOND_ADDRESS, THIRD_ADDRESS, IPV4_LOOPBACK, SECOND_ADDRESS}) {
+        CAlarmTestClient client;
+        ASSERT_TRUE(Connect(client, nFrom));
+        ASSERT_TRUE(client.Send(record));
+        ASSERT_TRUE(client.ReadAck());
+    }
+    m_pListener->Close();
+    EXPECT_EQ(LogCount(QStringLiteral("Connection")), 2);
+    EXPECT_EQ(m_log.Texts().filter(QRegularExpression(QStringLiteral("^Connections from "))),
+              QStringList{
+                  QStringLiteral("Connections from this computer (%1) accepted 2 more times since Thu Jan 15 "
+                                 "12:00:00 2026 - not logged one by one")
+                      .arg(QString::fromStdString(AccountName(OTHER_UID)))});
+}
+
+namespace {
+
+class AlarmListenerConnectLoopTest : public AlarmListenerTest, public ::testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Threads, AlarmListenerConnectLoopTest, ::testing::Values(10, 48));
+
+TEST_P(AlarmListenerConnectLoopTest, AnotherAccountsConnectAndCloseLoopLeavesAConsoleItsRecords)
+{
+    if (!CConnectLoop::CanBecomeAnotherAccount())
+        GTEST_SKIP() << "another account's connections need a child that root can make another user";
+    // Nobody's program connects and closes again from many threads, without end, and keeps the
+    // accept queue full unless the listener takes connections faster than it makes them.
+    CConnectLoop loop;
+    ASSERT_TRUE(loop.Prepare(GetParam()));
+    Start();
+    ASSERT_TRUE(loop.Start(m_pListener->GetPort()));
+    // A console that has to connect anew for each record, as after its start or a failed record.
+    constexpr int CONSOLE_CONNECTIONS = 5;
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    int nAcknowledged = 0;
+    for (int i = 0; i < CONSOLE_CONNECTIONS; ++i) {
+        CAlarmTestClient console;
+        if (Connect(console) && console.Send(record) && console.ReadAck())
+            ++nAcknowledged;
+    }
+    const std::optional<std::uint64_t> nLoopConnections = loop.Stop();
+    ASSERT_TRUE(nLoopConnections);
+    EXPECT_EQ(nAcknowledged, CONSOLE_CONNECTIONS);
+    EXPECT_EQ(m_pQueue->GetLength(), CONSOLE_CONNECTIONS);
+    // The loop's connections never brought a byte: none of them got a thread, and those whose
+    // program had closed them already were closed at once.
+    EXPECT_EQ(m_pListener->GetLinkThreadsStarted(), static_cast<std::uint64_t>(CONSOLE_CONNECTIONS));
+    EXPECT_GT(m_pListener->GetGoneConnections(), 0u);
+    EXPECT_GE(*nLoopConnections, static_cast<std::uint64_t>(GetParam()));
 }
 
 TEST_F(AlarmListenerTest, OtherComputersCannotTakeThePlacesKeptForThisComputer)

@@ -171,6 +171,93 @@ TEST_F(LoopbackSockets, ConnectingWithATimeLimit)
     CloseSocket(refused);
 }
 
+TEST_F(LoopbackSockets, APeekTellsWhatAConnectionHoldsWithoutReadingIt)
+{
+    // What the client does to its end, and what the server's end then holds.
+    struct
+    {
+        const char* pName;
+        const char* pSent;
+        SocketShutdown shutdown;
+        bool bClose;
+        bool bReset;
+        SocketPeek peek;
+    } const cases[] = {
+        {"nothing yet", nullptr, SocketShutdown::Receive, false, false, SocketPeek::Empty},
+        {"bytes", "x", SocketShutdown::Receive, false, false, SocketPeek::Bytes},
+        {"bytes, then closed", "x", SocketShutdown::Receive, true, false, SocketPeek::Bytes},
+        {"closed in order", nullptr, SocketShutdown::Receive, true, false, SocketPeek::Closed},
+        {"sending side shut", nullptr, SocketShutdown::Send, false, false, SocketPeek::Closed},
+        {"reset", nullptr, SocketShutdown::Receive, true, true, SocketPeek::Reset},
+    };
+    for (const auto& c : cases) {
+        Connect();
+        if (c.pSent) {
+            ASSERT_EQ(SendSocket(m_client, c.pSent, 1), 1);
+        }
+        if (c.shutdown == SocketShutdown::Send)
+            ShutdownSocket(m_client, SocketShutdown::Send);
+        if (c.bReset)
+            SetResetOnClose(m_client);
+        if (c.bClose) {
+            CloseSocket(m_client);
+            m_client = INVALID_SOCKET;
+        }
+        if (c.peek != SocketPeek::Empty) {
+            ASSERT_EQ(WaitForSocket(m_server, false, 5000), 1) << c.pName;
+        }
+        EXPECT_EQ(PeekSocket(m_server), c.peek) << c.pName;
+        // Nothing was taken: a second look sees the same.
+        if (c.peek != SocketPeek::Reset) {
+            EXPECT_EQ(PeekSocket(m_server), c.peek) << c.pName;
+        }
+        CloseSocket(m_client);
+        CloseSocket(m_server);
+        m_client = m_server = INVALID_SOCKET;
+    }
+}
+
+TEST_F(LoopbackSockets, AListeningSocketsResetOnCloseHoldsForWhatItAcceptsUntilTakenBack)
+{
+    ASSERT_EQ(SetResetOnClose(m_listener), 0);
+    ASSERT_EQ(SetSocketNonBlocking(m_listener, true), 0);
+    // An empty queue: the accept returns at once.
+    EXPECT_EQ(AcceptSocket(m_listener), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), 10035);
+    char buffer[4];
+    for (const bool bTakenBack : {false, true}) {
+        m_client = CreateTcpSocket();
+        ASSERT_EQ(ConnectSocket(m_client, IPV4_LOOPBACK, m_nPort), 0);
+        SOCKET_WAIT waits[] = {{m_listener}, {m_client}};
+        ASSERT_EQ(WaitForSockets(waits, 2, 5000), 1);
+        EXPECT_TRUE(waits[0].bReady);
+        EXPECT_FALSE(waits[1].bReady);
+        m_server = AcceptSocket(m_listener);
+        ASSERT_NE(m_server, INVALID_SOCKET);
+        // The accepted connection waits as it always does.
+        const int nTimeoutMs = 50;
+        ASSERT_EQ(SetSocketOption(m_server, SocketOption::ReceiveTimeout, &nTimeoutMs, sizeof(nTimeoutMs)),
+                  0);
+        EXPECT_EQ(ReceiveSocket(m_server, buffer, sizeof(buffer)), SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), 10060);
+        if (bTakenBack) {
+            ASSERT_EQ(SetResetOnClose(m_server, false), 0);
+        }
+        CloseSocket(m_server);
+        m_server = INVALID_SOCKET;
+        EXPECT_EQ(ReceiveSocket(m_client, buffer, sizeof(buffer)), bTakenBack ? 0 : SOCKET_ERROR)
+            << bTakenBack;
+        if (!bTakenBack) {
+            EXPECT_EQ(WSAGetLastError(), 10054);
+        }
+        CloseSocket(m_client);
+        m_client = INVALID_SOCKET;
+    }
+    SOCKET_WAIT idle[] = {{m_listener}};
+    EXPECT_EQ(WaitForSockets(idle, 1, 0), 0);
+    EXPECT_FALSE(idle[0].bReady);
+}
+
 TEST(SocketOwner, TheOwnerOfALocalConnectionIsTheAccountThatHoldsItsEnd)
 {
     const SOCKET listening = CreateTcpSocket();
@@ -199,6 +286,19 @@ TEST(SocketOwner, TheOwnerOfALocalConnectionIsTheAccountThatHoldsItsEnd)
     EXPECT_EQ(GetPeerSocketOwner(*ends), std::nullopt);
     // No such connection at all.
     EXPECT_EQ(GetLocalSocketOwner(0x7F000005u, 1, IPV4_LOOPBACK, nPort), std::nullopt);
+    // Many questions over the thread's one netlink socket, found and not found in turn: each gets
+    // its own answer.
+    const SOCKET held = CreateTcpSocket();
+    ASSERT_EQ(ConnectSocket(held, IPV4_LOOPBACK, nPort), 0);
+    const std::optional<TCP_CONNECTION_ENDS> heldEnds = accept();
+    ASSERT_TRUE(heldEnds);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(GetPeerSocketOwner(*heldEnds), std::optional<std::uint32_t>(geteuid())) << i;
+        ASSERT_EQ(GetLocalSocketOwner(0x7F000005u, static_cast<std::uint16_t>(1 + i), IPV4_LOOPBACK, nPort),
+                  std::nullopt)
+            << i;
+    }
+    CloseSocket(held);
 
     const auto closeAll = [&] {
         for (const SOCKET socket : accepted)
