@@ -131,9 +131,10 @@ struct LISTENER_SETTINGS
     // this since it delivered a message or was taken in.
     unsigned nKeepIdleSeconds = 1;
     // How long a new connection waits for a place when no link may be closed for it, before it is
-    // refused; shorter than the 2 seconds that the console's sender gives a record in all, so that
-    // the sender learns of the refusal rather than giving up on its own, and longer than
-    // nKeepIdleSeconds, so that a place held by idle links frees in time.
+    // refused with a reset; short, because the console's window waits for its record meanwhile
+    // (the sender sends a refused record again at once and keeps no record waiting more than 2
+    // seconds for a place), and longer than nKeepIdleSeconds, so that a place held by idle links
+    // frees in time.
     unsigned nRoomWaitMs = 1500;
     // Whom an accepted connection counts against: PeerOf its address and the account that owns its
     // other end (GetPeerSocketOwner). Tests put in their own, for accounts and computers that they
