@@ -64,9 +64,9 @@ std::uint16_t CSentrovaRun::Start()
     return SentrovaLogContains(QStringLiteral("Listening...")) ? nPort : 0;
 }
 
-bool CSentrovaRun::Stop()
+bool CSentrovaRun::Stop(int nWaitMs)
 {
     ::kill(static_cast<pid_t>(m_process.processId()), SIGINT);
-    return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::NormalExit &&
+    return m_process.waitForFinished(nWaitMs) && m_process.exitStatus() == QProcess::NormalExit &&
            m_process.exitCode() == 0;
 }

@@ -24,8 +24,9 @@ public:
     // Starts "Sentrova -debug -nowait" and waits until it listens; gives the port it listens on
     // (Sentrova.cfg should say MESSAGE_PORT = 0), or 0 when it does not come that far.
     std::uint16_t Start();
-    // Stops it as Ctrl+C in its terminal would; true when it ended cleanly with exit code 0.
-    bool Stop();
+    // Stops it as Ctrl+C in its terminal would; true when it ended cleanly with exit code 0 within
+    // nWaitMs (a stop works off the queue first, which after a flood takes a while on a busy machine).
+    bool Stop(int nWaitMs = 60000);
     // The running program's process id; 0 when it is not running.
     qint64 ProcessId() const { return m_process.processId(); }
 

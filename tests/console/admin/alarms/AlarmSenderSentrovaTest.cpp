@@ -656,8 +656,9 @@ TEST(AlarmSenderSentrova, AConsoleLosesNoRecordBesideItsOwnAccountsFlood)
         EXPECT_FALSE(strLine.contains(QStringLiteral("were dropped"))) << strLine.toStdString();
     }
     CAlarmSender::ResetConnection();
-    // A stop works off the queue first: then every record taken has been stored.
-    EXPECT_TRUE(service.Stop());
+    // A stop works off the queue first: then every record taken has been stored. Tens of thousands
+    // of flood records may still be queued, on a machine that runs other tests beside.
+    EXPECT_TRUE(service.Stop(600000));
     const QStringList astrLog = SentrovaLogTexts();
     EXPECT_EQ(astrLog.filter(QStringLiteral("Alarm added: Logon failure")).size(), RECORDS);
     EXPECT_GE(astrLog.filter(QStringLiteral("Alarm added: Logon")).size() - RECORDS, nFloodDuring);
