@@ -4,7 +4,9 @@
 // it keeps per loaded row, its record and its list row together. In the same run the
 // database object's own read of the same rows with the same SELECT (QuerySyslog/ReadSyslog into a
 // vector of records), which is the floor of the load and what an unpacked record costs. Last, the
-// window's sort of its rows by their time, as a click on the heading sorts them.
+// window's sort of its rows by their time, as a click on the heading sorts them, and its column fits:
+// Fit Column Widths over every row, and the fit after a load (the rows around the view at once, the
+// rest from the event loop).
 //
 // The table carries the indexes that the console's own database creation gives it. With
 // --no-indexes it has none, and the database must sort the whole table before it hands out any row.
@@ -185,6 +187,9 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
     bestRead.dSeconds = bestWindow.dLoad = bestWindow.dFirstScreen = 1e9;
     double dBestSortMs = 1e9;
     double dBestRefresh = 1e9;
+    double dBestFitMs = 1e9;
+    double dBestQuickFitMs = 1e9;
+    double dBestFitPassMs = 1e9;
     for (int i = 0; i < PASSES; ++i) {
         const READ_RESULT read = ReadThroughDatabaseObject(strDsn, nRows);
         WINDOW_RESULT window;
@@ -210,6 +215,17 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
         const auto sortStart = Clock::now();
         pView->OnColumnClick(TimeColumn(*pView));
         dBestSortMs = std::min(dBestSortMs, SecondsSince(sortStart) * 1000);
+        // Fit Column Widths, every row at once; then the fit after a load: the rows around the
+        // view at once, every row from the event loop.
+        const auto fitStart = Clock::now();
+        pView->OnFitColumnWidths();
+        dBestFitMs = std::min(dBestFitMs, SecondsSince(fitStart) * 1000);
+        const auto quickStart = Clock::now();
+        pView->GetList()->FitAllColumnsAfterLoad();
+        dBestQuickFitMs = std::min(dBestQuickFitMs, SecondsSince(quickStart) * 1000);
+        while (pView->GetList()->IsFittingColumns())
+            QCoreApplication::processEvents();
+        dBestFitPassMs = std::min(dBestFitPassMs, SecondsSince(quickStart) * 1000);
     }
     const double dReadRate = nRows / bestRead.dSeconds;
     const double dLoadRate = nRows / bestWindow.dLoad;
@@ -245,6 +261,10 @@ void Measure(const char* pEngine, TestDataSources::Backend backend, int nRows, b
                 "database object's record alone %.0f bytes\n",
                 pEngine, dWindowBytes, dWindowBytes <= 600 ? "met" : "NOT met", dRecordBytes);
     std::printf("%-10s the window's sort of its rows by their time: %.1f ms\n", pEngine, dBestSortMs);
+    std::printf(
+        "%-10s Fit Column Widths over every row: %.1f ms; the fit after a load: %.1f ms at once, every "
+        "row measured from the event loop after %.1f ms\n",
+        pEngine, dBestFitMs, dBestQuickFitMs, dBestFitPassMs);
 }
 
 } // namespace

@@ -266,7 +266,11 @@ void Summarise(CLogRecordALL& all, const Detail& detail, const COleDateTime& dtT
 
 QString FormatRecordDateTime(const COleDateTime& dateTime)
 {
-    return CDateTimeFormat::FormatShort(dateTime);
+    // A window asks for the times of many rows at once (a paint, a sort, a column fit over every
+    // row): each day's text is made once and each time's from its minute's, as FormatShort makes
+    // them. One set of texts a thread.
+    thread_local CShortDateTimeTexts texts;
+    return texts.Format(dateTime);
 }
 
 QString FoldRecordText(QStringView strRecordType, const QString& strText)

@@ -520,7 +520,9 @@ void CReportView::OnInitialUpdate()
         m_mapSeverityImage.insert(QString::fromUtf16(entry.pszSeverity), entry.nImage);
 
     LoadRecords(m_queryALL);
-    AutoSizeColumns();
+    // The rows around the view at once, every row from the event loop: a window of a million rows
+    // shows without waiting for all of them to be measured.
+    m_lstRecords->FitAllColumnsAfterLoad();
     OnHighlightNew();
     ApplyAnchors(TRUE);
     StartLiveTimers();
@@ -556,7 +558,7 @@ void CReportView::SetPlatform(int nPlatform)
     m_nPlatform = ReportPlatform(nPlatform);
     const QList<int> anUnsized = BuildColumns();
     OnRefresh();
-    m_lstRecords->ResizeColumnsToContents(std::vector<int>(anUnsized.begin(), anUnsized.end()));
+    m_lstRecords->FitColumnsAfterLoad(std::vector<int>(anUnsized.begin(), anUnsized.end()));
     // Every side bar follows the kinds of the windows; while the window is being made, the frame
     // is the top and rebuilds its own bar.
     CMessageEvent reload(RegisteredMessage::nMsgReloadQuery);

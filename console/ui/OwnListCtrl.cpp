@@ -4,11 +4,13 @@
 #include "console/ui/ListSort.h"
 
 #include <QAbstractItemDelegate>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -16,88 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
-
-COwnListCtrl::COwnListCtrl(QWidget* pParent) : QTableView(pParent), m_pModel(new CListModel(this))
-{
-    InstallOwnListAccessible();
-    setModel(m_pModel);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setShowGrid(false);
-    setWordWrap(false);
-    setTabKeyNavigation(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // A report list has no row header; rows are one line high, which also keeps the view from
-    // measuring rows.
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    horizontalHeader()->setSectionsClickable(true);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setStretchLastSection(false);
-    // Column widths are the owners' to set, down to a few pixels.
-    horizontalHeader()->setMinimumSectionSize(0);
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &COwnListCtrl::ColumnClicked);
-}
-
-COwnListCtrl::~COwnListCtrl() = default;
-
-void COwnListCtrl::InsertColumns(const LIST_COLUMN* pColumns, int nCount)
-{
-    while (m_pModel->columnCount() > 0)
-        m_pModel->DeleteColumn(0);
-    const QPalette& pal = palette();
-    for (int i = 0; i < nCount; ++i)
-        m_pModel->InsertColumn(i, pColumns[i].strHeading, pColumns[i].nFormat,
-                               ColorrefFromColor(pal.color(QPalette::Text)),
-                               ColorrefFromColor(pal.color(QPalette::Base)));
-}
-
-int COwnListCtrl::LeadingImageWidth() const
-{
-    int nWidth = 0;
-    if (m_pModel->HasCheckBoxes())
-        nWidth += style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4;
-    if (!m_pModel->Images().isEmpty())
-        nWidth += iconSize().isValid() ? iconSize().width() + 4 : 20;
-    return nWidth;
-}
-
-bool COwnListCtrl::AutoSizeColumn(int nCol, bool bOnlyGrow, int nMaxWidth, int nMaxRows)
-{
-    if (nCol < 0 || nCol >= GetColumnCount())
-        return false;
-    const int nRows = nMaxRows < 0 ? GetItemCount() : std::min(GetItemCount(), nMaxRows);
-    const int nImageWidth = nCol == 0 ? LeadingImageWidth() : 0;
-    const QFontMetrics metrics = fontMetrics();
-    int nWidth = metrics.horizontalAdvance(m_pModel->Heading(nCol));
-    for (int i = 0; i < nRows; ++i)
-        nWidth = std::max(nWidth, metrics.horizontalAdvance(GetItemText(i, nCol)) + nImageWidth);
-    if (nMaxWidth >= 0)
-        nWidth = std::min(nWidth, nMaxWidth);
-    nWidth = std::min(nWidth + 16, FitWidthLimit());
-    const int nPresent = columnWidth(nCol);
-    if ((bOnlyGrow && nPresent >= nWidth) || nPresent == nWidth)
-        return true;
-    setColumnWidth(nCol, nWidth);
-    return true;
-}
-
-void COwnListCtrl::AutoSizeColumns(bool bOnlyGrow, int nMaxRows)
-{
-    for (int nCol = 0; AutoSizeColumn(nCol, bOnlyGrow, -1, nMaxRows); ++nCol) {
-    }
-}
-
-void COwnListCtrl::AutoSizeColumnsToPercent(int nPercent)
-{
-    const int nMax = nPercent * viewport()->width() / 100;
-    for (int nCol = 0; AutoSizeColumn(nCol, false, nMax, -1); ++nCol) {
-    }
-}
 
 namespace {
 
@@ -112,6 +32,11 @@ constexpr qreal NEAR_WIDEST_SHARE = 0.03;
 constexpr qreal NEAR_WIDEST_SHARE_BEYOND_LATIN1 = 0.25;
 // At most this many of each kind, widest first: texts of equal width (dates, keys) need only a few.
 constexpr size_t MEASURED_MAX = 32;
+// The fit after a load measures this many rows around the view at once, and the rest from the
+// event loop in slices of about this many milliseconds, checked every so many rows.
+constexpr int QUICK_ROWS = 1000;
+constexpr qint64 FIT_SLICE_MS = 20;
+constexpr int FIT_SLICE_ROWS = 256;
 
 struct CANDIDATE
 {
@@ -216,6 +141,120 @@ private:
 
 } // namespace
 
+// What a walk over rows gathers for each column: the texts that may be its widest. The rows are
+// walked once for all the columns, as an owner's texts are made a row at a time.
+struct COwnListCtrl::FIT_PASS
+{
+    FIT_PASS(const QFont& font, std::span<const int> anColumnsToFit)
+        : advances(font), anColumns(anColumnsToFit.begin(), anColumnsToFit.end()), measures(anColumns.size())
+    {
+    }
+
+    struct COLUMN
+    {
+        CWidestTexts latin1{NEAR_WIDEST_SHARE};
+        CWidestTexts beyondLatin1{NEAR_WIDEST_SHARE_BEYOND_LATIN1};
+    };
+    CTextAdvances advances;
+    std::vector<int> anColumns;
+    std::vector<COLUMN> measures;
+    // The deferred pass's next row.
+    int nNextRow = 0;
+};
+
+COwnListCtrl::COwnListCtrl(QWidget* pParent) : QTableView(pParent), m_pModel(new CListModel(this))
+{
+    InstallOwnListAccessible();
+    setModel(m_pModel);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A report list has no row header; rows are one line high, which also keeps the view from
+    // measuring rows.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setStretchLastSection(false);
+    // Column widths are the owners' to set, down to a few pixels.
+    horizontalHeader()->setMinimumSectionSize(0);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &COwnListCtrl::ColumnClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int nColumn) { OnSectionResized(nColumn); });
+    // A pass under way starts again when rows come, go or move (its rows are numbers), and ends
+    // when the columns change or every row goes (the owner fits again after its next load).
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_pModel, signal, this, &COwnListCtrl::RestartFitPass);
+    connect(m_pModel, &QAbstractItemModel::rowsMoved, this, &COwnListCtrl::RestartFitPass);
+    connect(m_pModel, &QAbstractItemModel::layoutChanged, this, &COwnListCtrl::RestartFitPass);
+    for (const auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(m_pModel, signal, this, &COwnListCtrl::StopFitPass);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &COwnListCtrl::StopFitPass);
+}
+
+COwnListCtrl::~COwnListCtrl() = default;
+
+void COwnListCtrl::InsertColumns(const LIST_COLUMN* pColumns, int nCount)
+{
+    while (m_pModel->columnCount() > 0)
+        m_pModel->DeleteColumn(0);
+    const QPalette& pal = palette();
+    for (int i = 0; i < nCount; ++i)
+        m_pModel->InsertColumn(i, pColumns[i].strHeading, pColumns[i].nFormat,
+                               ColorrefFromColor(pal.color(QPalette::Text)),
+                               ColorrefFromColor(pal.color(QPalette::Base)));
+}
+
+int COwnListCtrl::LeadingImageWidth() const
+{
+    int nWidth = 0;
+    if (m_pModel->HasCheckBoxes())
+        nWidth += style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 4;
+    if (!m_pModel->Images().isEmpty())
+        nWidth += iconSize().isValid() ? iconSize().width() + 4 : 20;
+    return nWidth;
+}
+
+bool COwnListCtrl::AutoSizeColumn(int nCol, bool bOnlyGrow, int nMaxWidth, int nMaxRows)
+{
+    if (nCol < 0 || nCol >= GetColumnCount())
+        return false;
+    const int nRows = nMaxRows < 0 ? GetItemCount() : std::min(GetItemCount(), nMaxRows);
+    const int nImageWidth = nCol == 0 ? LeadingImageWidth() : 0;
+    const QFontMetrics metrics = fontMetrics();
+    int nWidth = metrics.horizontalAdvance(m_pModel->Heading(nCol));
+    for (int i = 0; i < nRows; ++i)
+        nWidth = std::max(nWidth, metrics.horizontalAdvance(GetItemText(i, nCol)) + nImageWidth);
+    if (nMaxWidth >= 0)
+        nWidth = std::min(nWidth, nMaxWidth);
+    nWidth = std::min(nWidth + 16, FitWidthLimit());
+    const int nPresent = columnWidth(nCol);
+    if ((bOnlyGrow && nPresent >= nWidth) || nPresent == nWidth)
+        return true;
+    setColumnWidth(nCol, nWidth);
+    return true;
+}
+
+void COwnListCtrl::AutoSizeColumns(bool bOnlyGrow, int nMaxRows)
+{
+    for (int nCol = 0; AutoSizeColumn(nCol, bOnlyGrow, -1, nMaxRows); ++nCol) {
+    }
+}
+
+void COwnListCtrl::AutoSizeColumnsToPercent(int nPercent)
+{
+    const int nMax = nPercent * viewport()->width() / 100;
+    for (int nCol = 0; AutoSizeColumn(nCol, false, nMax, -1); ++nCol) {
+    }
+}
+
 int COwnListCtrl::FitWidthLimit() const
 {
     return screen()->availableGeometry().width();
@@ -229,67 +268,65 @@ int COwnListCtrl::sizeHintForColumn(int nColumn) const
 
 void COwnListCtrl::ResizeColumnsToContents(std::span<const int> anColumns)
 {
+    m_pFitPass.reset();
     const std::optional<std::vector<int>> anWidths = ContentWidths(anColumns);
     if (!anWidths) {
         for (const int nColumn : anColumns)
             resizeColumnToContents(nColumn);
         return;
     }
+    ApplyContentWidths(anColumns, *anWidths);
+}
+
+void COwnListCtrl::ApplyContentWidths(std::span<const int> anColumns, const std::vector<int>& anWidths)
+{
     // As resizeColumnToContents does: the heading may be wider than the cells.
     QHeaderView* pHeader = horizontalHeader();
+    const QScopedValueRollback applying(m_bApplyingWidths, true);
     for (size_t i = 0; i < anColumns.size(); ++i) {
         const int nHeading = pHeader->isHidden() ? 0 : pHeader->sectionSizeHint(anColumns[i]);
-        pHeader->resizeSection(anColumns[i], std::max(std::min((*anWidths)[i], FitWidthLimit()), nHeading));
+        pHeader->resizeSection(anColumns[i], std::max(std::min(anWidths[i], FitWidthLimit()), nHeading));
     }
 }
 
-std::optional<std::vector<int>> COwnListCtrl::ContentWidths(std::span<const int> anColumns) const
+bool COwnListCtrl::CanMeasure(std::span<const int> anColumns) const
 {
-    const int nRowCount = m_pModel->rowCount();
-    if (nRowCount <= FEW_ROWS)
-        return std::nullopt;
-    for (const int nColumn : anColumns) {
-        if (nColumn < 0 || nColumn >= m_pModel->columnCount())
-            return std::nullopt;
-    }
-    ensurePolished();
+    if (m_pModel->rowCount() <= FEW_ROWS)
+        return false;
+    return std::all_of(anColumns.begin(), anColumns.end(),
+                       [this](int nColumn) { return nColumn >= 0 && nColumn < m_pModel->columnCount(); });
+}
 
-    // Every row counts, wherever the view stands: the widest text of a sorted report may lie a
-    // million rows away. Laying out a cell's text, as the delegate does, costs many times what
-    // adding up its characters' advances does, so the delegate measures only the texts whose sum
-    // comes near the widest. The rows are walked once for all columns, as an owner's texts are
-    // made a row at a time.
-    CTextAdvances advances(font());
+void COwnListCtrl::MeasureRows(FIT_PASS& pass, int nFirst, int nEnd) const
+{
     const bool bImages = !m_pModel->Images().isEmpty();
     const qreal dImageWidth = iconSize().isValid() ? iconSize().width() + 4 : 20;
-    struct COLUMN_MEASURE
-    {
-        CWidestTexts latin1{NEAR_WIDEST_SHARE};
-        CWidestTexts beyondLatin1{NEAR_WIDEST_SHARE_BEYOND_LATIN1};
-    };
-    std::vector<COLUMN_MEASURE> measures(anColumns.size());
     const bool bHiddenRows = verticalHeader()->hiddenSectionCount() > 0;
-    for (int nRow = 0; nRow < nRowCount; ++nRow) {
+    for (int nRow = nFirst; nRow < nEnd; ++nRow) {
         if (bHiddenRows && isRowHidden(nRow))
             continue;
-        for (size_t i = 0; i < anColumns.size(); ++i) {
-            const auto [dSum, bBeyondLatin1] = advances.Sum(m_pModel->CellText(nRow, anColumns[i]));
+        for (size_t i = 0; i < pass.anColumns.size(); ++i) {
+            const auto [dSum, bBeyondLatin1] = pass.advances.Sum(m_pModel->CellText(nRow, pass.anColumns[i]));
             qreal dEstimate = dSum;
-            if (bImages && m_pModel->CellImage(nRow, anColumns[i]) >= 0)
+            if (bImages && m_pModel->CellImage(nRow, pass.anColumns[i]) >= 0)
                 dEstimate += dImageWidth;
-            (bBeyondLatin1 ? measures[i].beyondLatin1 : measures[i].latin1).Add(dEstimate, nRow);
+            FIT_PASS::COLUMN& measure = pass.measures[i];
+            (bBeyondLatin1 ? measure.beyondLatin1 : measure.latin1).Add(dEstimate, nRow);
         }
     }
+}
 
+std::vector<int> COwnListCtrl::MeasuredWidths(FIT_PASS& pass) const
+{
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     std::vector<int> anWidths;
-    anWidths.reserve(anColumns.size());
-    for (size_t i = 0; i < anColumns.size(); ++i) {
+    anWidths.reserve(pass.anColumns.size());
+    for (size_t i = 0; i < pass.anColumns.size(); ++i) {
         int nHint = 0;
-        for (CWidestTexts* pTexts : {&measures[i].latin1, &measures[i].beyondLatin1}) {
+        for (CWidestTexts* pTexts : {&pass.measures[i].latin1, &pass.measures[i].beyondLatin1}) {
             for (const int nRow : pTexts->Rows()) {
-                const QModelIndex index = m_pModel->index(nRow, anColumns[i]);
+                const QModelIndex index = m_pModel->index(nRow, pass.anColumns[i]);
                 nHint = std::max(nHint, itemDelegateForIndex(index)->sizeHint(option, index).width());
             }
         }
@@ -298,11 +335,104 @@ std::optional<std::vector<int>> COwnListCtrl::ContentWidths(std::span<const int>
     return anWidths;
 }
 
+std::optional<std::vector<int>> COwnListCtrl::ContentWidths(std::span<const int> anColumns) const
+{
+    if (!CanMeasure(anColumns))
+        return std::nullopt;
+    ensurePolished();
+    // Every row counts, wherever the view stands: the widest text of a sorted report may lie a
+    // million rows away. Laying out a cell's text, as the delegate does, costs many times what
+    // adding up its characters' advances does, so the delegate measures only the texts whose sum
+    // comes near the widest.
+    FIT_PASS pass(font(), anColumns);
+    MeasureRows(pass, 0, m_pModel->rowCount());
+    return MeasuredWidths(pass);
+}
+
 void COwnListCtrl::AutoSizeColumnsToHeader()
 {
     std::vector<int> anColumns(static_cast<size_t>(GetColumnCount()));
     std::iota(anColumns.begin(), anColumns.end(), 0);
     ResizeColumnsToContents(anColumns);
+}
+
+void COwnListCtrl::FitColumnsAfterLoad(std::span<const int> anColumns)
+{
+    m_pFitPass.reset();
+    if (!CanMeasure(anColumns)) {
+        ResizeColumnsToContents(anColumns);
+        return;
+    }
+    ensurePolished();
+    // At once, the rows in and around the view.
+    const int nRowCount = m_pModel->rowCount();
+    const int nTop = std::max(0, rowAt(0));
+    const int nBottom = isVisible() && rowAt(viewport()->height()) >= 0 ? rowAt(viewport()->height()) : nTop;
+    const int nFirst = std::max(0, nTop - QUICK_ROWS / 2);
+    const int nEnd = std::min(nRowCount, std::max(nBottom + 1, nFirst + QUICK_ROWS));
+    FIT_PASS quick(font(), anColumns);
+    MeasureRows(quick, nFirst, nEnd);
+    ApplyContentWidths(anColumns, MeasuredWidths(quick));
+    if (nFirst == 0 && nEnd == nRowCount)
+        return;
+    // Then every row, from the event loop.
+    m_pFitPass = std::make_unique<FIT_PASS>(font(), anColumns);
+    QMetaObject::invokeMethod(this, &COwnListCtrl::ContinueFit, Qt::QueuedConnection);
+}
+
+void COwnListCtrl::FitAllColumnsAfterLoad()
+{
+    std::vector<int> anColumns(static_cast<size_t>(GetColumnCount()));
+    std::iota(anColumns.begin(), anColumns.end(), 0);
+    FitColumnsAfterLoad(anColumns);
+}
+
+void COwnListCtrl::ContinueFit()
+{
+    if (!m_pFitPass)
+        return;
+    FIT_PASS& pass = *m_pFitPass;
+    const int nRowCount = m_pModel->rowCount();
+    QElapsedTimer slice;
+    slice.start();
+    while (pass.nNextRow < nRowCount && !slice.hasExpired(FIT_SLICE_MS)) {
+        const int nEnd = std::min(nRowCount, pass.nNextRow + FIT_SLICE_ROWS);
+        MeasureRows(pass, pass.nNextRow, nEnd);
+        pass.nNextRow = nEnd;
+    }
+    if (pass.nNextRow < nRowCount) {
+        QMetaObject::invokeMethod(this, &COwnListCtrl::ContinueFit, Qt::QueuedConnection);
+        return;
+    }
+    const std::unique_ptr<FIT_PASS> pDone = std::move(m_pFitPass);
+    ApplyContentWidths(pDone->anColumns, MeasuredWidths(*pDone));
+}
+
+void COwnListCtrl::StopFitPass()
+{
+    m_pFitPass.reset();
+}
+
+void COwnListCtrl::RestartFitPass()
+{
+    if (m_pFitPass)
+        m_pFitPass = std::make_unique<FIT_PASS>(font(), m_pFitPass->anColumns);
+}
+
+void COwnListCtrl::OnSectionResized(int nColumn)
+{
+    // A column that the user sizes while every row is measured keeps the user's width.
+    if (m_bApplyingWidths || !m_pFitPass)
+        return;
+    FIT_PASS& pass = *m_pFitPass;
+    const auto it = std::find(pass.anColumns.begin(), pass.anColumns.end(), nColumn);
+    if (it == pass.anColumns.end())
+        return;
+    const auto nIndex = it - pass.anColumns.begin();
+    pass.anColumns.erase(it);
+    pass.measures.erase(pass.measures.begin() + nIndex);
+    if (pass.anColumns.empty())
+        m_pFitPass.reset();
 }
 
 int COwnListCtrl::InsertItem(int nItem, const QString& strText)

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTableView>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -48,6 +49,16 @@ public:
     // makes it; the rows are measured once for all the columns.
     void AutoSizeColumnsToHeader();
     void ResizeColumnsToContents(std::span<const int> anColumns);
+    // The sizing after a load: at once the columns fit the rows in and around the view, then every
+    // row from the event loop, a slice at a time, so that a window of a million rows shows without
+    // waiting for all of them; the columns take their widths when the last row is measured. Rows
+    // that come, go or move meanwhile start the pass again; new columns, a list emptied (the owner
+    // fits again after its next load) or another fit end it; a column that the user sizes meanwhile
+    // keeps the user's width.
+    void FitColumnsAfterLoad(std::span<const int> anColumns);
+    void FitAllColumnsAfterLoad();
+    // A pass that FitColumnsAfterLoad left running.
+    bool IsFittingColumns() const { return m_pFitPass != nullptr; }
     void SetColumnHeading(int nCol, const QString& strText) { m_pModel->SetHeading(nCol, strText); }
     void SetCheckBoxes() { m_pModel->SetCheckBoxes(true); }
     void SetGridLines() { setShowGrid(true); }
@@ -148,10 +159,21 @@ protected:
     CListModel* m_pModel;
 
 private:
+    struct FIT_PASS;
+    bool CanMeasure(std::span<const int> anColumns) const;
+    void MeasureRows(FIT_PASS& pass, int nFirst, int nEnd) const;
+    std::vector<int> MeasuredWidths(FIT_PASS& pass) const;
+    void ApplyContentWidths(std::span<const int> anColumns, const std::vector<int>& anWidths);
+    void ContinueFit();
+    void StopFitPass();
+    void RestartFitPass();
+    void OnSectionResized(int nColumn);
     // The cell widths of the columns over all rows, with the delegate measuring only the cells
     // that may be the widest; none for a list so short that the delegate measures every cell at no
     // great cost.
     std::optional<std::vector<int>> ContentWidths(std::span<const int> anColumns) const;
     int m_nSortColumn = -1;
     bool m_bSortedDescending = false;
+    std::unique_ptr<FIT_PASS> m_pFitPass;
+    bool m_bApplyingWidths = false;
 };

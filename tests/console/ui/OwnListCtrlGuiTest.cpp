@@ -7,6 +7,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QScreen>
@@ -418,6 +420,54 @@ TEST(COwnListCtrlWidthGuiTest, AFitTakesTheWidestTextOfAllRowsWhereverTheViewSta
         list.ResizeColumnsToContents(anColumns);
         EXPECT_EQ(list.GetColumnWidth(1), nExpected) << "the fit after a load";
     }
+}
+
+// After a load the columns fit the rows around the view at once and every row from the event loop:
+// the message 90,000 rows down widens its column once the pass is through, rows that come meanwhile
+// start it again, a column that the user sizes meanwhile keeps the user's width, and a list emptied
+// ends the pass.
+TEST(COwnListCtrlWidthGuiTest, TheFitAfterALoadMeasuresEveryRowFromTheEventLoop)
+{
+    const QString strLong =
+        QStringLiteral("sshd[4242]: Accepted publickey for operator from 192.168.100.200 port 52022");
+    constexpr int nWidestRow = 90000;
+    CMeasuredList list;
+    const LIST_COLUMN columns[] = {{QStringLiteral("Host"), LVCFMT_LEFT},
+                                   {QStringLiteral("Message"), LVCFMT_LEFT},
+                                   {QStringLiteral("Time"), LVCFMT_LEFT}};
+    list.InsertColumns(columns, 3);
+    list.SetTextCallback([&](int nItem, int nSubItem) {
+        if (nSubItem != 1)
+            return QStringLiteral("host%1").arg(nItem % 50);
+        return nItem == nWidestRow ? strLong : QStringLiteral("session %1 closed").arg(nItem);
+    });
+    list.resize(400, 300);
+    list.show();
+    for (int i = 0; i < 100000; ++i)
+        list.InsertItem(i, LPSTR_TEXTCALLBACK);
+    const int nExpected = list.CellWidth(nWidestRow, 1);
+    const auto waitForThePass = [&list] {
+        const QDeadlineTimer deadline(60000);
+        while (list.IsFittingColumns() && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        return !list.IsFittingColumns();
+    };
+
+    const int anColumns[] = {0, 1, 2};
+    list.FitColumnsAfterLoad(anColumns);
+    EXPECT_TRUE(list.IsFittingColumns());
+    EXPECT_LT(list.GetColumnWidth(1), nExpected) << "at once, only the rows around the view";
+    QCoreApplication::processEvents();
+    list.InsertItem(list.GetItemCount(), LPSTR_TEXTCALLBACK);
+    list.setColumnWidth(2, 33);
+    ASSERT_TRUE(waitForThePass());
+    EXPECT_EQ(list.GetColumnWidth(1), nExpected);
+    EXPECT_EQ(list.GetColumnWidth(2), 33);
+
+    list.FitColumnsAfterLoad(anColumns);
+    ASSERT_TRUE(list.IsFittingColumns());
+    list.DeleteAllItems();
+    EXPECT_FALSE(list.IsFittingColumns());
 }
 
 // A fit makes a column at most as wide as the list's screen, however it is fitted and however many
