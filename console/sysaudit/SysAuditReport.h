@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -60,6 +61,19 @@ struct SYSAUDIT_RUN
     // Why names or folders were not used: links, folders that the run did not make, a destination
     // that could not be used. The window shows them.
     QStringList astrFolderNotes;
+    // The folder the run made and wrote into, held open while the outcome lives: where others may
+    // write in the destination, they can move it and put a link at strFolder.
+    std::shared_ptr<const SharedFiles::CNewFolder> pFolder;
+};
+
+// Where a run's folder is when the window shows and opens it (CSysAuditReport::LocateRun).
+struct SYSAUDIT_PLACE
+{
+    BOOL bFound = FALSE; // strFolder leads to the folder that the run wrote
+    BOOL bMoved = FALSE; // it is no longer at the run's strFolder
+    QString strFolder;   // where it is now; the run's strFolder when it was not found
+    QString strCatalog;  // its index.html when the catalog was written and the folder found
+    QString strProblem;  // why it was not found
 };
 
 // One entry of either data set with its values sorted into what stayed, what came, what changed
@@ -169,6 +183,10 @@ public:
     // written, else empty. pPrompter null: nothing is shown during the run.
     SYSAUDIT_RUN CreateReports(CPrompter* pPrompter, const QString& strDsn, const QString& strDestination,
                                BOOL bAll, QString& strCatalogPath);
+    // Where the run's folder is now, checked at the call: only a path that leads to the folder
+    // the run wrote is given, never one through a link put at its name; a path that could mislead
+    // when shown (control characters in a name chosen by whoever moved it) is not given either.
+    static SYSAUDIT_PLACE LocateRun(const SYSAUDIT_RUN& run);
     // The run folder's name for the time: "SysAuditReports 30-Jun-2006 1017".
     static QString RunFolderName(const QDateTime& time);
     // The catalog page of the entries (sorted here by computer, category, title and the last field).

@@ -160,7 +160,9 @@ SYSAUDIT_RUN CSysAuditReport::CreateReports(CPrompter* pPrompter, const QString&
     }
     const QString strFolder = folder.GetPath();
     run.strFolder = strFolder;
-    CopyRunGraphics(folder);
+    run.pFolder = std::make_shared<const SharedFiles::CNewFolder>(std::move(folder));
+    const SharedFiles::CNewFolder& runFolder = *run.pFolder;
+    CopyRunGraphics(runFolder);
 
     std::vector<SYSAUDIT_CATALOG_ENTRY> aCatalog;
     int nPage = 0;
@@ -194,7 +196,7 @@ SYSAUDIT_RUN CSysAuditReport::CreateReports(CPrompter* pPrompter, const QString&
         else
             BuildPage(base, resultsNew, bDelta, nPeriod, 0, 2, 0, QString(), {}, FALSE, QString(), astrPage,
                       astrMetaNames, astrMetaValues, strSummary);
-        WriteRunPage(folder, nPage, nPeriod, strComment, astrMetaNames, astrMetaValues, strSummary, page,
+        WriteRunPage(runFolder, nPage, nPeriod, strComment, astrMetaNames, astrMetaValues, strSummary, page,
                      run);
     };
     const auto catalogEntry = [](const CLogRecordSysAudit& entry, const QString& strLast) {
@@ -250,7 +252,7 @@ SYSAUDIT_RUN CSysAuditReport::CreateReports(CPrompter* pPrompter, const QString&
     AddLog(QStringLiteral("Building catalog"));
     AddLog(Format("Creating '%s'", strCatalog));
     QString strProblem;
-    if (WriteRunFile(folder, QStringLiteral("index.html"), astrCatalog, strProblem)) {
+    if (WriteRunFile(runFolder, QStringLiteral("index.html"), astrCatalog, strProblem)) {
         run.bCatalogWritten = TRUE;
         strCatalogPath = strCatalog;
     } else {
@@ -264,12 +266,44 @@ SYSAUDIT_RUN CSysAuditReport::CreateReports(CPrompter* pPrompter, const QString&
     AddLog(Format("Creating '%s'", strLogfile));
     QFile logfile;
     // One byte per character: what Windows-1252 cannot hold becomes "?".
-    if (folder.NewFile(QStringLiteral("SysAuditLogfile.txt"), FileScope::Machine, logfile, strProblem) ==
+    if (runFolder.NewFile(QStringLiteral("SysAuditLogfile.txt"), FileScope::Machine, logfile, strProblem) ==
         ERROR_SUCCESS) {
         for (const QString& strLine : m_astrLog)
             logfile.write(ToAnsi(strLine) + "\r\n");
     }
     return run;
+}
+
+SYSAUDIT_PLACE CSysAuditReport::LocateRun(const SYSAUDIT_RUN& run)
+{
+    SYSAUDIT_PLACE place;
+    place.strFolder = run.strFolder;
+    if (!run.pFolder) {
+        place.strProblem = QStringLiteral("no folder was made");
+        return place;
+    }
+    const SharedFiles::CNewFolder::LOCATION where = run.pFolder->Locate();
+    place.bMoved = where.bMoved;
+    if (where.nError != ERROR_SUCCESS) {
+        place.strProblem = where.strProblem;
+        return place;
+    }
+    // Whoever moved it chose the new name: a line break or a change of writing direction in it
+    // could make the window's text say what the run never said.
+    const auto misleads = [](QChar ch) {
+        return ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format ||
+               ch.category() == QChar::Separator_Line || ch.category() == QChar::Separator_Paragraph;
+    };
+    if (std::any_of(where.strPath.cbegin(), where.strPath.cend(), misleads)) {
+        place.strProblem =
+            QStringLiteral("it was moved to a name that holds characters that cannot be shown");
+        return place;
+    }
+    place.bFound = TRUE;
+    place.strFolder = where.strPath;
+    if (run.bCatalogWritten)
+        place.strCatalog = where.strPath + QStringLiteral("/index.html");
+    return place;
 }
 
 QStringList CSysAuditReport::BuildCatalog(std::vector<SYSAUDIT_CATALOG_ENTRY> aEntries)

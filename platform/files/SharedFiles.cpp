@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -549,6 +550,47 @@ QString RandomEnding()
     return str;
 }
 
+// Opens the last name of the path, never following a link there, with the steps above it
+// resolved as any program resolves them, or (bNoLinks) from the root one step at a time with no
+// link at any of them. A path the system gives for an open handle has no link in it.
+bool OpenPathStep(const QByteArray& path, bool bNoLinks, CFileDescriptor& last)
+{
+    const qsizetype nSlash = path.lastIndexOf('/');
+    if (nSlash + 1 >= path.size() || (bNoLinks && !path.startsWith('/')))
+        return false;
+    CFileDescriptor at;
+    const QByteArray above = nSlash < 0 ? QByteArray(".") : nSlash == 0 ? QByteArray("/") : path.left(nSlash);
+    at.m_fd = ::open(bNoLinks ? "/" : above.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QList<QByteArray> aSteps = bNoLinks ? path.split('/') : QList<QByteArray>{path.mid(nSlash + 1)};
+    aSteps.removeAll(QByteArray());
+    for (qsizetype i = 0; at.m_fd >= 0 && i < aSteps.size(); ++i) {
+        if (aSteps[i] == "." || aSteps[i] == "..")
+            return false;
+        CFileDescriptor next;
+        // O_PATH with O_NOFOLLOW opens a link itself, which fstat then shows as a link.
+        next.m_fd = ::openat(at.m_fd, aSteps[i].constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st = {};
+        if (next.m_fd < 0 || ::fstat(next.m_fd, &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+        std::swap(at.m_fd, next.m_fd);
+    }
+    std::swap(last.m_fd, at.m_fd);
+    return last.m_fd >= 0;
+}
+
+// Whether the path leads to the folder whose status is held (see OpenPathStep). A name that does
+// not come back as the same bytes cannot be handed on as a path.
+bool LeadsTo(const QString& strPath, bool bNoLinks, const struct stat& held)
+{
+    const QByteArray path = QFile::encodeName(strPath);
+    if (QFile::decodeName(path) != strPath)
+        return false;
+    CFileDescriptor folder;
+    struct stat st = {};
+    return OpenPathStep(path, bNoLinks, folder) && ::fstat(folder.m_fd, &st) == 0 &&
+           st.st_dev == held.st_dev && st.st_ino == held.st_ino;
+}
+
 } // namespace
 
 CNewFolder::~CNewFolder()
@@ -666,6 +708,39 @@ DWORD CNewFolder::NewFile(const QString& strName, FileScope scope, QFile& file, 
     }
     opened.m_fd = -1; // the file closes it now
     return ERROR_SUCCESS;
+}
+
+CNewFolder::LOCATION CNewFolder::Locate() const
+{
+    LOCATION where;
+    const auto fail = [&where](DWORD nError, const QString& strProblem) {
+        where.nError = nError;
+        where.strProblem = strProblem;
+        return where;
+    };
+    struct stat held = {};
+    if (m_fd < 0 || ::fstat(m_fd, &held) != 0)
+        return fail(ERROR_INVALID_HANDLE, QStringLiteral("the folder was not made"));
+    if (LeadsTo(m_strPath, false, held)) {
+        where.strPath = m_strPath;
+        return where;
+    }
+    where.bMoved = true;
+    if (held.st_nlink == 0)
+        return fail(ERROR_PATH_NOT_FOUND, QStringLiteral("%1 has been removed").arg(m_strPath));
+    // The kernel's path of the handle, which leads to the folder unless it changes again.
+    char szPath[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_fd);
+    const ssize_t nLength = ::readlink(link.constData(), szPath, sizeof szPath);
+    const QString strNow = nLength > 0 && nLength < qsizetype(sizeof szPath)
+                               ? QFile::decodeName(QByteArray(szPath, nLength))
+                               : QString();
+    if (strNow.isEmpty() || !LeadsTo(strNow, true, held))
+        return fail(ERROR_PATH_NOT_FOUND,
+                    QStringLiteral("%1 no longer leads to the folder, and no path that does could be found")
+                        .arg(m_strPath));
+    where.strPath = strNow;
+    return where;
 }
 
 void SetOwnAccountForTests(std::optional<uid_t> account)

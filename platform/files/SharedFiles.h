@@ -146,6 +146,22 @@ public:
     // followed or replaced. strProblem says what is wrong.
     DWORD NewFile(const QString& strName, FileScope scope, QFile& file, QString& strProblem) const;
 
+    // Where the folder is now: a path that leads to this very folder, for showing it or handing
+    // it to another program. Where others may write in the folder above, they can move it away
+    // and put a link at its name, and the path it was made at then leads to what they chose.
+    struct LOCATION
+    {
+        DWORD nError = ERROR_SUCCESS; // else no path leads to the folder (strProblem says why)
+        QString strPath;
+        bool bMoved = false; // not at the path it was made at
+        QString strProblem;
+    };
+    // The path it was made at when that still leads to it (links in the parent's path are the
+    // user's; none at the folder's own name), else the path the system gives for the handle when
+    // no step of it is a link and it leads to the folder. Checked now: what a path leads to can
+    // change at any later moment.
+    LOCATION Locate() const;
+
 private:
     int m_fd = -1;
     DWORD m_nError = ERROR_INVALID_HANDLE;

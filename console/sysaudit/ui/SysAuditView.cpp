@@ -488,12 +488,23 @@ void CSysAuditView::CreateReports(BOOL bAll)
         CPrompter::Get().MessageBox(this, strText, QStringLiteral("Create Reports"), MB_OK | MB_ICONERROR);
         return;
     }
+    // The folder is shown and opened where it is now: in a destination that others may write,
+    // they can have moved it and put a link at the name it was made at.
+    const SYSAUDIT_PLACE place = CSysAuditReport::LocateRun(run);
     QStringList astrText;
+    if (!place.bFound)
+        astrText << Format("The run made its folder as %s and wrote the reports there, but %s. Nothing is "
+                           "opened: that path no longer leads to what the run wrote.",
+                           run.strFolder, place.strProblem);
+    else if (place.bMoved)
+        astrText << Format("The reports were written to %s: the folder was moved there after the run made it "
+                           "as %s.",
+                           place.strFolder, run.strFolder);
     if (!astrNotes.isEmpty())
-        astrText << Format("The reports were written to %s, a folder of their own, because:", run.strFolder)
+        astrText << Format("The reports were written to %s, a folder of their own, because:", place.strFolder)
                  << astrNotes;
     if (run.nPagesFailed > 0 || !run.bCatalogWritten) {
-        QString strText = Format("%d report pages were written to %s", run.nPagesWritten, run.strFolder);
+        QString strText = Format("%d report pages were written to %s", run.nPagesWritten, place.strFolder);
         if (run.nPagesFailed > 0)
             strText += Format("; %d could not be written", run.nPagesFailed);
         if (!run.bCatalogWritten)
@@ -504,8 +515,15 @@ void CSysAuditView::CreateReports(BOOL bAll)
     if (!astrText.isEmpty())
         CPrompter::Get().MessageBox(this, astrText.join(u'\n'), QStringLiteral("Create Reports"),
                                     MB_OK | MB_ICONWARNING);
-    if (!strCatalog.isEmpty())
-        ShellOpen(strCatalog);
+    if (place.strCatalog.isEmpty())
+        return;
+    // Looked for again: the message may have stood for a while.
+    const SYSAUDIT_PLACE now = CSysAuditReport::LocateRun(run);
+    if (!now.strCatalog.isEmpty())
+        ShellOpen(now.strCatalog);
+    else
+        CPrompter::Get().MessageBox(this, Format("The catalog is not opened: %s.", now.strProblem),
+                                    QStringLiteral("Create Reports"), MB_OK | MB_ICONWARNING);
 }
 
 void CSysAuditView::OnReportDefinitions()

@@ -46,7 +46,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -494,6 +497,104 @@ TEST_P(CSysAuditWindowGuiTest, ARunThatPassesOverAnotherAccountsFolderAndLinkSay
     EXPECT_TRUE(QDir(strTaken).isEmpty());
     ASSERT_EQ(Prompter().Opened().size(), 1);
     EXPECT_EQ(Prompter().Opened().front(), strRun + "/index.html");
+}
+
+// Another account, where the test runs as root (else the test's own): moves the folder strName of
+// strShared to strNewName and puts a link to strLinkTo at its name, through the shared folder's
+// handle (the account need not reach the shared folder by its path).
+bool MoveAndPutLink(const QString& strShared, const QString& strName, const QString& strNewName,
+                    const QString& strLinkTo)
+{
+    constexpr uid_t NOBODY = 65534;
+    const QByteArray name = QFile::encodeName(strName);
+    const QByteArray newName = QFile::encodeName(strNewName);
+    const QByteArray linkTo = QFile::encodeName(strLinkTo);
+    const int nShared = ::open(QFile::encodeName(strShared).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nShared < 0)
+        return false;
+    const auto move = [&] {
+        return ::renameat(nShared, name.constData(), nShared, newName.constData()) == 0 &&
+               ::symlinkat(linkTo.constData(), nShared, name.constData()) == 0;
+    };
+    bool bMoved = false;
+    if (::geteuid() != 0) {
+        bMoved = move();
+    } else if (const pid_t pid = ::fork(); pid == 0) {
+        // System calls alone in the child: the program's other threads did not come along.
+        ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0 && move() ? 0
+                                                                                                         : 1);
+    } else {
+        int nStatus = 0;
+        bMoved =
+            pid > 0 && ::waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+    }
+    ::close(nShared);
+    return bMoved;
+}
+
+// A destination that others may write, without the sticky bit: once the run has written its
+// catalog, another account moves the run's folder and puts a link to a folder of its own at the
+// folder's name. The rest of the run still goes into the folder; the window shows and opens it
+// where it now is, never through the link, and where the new name could mislead, opens nothing.
+TEST_P(CSysAuditWindowGuiTest, ARunFolderMovedByAnotherAccountIsShownWhereItIsNeverThroughTheLink)
+{
+    CSysAuditView* pView = OpenWindow();
+    ASSERT_NE(pView, nullptr);
+    const QString strElsewhere = QDir(Root().Path()).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(strElsewhere));
+    {
+        QFile planted(strElsewhere + QStringLiteral("/index.html"));
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        planted.write("<p>Not the run's catalog</p>");
+    }
+    const struct
+    {
+        const char* pszDestination;
+        const char16_t* pszNewName;
+        bool bShown;
+    } CASES[] = {{"shared", u"moved", true}, {"shared2", u"moved\nNothing was moved", false}};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.pszDestination);
+        const qsizetype nPrompts = Prompter().Prompts().size();
+        const qsizetype nOpened = Prompter().Opened().size();
+        const QString strShared = QDir(Root().Path()).filePath(QString::fromLatin1(c.pszDestination));
+        ASSERT_TRUE(QDir().mkpath(strShared));
+        ASSERT_EQ(::chmod(QFile::encodeName(strShared).constData(), 0777), 0);
+        const QString strName = CSysAuditReport::RunFolderName(NOW);
+        const QString strRun = QDir(strShared).filePath(strName);
+        const QString strMoved = QDir(strShared).filePath(QString::fromUtf16(c.pszNewName));
+        bool bPlanted = false;
+        const CHookedClock moving([&] {
+            if (!bPlanted && QFileInfo::exists(strRun + QStringLiteral("/index.html")))
+                bPlanted = MoveAndPutLink(strShared, strName, QString::fromUtf16(c.pszNewName), strElsewhere);
+        });
+        Prompter().AnswerFile(strShared);
+        pView->OnSelectFolder();
+
+        pView->OnCreateAllReports();
+        ASSERT_TRUE(bPlanted);
+        EXPECT_TRUE(QFileInfo(strRun).isSymLink());
+        EXPECT_TRUE(QFileInfo::exists(strMoved + QStringLiteral("/SysAuditLogfile.txt")));
+        EXPECT_EQ(QDir(strElsewhere).entryList(QDir::Files), QStringList{QStringLiteral("index.html")});
+        const QStringList astrOpened = Prompter().Opened().mid(nOpened);
+        const QString strText =
+            Prompter().Prompts().size() > nPrompts ? Prompter().Prompts().back().strText : QString();
+        if (c.bShown) {
+            const QString strReal = QFileInfo(strMoved).canonicalFilePath();
+            EXPECT_TRUE(strText.startsWith("The reports were written to " + strReal +
+                                           ": the folder was moved there after the run made it as " + strRun +
+                                           "."))
+                << strText.toStdString();
+            EXPECT_EQ(astrOpened, QStringList{strReal + QStringLiteral("/index.html")});
+        } else {
+            EXPECT_TRUE(
+                strText.startsWith("The run made its folder as " + strRun +
+                                   " and wrote the reports there, but it was moved to a name that holds "
+                                   "characters that cannot be shown. Nothing is opened"))
+                << strText.toStdString();
+            EXPECT_TRUE(astrOpened.isEmpty()) << astrOpened.join('|').toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CSysAuditWindowGuiTest, ::testing::Values(TestDataSources::Backend::Sqlite),

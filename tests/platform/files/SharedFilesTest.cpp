@@ -373,7 +373,14 @@ TEST(SharedFilesTest, ANewFolderPassesOverTakenNamesAndHoldsItsFilesWhateverHapp
     }
     EXPECT_EQ(Read(folder.GetPath() + QStringLiteral("/page.html")), "page");
 
-    // The folder moved away and a link put at its name: its files still go into the folder itself.
+    const SharedFiles::CNewFolder::LOCATION made = folder.Locate();
+    EXPECT_EQ(made.nError, ERROR_SUCCESS) << made.strProblem.toStdString();
+    EXPECT_EQ(made.strPath, folder.GetPath());
+    EXPECT_FALSE(made.bMoved);
+
+    // The folder moved away and a link put at its name: its files still go into the folder itself,
+    // and it is found where it is now, never at the link, whatever the link leads to (another
+    // folder, the moved folder itself).
     const QString strMoved = temp.FilePath(QStringLiteral("moved"));
     ASSERT_TRUE(QDir().rename(folder.GetPath(), strMoved));
     ASSERT_TRUE(QFile::link(strTarget, folder.GetPath()));
@@ -384,6 +391,27 @@ TEST(SharedFilesTest, ANewFolderPassesOverTakenNamesAndHoldsItsFilesWhateverHapp
     EXPECT_EQ(QDir(strTarget).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("kept.txt")});
     EXPECT_EQ(Read(strTarget + QStringLiteral("/kept.txt")), "kept");
+    const QString strMovedReal = QFileInfo(strMoved).canonicalFilePath();
+    for (const QString& strLinkTo : {strTarget, strMoved}) {
+        SCOPED_TRACE(strLinkTo.toStdString());
+        ASSERT_TRUE(QFile::remove(folder.GetPath()) && QFile::link(strLinkTo, folder.GetPath()));
+        const SharedFiles::CNewFolder::LOCATION moved = folder.Locate();
+        EXPECT_EQ(moved.nError, ERROR_SUCCESS) << moved.strProblem.toStdString();
+        EXPECT_EQ(moved.strPath, strMovedReal);
+        EXPECT_TRUE(moved.bMoved);
+    }
+    // Moved below a link: the path through the link is not given, the one without it is.
+    const QString strDeeper = temp.FilePath(QStringLiteral("deeper"));
+    const QString strThrough = temp.FilePath(QStringLiteral("through"));
+    ASSERT_TRUE(QDir().mkdir(strDeeper) && QFile::link(strDeeper, strThrough));
+    ASSERT_TRUE(QDir().rename(strMoved, strThrough + QStringLiteral("/run")));
+    EXPECT_EQ(folder.Locate().strPath, QFileInfo(strDeeper).canonicalFilePath() + QStringLiteral("/run"));
+    // Gone: no path, and why.
+    ASSERT_TRUE(QDir(strDeeper + QStringLiteral("/run")).removeRecursively());
+    const SharedFiles::CNewFolder::LOCATION gone = folder.Locate();
+    EXPECT_NE(gone.nError, ERROR_SUCCESS);
+    EXPECT_TRUE(gone.strPath.isEmpty());
+    EXPECT_EQ(gone.strProblem, folder.GetPath() + QStringLiteral(" has been removed"));
 
     // A parent that is not there: an error at once, no name tried.
     const SharedFiles::CNewFolder none =
