@@ -64,6 +64,17 @@ protected:
         SetOption(CAlarmOptions::SMTP_SENDER_NAME, QStringLiteral("Alarm Service"));
         SetOption(CAlarmOptions::SMTP_SENDER_EMAIL, QStringLiteral("alarms@example.net"));
     }
+    // Mail goes to the loopback server, which takes the log-in of "alarm-user" without encryption.
+    bool ServeLogIns(CFakeSmtpServer& server)
+    {
+        if (!server.Start())
+            return false;
+        m_settings.nSmtpPort = server.Port();
+        m_settings.bSmtpAllowUnencryptedAuth = true;
+        SetMailOptions(QStringLiteral("127.0.0.1"));
+        SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
+        return true;
+    }
     std::optional<RegValue> PasswordValue() { return m_registry.GetValue(CAlarmOptions::SMTP_PASSWORD); }
     // Sentrova.cfg with these lines, readable by its owner only.
     static void WriteConfig(const QString& strLines)
@@ -313,11 +324,7 @@ TEST_F(AlarmActions, MailFailuresAreReportedAndNothingIsSentWithoutTls)
 TEST_F(AlarmActions, APasswordThatCannotBeOpenedIsReportedAndNoMailLogsIn)
 {
     CFakeSmtpServer server;
-    ASSERT_TRUE(server.Start());
-    m_settings.nSmtpPort = server.Port();
-    m_settings.bSmtpAllowUnencryptedAuth = true;
-    SetMailOptions(QStringLiteral("127.0.0.1"));
-    SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
+    ASSERT_TRUE(ServeLogIns(server));
 
     struct Form
     {
@@ -460,11 +467,7 @@ TEST_F(AlarmActions, APlainTextPasswordLogsInAndIsReplacedByItsProtectedForm)
 TEST_F(AlarmActions, APasswordSetAsTextIsUsedAsStoredAndNeverCalledPlain)
 {
     CFakeSmtpServer server;
-    ASSERT_TRUE(server.Start());
-    m_settings.nSmtpPort = server.Port();
-    m_settings.bSmtpAllowUnencryptedAuth = true;
-    SetMailOptions(QStringLiteral("127.0.0.1"));
-    SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
+    ASSERT_TRUE(ServeLogIns(server));
     const QString strPassword = QStringLiteral("typed secret");
     ASSERT_TRUE(m_registry.SetString(CAlarmOptions::SMTP_PASSWORD, strPassword, TRUE));
     const std::optional<RegValue> stored = PasswordValue();
@@ -524,11 +527,7 @@ TEST_F(AlarmActions, AReplacedPlainTextPasswordLeavesNoCopyInTheHiveFiles)
 TEST_F(AlarmActions, APlainTextPasswordThatCannotBeProtectedIsUsedAndTheAdviceLoggedOnce)
 {
     CFakeSmtpServer server;
-    ASSERT_TRUE(server.Start());
-    m_settings.nSmtpPort = server.Port();
-    m_settings.bSmtpAllowUnencryptedAuth = true;
-    SetMailOptions(QStringLiteral("127.0.0.1"));
-    SetOption(CAlarmOptions::SMTP_USERNAME, QStringLiteral("alarm-user"));
+    ASSERT_TRUE(ServeLogIns(server));
     const QString strPassword = QStringLiteral("plain secret");
     PlantPlainValue(Hive::Path(RegHive::Machine), QString::fromUtf16(ALARMS_KEY),
                     QString::fromLatin1(CAlarmOptions::SMTP_PASSWORD), strPassword);
