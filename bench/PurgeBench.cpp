@@ -9,12 +9,16 @@
 // of each purge to the engine's DELETE, the time a pass takes and the processor time it takes (this
 // process's and the PostgreSQL server's), and what a pass's connection costs by itself.
 //
-//     scripts/with-test-servers.sh build/bin/bench_purge [rows] [sqlite|pg]
+//     scripts/with-test-servers.sh build/bin/bench_purge [rows] [sqlite|pg] [ordered|spread]
 //
-// rows (default 100000) are older than the cut-off; 1,000 newer rows stay. Every run fills a table
-// of its own (the console's indexes on it, and on PostgreSQL its statistics taken), so no run
-// inherits another's deleted rows; each figure is the median of the runs. Without the test server
-// (TARVEX_TEST_PG_PORT unset) only SQLite runs.
+// rows (default 100000) are older than the cut-off; 1,000 newer rows stay. Every case runs twice:
+// on rows whose times follow their keys (the oldest rows at the table's start), and on the same
+// times spread over the keys (the oldest rows all over the table; every pass writes pages all over
+// it); ordered or spread runs one of them. On SQLite the purge's own statements also run through the
+// C API, pass by pass as the purge runs them. Every run fills a new table (the console's indexes
+// on it, and on PostgreSQL its statistics taken), so no run inherits another's deleted rows; each
+// figure is the median of the runs. Without the test server (TARVEX_TEST_PG_PORT unset) only SQLite
+// runs.
 #include "bench/LibpqConnection.h"
 #include "bench/SyslogBenchRows.h"
 #include "bench/WorkTimer.h"
@@ -58,6 +62,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -130,6 +135,9 @@ long long PostmasterPid(const QString& strDsn)
 
 double g_dLastServerCpuSeconds = 0;
 
+// How the rows' times follow their keys in the tables the runs fill.
+SyslogBenchRows::TimeOrder g_order = SyslogBenchRows::TimeOrder::ByKey;
+
 int CountRows(const QString& strDsn)
 {
     CDatabase db;
@@ -138,14 +146,23 @@ int CountRows(const QString& strDsn)
 }
 
 // A data source whose Syslog table holds the rows, with the indexes that the console's database
-// creation gives it.
+// creation gives it: a new table (on SQLite a new file) on the backend's one data source of the
+// benchmark. A data source added for every run made odbc.ini grow, which every pass's connection
+// reads: the cases run late paid more for their connections (39 ms against 11 ms a connection).
 QString FilledDataSource(TestDataSources::Backend backend, int nRows)
 {
-    const QString strDsn = TestDataSources::Add(backend);
+    static std::map<TestDataSources::Backend, QString> s_mapDsn;
+    QString& strDsn = s_mapDsn[backend];
+    if (strDsn.isEmpty())
+        strDsn = TestDataSources::Add(backend);
+    if (backend == TestDataSources::Backend::Sqlite)
+        QFile::remove(TestDataSources::SqliteFile(strDsn));
     CDatabase db;
     db.OpenEx(QStringLiteral("DSN=%1;").arg(strDsn), CDatabase::noOdbcDialog);
+    if (backend == TestDataSources::Backend::Pg)
+        db.ExecuteSQL(QStringLiteral("DROP TABLE IF EXISTS TAB_SYSLOG_001"));
     LogTables::Create(db, {QStringLiteral("TAB_SYSLOG_001")});
-    db.ExecuteSQL(SyslogBenchRows::Fill(backend, nRows + NEWER_ROWS));
+    db.ExecuteSQL(SyslogBenchRows::Fill(backend, nRows + NEWER_ROWS, g_order));
     const QString strDbms = db.GetInfoText(SQL_DBMS_NAME).trimmed().toLower();
     for (const SchemaRow& row : LOG_SCHEMA) {
         if (row.bIndex && row.strTable == u"TAB_SYSLOG_001" && row.AppliesTo(strDbms))
@@ -181,6 +198,36 @@ double DeleteThroughSqlite(const QString& strDsn, int nRows)
         Seconds([&] { CheckSqlite(pDb, sqlite3_exec(pDb, sql.constData(), nullptr, nullptr, nullptr)); });
     sqlite3_close(pDb);
     CheckLeft(strDsn, "SQLite's DELETE");
+    return dSeconds;
+}
+
+// The purge's own statements through SQLite's C API: passes of the oldest 1,000 rows, each one
+// DELETE in a transaction of its own on a connection of its own, as the purge runs them. What the
+// engine itself takes for the passes, against which the purge's own work shows.
+double PassesThroughSqlite(const QString& strDsn, int nRows)
+{
+    // SQLite takes the bracketed names as they are.
+    const QString strCondition = "[FLD_TIMESTAMP] <= '" + QString::fromLatin1(CutOffText(nRows, true)) + "'";
+    const QByteArray sql =
+        CLogDatabase::BuildPurgeDelete(QStringLiteral("SQLite"), u"TAB_SYSLOG_001", u"FLD_TIMESTAMP",
+                                       strCondition, CLogDatabase::PURGE_PASS_ROWS)
+            .toUtf8();
+    const double dSeconds = Seconds([&] {
+        for (int nLeft = nRows; nLeft > 0;) {
+            sqlite3* pDb = nullptr;
+            CheckSqlite(pDb, sqlite3_open(TestDataSources::SqliteFile(strDsn).toUtf8().constData(), &pDb));
+            CheckSqlite(pDb,
+                        sqlite3_exec(pDb, "PRAGMA synchronous = NORMAL; BEGIN", nullptr, nullptr, nullptr));
+            CheckSqlite(pDb, sqlite3_exec(pDb, sql.constData(), nullptr, nullptr, nullptr));
+            const int nDeleted = sqlite3_changes(pDb);
+            CheckSqlite(pDb, sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr));
+            sqlite3_close(pDb);
+            if (nDeleted <= 0)
+                throw std::runtime_error("a pass of the purge's statements deleted nothing");
+            nLeft -= nDeleted;
+        }
+    });
+    CheckLeft(strDsn, "The purge's statements");
     return dSeconds;
 }
 
@@ -272,7 +319,7 @@ QString RefilledPrimary(int nRows)
     CDatabase db;
     db.OpenEx(QStringLiteral("DSN=%1;").arg(strDsn), CDatabase::noOdbcDialog);
     db.ExecuteSQL(QStringLiteral("DELETE FROM TAB_SYSLOG_001"));
-    db.ExecuteSQL(SyslogBenchRows::Fill(TestDataSources::Backend::Sqlite, nRows + NEWER_ROWS));
+    db.ExecuteSQL(SyslogBenchRows::Fill(TestDataSources::Backend::Sqlite, nRows + NEWER_ROWS, g_order));
     return strDsn;
 }
 
@@ -392,10 +439,16 @@ void Run(TestDataSources::Backend backend, int nRows)
 {
     const bool bSqlite = backend == TestDataSources::Backend::Sqlite;
     g_nPostmasterPid = bSqlite ? 0 : PostmasterPid(FilledDataSource(backend, 1));
-    std::printf("%s, %d rows older than the cut-off and %d newer (median of %d runs):\n",
-                TestDataSources::BackendName(backend), nRows, NEWER_ROWS, RUNS);
+    std::printf("%s, %d rows older than the cut-off and %d newer, %s (median of %d runs):\n",
+                TestDataSources::BackendName(backend), nRows, NEWER_ROWS,
+                g_order == SyslogBenchRows::TimeOrder::ByKey ? "times in key order"
+                                                             : "times spread over the keys",
+                RUNS);
     const double dEngine = MedianSeconds(backend, nRows, bSqlite ? DeleteThroughSqlite : DeleteThroughLibpq);
     Report(bSqlite ? "SQLite C API, one DELETE" : "libpq, one DELETE", nRows, dEngine, std::nullopt);
+    if (bSqlite)
+        Report("SQLite C API, the purge's passes", nRows, MedianSeconds(backend, nRows, PassesThroughSqlite),
+               dEngine);
     Report(bSqlite ? "PurgeSyslog (SQLite API)" : "PurgeSyslog (libpq)", nRows,
            MedianSeconds(backend, nRows, PurgeThroughDatabase), dEngine);
     // The same through the ODBC driver, the other path for the engine's data sources.
@@ -424,11 +477,17 @@ int main(int argc, char** argv)
     int nRows = 100000;
     bool bSqlite = true;
     bool bPg = true;
+    std::vector<SyslogBenchRows::TimeOrder> aOrders = {SyslogBenchRows::TimeOrder::ByKey,
+                                                       SyslogBenchRows::TimeOrder::Spread};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "sqlite") == 0)
             bPg = false;
         else if (std::strcmp(argv[i], "pg") == 0)
             bSqlite = false;
+        else if (std::strcmp(argv[i], "ordered") == 0)
+            aOrders = {SyslogBenchRows::TimeOrder::ByKey};
+        else if (std::strcmp(argv[i], "spread") == 0)
+            aOrders = {SyslogBenchRows::TimeOrder::Spread};
         else
             nRows = std::max(1, std::atoi(argv[i]));
     }
@@ -444,11 +503,14 @@ int main(int argc, char** argv)
         if (!console.InitInstance())
             throw std::runtime_error("the console did not start");
         g_pConsole = &console;
-        if (bSqlite)
-            Run(TestDataSources::Backend::Sqlite, nRows);
-        if (bPg && TestDataSources::PgServerConfigured())
-            Run(TestDataSources::Backend::Pg, nRows);
-        else if (bPg)
+        for (const SyslogBenchRows::TimeOrder order : aOrders) {
+            g_order = order;
+            if (bSqlite)
+                Run(TestDataSources::Backend::Sqlite, nRows);
+            if (bPg && TestDataSources::PgServerConfigured())
+                Run(TestDataSources::Backend::Pg, nRows);
+        }
+        if (bPg && !TestDataSources::PgServerConfigured())
             std::printf("PostgreSQL: skipped (no test server; run through scripts/with-test-servers.sh)\n");
         g_pConsole = nullptr;
         console.DeleteMainFrame();

@@ -135,6 +135,21 @@ void CommitTransOn(CDatabase& database)
                            QStringLiteral("The transaction could not be committed"));
 }
 
+// The page cache of a purge's connection on SQLite, in KiB. SQLite writes a transaction's changed
+// pages out before its commit once they fill its cache (2 MiB by default), flushing its journal
+// to the disk each time. Old rows spread all over a table change pages all over it and its
+// indexes: a pass of 1,000 rows of 100,000 changes some 1,800 pages of 4 KiB and flushed 7 times
+// instead of 3. A pass of 1,000 rows changes at most about 5,000 pages (a table page and a page
+// of each of the four indexes a row); the cache fills only as pages come in and goes with the
+// pass's connection.
+constexpr int PURGE_CACHE_KIB = 32 * 1024;
+
+void SetPurgeCache(CDatabase& database, const QString& strDbmsName)
+{
+    if (CSqlDialect::ForDbmsName(strDbmsName).GetDbms() == CSqlDialect::Dbms::Sqlite)
+        database.ExecuteSQL(Format("PRAGMA cache_size = -%d", PURGE_CACHE_KIB));
+}
+
 // The status text of a connection that did not open (its lines are in the message log).
 QString OpenFailureText(const CLogConnection& db)
 {
@@ -264,6 +279,7 @@ int CLogPurging::PurgeInPasses(const DATA_KIND& kind, const QString& strLabel, c
         int nPassDeleted = 0;
         try {
             display.Status(QStringLiteral("Setting attributes"));
+            SetPurgeCache(database, m_strDBMSName);
             database.SetAutoCommit(false);
             display.Status(QStringLiteral("Beginning transaction"));
             BeginTransOn(database);
@@ -330,6 +346,7 @@ int CLogPurging::PurgeInOnePass(const DATA_KIND& kind, const QString& strLabel, 
 
     int nDeleted = 0;
     try {
+        SetPurgeCache(database, m_strDBMSName);
         database.SetAutoCommit(false);
         BeginTransOn(database);
         display.Status(Format("%s Deleting", strLabel), true);
