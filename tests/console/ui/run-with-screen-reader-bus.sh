@@ -7,7 +7,13 @@ case " $* " in
 *" --gtest_list_tests "*) exec "$@" ;;
 esac
 if [ -z "${TARVEX_SCREEN_READER_BUS:-}" ]; then
-    TARVEX_SCREEN_READER_BUS=1 exec dbus-run-session -- "$0" "$@"
+    # The launcher puts the accessibility bus's socket under the runtime folder, or in one fixed
+    # place of the home folder without one: runs side by side would take over each other's bus.
+    RUNTIME_DIR=$(mktemp -d)
+    TARVEX_SCREEN_READER_BUS=1 XDG_RUNTIME_DIR="$RUNTIME_DIR" dbus-run-session -- "$0" "$@"
+    STATUS=$?
+    rm -rf "$RUNTIME_DIR"
+    exit "$STATUS"
 fi
 LAUNCHER=/usr/libexec/at-spi-bus-launcher
 if [ ! -x "$LAUNCHER" ]; then
