@@ -177,6 +177,28 @@ QString FormatNow()
     return QLocale::c().toString(CClock::Get().Now(), QStringLiteral("ddd MMM dd hh:mm:ss yyyy"));
 }
 
+// Ends the per-peer counting intervals that have run their time (all of them with bAll): each is
+// handed to endInterval, which logs its count, and forgotten, so that the peer's next event is
+// logged in full again. beganAt tells when an interval began; the result is when the next of
+// those kept ends.
+template <class COUNTS, class BEGAN_AT, class END_INTERVAL>
+std::uint64_t EndDueIntervals(COUNTS& counts, bool bAll, BEGAN_AT beganAt, END_INTERVAL endInterval)
+{
+    const std::uint64_t nNow = CClock::Get().TickCount();
+    std::uint64_t nNextEnd = std::numeric_limits<std::uint64_t>::max();
+    for (auto it = counts.begin(); it != counts.end();) {
+        const std::uint64_t nBegan = beganAt(it->second);
+        if (!bAll && nNow - nBegan < CAlarmListener::REFUSAL_LOG_INTERVAL_MS) {
+            nNextEnd = std::min(nNextEnd, nBegan + CAlarmListener::REFUSAL_LOG_INTERVAL_MS);
+            ++it;
+            continue;
+        }
+        endInterval(it->first, it->second);
+        it = counts.erase(it);
+    }
+    return nNextEnd;
+}
+
 // ---- A link -----------------------------------------------------------------------------------------
 
 CAlarmLink::CAlarmLink(CAlarmListener& listener) : m_listener(listener) {}
@@ -1103,17 +1125,12 @@ void CAlarmListener::LogAckFailuresNotLogged(std::uint32_t nPeer, const PEER_ACK
 
 void CAlarmListener::LogAckFailureCounts(bool bAll)
 {
-    const std::uint64_t nNow = CClock::Get().TickCount();
     std::lock_guard lock(m_ackFailuresMutex);
-    for (auto it = m_ackFailures.begin(); it != m_ackFailures.end();) {
-        if (!bAll && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
-            ++it;
-            continue;
-        }
-        // The peer's next failure is logged in full again.
-        LogAckFailuresNotLogged(it->first, it->second);
-        it = m_ackFailures.erase(it);
-    }
+    EndDueIntervals(
+        m_ackFailures, bAll, [](const PEER_ACK_FAILURES& failures) { return failures.nLoggedAt; },
+        [this](std::uint32_t nPeer, const PEER_ACK_FAILURES& failures) {
+            LogAckFailuresNotLogged(nPeer, failures);
+        });
 }
 
 bool CAlarmListener::TakeConnectionLines(LinkPeer nPeer, bool bClosedOther)
@@ -1138,19 +1155,12 @@ void CAlarmListener::LogConnectionCounts(bool bAll)
     const std::uint64_t nNow = CClock::Get().TickCount();
     if (m_connections.empty() || (!bAll && nNow < m_nNextConnectionCheck))
         return;
-    m_nNextConnectionCheck = std::numeric_limits<std::uint64_t>::max();
-    for (auto it = m_connections.begin(); it != m_connections.end();) {
-        if (!bAll && nNow - it->second.nLoggedAt < REFUSAL_LOG_INTERVAL_MS) {
-            m_nNextConnectionCheck =
-                std::min(m_nNextConnectionCheck, it->second.nLoggedAt + REFUSAL_LOG_INTERVAL_MS);
-            ++it;
-            continue;
-        }
-        // The peer's next connection is logged in full again.
-        if (it->second.nSince > 0)
-            LogConnectionCount(it->first, it->second);
-        it = m_connections.erase(it);
-    }
+    m_nNextConnectionCheck = EndDueIntervals(
+        m_connections, bAll, [](const PEER_CONNECTIONS& connections) { return connections.nLoggedAt; },
+        [this](LinkPeer nPeer, const PEER_CONNECTIONS& connections) {
+            if (connections.nSince > 0)
+                LogConnectionCount(nPeer, connections);
+        });
 }
 
 void CAlarmListener::LogConnectionCount(LinkPeer nPeer, const PEER_CONNECTIONS& connections)
@@ -1185,20 +1195,15 @@ void CAlarmListener::LogGoneCounts(bool bAll)
     const std::uint64_t nNow = CClock::Get().TickCount();
     if (!bAll && nNow < m_nNextGoneCheck)
         return;
-    m_nNextGoneCheck = std::numeric_limits<std::uint64_t>::max();
-    for (auto it = m_gone.begin(); it != m_gone.end();) {
-        if (!bAll && nNow - it->second.nSince < REFUSAL_LOG_INTERVAL_MS) {
-            m_nNextGoneCheck = std::min(m_nNextGoneCheck, it->second.nSince + REFUSAL_LOG_INTERVAL_MS);
-            ++it;
-            continue;
-        }
-        // Their account cannot be told: the kernel names no owner for an end that its program
-        // has closed.
-        Log().Log("Connections from %s closed by their peer before they were served %u times since %s - not "
-                  "logged one by one",
-                  ComputerText(it->first), it->second.nCount, it->second.strSince);
-        it = m_gone.erase(it);
-    }
+    m_nNextGoneCheck = EndDueIntervals(
+        m_gone, bAll, [](const PEER_GONE& gone) { return gone.nSince; },
+        [](std::uint32_t nComputer, const PEER_GONE& gone) {
+            // Their account cannot be told: the kernel names no owner for an end that its program
+            // has closed.
+            Log().Log("Connections from %s closed by their peer before they were served %u times since %s - "
+                      "not logged one by one",
+                      ComputerText(nComputer), gone.nCount, gone.strSince);
+        });
 }
 
 void CAlarmListener::LogRefusal(std::uint32_t nAddress, const QString& strAddress, const QString& strReason)
