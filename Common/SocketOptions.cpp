@@ -81,13 +81,6 @@ int CSocketOptions::SetSocketOption(SocketOption option, const void* pValue, int
 SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
                         unsigned nConnectTimeoutSeconds, QString& strError)
 {
-    return ConnectTcpClient(strAddress, nPort, nTransferTimeoutSeconds,
-                            std::chrono::seconds(nConnectTimeoutSeconds), strError);
-}
-
-SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
-                        std::chrono::milliseconds connectTimeout, QString& strError)
-{
     strError.clear();
     const std::optional<std::uint32_t> address = ResolveIPv4(ToAnsi(strAddress).toStdString());
     if (!address) {
@@ -109,8 +102,9 @@ SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransfer
     if (nPort < 1 || nPort > 65535)
         WSASetLastError(WSAEADDRNOTAVAIL_CODE);
     else
-        nResult = ConnectSocket(socket, *address, static_cast<std::uint16_t>(nPort),
-                                static_cast<int>(std::clamp<long long>(connectTimeout.count(), 0, INT_MAX)));
+        nResult =
+            ConnectSocket(socket, *address, static_cast<std::uint16_t>(nPort),
+                          static_cast<int>(std::min<long long>(nConnectTimeoutSeconds * 1000LL, INT_MAX)));
     if (nResult == SOCKET_ERROR) {
         const int nCode = WSAGetLastError();
         CloseSocket(socket);

@@ -5,8 +5,6 @@
 
 #include <QString>
 
-#include <chrono>
-
 class CSocketOptions
 {
 public:
@@ -43,6 +41,3 @@ private:
 // service.
 SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
                         unsigned nConnectTimeoutSeconds, QString& strError);
-// The same with the connect time-out in milliseconds, for a caller with a time limit of its own.
-SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
-                        std::chrono::milliseconds connectTimeout, QString& strError);

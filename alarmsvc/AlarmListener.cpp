@@ -59,6 +59,12 @@ CServiceLog& Log()
     return CServiceLog::GetInstance();
 }
 
+// Whether the connection's peer has closed or reset it already.
+bool HasPeerGone(SocketPeek peek)
+{
+    return peek == SocketPeek::Closed || peek == SocketPeek::Reset;
+}
+
 QString AddressText(std::uint32_t nAddress)
 {
     return QString::fromStdString(IPv4ToText(nAddress));
@@ -234,8 +240,7 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
     // A program that connects and closes again in a loop must not keep a console out of the
     // accept queue: a connection whose peer has gone already costs the listener one look and a
     // reset, no account, no line and no thread.
-    const SocketPeek peek = PeekSocket(socket);
-    if (peek == SocketPeek::Closed || peek == SocketPeek::Reset) {
+    if (HasPeerGone(PeekSocket(socket))) {
         Refuse();
         return Accepted::Gone;
     }
@@ -867,14 +872,8 @@ void CAlarmListener::WaitForTraffic(int nTimeoutMs)
         return;
     }
     for (size_t i = 0; i < m_unreadLinks.size(); ++i) {
-        if (!m_watched[i + 1].bReady)
-            continue;
-        CAlarmLink* pLink = m_unreadLinks[i];
-        const SocketPeek peek = pLink->Peek();
-        if (peek == SocketPeek::Closed || peek == SocketPeek::Reset)
-            EndUnreadLink(pLink, peek);
-        else if (peek != SocketPeek::Empty)
-            StartLinkThread(pLink);
+        if (m_watched[i + 1].bReady)
+            StartOrEndUnreadLink(m_unreadLinks[i]);
     }
 }
 
@@ -895,7 +894,6 @@ bool CAlarmListener::AcceptConnections(int nMost)
             bRefused = true;
             break;
         case CAlarmLink::Accepted::Gone:
-            m_nGone.fetch_add(1);
             CountGone(pLink->GetAddress());
             break;
         case CAlarmLink::Accepted::Failed: {
@@ -928,11 +926,16 @@ void CAlarmListener::Serve(std::unique_ptr<CAlarmLink> pLink)
     }
     // A sender writes as soon as it has connected: its thread starts at once. A link that has
     // brought nothing yet waits for its first bytes without one (WaitForTraffic).
-    const SocketPeek peek = pServed->Peek();
-    if (peek == SocketPeek::Closed || peek == SocketPeek::Reset)
-        EndUnreadLink(pServed, peek);
+    StartOrEndUnreadLink(pServed);
+}
+
+void CAlarmListener::StartOrEndUnreadLink(CAlarmLink* pLink)
+{
+    const SocketPeek peek = pLink->Peek();
+    if (HasPeerGone(peek))
+        EndUnreadLink(pLink, peek);
     else if (peek != SocketPeek::Empty)
-        StartLinkThread(pServed);
+        StartLinkThread(pLink);
 }
 
 void CAlarmListener::StartLinkThread(CAlarmLink* pLink)
@@ -1069,9 +1072,7 @@ void CAlarmListener::ServeWaiting()
         // A connection that its peer has closed or reset before it was served has been given up:
         // it is closed unread and counted, so that a peer that connects and goes again costs the
         // connections behind it neither room nor time.
-        const SocketPeek peek = link.Peek();
-        if (peek == SocketPeek::Closed || peek == SocketPeek::Reset) {
-            m_nGone.fetch_add(1);
+        if (HasPeerGone(link.Peek())) {
             CountGone(link.GetAddress());
             it = m_waiting.erase(it);
             continue;
@@ -1176,6 +1177,7 @@ void CAlarmListener::LogConnectionCount(LinkPeer nPeer, const PEER_CONNECTIONS& 
 
 void CAlarmListener::CountGone(std::uint32_t nAddress)
 {
+    m_nGone.fetch_add(1);
     const std::uint32_t nComputer = ComputerOf(nAddress);
     const auto it = m_gone.find(nComputer);
     if (it != m_gone.end()) {

@@ -393,6 +393,9 @@ private:
     // Starts the thread of an active link; a link whose thread cannot start is taken out and shut
     // down.
     void StartLinkThread(CAlarmLink* pLink);
+    // Starts the thread of an active link without one once something has come, or ends the link
+    // when its peer has gone; leaves it waiting otherwise.
+    void StartOrEndUnreadLink(CAlarmLink* pLink);
     // Takes an active link without a thread out and ends it: its peer went without sending.
     void EndUnreadLink(CAlarmLink* pLink, SocketPeek peek);
     // A number for a link that becomes idle or begins a message now: later ones get larger numbers.
@@ -419,7 +422,8 @@ private:
     // have not connected for a whole interval.
     void LogConnectionCounts(bool bAll);
     void LogConnectionCount(LinkPeer nPeer, const PEER_CONNECTIONS& connections);
-    // Counts a connection from the address closed because its peer had gone; no line of its own.
+    // Counts a connection from the address closed unserved because its peer had gone (in
+    // GetGoneConnections and the computer's line); no line of its own.
     void CountGone(std::uint32_t nAddress);
     // Logs the counts of gone connections whose interval has passed (all of them with bAll).
     void LogGoneCounts(bool bAll);

@@ -150,21 +150,16 @@ bool BytesMoved(CConnection& c)
 }
 
 // How long the next send or receive may wait: a piece of the transfer time-out left since the
-// connection last moved; 0, with the time-out as the socket error, when it has not moved for the
-// whole of it. Looked at once more before that: it may have moved while nobody waited on it.
+// connection last moved (the bytes written may have moved since the last look, waited on or not);
+// 0, with the time-out as the socket error, when it has not moved for the whole of it.
 int NextWaitMs(CConnection& c)
 {
-    const auto timeLeft = [&] {
-        return CAlarmSender::TRANSFER_TIMEOUT_SECONDS * 1000LL -
-               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                     c.lastProgress)
-                   .count();
-    };
-    long long nLeft = timeLeft();
-    if (nLeft <= 0 && BytesMoved(c)) {
+    if (BytesMoved(c))
         Progress(c);
-        nLeft = timeLeft();
-    }
+    const long long nLeft = CAlarmSender::TRANSFER_TIMEOUT_SECONDS * 1000LL -
+                            std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - c.lastProgress)
+                                .count();
     if (nLeft <= 0) {
         WSASetLastError(WSAETIMEDOUT_CODE);
         return 0;
@@ -407,8 +402,6 @@ bool ReadAcks(CConnection& c, bool bWait, QString& strError, Failure& failure)
                 nDone = ReceiveSocket(c.socket, buffer, nAsk);
                 if (nDone != SOCKET_ERROR || WSAGetLastError() != WSAETIMEDOUT_CODE)
                     break;
-                if (BytesMoved(c))
-                    Progress(c);
             }
         } else {
             nDone = ReceiveSocketNow(c.socket, buffer, nAsk);
@@ -492,11 +485,8 @@ bool WriteCall(CConnection& c, QString& strError, Failure& failure)
         }
         if (nDone == SOCKET_ERROR) {
             const int nError = WSAGetLastError();
-            if (nWait > 0 && nError == WSAETIMEDOUT_CODE) {
-                if (BytesMoved(c))
-                    Progress(c);
+            if (nWait > 0 && nError == WSAETIMEDOUT_CODE)
                 continue;
-            }
             strError = Format("Error sending %u bytes - %s", static_cast<unsigned>(nAsk - nSent),
                               CSocketError(nError).GetText());
             failure = FailureOf(nError);
