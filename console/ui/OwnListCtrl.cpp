@@ -61,6 +61,15 @@ public:
             Prune();
     }
 
+    // Rows inserted before nFirst's row move the rows from there on down by nCount.
+    void ShiftRows(int nFirst, int nCount)
+    {
+        for (CANDIDATE& candidate : m_candidates) {
+            if (candidate.nRow >= nFirst)
+                candidate.nRow += nCount;
+        }
+    }
+
     // The rows to measure, widest first.
     std::vector<int> Rows()
     {
@@ -188,15 +197,29 @@ COwnListCtrl::COwnListCtrl(QWidget* pParent) : QTableView(pParent), m_pModel(new
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &COwnListCtrl::ColumnClicked);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int nColumn) { OnSectionResized(nColumn); });
-    // A pass under way starts again when rows come, go or move (its rows are numbers), and ends
-    // when the columns change or every row goes (the owner fits again after its next load).
-    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_pModel, signal, this, &COwnListCtrl::RestartFitPass);
-    connect(m_pModel, &QAbstractItemModel::rowsMoved, this, &COwnListCtrl::RestartFitPass);
-    connect(m_pModel, &QAbstractItemModel::layoutChanged, this, &COwnListCtrl::RestartFitPass);
+    // A pass under way takes in rows that come, and ends when rows it has measured go, rows move or
+    // get other texts, or the columns change: the rows it was asked to fit are gone (a new load, a
+    // sort, a deletion).
+    m_fitSlices.setSingleShot(true);
+    m_fitSlices.setInterval(0);
+    connect(&m_fitSlices, &QTimer::timeout, this, &COwnListCtrl::ContinueFit);
+    connect(m_pModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int nFirst, int nLast) { OnRowsInserted(nFirst, nLast); });
+    connect(m_pModel, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int nFirst, int) {
+        // Rows that the pass has not reached yet go without a trace (a full live window's oldest).
+        if (m_pFitPass && nFirst < m_pFitPass->nNextRow)
+            StopFitPass();
+    });
+    connect(m_pModel, &QAbstractItemModel::rowsMoved, this, &COwnListCtrl::StopFitPass);
+    connect(m_pModel, &QAbstractItemModel::layoutChanged, this, &COwnListCtrl::StopFitPass);
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &COwnListCtrl::StopFitPass);
     for (const auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
         connect(m_pModel, signal, this, &COwnListCtrl::StopFitPass);
-    connect(m_pModel, &QAbstractItemModel::modelReset, this, &COwnListCtrl::StopFitPass);
+    connect(m_pModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                    StopFitPass();
+            });
 }
 
 COwnListCtrl::~COwnListCtrl() = default;
@@ -268,7 +291,7 @@ int COwnListCtrl::sizeHintForColumn(int nColumn) const
 
 void COwnListCtrl::ResizeColumnsToContents(std::span<const int> anColumns)
 {
-    m_pFitPass.reset();
+    StopFitPass();
     const std::optional<std::vector<int>> anWidths = ContentWidths(anColumns);
     if (!anWidths) {
         for (const int nColumn : anColumns)
@@ -358,7 +381,7 @@ void COwnListCtrl::AutoSizeColumnsToHeader()
 
 void COwnListCtrl::FitColumnsAfterLoad(std::span<const int> anColumns)
 {
-    m_pFitPass.reset();
+    StopFitPass();
     if (!CanMeasure(anColumns)) {
         ResizeColumnsToContents(anColumns);
         return;
@@ -377,7 +400,7 @@ void COwnListCtrl::FitColumnsAfterLoad(std::span<const int> anColumns)
         return;
     // Then every row, from the event loop.
     m_pFitPass = std::make_unique<FIT_PASS>(font(), anColumns);
-    QMetaObject::invokeMethod(this, &COwnListCtrl::ContinueFit, Qt::QueuedConnection);
+    m_fitSlices.start();
 }
 
 void COwnListCtrl::FitAllColumnsAfterLoad()
@@ -401,7 +424,7 @@ void COwnListCtrl::ContinueFit()
         pass.nNextRow = nEnd;
     }
     if (pass.nNextRow < nRowCount) {
-        QMetaObject::invokeMethod(this, &COwnListCtrl::ContinueFit, Qt::QueuedConnection);
+        m_fitSlices.start();
         return;
     }
     const std::unique_ptr<FIT_PASS> pDone = std::move(m_pFitPass);
@@ -411,12 +434,23 @@ void COwnListCtrl::ContinueFit()
 void COwnListCtrl::StopFitPass()
 {
     m_pFitPass.reset();
+    m_fitSlices.stop();
 }
 
-void COwnListCtrl::RestartFitPass()
+void COwnListCtrl::OnRowsInserted(int nFirst, int nLast)
 {
-    if (m_pFitPass)
-        m_pFitPass = std::make_unique<FIT_PASS>(font(), m_pFitPass->anColumns);
+    // Rows from the pass's next row on are reached in their turn; rows before it are measured now,
+    // and the rows the pass has noted move down with the rest.
+    if (!m_pFitPass || nFirst >= m_pFitPass->nNextRow)
+        return;
+    FIT_PASS& pass = *m_pFitPass;
+    const int nCount = nLast - nFirst + 1;
+    for (FIT_PASS::COLUMN& measure : pass.measures) {
+        measure.latin1.ShiftRows(nFirst, nCount);
+        measure.beyondLatin1.ShiftRows(nFirst, nCount);
+    }
+    pass.nNextRow += nCount;
+    MeasureRows(pass, nFirst, nLast + 1);
 }
 
 void COwnListCtrl::OnSectionResized(int nColumn)
@@ -432,7 +466,7 @@ void COwnListCtrl::OnSectionResized(int nColumn)
     pass.anColumns.erase(it);
     pass.measures.erase(pass.measures.begin() + nIndex);
     if (pass.anColumns.empty())
-        m_pFitPass.reset();
+        StopFitPass();
 }
 
 int COwnListCtrl::InsertItem(int nItem, const QString& strText)

@@ -13,6 +13,7 @@
 
 #include <QStringList>
 #include <QTableView>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -52,9 +53,10 @@ public:
     // The sizing after a load: at once the columns fit the rows in and around the view, then every
     // row from the event loop, a slice at a time, so that a window of a million rows shows without
     // waiting for all of them; the columns take their widths when the last row is measured. Rows
-    // that come, go or move meanwhile start the pass again; new columns, a list emptied (the owner
-    // fits again after its next load) or another fit end it; a column that the user sizes meanwhile
-    // keeps the user's width.
+    // that come meanwhile are measured with the others (a live window's new records); rows measured
+    // already that go, rows that move or are given other texts (a new load, a sort), new columns or
+    // another fit end it, with the widths of the rows around the view, since the rows it was asked
+    // to fit are no longer there; a column that the user sizes meanwhile keeps the user's width.
     void FitColumnsAfterLoad(std::span<const int> anColumns);
     void FitAllColumnsAfterLoad();
     // A pass that FitColumnsAfterLoad left running.
@@ -166,7 +168,7 @@ private:
     void ApplyContentWidths(std::span<const int> anColumns, const std::vector<int>& anWidths);
     void ContinueFit();
     void StopFitPass();
-    void RestartFitPass();
+    void OnRowsInserted(int nFirst, int nLast);
     void OnSectionResized(int nColumn);
     // The cell widths of the columns over all rows, with the delegate measuring only the cells
     // that may be the widest; none for a list so short that the delegate measures every cell at no
@@ -175,5 +177,7 @@ private:
     int m_nSortColumn = -1;
     bool m_bSortedDescending = false;
     std::unique_ptr<FIT_PASS> m_pFitPass;
+    // Runs the pass's next slice from the event loop; one at a time, however often a fit starts.
+    QTimer m_fitSlices;
     bool m_bApplyingWidths = false;
 };

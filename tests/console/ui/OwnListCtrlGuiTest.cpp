@@ -423,51 +423,85 @@ TEST(COwnListCtrlWidthGuiTest, AFitTakesTheWidestTextOfAllRowsWhereverTheViewSta
 }
 
 // After a load the columns fit the rows around the view at once and every row from the event loop:
-// the message 90,000 rows down widens its column once the pass is through, rows that come meanwhile
-// start it again, a column that the user sizes meanwhile keeps the user's width, and a list emptied
-// ends the pass.
+// the message 90,000 rows down widens its column once the pass is through; rows that come meanwhile,
+// before or after where it stands, are measured with the others, and a column that the user sizes
+// meanwhile keeps the user's width. Rows it has measured that go, or rows given other texts (a new
+// load, a sort), end it with the widths of the rows around the view.
 TEST(COwnListCtrlWidthGuiTest, TheFitAfterALoadMeasuresEveryRowFromTheEventLoop)
 {
     const QString strLong =
         QStringLiteral("sshd[4242]: Accepted publickey for operator from 192.168.100.200 port 52022");
-    constexpr int nWidestRow = 90000;
+    // The texts travel with their rows, as a report's records do.
+    std::vector<QString> astrMessages;
+    for (int i = 0; i < 100000; ++i)
+        astrMessages.push_back(i == 90000 ? strLong : QStringLiteral("session %1 closed").arg(i));
     CMeasuredList list;
     const LIST_COLUMN columns[] = {{QStringLiteral("Host"), LVCFMT_LEFT},
                                    {QStringLiteral("Message"), LVCFMT_LEFT},
                                    {QStringLiteral("Time"), LVCFMT_LEFT}};
     list.InsertColumns(columns, 3);
     list.SetTextCallback([&](int nItem, int nSubItem) {
-        if (nSubItem != 1)
-            return QStringLiteral("host%1").arg(nItem % 50);
-        return nItem == nWidestRow ? strLong : QStringLiteral("session %1 closed").arg(nItem);
+        return nSubItem == 1 ? astrMessages[size_t(nItem)] : QStringLiteral("host%1").arg(nItem % 50);
     });
     list.resize(400, 300);
     list.show();
-    for (int i = 0; i < 100000; ++i)
-        list.InsertItem(i, LPSTR_TEXTCALLBACK);
-    const int nExpected = list.CellWidth(nWidestRow, 1);
+    for (size_t i = 0; i < astrMessages.size(); ++i)
+        list.InsertItem(int(i), LPSTR_TEXTCALLBACK);
+    const auto insertRow = [&](int nRow, const QString& strMessage) {
+        astrMessages.insert(astrMessages.begin() + nRow, strMessage);
+        list.InsertItem(nRow, LPSTR_TEXTCALLBACK);
+    };
     const auto waitForThePass = [&list] {
         const QDeadlineTimer deadline(60000);
         while (list.IsFittingColumns() && !deadline.hasExpired())
             QCoreApplication::processEvents();
         return !list.IsFittingColumns();
     };
-
     const int anColumns[] = {0, 1, 2};
+
+    // Rows inserted at the top and at the end while the pass runs, twice started: the long message
+    // has moved two rows down and still counts; a wider one at the top counts too.
+    list.FitColumnsAfterLoad(anColumns);
     list.FitColumnsAfterLoad(anColumns);
     EXPECT_TRUE(list.IsFittingColumns());
-    EXPECT_LT(list.GetColumnWidth(1), nExpected) << "at once, only the rows around the view";
+    EXPECT_LT(list.GetColumnWidth(1), list.CellWidth(90000, 1)) << "at once, only the rows around the view";
     QCoreApplication::processEvents();
-    list.InsertItem(list.GetItemCount(), LPSTR_TEXTCALLBACK);
+    insertRow(0, QStringLiteral("short"));
+    insertRow(list.GetItemCount(), QStringLiteral("short"));
+    QCoreApplication::processEvents();
+    insertRow(0, QStringLiteral("short"));
     list.setColumnWidth(2, 33);
     ASSERT_TRUE(waitForThePass());
-    EXPECT_EQ(list.GetColumnWidth(1), nExpected);
+    EXPECT_EQ(astrMessages[90002], strLong);
+    EXPECT_EQ(list.GetColumnWidth(1), list.CellWidth(90002, 1));
     EXPECT_EQ(list.GetColumnWidth(2), 33);
-
     list.FitColumnsAfterLoad(anColumns);
-    ASSERT_TRUE(list.IsFittingColumns());
-    list.DeleteAllItems();
-    EXPECT_FALSE(list.IsFittingColumns());
+    insertRow(1, strLong + QStringLiteral(" (and more)"));
+    ASSERT_TRUE(waitForThePass());
+    EXPECT_EQ(list.GetColumnWidth(1), list.CellWidth(1, 1));
+
+    // What ends it: the widths stay those of the rows around the view.
+    const struct
+    {
+        const char* pszWhat;
+        std::function<void()> change;
+    } ENDS[] = {
+        {"a measured row deleted", [&] { list.DeleteItem(0); }},
+        {"a row given another text", [&] { list.SetItemText(5, 1, QStringLiteral("x")); }},
+        {"every row deleted", [&] { list.DeleteAllItems(); }},
+    };
+    for (const auto& end : ENDS) {
+        SCOPED_TRACE(end.pszWhat);
+        list.setColumnWidth(1, 10);
+        list.FitColumnsAfterLoad(anColumns);
+        const int nQuick = list.GetColumnWidth(1);
+        ASSERT_TRUE(list.IsFittingColumns());
+        QCoreApplication::processEvents();
+        end.change();
+        EXPECT_FALSE(list.IsFittingColumns());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list.GetColumnWidth(1), nQuick);
+    }
 }
 
 // A fit makes a column at most as wide as the list's screen, however it is fitted and however many
