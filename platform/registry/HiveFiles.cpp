@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <optional>
 
 namespace {
@@ -82,9 +81,10 @@ bool Narrow(RegHive hive, const QByteArray& path, bool bReplaceOpenShm)
         if (!adminGroup || nGroup != *adminGroup)
             nMode &= ~S_IRWXG;
         if (nMode != (st.st_mode & 07777)) {
-            // Never through a link put at the name since it was looked at.
-            if (::fchmodat(AT_FDCWD, file.constData(), nMode, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOTSUP)
-                ::chmod(file.constData(), nMode);
+            // Never through a link put at the name since it was looked at: a link fails here
+            // (EOPNOTSUPP) and stays as it is. Not through a handle of our own either, whose close
+            // would drop the locks that this process's SQLite connections hold on the file.
+            ::fchmodat(AT_FDCWD, file.constData(), nMode, AT_SYMLINK_NOFOLLOW);
             bChanged = true;
         }
         if (bOthersCouldOpen && bReplaceOpenShm && QByteArrayView(pSuffix) == "-shm")

@@ -31,8 +31,4 @@ bool Grants(const struct stat& st, bool bWrite);
 // something was changed.
 bool Narrow(RegHive hive, const QByteArray& path, bool bReplaceOpenShm);
 
-// Whether Narrow has something to do for the hive file (its -wal and -shm are looked at when the
-// connection is made).
-bool NeedsNarrowing(RegHive hive, const struct stat& st);
-
 } // namespace HiveFiles
