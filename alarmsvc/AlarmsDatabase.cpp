@@ -116,8 +116,8 @@ BOOL CAlarmsDatabase::LoadDSNParameters()
     registry.Open(CRegKey::LocalMachine(), QString::fromUtf16(PRODUCT_KEY), QString());
     CDSNParameters parameters(&registry);
     const BOOL bLoaded = parameters.Load();
-    // The service loads the set once, into an empty store: taking the outcome over whole also takes
-    // a read error, and the alarms database is then not opened without its parameters.
+    // The outcome is taken over whole, at the start and again when the settings become readable:
+    // a read error with it, so that the alarms database is not opened without its parameters.
     CDSNParameters::Get()->CopyFrom(parameters);
     if (!parameters.GetReadError().isEmpty())
         CServiceLog::GetInstance().Log("Error: the connection parameters cannot be read - %s",

@@ -60,8 +60,6 @@ void ProgramMain(int argc, char** argv)
 
     const QString strStartup = CClock::Get().Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     settings.SetStartup(strStartup);
-    registry.SetDWORD(QStringLiteral("RestartService"), 0, TRUE);
-    registry.SetVolatileString(QStringLiteral("ServiceStartup"), strStartup, TRUE);
 
     bool bConsole = false;
     for (int i = 1; i < argc; ++i) {
@@ -93,7 +91,7 @@ void ProgramMain(int argc, char** argv)
         log.Log("Executable argument %d = '%s'", i, CServiceBase::HidePassword(astrArgs[i], strCommandLine));
     log.Log("");
 
-    registry.SetVolatileString(QStringLiteral("ServiceLogfile"), log.GetFilePath(), TRUE);
+    settings.WriteStartValues();
 
     paths.CreateCommonDataFolder();
     // The embedded alarms database lies there: put right or reported now, whether or not its

@@ -44,13 +44,12 @@ bool CServiceSettings::Open()
         if (registry.GetOpenError() != ERROR_SUCCESS)
             m_strProblem = registry.GetOpenProblem();
     }
-    m_bUnread = !m_strProblem.isEmpty();
-    return !m_bUnread;
+    return IsRead();
 }
 
 void CServiceSettings::LogUnread() const
 {
-    if (!m_bUnread)
+    if (IsRead())
         return;
     CServiceLog& log = CServiceLog::GetInstance();
     if (m_bRefused)
@@ -72,7 +71,7 @@ void CServiceSettings::WriteStartValues() const
 
 bool CServiceSettings::RetryWhenDue()
 {
-    if (!m_bUnread)
+    if (IsRead())
         return false;
     const auto now = std::chrono::steady_clock::now();
     if (m_lastTry && now - *m_lastTry < RETRY_INTERVAL)

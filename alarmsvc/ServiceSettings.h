@@ -19,9 +19,7 @@ public:
     // hold them may be changed by accounts the service does not trust. True when the settings can
     // be read.
     bool Open();
-    bool IsRead() const { return !m_bUnread; }
-    // Why they cannot be read: a sentence that names the file and what to do.
-    const QString& GetProblem() const { return m_strProblem; }
+    bool IsRead() const { return m_strProblem.isEmpty(); }
     // The log lines that say the settings cannot be read and that defaults are in force.
     void LogUnread() const;
 
@@ -39,8 +37,8 @@ public:
     static constexpr std::chrono::seconds RETRY_INTERVAL{3};
 
 private:
-    // Nothing to try again until Open has failed.
-    bool m_bUnread = false;
+    // Why the settings cannot be read (a sentence that names the file and what to do); empty when
+    // they can, or before Open, when there is nothing to try again.
     QString m_strProblem;
     QString m_strStartup;
     // A hive that untrusted accounts may change is refused rather than read.
