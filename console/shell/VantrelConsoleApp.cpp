@@ -164,12 +164,7 @@ int CVantrelConsoleApp::RunWebReports()
     OpenRegistry();
     // No main frame takes the store's lines in this run: its failures (a machine hive that keeps
     // this account out, say) go to the run's log, as the window's Logfile would show them.
-    CRegistry& registry = *CRegistry::GetInstance();
-    QStringList astrErrors;
-    registry.GetErrors(astrErrors);
-    for (const QString& strError : std::as_const(astrErrors))
-        CActivityLog::Log(LOG_ERROR, "%s", strError);
-    registry.SetLogErrors(TRUE);
+    CRegistry::GetInstance()->ShowPendingInActivityLog(FALSE);
     LoadWebReportDefns();
     // Cron keeps no record of its runs: the Schedule page shows this stamp as the last run.
     CWebReportSchedule::StampRun();
