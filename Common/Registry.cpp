@@ -233,7 +233,10 @@ DWORD CRegistry::QueryValue(const QString& strName, RegValue& value)
 {
     value = RegValue();
     const DWORD nError = m_hMain.QueryValue(strName, value);
-    if (nError != ERROR_SUCCESS && nError != ERROR_FILE_NOT_FOUND)
+    // A secret that the machine key cannot open is the key's failure, not the registry's.
+    if (value.nOpenError != ERROR_SUCCESS)
+        ReportError("%s", SecretErrorText(strName, value.nOpenError));
+    else if (nError != ERROR_SUCCESS && nError != ERROR_FILE_NOT_FOUND)
         ReportError("Error reading registry value %s  - %s", strName, ErrorText(nError));
     return nError;
 }

@@ -6,6 +6,8 @@
 
 #include "tests/support/CapturedLog.h"
 #include "tests/support/HiveFile.h"
+#include "tests/support/MachineKey.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/Tools.h"
 
@@ -147,6 +149,24 @@ TEST_F(RegistryTest, ReadsGiveTheDefaultOnMissingValuesSilentlyAndReportOtherFai
     for (const Case& c : cases) {
         EXPECT_EQ(c.read(), c.strExpected) << c.pWhat;
         EXPECT_EQ(Take(), c.astrLines) << c.pWhat;
+    }
+}
+
+// A secret that the machine key no longer opens is reported as the key's failure, with the reason
+// its readers give, never as a registry value that could not be read.
+TEST_F(RegistryTest, ASecretThatCannotBeOpenedIsReportedAsTheMachineKeysFailure)
+{
+    const QString NAME = QStringLiteral("COptions::SMTP_Password");
+    for (const MACHINE_KEY_LOSS& loss : MACHINE_KEY_LOSSES) {
+        SCOPED_TRACE(loss.pWhat);
+        ASSERT_TRUE(m_registry.SetString(NAME, QStringLiteral("Lost-Secret-4711"), TRUE));
+        loss.lose();
+        Take();
+        RegValue value;
+        EXPECT_NE(m_registry.QueryValue(NAME, value), DWORD{ERROR_SUCCESS});
+        const QString strSaid = CRegistry::ReadErrorText(NAME, value.nOpenError, value);
+        EXPECT_TRUE(strSaid.endsWith(QString::fromLatin1(loss.pSaid))) << strSaid.toStdString();
+        EXPECT_EQ(Take(), QStringList{"error: " + strSaid});
     }
 }
 
