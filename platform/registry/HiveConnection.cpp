@@ -616,8 +616,12 @@ DWORD AcquireHive(RegHive hive, const QString& strComputer, Missing missing, CHi
     if (HiveFiles::Narrow(hive, path, bNoConnection) && ::stat(path.constData(), &st) != 0)
         return Win32ErrorFromErrno(errno);
     pConnection = std::make_unique<CHiveConnection>(strPath, path);
-    if (const DWORD nError = pConnection->CheckFile(st))
+    // A connection that is not made holds no writers' turn: it would keep other threads from
+    // replacing a -shm that nobody uses.
+    if (const DWORD nError = pConnection->CheckFile(st)) {
+        pConnection.reset();
         return nError;
+    }
     try {
         pConnection->Open(hive, st);
     } catch (const CHiveError& error) {
