@@ -2,9 +2,11 @@
 
 #include "Common/Format.h"
 #include "Common/ProductKeys.h"
+#include "Common/Registry.h"
 #include "Common/Win32Error.h"
 #include "platform/crypto/ProtectedData.h"
 #include "platform/registry/RegKey.h"
+#include "platform/win32/LastError.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,8 +43,15 @@ BOOL ReadProtected(const CRegKey& key, const char* pName, std::optional<QByteArr
         return FALSE;
     }
     QByteArray bytes;
-    if (value.nType != REG_BINARY || !CryptUnprotectData(value.data, PROTECT_FLAGS, bytes)) {
+    if (value.nType != REG_BINARY) {
         strError = Format("%s is not a protected value of this machine", strName);
+        Wipe(value.data);
+        return FALSE;
+    }
+    // As every reader of a protected value says it: the machine key missing, not readable, or
+    // another machine's.
+    if (!CryptUnprotectData(value.data, PROTECT_FLAGS, bytes)) {
+        strError = CRegistry::SecretErrorText(strName, GetLastError());
         Wipe(value.data);
         return FALSE;
     }

@@ -3,6 +3,7 @@
 #include "Common/ProductKeys.h"
 #include "platform/crypto/ProtectedData.h"
 #include "platform/registry/RegKey.h"
+#include "tests/support/MachineKey.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,22 @@ TEST_F(AgentSecretsTest, UnusableValuesAreRefusedWithoutShowingThem)
         QString strError;
         EXPECT_FALSE(CAgentSecrets::Load(secrets, strError)) << c.pError;
         EXPECT_EQ(strError, QString::fromLatin1(c.pError));
+    }
+}
+
+// A key text that the machine key no longer opens is refused with the reason every reader of a
+// protected value gives.
+TEST_F(AgentSecretsTest, AKeyTextThatTheMachineKeyNoLongerOpensSaysWhy)
+{
+    for (const MACHINE_KEY_LOSS& loss : MACHINE_KEY_LOSSES) {
+        SCOPED_TRACE(loss.pWhat);
+        SetProtected(CAgentSecrets::KEY_TEXT_VALUE, "SiteKey0042");
+        loss.lose();
+        AGENT_SECRETS secrets;
+        QString strError;
+        EXPECT_FALSE(CAgentSecrets::Load(secrets, strError));
+        EXPECT_TRUE(strError.startsWith(QStringLiteral("AgentKeyText "))) << strError.toStdString();
+        EXPECT_TRUE(strError.endsWith(QString::fromLatin1(loss.pSaid))) << strError.toStdString();
     }
 }
 
