@@ -45,19 +45,7 @@
 #include <QMdiArea>
 #include <QProcess>
 
-#include <atomic>
-#include <cstdlib>
-
 namespace {
-
-// Set once the process ends through exit(). The handler is registered after the program's static
-// application object was made, so it runs before that object goes with the statics.
-std::atomic<bool> g_bProcessEnding{false};
-
-void NoteProcessEnding()
-{
-    g_bProcessEnding = true;
-}
 
 CVantrelConsoleApp::LogOnDialog& LogOnDialogSlot()
 {
@@ -82,11 +70,12 @@ CVantrelConsoleApp::CVantrelConsoleApp() = default;
 
 CVantrelConsoleApp::~CVantrelConsoleApp()
 {
-    // main deletes the frame while the QApplication lives. A frame still here when the process
-    // ends means exit() came from inside the event loop (Qt's X11 plugin calls it when the display
-    // goes away): its windows cannot be torn down then, and the process is ending anyway. An
-    // application object that goes before that (a test's) takes its frame with it.
-    if (m_pMainFrame && g_bProcessEnding && QCoreApplication::instance())
+    // main deletes the frame while the QApplication lives. The program's own application object
+    // goes only with the statics, as the process ends: a frame still here then means exit() came
+    // from inside the event loop (Qt's X11 plugin calls it when the display goes away), and its
+    // windows cannot be torn down any more. An application object of its own (a test's) takes its
+    // frame with it.
+    if (m_pMainFrame && this == GetTheApp() && QCoreApplication::instance())
         (void)m_pMainFrame.release();
     // The views must not reach the list of an application that is gone.
     if (CSharedExclusionList::Get().GetList() == &m_exclusionList)
@@ -315,8 +304,6 @@ bool CVantrelConsoleApp::LogOnAtStartup()
 
 bool CVantrelConsoleApp::InitInstance()
 {
-    static const bool bEndingNoted = std::atexit(NoteProcessEnding) == 0;
-    (void)bEndingNoted;
     CreateDataFolders();
     SetRegistryKey();
     OpenRegistry();
