@@ -517,8 +517,8 @@ void CSysAuditView::CreateReports(BOOL bAll)
                                     MB_OK | MB_ICONWARNING);
     if (place.strCatalog.isEmpty())
         return;
-    // Looked for again: the message may have stood for a while.
-    const SYSAUDIT_PLACE now = CSysAuditReport::LocateRun(run);
+    // Looked for again after a message, which may have stood for a while.
+    const SYSAUDIT_PLACE now = astrText.isEmpty() ? place : CSysAuditReport::LocateRun(run);
     if (!now.strCatalog.isEmpty())
         ShellOpen(now.strCatalog);
     else
