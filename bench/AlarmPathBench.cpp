@@ -11,12 +11,16 @@
 // The service refuses records while its queue is full, far ahead of the worker: a sender whose
 // record is not acknowledged stops, and the line says how many records were not delivered.
 // Then beside another account's program that connects and closes again from 10 and from 48
-// threads (nobody's, in a session of its own, when run as root): how long a console's new
-// connection takes until its record is acknowledged (50 connections, median and worst), and how
-// many connections a second the loop got through the service's accept queue.
+// threads (nobody's, in a session of its own, when run as root), of each kind: empty, a whole
+// record, half a record, one byte and then silence: how long a console's new connection takes until
+// its record is acknowledged (50 connections, median and worst), how many of those records were
+// stored as alarms, how many connections a second the loop got through the service's accept queue,
+// and whether the records the loop sent whole were all analysed.
 //
-// Run: build/bin/bench_alarm_path [records per connection] [--connect-loop]
-//      (everything happens in a temporary root; --connect-loop runs only the connect-loop cases)
+// Run: build/bin/bench_alarm_path [records per connection] [--connect-loop] [--kind=empty,record,half,byte]
+//      [--threads=10,48] [--loops=1] [--console=50]
+//      (everything happens in a temporary root; any option runs only the connect-loop cases; --loops
+//      runs that many processes of the loop at once)
 #include "Common/KeyedLineFile.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
@@ -261,22 +265,48 @@ std::optional<SCENARIO_RATES> RunScenario(const char* pName, std::uint16_t nPort
 }
 
 // Connections of a console, one every 100 ms, beside the loop: each connects anew, sends one record
-// and reads its acknowledgement.
+// (one that raises an alarm, so that what is stored can be counted) and reads its acknowledgement.
 constexpr int CONSOLE_CONNECTIONS = 50;
 // The thread counts of the connect loops.
 constexpr int LOOP_THREADS[] = {10, 48};
 
-bool RunConnectLoop(CConnectLoop& loop, int nThreads, std::uint16_t nPort)
+struct LOOP_KIND
 {
+    ConnectLoopKind kind;
+    const char* pName;
+    const char* pText;
+};
+constexpr LOOP_KIND LOOP_KINDS[] = {
+    {ConnectLoopKind::Empty, "empty", "connect and close"},
+    {ConnectLoopKind::Frame, "record", "a whole record, then close"},
+    {ConnectLoopKind::HalfFrame, "half", "half a record, then close"},
+    {ConnectLoopKind::OneByte, "byte", "one byte, then silence"},
+};
+
+// One case of the connect-loop runs: nLoops processes of another account, each of nThreads
+// threads of one kind, and the console's connections beside them.
+struct LOOP_CASE
+{
+    const LOOP_KIND* pKind = nullptr;
+    int nThreads = 0;
+    std::vector<std::unique_ptr<CConnectLoop>> loops;
+};
+
+bool RunConnectLoop(LOOP_CASE& run, std::uint16_t nPort, int nConsoleConnections)
+{
+    const DWORD nAnalysedBefore = Volatile("AlarmAnalysed");
+    const DWORD nAlarmsBefore = Volatile("AlarmMessageCount");
     const Clock::time_point start = Clock::now();
-    if (!loop.Start(nPort)) {
-        std::printf("connect loop of %d threads: it did not start\n", nThreads);
-        return false;
+    for (const std::unique_ptr<CConnectLoop>& pLoop : run.loops) {
+        if (!pLoop->Start(nPort)) {
+            std::printf("connect loop of %d threads: it did not start\n", run.nThreads);
+            return false;
+        }
     }
-    const QByteArray record = MakeFrames(1, 0).front();
+    const QByteArray record = MakeFrames(1, 1).front();
     std::vector<double> adMs;
     int nFailed = 0;
-    for (int i = 0; i < CONSOLE_CONNECTIONS; ++i) {
+    for (int i = 0; i < nConsoleConnections; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const Clock::time_point connecting = Clock::now();
         CAlarmTestClient console;
@@ -285,34 +315,106 @@ bool RunConnectLoop(CConnectLoop& loop, int nThreads, std::uint16_t nPort)
         else
             ++nFailed;
     }
-    const std::optional<std::uint64_t> nLoopConnections = loop.Stop();
+    std::uint64_t nLoopConnections = 0;
+    std::uint64_t nLoopSent = 0;
+    bool bLoopsOk = true;
+    for (const std::unique_ptr<CConnectLoop>& pLoop : run.loops) {
+        const std::optional<std::uint64_t> nConnections = pLoop->Stop();
+        bLoopsOk = bLoopsOk && nConnections.has_value();
+        nLoopConnections += nConnections.value_or(0);
+        nLoopSent += pLoop->GetSent();
+    }
     const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::sort(adMs.begin(), adMs.end());
     const auto nOverOne = std::count_if(adMs.cbegin(), adMs.cend(), [](double d) { return d > 1000; });
-    std::printf("connect loop of %2d threads: %8.0f connections/s through the accept queue; a console's "
-                "connection to its acknowledgement: median %7.1f ms, worst %7.1f ms, over 1 s %d of %d, "
-                "failed %d\n",
-                nThreads, nLoopConnections ? double(*nLoopConnections) / dSeconds : 0.0,
+    // The records the service took: the console's (each an alarm) and those of the loop's that were
+    // sent whole before their connections closed.
+    const std::uint64_t nRecords = adMs.size() + (run.pKind->kind == ConnectLoopKind::Frame ? nLoopSent : 0);
+    WaitFor([&] { return Volatile("AlarmAnalysed") - nAnalysedBefore >= nRecords; },
+            std::chrono::seconds(30));
+    double dLoad = 0;
+    if (FILE* pFile = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(pFile, "%lf", &dLoad) != 1)
+            dLoad = 0;
+        std::fclose(pFile);
+    }
+    std::printf("%-27s %zux%2d threads: %8.0f connections/s taken; console: median %7.1f ms, worst %7.1f "
+                "ms, over 1 s %d of %d, failed %d, stored %u; records analysed %u of %llu; load %.1f\n",
+                run.pKind->pText, run.loops.size(), run.nThreads, double(nLoopConnections) / dSeconds,
                 adMs.empty() ? 0.0 : adMs[adMs.size() / 2], adMs.empty() ? 0.0 : adMs.back(),
-                static_cast<int>(nOverOne), CONSOLE_CONNECTIONS, nFailed);
-    return nLoopConnections.has_value() && nFailed == 0;
+                static_cast<int>(nOverOne), nConsoleConnections, nFailed,
+                Volatile("AlarmMessageCount") - nAlarmsBefore, Volatile("AlarmAnalysed") - nAnalysedBefore,
+                static_cast<unsigned long long>(nRecords), dLoad);
+    return bLoopsOk && nFailed == 0;
+}
+
+// The value of "--name=value" among the arguments, if given.
+const char* Option(int argc, char** argv, const char* pName)
+{
+    const size_t nLength = std::strlen(pName);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], pName, nLength) == 0 && argv[i][nLength] == '=')
+            return argv[i] + nLength + 1;
+    }
+    return nullptr;
+}
+
+// The comma-separated numbers of an option, or the default.
+std::vector<int> Numbers(const char* pText, std::vector<int> anDefault)
+{
+    if (!pText)
+        return anDefault;
+    std::vector<int> anNumbers;
+    for (const QString& strNumber : QString::fromLatin1(pText).split(u',', Qt::SkipEmptyParts))
+        anNumbers.push_back(std::max(1, strNumber.toInt()));
+    return anNumbers.empty() ? anDefault : anNumbers;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool bLoopOnly =
+        std::any_of(argv + 1, argv + argc, [](const char* pArg) { return std::strncmp(pArg, "--", 2) == 0; });
+    const int nRecords = argc > 1 && argv[1][0] != '-' ? std::max(1, std::atoi(argv[1])) : 20000;
+    // The connect-loop cases: kinds, thread counts, processes of each case, console connections.
+    std::vector<const LOOP_KIND*> kinds;
+    const QStringList astrKinds =
+        QString::fromLatin1(Option(argc, argv, "--kind") ? Option(argc, argv, "--kind")
+                                                         : "empty,record,half,byte")
+            .split(u',', Qt::SkipEmptyParts);
+    for (const QString& strKind : astrKinds) {
+        const auto it =
+            std::find_if(std::begin(LOOP_KINDS), std::end(LOOP_KINDS),
+                         [&](const LOOP_KIND& kind) { return strKind == QLatin1String(kind.pName); });
+        if (it == std::end(LOOP_KINDS)) {
+            std::printf("unknown kind %s (empty, record, half, byte)\n", qPrintable(strKind));
+            return 2;
+        }
+        kinds.push_back(&*it);
+    }
+    const std::vector<int> anThreads = Numbers(
+        Option(argc, argv, "--threads"), std::vector<int>(std::begin(LOOP_THREADS), std::end(LOOP_THREADS)));
+    const int nLoops = Numbers(Option(argc, argv, "--loops"), {1}).front();
+    const int nConsoleConnections = Numbers(Option(argc, argv, "--console"), {CONSOLE_CONNECTIONS}).front();
     // The loops' processes are made before this process starts any thread.
-    CConnectLoop loops[std::size(LOOP_THREADS)];
-    for (size_t i = 0; i < std::size(LOOP_THREADS); ++i) {
-        if (!loops[i].Prepare(LOOP_THREADS[i], 65534, true))
-            return 1;
+    const std::string strFrame = MakeFrames(1, 0).front().toStdString();
+    std::vector<LOOP_CASE> cases;
+    for (const LOOP_KIND* pKind : kinds) {
+        for (int nThreads : anThreads) {
+            LOOP_CASE& run = cases.emplace_back();
+            run.pKind = pKind;
+            run.nThreads = nThreads;
+            for (int i = 0; i < nLoops; ++i) {
+                run.loops.push_back(std::make_unique<CConnectLoop>());
+                if (!run.loops.back()->Prepare(nThreads, 65534, true, pKind->kind, strFrame))
+                    return 1;
+            }
+        }
     }
     QCoreApplication app(argc, argv);
     // Each line as it comes: a run beside a connect loop can take long.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const bool bLoopOnly = argc > 1 && std::strcmp(argv[argc - 1], "--connect-loop") == 0;
-    const int nRecords = argc > 1 && !bLoopOnly ? std::max(1, std::atoi(argv[1])) : 20000;
 
     CTempRoot root;
     TestDataSources::Install(root.FilePath(QStringLiteral("odbc")));
@@ -338,8 +440,8 @@ int main(int argc, char** argv)
         std::printf("(not root: the connect loops run as this account)\n");
     if (bLoopOnly) {
         bool bOk = true;
-        for (size_t i = 0; i < std::size(LOOP_THREADS); ++i)
-            bOk = RunConnectLoop(loops[i], LOOP_THREADS[i], nPort) && bOk;
+        for (LOOP_CASE& run : cases)
+            bOk = RunConnectLoop(run, nPort, nConsoleConnections) && bOk;
         service.Stop();
         return bOk ? 0 : 1;
     }
@@ -358,8 +460,8 @@ int main(int argc, char** argv)
                  : std::nullopt;
     const double dFloodPeakMiB = double(ProcessMemory::StatusBytes("VmHWM", service.ProcessId())) / (1 << 20);
     bool bLoopsOk = flood.has_value();
-    for (size_t i = 0; bLoopsOk && i < std::size(LOOP_THREADS); ++i)
-        bLoopsOk = RunConnectLoop(loops[i], LOOP_THREADS[i], nPort);
+    for (size_t i = 0; bLoopsOk && i < cases.size(); ++i)
+        bLoopsOk = RunConnectLoop(cases[i], nPort, nConsoleConnections);
     service.Stop();
     if (!flood || !bLoopsOk)
         return 1;

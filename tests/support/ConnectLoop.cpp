@@ -45,9 +45,48 @@ bool ReadAll(int nFile, void* pData, size_t nSize)
     return true;
 }
 
-// The child: waits for the port, connects and closes from every thread until its input closes,
-// then reports the count.
-[[noreturn]] void RunChild(int nThreads, std::uint32_t nUid, bool bOwnSession, int nInput, int nOutput)
+bool SendAll(SOCKET socket, const char* pData, size_t nSize)
+{
+    while (nSize > 0) {
+        const int nSent = SendSocket(socket, pData, static_cast<int>(nSize));
+        if (nSent == SOCKET_ERROR)
+            return false;
+        pData += nSent;
+        nSize -= static_cast<size_t>(nSent);
+    }
+    return true;
+}
+
+// What the connection carries before it is closed; true when it was all sent.
+bool Feed(SOCKET socket, ConnectLoopKind kind, const std::string& strFrame, const std::atomic<bool>& bStop)
+{
+    switch (kind) {
+    case ConnectLoopKind::Empty:
+        return true;
+    case ConnectLoopKind::Frame:
+        return SendAll(socket, strFrame.data(), strFrame.size());
+    case ConnectLoopKind::HalfFrame:
+        return SendAll(socket, strFrame.data(), strFrame.size() / 2);
+    case ConnectLoopKind::OneByte: {
+        if (!SendAll(socket, strFrame.data(), 1))
+            return false;
+        // Silent until the listener closes the connection (or the loop stops).
+        char byte = 0;
+        while (!bStop.load(std::memory_order_relaxed)) {
+            if (WaitForSocket(socket, false, 100) != 0 && ReceiveSocketNow(socket, &byte, 1) <= 0 &&
+                WSAGetLastError() != 10035)
+                break;
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+// The child: waits for the port, connects, feeds and closes from every thread until its input
+// closes, then reports the counts.
+[[noreturn]] void RunChild(int nThreads, std::uint32_t nUid, bool bOwnSession, ConnectLoopKind kind,
+                           const std::string& strFrame, int nInput, int nOutput)
 {
     // Nothing else of the caller's stays open here: a pipe of another loop held open would keep
     // that loop from ever seeing its end.
@@ -65,6 +104,7 @@ bool ReadAll(int nFile, void* pData, size_t nSize)
         ::_exit(0);
     std::atomic<bool> bStop{false};
     std::atomic<std::uint64_t> nConnections{0};
+    std::atomic<std::uint64_t> nSent{0};
     std::atomic<int> nStarted{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < nThreads; ++i) {
@@ -75,6 +115,8 @@ bool ReadAll(int nFile, void* pData, size_t nSize)
                 if (socket == INVALID_SOCKET)
                     continue;
                 if (ConnectSocket(socket, IPV4_LOOPBACK, nPort) == 0) {
+                    if (Feed(socket, kind, strFrame, bStop))
+                        nSent.fetch_add(1, std::memory_order_relaxed);
                     nConnections.fetch_add(1, std::memory_order_relaxed);
                     if (!std::exchange(bCounted, true))
                         ++nStarted;
@@ -96,8 +138,8 @@ bool ReadAll(int nFile, void* pData, size_t nSize)
     bStop = true;
     for (std::thread& thread : threads)
         thread.join();
-    const std::uint64_t nCount = nConnections.load();
-    WriteAll(nOutput, &nCount, sizeof(nCount));
+    const std::uint64_t anCounts[2] = {nConnections.load(), nSent.load()};
+    WriteAll(nOutput, anCounts, sizeof(anCounts));
     ::_exit(0);
 }
 
@@ -113,7 +155,8 @@ bool CConnectLoop::CanBecomeAnotherAccount()
     return ::geteuid() == 0;
 }
 
-bool CConnectLoop::Prepare(int nThreads, std::uint32_t nUid, bool bOwnSession)
+bool CConnectLoop::Prepare(int nThreads, std::uint32_t nUid, bool bOwnSession, ConnectLoopKind kind,
+                           const std::string& strFrame)
 {
     int toChild[2];
     int fromChild[2];
@@ -128,7 +171,7 @@ bool CConnectLoop::Prepare(int nThreads, std::uint32_t nUid, bool bOwnSession)
     if (m_child == 0) {
         ::close(toChild[1]);
         ::close(fromChild[0]);
-        RunChild(nThreads, nUid, bOwnSession, toChild[0], fromChild[1]);
+        RunChild(nThreads, nUid, bOwnSession, kind, strFrame, toChild[0], fromChild[1]);
     }
     ::close(toChild[0]);
     ::close(fromChild[1]);
@@ -148,13 +191,14 @@ std::optional<std::uint64_t> CConnectLoop::Stop()
     if (m_child <= 0)
         return std::nullopt;
     ::close(m_nToChild);
-    std::uint64_t nCount = 0;
-    const bool bCounted = ReadAll(m_nFromChild, &nCount, sizeof(nCount));
+    std::uint64_t anCounts[2] = {0, 0};
+    const bool bCounted = ReadAll(m_nFromChild, anCounts, sizeof(anCounts));
     ::close(m_nFromChild);
     int nStatus = 0;
     ::waitpid(m_child, &nStatus, 0);
     m_child = -1;
     if (!bCounted || !WIFEXITED(nStatus) || WEXITSTATUS(nStatus) != 0)
         return std::nullopt;
-    return nCount;
+    m_nSent = anCounts[1];
+    return anCounts[0];
 }
