@@ -240,11 +240,26 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
     // A program that connects and closes again in a loop must not keep a console out of the
     // accept queue: a connection whose peer has gone already costs the listener one look and a
     // reset, no account, no line and no thread.
-    if (HasPeerGone(PeekSocket(socket))) {
+    const SocketPeek peek = PeekSocket(socket);
+    if (HasPeerGone(peek)) {
         Refuse();
         return Accepted::Gone;
     }
     m_strAddress = AddressText(m_nAddress);
+    if (peek == SocketPeek::Bytes && HasPeerEndedSending(socket)) {
+        // Nor one that sent something and went (or ended its side): all it sent is here, and its
+        // whole records are taken now. The kernel names no owner for an end that its program has
+        // closed, so it is not asked; what is left of a frame can never arrive, and goes with the
+        // connection.
+        m_nPeer = PeerOf(m_nAddress, std::nullopt);
+        const TAKEN taken = TakeWholeFrames(false);
+        if (taken.rest != Rest::More && taken.rest != Rest::NoRoom) {
+            Refuse();
+            return Accepted::Gone;
+        }
+        // What is left is read by a link as from any connection whose account is not known.
+        return Accepted::Taken;
+    }
     // Asked at once, while the peer's program still holds its end; an end that cannot be looked
     // up has no account (PeerOf).
     const std::optional<TCP_CONNECTION_ENDS> ends = GetConnectionEnds(socket);
@@ -318,6 +333,103 @@ SOCKET CAlarmLink::GetSocket()
 {
     std::lock_guard lock(m_socketMutex);
     return m_socket;
+}
+
+bool CAlarmLink::HasPeerEnded()
+{
+    std::lock_guard lock(m_socketMutex);
+    return m_socket != INVALID_SOCKET && HasPeerEndedSending(m_socket);
+}
+
+CAlarmLink::TAKEN CAlarmLink::TakeWholeFrames(bool bServed)
+{
+    TAKEN taken;
+    m_bTakenInline = true;
+    QByteArray& buffer = m_listener.m_inlineBuffer;
+    std::lock_guard lock(m_socketMutex);
+    if (m_socket == INVALID_SOCKET)
+        return taken;
+    const int nPeeked = PeekSocketBytes(m_socket, buffer.data(), CAlarmListener::INLINE_BYTES);
+    if (nPeeked <= 0)
+        return taken;
+    // A full buffer may have left more unlooked at.
+    const bool bFull = nPeeked == CAlarmListener::INLINE_BYTES;
+    const QByteArrayView bytes(buffer.constData(), nPeeked);
+    const qsizetype nHeaderSize = static_cast<qsizetype>(MESSAGE_HEADER::SIZE);
+    qsizetype nPos = 0;
+    for (;;) {
+        const qsizetype nLeft = bytes.size() - nPos;
+        if (nLeft == 0) {
+            taken.rest = bFull ? Rest::More : Rest::None;
+            break;
+        }
+        if (taken.nFrames == CAlarmListener::INLINE_FRAMES) {
+            taken.rest = Rest::More;
+            break;
+        }
+        if (nLeft < nHeaderSize) {
+            taken.rest = bFull ? Rest::More : Rest::Part;
+            taken.bInHeader = true;
+            break;
+        }
+        const QByteArrayView header = bytes.sliced(nPos, nHeaderSize);
+        const std::uint32_t nLength = MessageFrame::ReadUInt32(header, 8);
+        const std::uint32_t nType = MessageFrame::ReadUInt32(header, 16);
+        // The bounds of ReadMessages; a link's thread says why it refuses the frame, where that is
+        // logged.
+        const std::uint32_t nMinimum = nType == MSG_ALARM_RECORD
+                                           ? static_cast<std::uint32_t>(MessageFrame::TEXT_OFFSET)
+                                           : static_cast<std::uint32_t>(MESSAGE_HEADER::SIZE);
+        if (nLength < nMinimum || nLength > MessageFrame::MAX_FRAME_LENGTH) {
+            taken.rest = Rest::Invalid;
+            break;
+        }
+        if (nLength > nLeft) {
+            taken.rest = bFull || nLength > CAlarmListener::INLINE_BYTES ? Rest::More : Rest::Part;
+            break;
+        }
+        if (nType == MSG_ALARM_RECORD) {
+            // Never waits: with the queue full the rest is left to a thread, which waits for room.
+            const CAlarmQueue::Result result =
+                m_listener.GetQueue().QueueMessageNow(MessageFrame::FromUtf16LE(
+                    bytes.sliced(nPos + MessageFrame::TEXT_OFFSET, nLength - MessageFrame::TEXT_OFFSET)));
+            if (result != CAlarmQueue::Result::Queued) {
+                taken.rest = Rest::NoRoom;
+                break;
+            }
+        }
+        nPos += nLength;
+        ++taken.nFrames;
+    }
+    if (taken.nFrames == 0)
+        return taken;
+    // The frames taken leave the connection, so that whoever reads it next begins after them.
+    if ((bServed || taken.rest == Rest::More || taken.rest == Rest::NoRoom) &&
+        ReceiveSocketNow(m_socket, buffer.data(), static_cast<int>(nPos)) != nPos) {
+        taken.bAcked = false;
+        return taken;
+    }
+    // All in one call: a fresh connection has room for them.
+    static const QByteArray ACK = MessageFrame::BuildAck();
+    const QByteArray acks = ACK.repeated(taken.nFrames);
+    taken.bAcked = SendSocketNow(m_socket, acks.constData(), static_cast<int>(acks.size())) == acks.size();
+    return taken;
+}
+
+void CAlarmLink::BecomeIdleUnread()
+{
+    m_nIdleSince.store(m_listener.NextIdleSince());
+    m_nIdleSinceTick.store(CClock::Get().TickCount());
+}
+
+void CAlarmLink::EndCutOff(const TAKEN& taken)
+{
+    // As the link's thread would find it: the header or the body cut off by the peer's end.
+    if (!m_bQuiet && taken.bInHeader)
+        Log().Log("Error peaking incoming message - Connection closed");
+    else if (!m_bQuiet)
+        Log().Log("Error reading incoming message");
+    EndUnread(SocketPeek::Bytes);
 }
 
 void CAlarmLink::EndUnread(SocketPeek peek)
@@ -690,6 +802,7 @@ CAlarmListener::CAlarmListener(CAlarmQueue& queue, const LISTENER_SETTINGS& sett
     : m_queue(queue), m_settings(settings)
 {
     m_listenerEvent.Create();
+    m_inlineBuffer.resize(INLINE_BYTES);
 }
 
 CAlarmListener::~CAlarmListener()
@@ -701,6 +814,13 @@ bool CAlarmListener::IsAllowedPeer(std::uint32_t nAddress) const
 {
     return std::any_of(m_settings.allowedPeers.cbegin(), m_settings.allowedPeers.cend(),
                        [nAddress](const IPV4_RANGE& range) { return range.Contains(nAddress); });
+}
+
+std::uint64_t CAlarmListener::GetLinkThreadsStarted(LinkPeer nPeer) const
+{
+    std::lock_guard lock(GetGlobalLocks().LinkLock());
+    const auto it = m_linkThreadsOfPeer.find(nPeer);
+    return it == m_linkThreadsOfPeer.end() ? 0 : it->second;
 }
 
 int CAlarmListener::GetActiveLinks() const
@@ -934,14 +1054,56 @@ void CAlarmListener::StartOrEndUnreadLink(CAlarmLink* pLink)
     const SocketPeek peek = pLink->Peek();
     if (HasPeerGone(peek))
         EndUnreadLink(pLink, peek);
+    else if (peek != SocketPeek::Empty && !pLink->HasTakenInline())
+        TakeInlineOrStartThread(pLink);
     else if (peek != SocketPeek::Empty)
         StartLinkThread(pLink);
+}
+
+void CAlarmListener::TakeInlineOrStartThread(CAlarmLink* pLink)
+{
+    // A sender writes its record whole right after it has connected, and one that goes without
+    // waiting for the answer would otherwise cost a thread for one record: it is taken here.
+    const CAlarmLink::TAKEN taken = pLink->TakeWholeFrames(true);
+    if (!taken.bAcked) {
+        // The records are queued all the same; a peer that has gone, or takes no answer, ends.
+        if (TakeAckFailureLine(pLink->GetAddress()))
+            Log().Log("Error sending ACK (0 of %u) (%u bytes) to socket %u - %s",
+                      static_cast<unsigned>(ACK_SEND_CALLS),
+                      static_cast<unsigned>(taken.nFrames * MESSAGE_HEADER::SIZE),
+                      static_cast<unsigned>(pLink->GetSocket()), CSocketError(WSAGetLastError()).GetText());
+        EndUnreadLink(pLink, SocketPeek::Reset);
+        return;
+    }
+    switch (taken.rest) {
+    case CAlarmLink::Rest::None: {
+        // It has delivered: it keeps its place as a link that has, and waits for more or its end.
+        pLink->BecomeIdleUnread();
+        const SocketPeek peek = pLink->Peek();
+        if (HasPeerGone(peek))
+            EndUnreadLink(pLink, peek);
+        else if (peek == SocketPeek::Bytes)
+            StartLinkThread(pLink);
+        return;
+    }
+    case CAlarmLink::Rest::Part:
+        if (pLink->HasPeerEnded()) {
+            EndCutOffLink(pLink, taken);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    StartLinkThread(pLink);
 }
 
 void CAlarmListener::StartLinkThread(CAlarmLink* pLink)
 {
     if (pLink->StartThread()) {
         m_nLinkThreads.fetch_add(1);
+        std::lock_guard lock(GetGlobalLocks().LinkLock());
+        ++m_linkThreadsOfPeer[pLink->GetPeer()];
         return;
     }
     std::unique_ptr<CAlarmLink> pFailed;
@@ -961,8 +1123,15 @@ void CAlarmListener::StartLinkThread(CAlarmLink* pLink)
 
 void CAlarmListener::EndUnreadLink(CAlarmLink* pLink, SocketPeek peek)
 {
-    m_nGone.fetch_add(1);
+    if (!pLink->HasTakenInline())
+        m_nGone.fetch_add(1);
     pLink->EndUnread(peek);
+    MoveToFinished(pLink);
+}
+
+void CAlarmListener::EndCutOffLink(CAlarmLink* pLink, const CAlarmLink::TAKEN& taken)
+{
+    pLink->EndCutOff(taken);
     MoveToFinished(pLink);
 }
 
@@ -1072,10 +1241,20 @@ void CAlarmListener::ServeWaiting()
         // A connection that its peer has closed or reset before it was served has been given up:
         // it is closed unread and counted, so that a peer that connects and goes again costs the
         // connections behind it neither room nor time.
-        if (HasPeerGone(link.Peek())) {
+        const SocketPeek peek = link.Peek();
+        if (HasPeerGone(peek)) {
             CountGone(link.GetAddress());
             it = m_waiting.erase(it);
             continue;
+        }
+        // So is one whose peer sent something and went meanwhile: what came whole is taken first.
+        if (peek == SocketPeek::Bytes && !link.HasTakenInline() && link.HasPeerEnded()) {
+            const CAlarmLink::TAKEN taken = link.TakeWholeFrames(false);
+            if (taken.rest != CAlarmLink::Rest::More && taken.rest != CAlarmLink::Rest::NoRoom) {
+                CountGone(link.GetAddress());
+                it = m_waiting.erase(it);
+                continue;
+            }
         }
         QString strClosed;
         const std::optional<QString> strFull = MakeRoomFor(link, strClosed);

@@ -43,11 +43,17 @@
 // listener therefore takes every connection that waits at each wake-up (a non-blocking listening
 // socket), and a connection whose peer has closed or reset it already costs it no more than the
 // accept, one look and the close: no account is looked up, no line is written (such connections
-// are counted per computer, once a minute) and no thread is started. Accepted connections come
-// with a reset on close (set on the listening socket) until they are served. A served link gets its
-// thread only when its first bytes come, or ends without one when its peer goes first; the
-// listener watches such links with the listening socket, and never waits for a thread to start
-// or to end. The owner of a connection is asked over one netlink socket that stays open.
+// are counted per computer, once a minute) and no thread is started. The same holds for one whose
+// peer has sent something and then ended its side (a sender that went without reading its
+// acknowledgement): the whole frames it sent are queued and answered there and then, as its link
+// would have done, and whatever is left of a frame can never come. Accepted connections come with a
+// reset on close (set on the listening socket) until they are served. A served link takes the
+// whole frames that have come when it is first looked at in the same way, and gets its thread only
+// when more comes, a frame comes in pieces or the queue has no room; it ends without one when its
+// peer goes first. The listener watches such links with the listening socket, never waits for a
+// thread to start or to end, and takes at most INLINE_FRAMES frames of INLINE_BYTES from one
+// connection at once, so that no connection holds the others up. The owner of a connection is
+// asked over one netlink socket that stays open.
 //
 // Threads: the listener thread accepts and watches the links that have brought nothing yet; each
 // link thread reads its connection. The lists of links are guarded by the link lock of
@@ -155,8 +161,26 @@ public:
     {
         Taken,   // the connection of an allowed peer: Admit serves it
         Refused, // a peer not allowed: closed again
-        Gone,    // its peer has closed or reset it already: closed again, with a reset
+        Gone,    // its peer has closed or reset it already (what it sent whole is taken): closed again
         Failed,  // accept failed; WSAGetLastError has the code
+    };
+    // What is left on the connection once the whole frames that had come are taken (TakeWholeFrames).
+    enum class Rest
+    {
+        None,    // nothing
+        Part,    // the start of a frame, all that had come
+        More,    // more than is taken at once: a frame beyond INLINE_BYTES, or frames beyond the count
+        Invalid, // a frame whose length is out of bounds
+        NoRoom,  // a record that the queue had no room for now, or the queue is closed
+    };
+    struct TAKEN
+    {
+        int nFrames = 0;
+        Rest rest = Rest::None;
+        // Part: the header itself was cut.
+        bool bInHeader = false;
+        // The acknowledgements of the frames taken were sent whole.
+        bool bAcked = true;
     };
 
     explicit CAlarmLink(CAlarmListener& listener);
@@ -181,6 +205,20 @@ public:
     SocketPeek Peek();
     // The connection, for the listener to watch while it has no thread; INVALID_SOCKET once closed.
     SOCKET GetSocket();
+    // Whether the peer has ended its side of the connection: all it sent has come.
+    bool HasPeerEnded();
+    // Queues and answers the whole frames that have come, without waiting for anything (the
+    // listener's thread), as ReadMessages would: at most INLINE_FRAMES of them and INLINE_BYTES in
+    // all. The frames taken leave the connection when it is bServed, or when what is left goes to a
+    // thread (More, NoRoom); otherwise the connection is about to be closed. Once per link.
+    TAKEN TakeWholeFrames(bool bServed);
+    // Whether the listener has taken frames of it already (or tried).
+    bool HasTakenInline() const { return m_bTakenInline; }
+    // Ends a served link without a thread whose peer went in the middle of a frame (taken tells
+    // where), with the lines its thread would have written.
+    void EndCutOff(const TAKEN& taken);
+    // The link has delivered without a thread: it waits for its next message from now on.
+    void BecomeIdleUnread();
     // Ends a served link without a thread, whose peer has gone before sending anything, with the
     // lines its thread would have written.
     void EndUnread(SocketPeek peek);
@@ -273,6 +311,8 @@ private:
     // The tick count by which the message must have brought more bytes to keep the minimum rate.
     std::atomic<std::uint64_t> m_nPaceDue{0};
     bool m_bQuiet = false;
+    // TakeWholeFrames has run (listener thread only).
+    bool m_bTakenInline = false;
     // When the message being read must have arrived whole (link thread only).
     std::chrono::steady_clock::time_point m_messageDeadline;
     std::uint32_t m_nAddress = 0;
@@ -308,8 +348,11 @@ public:
     // Of them, those closed without a thread because their peer had closed or reset them before
     // anything came.
     std::uint64_t GetGoneConnections() const { return m_nGone.load(); }
-    // The link threads started so far: one for each served connection that brought something.
+    // The link threads started so far: one for each served connection that brought more than the
+    // whole frames taken when it was first looked at.
     std::uint64_t GetLinkThreadsStarted() const { return m_nLinkThreads.load(); }
+    // Of them, those of the peer's connections.
+    std::uint64_t GetLinkThreadsStarted(LinkPeer nPeer) const;
     // The links being served now.
     int GetActiveLinks() const;
     // The links among them that wait for their next message.
@@ -324,6 +367,11 @@ public:
     // Refusal lines of all peers together in one such interval; the refusals beyond them are
     // counted in one line when it ends.
     static constexpr int REFUSAL_LINES_PER_MINUTE = 20;
+    // What the listener's thread takes of one connection at once (TakeWholeFrames): enough for
+    // the records a sender has on its way, little enough that the connections behind wait no more
+    // than a few copies of them.
+    static constexpr int INLINE_FRAMES = 16;
+    static constexpr int INLINE_BYTES = 64 * 1024;
 
 private:
     friend class CAlarmLink;
@@ -396,8 +444,13 @@ private:
     // Starts the thread of an active link without one once something has come, or ends the link
     // when its peer has gone; leaves it waiting otherwise.
     void StartOrEndUnreadLink(CAlarmLink* pLink);
-    // Takes an active link without a thread out and ends it: its peer went without sending.
+    // Takes an active link without a thread out and ends it: its peer went without sending more.
     void EndUnreadLink(CAlarmLink* pLink, SocketPeek peek);
+    // Takes an active link without a thread out and ends it: its peer went in the middle of a frame.
+    void EndCutOffLink(CAlarmLink* pLink, const CAlarmLink::TAKEN& taken);
+    // Takes the whole frames that have come on a served link without a thread, the first time it
+    // has something; then starts its thread, ends it or leaves it waiting, by what is left.
+    void TakeInlineOrStartThread(CAlarmLink* pLink);
     // A number for a link that becomes idle or begins a message now: later ones get larger numbers.
     std::uint64_t NextIdleSince() { return ++m_nIdleCount; }
     // Makes room for the new link when the links are full, in all, for other computers or for its
@@ -462,6 +515,10 @@ private:
     std::atomic<std::uint64_t> m_nAccepted{0};
     std::atomic<std::uint64_t> m_nGone{0};
     std::atomic<std::uint64_t> m_nLinkThreads{0};
+    // Link threads started per peer (guarded by the link lock).
+    std::unordered_map<LinkPeer, std::uint64_t> m_linkThreadsOfPeer;
+    // What TakeWholeFrames copies the bytes that have come into (listener thread only).
+    QByteArray m_inlineBuffer;
     // What the listener thread watches between bursts: the listening socket and the served links
     // without a thread (kept from one round to the next to spare their allocation).
     std::vector<SOCKET_WAIT> m_watched;

@@ -131,7 +131,8 @@ bool CAlarmQueue::FitsPeerShare(std::uint64_t nPeer, qsizetype nBytes, qsizetype
 }
 
 template <typename F>
-CAlarmQueue::Result CAlarmQueue::TakeRoom(std::unique_lock<std::recursive_mutex>& lock, F take, Result done)
+CAlarmQueue::Result CAlarmQueue::TakeRoom(std::unique_lock<std::recursive_mutex>& lock, F take, Result done,
+                                          bool bWait)
 {
     if (m_bClosed)
         return Result::Closed;
@@ -141,6 +142,8 @@ CAlarmQueue::Result CAlarmQueue::TakeRoom(std::unique_lock<std::recursive_mutex>
         ServeWaiters();
         return done;
     }
+    if (!bWait)
+        return Result::Full;
     WAITER waiter{std::ref(take)};
     m_waiters.push_back(&waiter);
     m_room.wait_for(lock, std::chrono::milliseconds(m_limits.nFullWaitMs),
@@ -240,6 +243,16 @@ void CAlarmQueue::GiveBack(qsizetype nBytes, std::uint64_t nPeer, qsizetype nPee
 
 CAlarmQueue::Result CAlarmQueue::QueueMessage(QString strMultiString, CReservation reservation)
 {
+    return Queue(std::move(strMultiString), std::move(reservation), true);
+}
+
+CAlarmQueue::Result CAlarmQueue::QueueMessageNow(QString strMultiString)
+{
+    return Queue(std::move(strMultiString), {}, false);
+}
+
+CAlarmQueue::Result CAlarmQueue::Queue(QString strMultiString, CReservation reservation, bool bWait)
+{
     const qsizetype nLength = RecordLength(strMultiString);
     strMultiString.truncate(nLength);
     if (strMultiString.capacity() > nLength + nLength / 4 + SLACK_CHARACTERS)
@@ -263,7 +276,7 @@ CAlarmQueue::Result CAlarmQueue::QueueMessage(QString strMultiString, CReservati
                 Forget(reservation);
                 return true;
             },
-            Result::Queued);
+            Result::Queued, bWait);
     }
     // The worker tells a wake-up from a stop request by the requested state.
     if (result == Result::Queued)

@@ -113,6 +113,8 @@ public:
     // that no other frame takes its room meanwhile; a record that is not queued gives it back
     // all the same.
     Result QueueMessage(QString strMultiString, CReservation reservation = {});
+    // As QueueMessage, for a thread that may not wait: Full at once when there is no room now.
+    Result QueueMessageNow(QString strMultiString);
 
     // Every queued record, oldest first, as its lines ended by NULs (ForEachLine, Lines); the
     // queue is empty afterwards. Their bytes go on counting against the budget as held by
@@ -163,8 +165,10 @@ private:
     };
 
     // Takes the room that take asks for (under the lock held), at once or when it frees, waiting
-    // at most nFullWaitMs: done, Full or Closed.
-    template <typename F> Result TakeRoom(std::unique_lock<std::recursive_mutex>& lock, F take, Result done);
+    // at most nFullWaitMs (with bWait): done, Full or Closed.
+    template <typename F>
+    Result TakeRoom(std::unique_lock<std::recursive_mutex>& lock, F take, Result done, bool bWait = true);
+    Result Queue(QString strMultiString, CReservation reservation, bool bWait);
     // Gives the room now free to the waiting links that it fits, in their order (queue lock held).
     void ServeWaiters();
     // Takes held bytes off the books (queue lock held).

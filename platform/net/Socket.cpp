@@ -578,6 +578,52 @@ SocketPeek PeekSocket(SOCKET socket)
     return errno == ECONNRESET ? SocketPeek::Reset : SocketPeek::Failed;
 }
 
+int PeekSocketBytes(SOCKET socket, void* pBuffer, int nLength)
+{
+    if (nLength < 0) {
+        t_nLastSocketError = 10022;
+        return SOCKET_ERROR;
+    }
+    ssize_t nPeeked;
+    do {
+        nPeeked = ::recv(socket, pBuffer, static_cast<size_t>(nLength), MSG_PEEK | MSG_DONTWAIT);
+    } while (nPeeked < 0 && errno == EINTR);
+    if (nPeeked < 0) {
+        t_nLastSocketError = errno == EAGAIN || errno == EWOULDBLOCK ? 10035 : WsaErrorFromErrno(errno);
+        return SOCKET_ERROR;
+    }
+    return static_cast<int>(nPeeked);
+}
+
+int SendSocketNow(SOCKET socket, const void* pData, int nLength)
+{
+    if (nLength < 0) {
+        t_nLastSocketError = 10022;
+        return SOCKET_ERROR;
+    }
+    ssize_t nSent;
+    do {
+        nSent = ::send(socket, pData, static_cast<size_t>(nLength), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (nSent < 0 && errno == EINTR);
+    if (nSent < 0) {
+        t_nLastSocketError = errno == EAGAIN || errno == EWOULDBLOCK ? 10035 : WsaErrorFromErrno(errno);
+        return SOCKET_ERROR;
+    }
+    return static_cast<int>(nSent);
+}
+
+bool HasPeerEndedSending(SOCKET socket)
+{
+    // The system marks a connection whose peer has sent its end (or reset it) with POLLRDHUP (with
+    // POLLHUP or POLLERR for a reset), however much of what came before is still unread.
+    pollfd entry{socket, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    int nResult;
+    do {
+        nResult = ::poll(&entry, 1, 0);
+    } while (nResult < 0 && errno == EINTR);
+    return nResult > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 int WaitForSockets(SOCKET_WAIT* pSockets, int nCount, int nTimeoutMs)
 {
     // The caller's array is small (a listener and the connections it watches); a vector per call

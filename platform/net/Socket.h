@@ -103,6 +103,17 @@ int ReceiveSocket(SOCKET socket, void* pBuffer, int nLength);
 // none there yet, SOCKET_ERROR and 10035 (WSAEWOULDBLOCK).
 int ReceiveSocketNow(SOCKET socket, void* pBuffer, int nLength);
 
+// The bytes that have come, copied without reading them and without waiting: their count, 0 when
+// the peer has ended the connection and nothing is left, or SOCKET_ERROR (10035 when nothing has
+// come yet, 10054 when the peer has reset the connection and nothing is left).
+int PeekSocketBytes(SOCKET socket, void* pBuffer, int nLength);
+// As SendSocket, but never waits: what the connection takes now, or SOCKET_ERROR (10035 when it
+// takes nothing now).
+int SendSocketNow(SOCKET socket, const void* pData, int nLength);
+// Whether the peer has ended its side of the connection, in order or by a reset: whatever it sent
+// has come already, without waiting and without reading anything of it.
+bool HasPeerEndedSending(SOCKET socket);
+
 enum class SocketShutdown
 {
     Receive,

@@ -433,6 +433,8 @@ TEST_F(AlarmListenerTest, AFrameCutOffByItsPeerEndsTheLinkWithTheReadError)
     const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
     CAlarmTestClient cut;
     ASSERT_TRUE(Connect(cut));
+    // Served first: a connection whose peer has gone before it is accepted is only counted.
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetActiveLinks() == 1; }));
     // The whole header, which claims the whole record, then the connection ends.
     ASSERT_TRUE(cut.Send(QByteArrayView(record).first(24)));
     cut.Close();
@@ -1176,27 +1178,51 @@ TEST_F(AlarmListenerTest, TheCountOfAcceptedConnectionsNamesTheirAccount)
 
 namespace {
 
-class AlarmListenerConnectLoopTest : public AlarmListenerTest, public ::testing::WithParamInterface<int>
+// Another account's connect loop: what its connections carry, and from how many threads.
+struct LOOP_CASE
+{
+    const char* pName;
+    ConnectLoopKind kind;
+    int nThreads;
+};
+
+class AlarmListenerConnectLoopTest : public AlarmListenerTest, public ::testing::WithParamInterface<LOOP_CASE>
 {
 };
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Threads, AlarmListenerConnectLoopTest, ::testing::Values(10, 48));
+// At most as many threads as one account has places for the whole records: none of the loop's
+// connections is refused for want of one, so every record it sent is there to be counted.
+INSTANTIATE_TEST_SUITE_P(Loops, AlarmListenerConnectLoopTest,
+                         ::testing::Values(LOOP_CASE{"Empty10", ConnectLoopKind::Empty, 10},
+                                           LOOP_CASE{"Empty48", ConnectLoopKind::Empty, 48},
+                                           LOOP_CASE{"WholeRecord8", ConnectLoopKind::Frame, 8}),
+                         [](const auto& info) { return std::string(info.param.pName); });
 
 TEST_P(AlarmListenerConnectLoopTest, AnotherAccountsConnectAndCloseLoopLeavesAConsoleItsRecords)
 {
     if (!CConnectLoop::CanBecomeAnotherAccount())
         GTEST_SKIP() << "another account's connections need a child that root can make another user";
     // Nobody's program connects and closes again from many threads, without end, and keeps the
-    // accept queue full unless the listener takes connections faster than it makes them.
+    // accept queue full unless the listener takes connections faster than it makes them; the
+    // records it sends whole before it closes are delivered all the same.
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
     CConnectLoop loop;
-    ASSERT_TRUE(loop.Prepare(GetParam()));
+    ASSERT_TRUE(loop.Prepare(GetParam().nThreads, 65534, false, GetParam().kind, record.toStdString()));
     Start();
+    // The worker's part: the queue is emptied as it fills.
+    std::atomic<bool> bTaking{true};
+    std::atomic<qsizetype> nTaken{0};
+    std::thread worker([&] {
+        while (bTaking.load()) {
+            nTaken += static_cast<qsizetype>(m_pQueue->TakeAll().size());
+            std::this_thread::sleep_for(5ms);
+        }
+    });
     ASSERT_TRUE(loop.Start(m_pListener->GetPort()));
     // A console that has to connect anew for each record, as after its start or a failed record.
     constexpr int CONSOLE_CONNECTIONS = 5;
-    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
     int nAcknowledged = 0;
     for (int i = 0; i < CONSOLE_CONNECTIONS; ++i) {
         CAlarmTestClient console;
@@ -1204,14 +1230,97 @@ TEST_P(AlarmListenerConnectLoopTest, AnotherAccountsConnectAndCloseLoopLeavesACo
             ++nAcknowledged;
     }
     const std::optional<std::uint64_t> nLoopConnections = loop.Stop();
+    EXPECT_TRUE(WaitFor([&] {
+        return m_pListener->GetAcceptedConnections() >= nLoopConnections.value_or(0) + CONSOLE_CONNECTIONS;
+    }));
+    bTaking = false;
+    worker.join();
     ASSERT_TRUE(nLoopConnections);
     EXPECT_EQ(nAcknowledged, CONSOLE_CONNECTIONS);
-    EXPECT_EQ(m_pQueue->GetLength(), CONSOLE_CONNECTIONS);
-    // The loop's connections never brought a byte: none of them got a thread, and those whose
-    // program had closed them already were closed at once.
-    EXPECT_EQ(m_pListener->GetLinkThreadsStarted(), static_cast<std::uint64_t>(CONSOLE_CONNECTIONS));
-    EXPECT_GT(m_pListener->GetGoneConnections(), 0u);
-    EXPECT_GE(*nLoopConnections, static_cast<std::uint64_t>(GetParam()));
+    const qsizetype nLoopRecords =
+        GetParam().kind == ConnectLoopKind::Frame ? static_cast<qsizetype>(loop.GetSent()) : 0;
+    EXPECT_TRUE(
+        WaitFor([&] { return nTaken.load() + m_pQueue->GetLength() >= CONSOLE_CONNECTIONS + nLoopRecords; }));
+    EXPECT_EQ(nTaken.load() + m_pQueue->GetLength(), CONSOLE_CONNECTIONS + nLoopRecords);
+    // The loop's connections cost no thread, however many they were; the console's at most one
+    // each.
+    const LinkPeer console = PeerOf(IPV4_LOOPBACK, static_cast<std::uint32_t>(geteuid()));
+    EXPECT_EQ(m_pListener->GetLinkThreadsStarted() - m_pListener->GetLinkThreadsStarted(console), 0u);
+    EXPECT_LE(m_pListener->GetLinkThreadsStarted(console), static_cast<std::uint64_t>(CONSOLE_CONNECTIONS));
+    if (GetParam().kind == ConnectLoopKind::Empty) {
+        EXPECT_GT(m_pListener->GetGoneConnections(), 0u);
+    }
+    EXPECT_GE(*nLoopConnections, static_cast<std::uint64_t>(GetParam().nThreads));
+}
+namespace {
+
+// What a connection whose program goes at once carries before it goes.
+struct GONE_CASE
+{
+    const char* pName;
+    ConnectLoopKind kind;
+};
+
+class AlarmListenerGoneTest : public AlarmListenerTest, public ::testing::WithParamInterface<GONE_CASE>
+{
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AlarmListenerGoneTest,
+                         ::testing::Values(GONE_CASE{"Empty", ConnectLoopKind::Empty},
+                                           GONE_CASE{"WholeRecord", ConnectLoopKind::Frame},
+                                           GONE_CASE{"HalfRecord", ConnectLoopKind::HalfFrame}),
+                         [](const auto& info) { return std::string(info.param.pName); });
+
+TEST_P(AlarmListenerGoneTest, AConnectionWhosePeerHasEndedBeforeItIsAcceptedCostsNoAccountAndNoThread)
+{
+    // The listener is held in the owner look-up of a first connection while the others come and end
+    // their side: all of them have ended when they are accepted.
+    std::atomic<int> nLookups{0};
+    std::atomic<bool> bRelease{false};
+    m_settings.peerOf = [&](const TCP_CONNECTION_ENDS& ends) {
+        if (nLookups.fetch_add(1) == 0) {
+            while (!bRelease.load())
+                std::this_thread::sleep_for(1ms);
+        }
+        return PeerOfConnection(ends);
+    };
+    Start();
+    CAlarmTestClient first;
+    ASSERT_TRUE(Connect(first));
+    ASSERT_TRUE(WaitFor([&] { return nLookups.load() == 1; }));
+
+    constexpr int CONNECTIONS = 3;
+    const QByteArray record = CAlarmTestClient::RecordFrame(RECORD);
+    const ConnectLoopKind kind = GetParam().kind;
+    CAlarmTestClient gone[CONNECTIONS];
+    for (CAlarmTestClient& client : gone) {
+        ASSERT_TRUE(Connect(client));
+        if (kind == ConnectLoopKind::Frame) {
+            ASSERT_TRUE(client.Send(record));
+        } else if (kind == ConnectLoopKind::HalfFrame) {
+            ASSERT_TRUE(client.Send(QByteArrayView(record).first(record.size() / 2)));
+        }
+        // Its end has been taken in by the listener's system when this returns.
+        ASSERT_TRUE(client.EndSending());
+    }
+    bRelease = true;
+    ASSERT_TRUE(WaitFor([&] { return m_pListener->GetAcceptedConnections() == CONNECTIONS + 1; }));
+    // What came whole is queued and answered (a program that only ended its sending side reads the
+    // answer); none of them was looked up, given a place or a thread.
+    if (kind == ConnectLoopKind::Frame) {
+        for (CAlarmTestClient& client : gone)
+            EXPECT_TRUE(client.ReadAck());
+    }
+    EXPECT_EQ(m_pQueue->GetLength(), kind == ConnectLoopKind::Frame ? CONNECTIONS : 0);
+    EXPECT_EQ(nLookups.load(), 1);
+    EXPECT_EQ(m_pListener->GetGoneConnections(), static_cast<std::uint64_t>(CONNECTIONS));
+    EXPECT_EQ(m_pListener->GetLinkThreadsStarted(), 0u);
+    EXPECT_EQ(m_pListener->GetActiveLinks(), 1);
+    // The first connection is served as ever.
+    ASSERT_TRUE(first.Send(record));
+    EXPECT_TRUE(first.ReadAck());
 }
 
 TEST_F(AlarmListenerTest, OtherComputersCannotTakeThePlacesKeptForThisComputer)

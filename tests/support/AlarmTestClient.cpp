@@ -67,6 +67,20 @@ bool CAlarmTestClient::Send(QByteArrayView bytes)
     return true;
 }
 
+bool CAlarmTestClient::EndSending()
+{
+    if (ShutdownSocket(m_socket, SocketShutdown::Send) == SOCKET_ERROR)
+        return false;
+    // The end takes a place among the bytes on their way until the peer's system acknowledges it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TIMEOUT_SECONDS);
+    while (GetUnacknowledgedBytes(m_socket) != 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool CAlarmTestClient::SendInPieces(QByteArrayView bytes, int nPiece, std::chrono::milliseconds pause)
 {
     for (qsizetype nPos = 0; nPos < bytes.size(); nPos += nPiece) {

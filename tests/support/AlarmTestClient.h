@@ -35,6 +35,10 @@ public:
     bool Send(QByteArrayView bytes);
     // The bytes in pieces of nPiece bytes, each sent on its own after the pause.
     bool SendInPieces(QByteArrayView bytes, int nPiece, std::chrono::milliseconds pause);
+    // Ends the sending side of the connection (a shutdown, not a close) and waits until the
+    // service's system has acknowledged everything sent, the end included: from then on the
+    // service finds the connection ended by its peer after what came, whenever it looks.
+    bool EndSending();
     // Reads one acknowledgement; true when all 20 bytes came and they are one.
     bool ReadAck();
     // Waits until the service has closed the connection (true), or until nothing more came for
