@@ -115,11 +115,12 @@ bool Feed(SOCKET socket, ConnectLoopKind kind, const std::string& strFrame, cons
                 if (socket == INVALID_SOCKET)
                     continue;
                 if (ConnectSocket(socket, IPV4_LOOPBACK, nPort) == 0) {
-                    if (Feed(socket, kind, strFrame, bStop))
-                        nSent.fetch_add(1, std::memory_order_relaxed);
+                    // Counted as it is made: a silent connection may wait long for its end.
                     nConnections.fetch_add(1, std::memory_order_relaxed);
                     if (!std::exchange(bCounted, true))
                         ++nStarted;
+                    if (Feed(socket, kind, strFrame, bStop))
+                        nSent.fetch_add(1, std::memory_order_relaxed);
                 } else {
                     // Out of ports for a moment: the system takes them back as the connections end.
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
