@@ -1,4 +1,5 @@
 #include "platform/net/Socket.h"
+#include "platform/net/SocketHooks.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -14,11 +15,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
 
 thread_local int t_nLastSocketError = 0;
+thread_local std::function<void(SOCKET)> t_connectAnswered;
 
 int NativeOption(SocketOption option)
 {
@@ -408,6 +412,8 @@ int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort, in
                 ::fcntl(socket, F_SETFL, nFlags);
                 return SOCKET_ERROR; // the code is already set
             }
+            if (nReady > 0 && t_connectAnswered)
+                t_connectAnswered(socket);
             if (nReady == 0)
                 nError = ETIMEDOUT;
             else if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &nError, &nSize) != 0)
@@ -420,6 +426,11 @@ int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort, in
         return SOCKET_ERROR;
     }
     return 0;
+}
+
+void SetConnectAnsweredHookForTests(std::function<void(SOCKET)> hook)
+{
+    t_connectAnswered = std::move(hook);
 }
 
 int BindSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort)

@@ -1,5 +1,6 @@
 #include "alarmsvc/AlarmQueue.h"
 
+#include "Common/Format.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <iterator>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -190,6 +193,39 @@ TEST_F(AlarmQueueTest, RoomThatFreesGoesToTheLinkThatWaitsBeforeAnyLinkThatAsksL
     console.join();
     EXPECT_EQ(waited, CAlarmQueue::Result::Queued);
     EXPECT_EQ(queue.GetWaiting(), 0);
+}
+
+TEST_F(AlarmQueueTest, RoomThatFreesGoesToTheWaitingLinksOldestFirst)
+{
+    // Room for two records, both with the worker; four links wait for room, one after the other.
+    constexpr int LINKS = 4;
+    const auto record = [](int nLink) { return Record({"CLASS=0", Format("LINK=%d", nLink)}); };
+    const qsizetype nRecordBytes = CAlarmQueue::RecordBytes(record(1));
+    CAlarmQueue queue(m_wake, {1000, 2 * nRecordBytes, 60000});
+    ASSERT_EQ(queue.QueueMessage(record(0)), CAlarmQueue::Result::Queued);
+    ASSERT_EQ(queue.QueueMessage(record(0)), CAlarmQueue::Result::Queued);
+    std::deque<CAlarmQueue::CReservation> held(1);
+    ASSERT_EQ(queue.TakeAll(&held.back()).size(), 2u);
+    std::vector<std::thread> links;
+    for (int nLink = 1; nLink <= LINKS; ++nLink) {
+        links.emplace_back([&queue, strRecord = record(nLink)] { queue.QueueMessage(strRecord); });
+        ASSERT_TRUE(WaitFor([&] { return queue.GetWaiting() == nLink; }));
+    }
+
+    // The room of one record at a time: each goes to the link that has waited longest. The worker
+    // takes each record queued and holds its bytes, so that nothing else frees meanwhile.
+    for (int nLink = 1; nLink <= LINKS; ++nLink) {
+        held.front().GiveBack(nRecordBytes);
+        if (held.front().GetBytes() == 0)
+            held.pop_front();
+        held.emplace_back();
+        const std::vector<QString> taken = queue.TakeAll(&held.back());
+        ASSERT_EQ(taken.size(), 1u) << "room freed " << nLink;
+        EXPECT_EQ(CAlarmQueue::Lines(taken[0]).value(1), Format("LINK=%d", nLink));
+        EXPECT_EQ(queue.GetWaiting(), LINKS - nLink);
+    }
+    for (std::thread& link : links)
+        link.join();
 }
 
 TEST_F(AlarmQueueTest, FramesBeingReadHoldTheirBytesAgainstTheBudgetUntilQueuedOrDropped)

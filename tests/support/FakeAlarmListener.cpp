@@ -66,7 +66,13 @@ void CFakeAlarmListener::Run()
             std::lock_guard lock(m_mutex);
             ++m_nConnections;
         }
-        const bool bGoOn = Serve(socket);
+        bool bGoOn = true;
+        if (m_nAcceptResets.load() > 0) {
+            --m_nAcceptResets;
+            SetResetOnClose(socket);
+        } else {
+            bGoOn = Serve(socket);
+        }
         CloseSocket(socket);
         {
             std::lock_guard lock(m_mutex);

@@ -61,6 +61,9 @@ public:
         m_resetAfter = after;
         m_nResets = nConnections;
     }
+    // The next nConnections connections are reset as soon as they are accepted, before anything
+    // has come (a service that has no place for them).
+    void SetResetsOnAccept(int nConnections) { m_nAcceptResets = nConnections; }
     // Every frame read is answered (acknowledged, closed...) that long after it has come.
     void SetAnswerDelay(std::chrono::milliseconds delay) { m_answerDelay = delay; }
     // Whether frames are kept for Frames() and Records() (true until set) or only counted, as a
@@ -99,6 +102,7 @@ private:
     std::atomic<Answer> m_answer{Answer::Ack};
     std::atomic<bool> m_bKeepFrames{true};
     std::atomic<int> m_nResets{0};
+    std::atomic<int> m_nAcceptResets{0};
     std::atomic<std::chrono::milliseconds> m_resetAfter{};
     std::atomic<std::chrono::milliseconds> m_answerDelay{};
 

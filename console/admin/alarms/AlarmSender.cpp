@@ -121,6 +121,7 @@ struct CConnection
     // had not taken at the last look.
     std::chrono::steady_clock::time_point lastProgress;
     int nUnacknowledged = 0;
+    int nTransferTimeoutSeconds = CAlarmSender::TRANSFER_TIMEOUT_SECONDS;
 };
 
 CConnection& Connection()
@@ -156,10 +157,10 @@ int NextWaitMs(CConnection& c)
 {
     if (BytesMoved(c))
         Progress(c);
-    const long long nLeft = CAlarmSender::TRANSFER_TIMEOUT_SECONDS * 1000LL -
-                            std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - c.lastProgress)
-                                .count();
+    const long long nLeft =
+        c.nTransferTimeoutSeconds * 1000LL - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - c.lastProgress)
+                                                 .count();
     if (nLeft <= 0) {
         WSASetLastError(WSAETIMEDOUT_CODE);
         return 0;
@@ -346,6 +347,51 @@ void ReadAlarmsKey(CConnection& c)
     c.strPort = c.registry.GetString(QStringLiteral("AlarmPort"), QString::fromUtf16(DEFAULT_ALARM_PORT));
 }
 
+// How a connection attempt ended.
+enum class Attempt
+{
+    Connected,
+    Reset,  // the service took the connection and reset it before connect returned
+    Failed, // no connection, or the hold-off is running
+};
+
+// CAlarmSender::Connect, telling a reset from other failures.
+Attempt TryConnect(CConnection& c, const QString& strAddress, int nPort, QString& strError)
+{
+    if (c.socket != INVALID_SOCKET)
+        return Attempt::Connected;
+    if (HoldOffRunning(c)) {
+        strError = c.strLastError;
+        return Attempt::Failed;
+    }
+    const std::uint64_t nAttemptTick = CClock::Get().TickCount();
+    const QDateTime attemptTime = CClock::Get().Now();
+
+    QString strConnectError;
+    const unsigned nTimeout = static_cast<unsigned>(c.nTransferTimeoutSeconds);
+    const SOCKET socket = ConnectTcpClient(strAddress, nPort, nTimeout, nTimeout, strConnectError);
+    if (socket == INVALID_SOCKET) {
+        strError = strConnectError;
+        // A service that took the connection and reset it is there but had no place for it: that
+        // may not cost the records of the next two minutes. Any other failure starts the hold-off.
+        if (WSAGetLastError() == WSAECONNRESET_CODE)
+            return Attempt::Reset;
+        StartHoldOff(c, nAttemptTick, attemptTime, strConnectError);
+        return Attempt::Failed;
+    }
+    // Records are put together into large writes here; the last of a batch must not wait for
+    // the service's acknowledgement of the ones before.
+    const int nNoDelay = 1;
+    SetSocketOption(socket, SocketOption::NoDelay, &nNoDelay, sizeof(nNoDelay));
+    c.socket = socket;
+    c.nRecords = 0;
+    c.nUnacknowledged = 0;
+    c.nFailedAttemptTick.reset();
+    c.strLastError.clear();
+    Progress(c);
+    return Attempt::Connected;
+}
+
 // Opens the connection when it is closed. A failure (or the hold-off) leaves no line here: the
 // caller drops its records (DropUnsent), with the reason in strError.
 bool EnsureConnected(CConnection& c, QString& strError)
@@ -360,7 +406,13 @@ bool EnsureConnected(CConnection& c, QString& strError)
                 QStringLiteral("---")});
         c.nDropped = 0;
     }
-    if (!CAlarmSender::Connect(c.strAddress, PortNumber(c.strPort), strError))
+    Attempt attempt = TryConnect(c, c.strAddress, PortNumber(c.strPort), strError);
+    // A reset before connect returned: nothing was sent over it, and the service may have a place
+    // a moment later (it closes idle links for new ones). One more try at once, as for a record
+    // that the service reset unread.
+    if (attempt == Attempt::Reset)
+        attempt = TryConnect(c, c.strAddress, PortNumber(c.strPort), strError);
+    if (attempt != Attempt::Connected)
         return false;
     Report({Format("Alarms service connection with %s:%s established", c.strAddress, c.strPort),
             QStringLiteral("---")});
@@ -498,9 +550,10 @@ bool WriteCall(CConnection& c, QString& strError, Failure& failure)
         nSent += nDone;
     }
     if (c.nFrontBytes > 0 && c.nFrontCalls >= CAlarmSender::MAX_SEND_CALLS) {
+        // Our own limit, not a socket error: the calls before all succeeded.
         strError = Format("Failed to send %u bytes to socket %u: %s",
                           static_cast<unsigned>(c.aFrames[c.nWrittenFrames].size()),
-                          static_cast<unsigned>(c.socket), CSocketError(WSAGetLastError()).GetText());
+                          static_cast<unsigned>(c.socket), CAlarmSender::SendCallLimitText());
         failure = Failure::Other;
         return false;
     }
@@ -742,38 +795,18 @@ QString CAlarmSender::GetAlarmClassName(int nClass)
 
 BOOL CAlarmSender::Connect(const QString& strAddress, int nPort, QString& strError)
 {
-    CConnection& c = Connection();
-    if (c.socket != INVALID_SOCKET)
-        return TRUE;
-    if (HoldOffRunning(c)) {
-        strError = c.strLastError;
-        return FALSE;
-    }
-    const std::uint64_t nAttemptTick = CClock::Get().TickCount();
-    const QDateTime attemptTime = CClock::Get().Now();
+    return TryConnect(Connection(), strAddress, nPort, strError) == Attempt::Connected ? TRUE : FALSE;
+}
 
-    QString strConnectError;
-    const SOCKET socket = ConnectTcpClient(strAddress, nPort, TRANSFER_TIMEOUT_SECONDS,
-                                           static_cast<unsigned>(TRANSFER_TIMEOUT_SECONDS), strConnectError);
-    if (socket == INVALID_SOCKET) {
-        // A service that took the connection and reset it is there but had no place for it: that
-        // may not cost the records of the next two minutes. Any other failure starts the hold-off.
-        if (WSAGetLastError() != WSAECONNRESET_CODE)
-            StartHoldOff(c, nAttemptTick, attemptTime, strConnectError);
-        strError = strConnectError;
-        return FALSE;
-    }
-    // Records are put together into large writes here; the last of a batch must not wait for
-    // the service's acknowledgement of the ones before.
-    const int nNoDelay = 1;
-    SetSocketOption(socket, SocketOption::NoDelay, &nNoDelay, sizeof(nNoDelay));
-    c.socket = socket;
-    c.nRecords = 0;
-    c.nUnacknowledged = 0;
-    c.nFailedAttemptTick.reset();
-    c.strLastError.clear();
-    Progress(c);
-    return TRUE;
+void CAlarmSender::SetTransferTimeout(int nSeconds)
+{
+    Connection().nTransferTimeoutSeconds = std::max(nSeconds, 1);
+}
+
+QString CAlarmSender::SendCallLimitText()
+{
+    return Format("An alarm record may take at most %d send calls of %d bytes (%d bytes).", MAX_SEND_CALLS,
+                  MAX_SEND_CHUNK, MAX_SEND_CALLS * MAX_SEND_CHUNK);
 }
 
 void CAlarmSender::Disconnect()
@@ -808,4 +841,5 @@ void CAlarmSender::ResetConnection()
     c.strLastError.clear();
     c.nRecords = 0;
     c.nDropped = 0;
+    c.nTransferTimeoutSeconds = TRANSFER_TIMEOUT_SECONDS;
 }

@@ -16,7 +16,8 @@
 // system, no acknowledgement read) for TRANSFER_TIMEOUT_SECONDS, or when the service refuses or
 // resets it. Every move starts that time again, and each record has its own: the records behind
 // one given up go on with the whole time. A record that the service reset unread (it had no place
-// for the connection) goes once more over a new connection.
+// for the connection) goes once more over a new connection; so does one whose new connection the
+// service reset before connect returned.
 //
 // The address and port come from the alarms key ("AlarmAddress", "AlarmPort"), read at the first
 // record of each batch (with Send, before every record); a change takes effect when the
@@ -78,13 +79,20 @@ public:
     static QString GetAlarmClassName(int nClass);
 
     // Closes the connection and forgets the records outstanding, a failed attempt and the dropped
-    // records, as at start-up.
+    // records, and takes TRANSFER_TIMEOUT_SECONDS again, as at start-up.
     static void ResetConnection();
+    // The transfer time-out from now on, in seconds (1 at least), for connecting too; tests shorten
+    // it.
+    static void SetTransferTimeout(int nSeconds);
+    // The error text of a record that MAX_SEND_CALLS calls did not carry: no socket error stands
+    // behind it.
+    static QString SendCallLimitText();
 
     static constexpr const char16_t* DEFAULT_ADDRESS = u"localhost";
     static constexpr int HOLD_OFF_SECONDS = 120;
     // How long a connection may go without a move (a byte written or taken, an acknowledgement
-    // read) before its oldest record is given up; connecting may take as long.
+    // read) before its oldest record is given up; connecting may take as long. The default of
+    // SetTransferTimeout.
     static constexpr int TRANSFER_TIMEOUT_SECONDS = 10;
     static constexpr int MAX_SEND_CHUNK = 32768;
     // Send calls that may carry one frame.

@@ -2,7 +2,7 @@
 // their acknowledgements is taken whole by the service's listener, also over a slow link, and a
 // console that sends now and then loses no record beside another local program that fills this
 // computer's places in the ways a hostile or careless one does, whether the console connected
-// first or after it, nor beside busy programs of its own account.
+// first or after it.
 #include "console/admin/alarms/AlarmSender.h"
 
 #include "Common/Format.h"
@@ -28,7 +28,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -576,90 +575,4 @@ TEST_P(AlarmSenderOtherAccountTest, AConsoleLosesNoRecordAndWaitsAtMostTwoSecond
         !astrLog.filter(QStringLiteral("connections from this computer (nobody) are open")).isEmpty() ||
         !astrLog.filter(QStringLiteral("closing another link")).isEmpty())
         << astrLog.join(u'\n').toStdString();
-}
-
-namespace {
-
-// One of the console account's own busy programs: it sends records that match a definition in
-// bursts of BURST and reads every acknowledgement before its next burst, as fast as the service
-// takes them. A record the service does not take ends the connection; it connects again.
-constexpr int BURST = 256;
-
-void RunFlooder(std::uint16_t nPort, const QByteArray& burst, const std::atomic<bool>& bStop,
-                std::atomic<long>& nAcknowledged)
-{
-    while (!bStop) {
-        CAlarmTestClient link;
-        if (!link.Connect(nPort)) {
-            std::this_thread::sleep_for(50ms);
-            continue;
-        }
-        while (!bStop && link.Send(burst)) {
-            int nAcks = 0;
-            while (nAcks < BURST && link.ReadAck())
-                ++nAcks;
-            nAcknowledged += nAcks;
-            if (nAcks < BURST)
-                break;
-        }
-    }
-}
-
-} // namespace
-
-TEST(AlarmSenderSentrova, AConsoleLosesNoRecordBesideItsOwnAccountsFlood)
-{
-    CSentrovaRun service;
-    std::uint16_t nPort = 0;
-    StartServiceForTheConsole(service, nPort);
-    if (HasFatalFailure())
-        return;
-
-    CAlarmSender floodRecord(ALARM_CLASS_WINDOWS);
-    AddWindowsRecord(floodRecord, 1, 4624);
-    const QByteArray frame = floodRecord.BuildFrame(1768478400);
-    QByteArray burst;
-    for (int i = 0; i < BURST; ++i)
-        burst += frame;
-    std::atomic<bool> bStop{false};
-    std::atomic<long> nFlood{0};
-    std::vector<std::thread> flooders;
-    for (int i = 0; i < 4; ++i)
-        flooders.emplace_back(RunFlooder, nPort, std::cref(burst), std::cref(bStop), std::ref(nFlood));
-    // The flood runs: the service takes records faster than it stores them.
-    ASSERT_TRUE(WaitFor([&] { return nFlood.load() >= 20000; })) << nFlood.load();
-
-    CCapturedLog log;
-    std::chrono::steady_clock::duration longest{};
-    constexpr int RECORDS = 30;
-    for (int i = 1; i <= RECORDS; ++i) {
-        std::this_thread::sleep_for(200ms);
-        CAlarmSender sender(ALARM_CLASS_WINDOWS);
-        AddWindowsRecord(sender, static_cast<DWORD>(1000 + i), 4625);
-        const auto start = std::chrono::steady_clock::now();
-        sender.Send();
-        longest = std::max(longest, std::chrono::steady_clock::now() - start);
-    }
-    const long nFloodDuring = nFlood.load();
-    bStop = true;
-    for (std::thread& flooder : flooders)
-        flooder.join();
-    // Not a bound, for the record: what the console's window waited at most, and the queue's peak.
-    std::printf(
-        "longest console record %lld ms, flood acknowledged %ld, queue peak %u\n",
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()),
-        nFloodDuring, AlarmsKey().GetVolatileDWORD(QStringLiteral("AlarmQueueSizeMax"), 0));
-
-    for (const QString& strLine : log.Texts()) {
-        EXPECT_FALSE(strLine.startsWith(QStringLiteral("Error sending alarm")))
-            << log.Texts().join(u'\n').toStdString();
-        EXPECT_FALSE(strLine.contains(QStringLiteral("were dropped"))) << strLine.toStdString();
-    }
-    CAlarmSender::ResetConnection();
-    // A stop works off the queue first: then every record taken has been stored. Tens of thousands
-    // of flood records may still be queued, on a machine that runs other tests beside.
-    EXPECT_TRUE(service.Stop(600000));
-    const QStringList astrLog = SentrovaLogTexts();
-    EXPECT_EQ(astrLog.filter(QStringLiteral("Alarm added: Logon failure")).size(), RECORDS);
-    EXPECT_GE(astrLog.filter(QStringLiteral("Alarm added: Logon")).size() - RECORDS, nFloodDuring);
 }

@@ -4,6 +4,7 @@
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
 #include "platform/net/Socket.h"
+#include "platform/net/SocketHooks.h"
 #include "platform/registry/RegKey.h"
 #include "tests/support/CapturedLog.h"
 #include "tests/support/FakeAlarmListener.h"
@@ -364,9 +365,11 @@ TEST_F(AlarmSenderTest, FrameThatSixtyFourSendsCannotCarryIsDropped)
     SendOne(strValue);
     const QStringList astrLines = m_log.Texts();
     ASSERT_EQ(astrLines.size(), 5) << astrLines.join('\n').toStdString();
-    EXPECT_TRUE(
-        astrLines[3].startsWith(Format("Failed to send %d bytes to socket ", static_cast<int>(nLength))))
-        << astrLines[3].toStdString();
+    // The limit's own words, not those of a socket error that did not happen.
+    const QString strPrefix = Format("Failed to send %d bytes to socket ", static_cast<int>(nLength));
+    EXPECT_TRUE(astrLines[3].startsWith(strPrefix)) << astrLines[3].toStdString();
+    EXPECT_EQ(astrLines[3].section(u':', 1),
+              " An alarm record may take at most 64 send calls of 32768 bytes (2097152 bytes).");
     EXPECT_FALSE(CAlarmSender::IsConnected());
     EXPECT_TRUE(listener.Frames().isEmpty());
 }
@@ -557,6 +560,7 @@ TEST_F(AlarmSenderTest, AServiceThatTakesTheConnectionAndAnswersNothingCostsOneW
     const std::uint16_t nPort = GetLocalPort(service).value_or(0);
     SetPort(nPort);
     const QString strAt = Format("localhost:%u", nPort);
+    CAlarmSender::SetTransferTimeout(1);
 
     // The first record waits the whole transfer time-out and is reported.
     SendOne(QStringLiteral("not answered"));
@@ -609,23 +613,52 @@ TEST_F(AlarmSenderTest, ARecordBehindOneGivenUpHasItsOwnTime)
     EXPECT_TRUE(CAlarmSender::IsConnected());
 }
 
-TEST_F(AlarmSenderTest, AConnectionResetForWantOfRoomStartsNoHoldOff)
+TEST_F(AlarmSenderTest, AConnectionResetBeforeConnectReturnsStartsNoHoldOffAndItsRecordTriesOnceMore)
 {
-    // As the service refuses a connection it has no place for: unread, after a wait.
+    // The service has no place and resets new connections as it accepts them. The connecting
+    // thread is held up until the reset has come, so that connect itself fails with it.
     CFakeAlarmListener listener;
     ASSERT_TRUE(listener.Start());
-    listener.SetResetsOnArrival(1, std::chrono::milliseconds(1500));
     SetPort(listener.Port());
+    const QString strAt = Format("localhost:%u", listener.Port());
+    int nResets = 0;
+    int nAttempts = 0;
+    SetConnectAnsweredHookForTests([&](SOCKET socket) {
+        ++nAttempts;
+        if (nResets > 0) {
+            --nResets;
+            EXPECT_TRUE(WaitFor([&] { return IsSocketReset(socket); }));
+        }
+    });
+    struct HookEnd
+    {
+        ~HookEnd() { SetConnectAnsweredHookForTests({}); }
+    } const hookEnd;
 
-    SendOne(QStringLiteral("refused once"));
+    // Reset once: the record goes over the next connection, tried at once, and nothing is said.
+    listener.SetResetsOnAccept(nResets = 1);
+    SendOne(QStringLiteral("reset once"));
+    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
+    EXPECT_EQ(nAttempts, 2);
+    ASSERT_EQ(listener.FrameCount(), 1);
+    EXPECT_TRUE(listener.Records()[0].contains("VALUE=reset once"));
+
+    // Reset on the try after as well: the record is reported and dropped, and still no hold-off
+    // keeps the next record from the service.
+    CAlarmSender::Disconnect();
+    m_log.Clear();
+    listener.SetResetsOnAccept(nResets = 2);
+    SendOne(QStringLiteral("reset twice"));
+    EXPECT_EQ(m_log.Texts(),
+              (QStringList{Format("Error sending alarm to %s -", strAt),
+                           Format("Error connecting to localhost port %u - Connection reset by peer.",
+                                  listener.Port()),
+                           "---"}));
+    EXPECT_EQ(nAttempts, 4);
+    m_log.Clear();
     SendOne(QStringLiteral("the next"));
-    const QStringList astrLines = m_log.Texts();
-    EXPECT_EQ(astrLines.filter(QStringLiteral("they are sent again")).size(), 1)
-        << astrLines.join(u'\n').toStdString();
-    EXPECT_TRUE(astrLines.filter(QStringLiteral("Error sending alarm")).isEmpty());
-    EXPECT_TRUE(astrLines.filter(QStringLiteral("dropped")).isEmpty());
+    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
     ASSERT_EQ(listener.FrameCount(), 2);
-    EXPECT_TRUE(listener.Records()[0].contains("VALUE=refused once"));
     EXPECT_TRUE(listener.Records()[1].contains("VALUE=the next"));
-    EXPECT_EQ(listener.Connections(), 2);
+    EXPECT_EQ(listener.Connections(), 5);
 }
