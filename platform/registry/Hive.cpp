@@ -5,12 +5,6 @@
 #include "platform/hosts/HostModel.h"
 #include "platform/registry/HiveFiles.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
-#include <cerrno>
-
 namespace {
 
 // Characters that Windows refuses in a computer name; a path separator among them keeps the
