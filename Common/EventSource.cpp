@@ -1,10 +1,12 @@
 #include "Common/EventSource.h"
 
+#include "Common/ActivityLog.h"
 #include "Common/AppPaths.h"
 #include "Common/Clock.h"
 #include "Common/Format.h"
 #include "Common/Win32Error.h"
 #include "platform/hosts/HostModel.h"
+#include "platform/registry/Hive.h"
 #include "platform/registry/RegKey.h"
 
 #include <QMutex>
@@ -21,6 +23,8 @@ QMutex g_mutex;
 QString g_strProgramSource = QString::fromUtf16(EVENT_SOURCE_CONSOLE);
 // The sources whose registration this process has seen in place.
 QSet<QString> g_registered;
+// The reasons of failed entries that the activity log has been told.
+QSet<QString> g_loggedFailures;
 
 struct RegistrationValue
 {
@@ -45,6 +49,13 @@ QList<RegistrationValue> RegistrationValues()
 QString RegistrationKey(const QString& strSource)
 {
     return EventLogs::SourceKeyPath(LOG_NAME, strSource);
+}
+
+// The text of a registry failure: how to be let in where the machine hive keeps the account out.
+QString RegistryFailureText(DWORD nError)
+{
+    const QString strRefusal = Hive::Describe(RegHive::Machine, {}, nError, true);
+    return strRefusal.isEmpty() ? CWin32Error(nError).GetText() : strRefusal;
 }
 
 // What the registration in the registry is: missing, in place as this program would write it,
@@ -131,14 +142,14 @@ BOOL CEventSource::Install(QString& strError)
     strError.clear();
     CRegKey key;
     if (const DWORD nError = key.Create(CRegKey::LocalMachine(), RegistrationKey(m_strSource))) {
-        strError = Format("Could not create the registry key(s): %s", CWin32Error(nError).GetText());
+        strError = Format("Could not create the registry key(s): %s", RegistryFailureText(nError));
         return FALSE;
     }
     for (const RegistrationValue& value : RegistrationValues()) {
         const DWORD nError = key.SetValue(QString::fromUtf16(value.pszName), value.nType, value.data);
         if (nError == ERROR_SUCCESS)
             continue;
-        const QString strText = CWin32Error(nError).GetText();
+        const QString strText = RegistryFailureText(nError);
         if (value.nType == REG_EXPAND_SZ)
             strError = Format("Could not set the event message file: %s", strText);
         else if (value.pszName == std::u16string_view(u"TypesSupported"))
@@ -194,8 +205,26 @@ BOOL CEventSource::Write(WORD nType, WORD nCategory, DWORD nEventId, const QStri
     record.astrStrings = astrTexts;
     record.data = data;
     if (const DWORD nError = log.Report(record)) {
-        strError = CWin32Error(nError).GetText();
+        const QString strRefusal =
+            nError == ERROR_ACCESS_DENIED ? EventLogs::Refusal(QString(), log.GetLogName(), true) : QString();
+        strError = strRefusal.isEmpty() ? CWin32Error(nError).GetText() : strRefusal;
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CEventSource::ReportOrLog(WORD nType, WORD nCategory, DWORD nEventId, const QString& strText)
+{
+    QString strError;
+    if (Report(nType, nCategory, nEventId, strText, strError))
+        return TRUE;
+    {
+        QMutexLocker lock(&g_mutex);
+        if (g_loggedFailures.contains(strError))
+            return FALSE;
+        g_loggedFailures.insert(strError);
+    }
+    CActivityLog::AddLine(LOG_WARNING,
+                          Format("An entry could not be written to the Application event log: %s", strError));
+    return FALSE;
 }

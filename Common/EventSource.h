@@ -61,6 +61,11 @@ public:
     BOOL ReportData(WORD nType, WORD nCategory, DWORD nEventId, const QString& strText, const void* pData,
                     DWORD nSize, QString& strError);
 
+    // Writes the entry as Report does; a failure goes to the activity log (the console's Logfile)
+    // as a warning, each reason once per process: an account that may not write the log is told
+    // how to be let in once, not at every entry.
+    BOOL ReportOrLog(WORD nType, WORD nCategory, DWORD nEventId, const QString& strText);
+
     // Writes the four values of the registration; TRUE when all were written.
     BOOL Install(QString& strError);
 

@@ -90,17 +90,15 @@ void CLogOnDlg::accept()
     if (m_strUserName.isEmpty() || m_strPassword.isEmpty())
         return;
     const LOGON_RESULT result = CUserAccounts().CheckLogOn(m_strUserName, m_strPassword);
-    QString strError;
     if (result.bMatch) {
         if (!result.strUpgradeError.isEmpty())
             CActivityLog::Log(LOG_ERROR, "The password of %s could not be stored in its new form: %s",
                               result.strUserName, result.strUpgradeError);
         CLogOnThrottle::Succeeded();
         // The event log is a record, not a condition of the log-on.
-        CEventSource().Report(
+        CEventSource().ReportOrLog(
             EVENTLOG_INFORMATION_TYPE, 1, CONSOLE_EVENT_LOGGED_ON,
-            Format("Windows user %s has logged on as %s", Hosts::CurrentAccountName(), result.strUserName),
-            strError);
+            Format("Windows user %s has logged on as %s", Hosts::CurrentAccountName(), result.strUserName));
         m_pApp->SetUserName(result.strUserName);
         m_strPassword.clear();
         QDialog::accept();
@@ -108,10 +106,9 @@ void CLogOnDlg::accept()
     }
 
     // Only the name that was tried is recorded, never what was typed as the password.
-    CEventSource().Report(
+    CEventSource().ReportOrLog(
         EVENTLOG_AUDIT_FAILURE, 1, CONSOLE_EVENT_LOGON_FAILED,
-        Format("Windows user %s failed to log on as %s", Hosts::CurrentAccountName(), m_strUserName),
-        strError);
+        Format("Windows user %s failed to log on as %s", Hosts::CurrentAccountName(), m_strUserName));
     CPrompter::Get().MessageBox(this, QStringLiteral("Incorrect user name and/or password."),
                                 QStringLiteral("Error"), MB_OK | MB_ICONERROR);
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -201,9 +201,8 @@ void CMainFrame::ReportStartup()
     const QString strText = Format("Startup at %s, Windows user %s",
                                    CClock::Get().Now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                                    Hosts::CurrentAccountName());
-    QString strError;
-    // A start is not held up by an event log that cannot be written.
-    CEventSource().Report(EVENTLOG_INFORMATION_TYPE, 1, CONSOLE_EVENT_STARTUP, strText, strError);
+    // A start is not held up by an event log that cannot be written; the Logfile says so.
+    CEventSource().ReportOrLog(EVENTLOG_INFORMATION_TYPE, 1, CONSOLE_EVENT_STARTUP, strText);
 }
 
 QMdiArea* CMainFrame::GetMdiArea() const

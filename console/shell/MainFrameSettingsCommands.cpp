@@ -43,13 +43,12 @@ constexpr DEFAULT_LAYOUT DEFAULT_LAYOUTS[] = {
 // and the console user it logged on as. Nobody has logged on when the first account is made.
 void ReportAccountChange(DWORD nEventId, const QString& strConsoleUser)
 {
-    QString strError;
     const QString strWho =
         strConsoleUser.isEmpty()
             ? Format("by Windows user %s, not logged on to the console", Hosts::CurrentAccountName())
             : Format("by Windows user %s logged on as %s", Hosts::CurrentAccountName(), strConsoleUser);
     // The record is not a condition of the change.
-    CEventSource().Report(EVENTLOG_INFORMATION_TYPE, 1, nEventId, strWho, strError);
+    CEventSource().ReportOrLog(EVENTLOG_INFORMATION_TYPE, 1, nEventId, strWho);
 }
 
 } // namespace

@@ -20,12 +20,12 @@
 
 namespace {
 
-// Appends wait for each other; one holds its lock for well under a millisecond.
-constexpr int BUSY_TIMEOUT_MS = 30000;
 constexpr int SCHEMA_VERSION = 1;
 // The fixed part of a Windows event record.
 constexpr qint64 FIXED_RECORD_BYTES = 56;
 const QString DEFAULT_LOG = QStringLiteral("Application");
+// A store is open to its owner and the admin group alone, as every store (SharedFiles.h).
+constexpr FileScope STORE_SCOPE = FileScope::AdminReadWrite;
 
 // The result of an operation, also left as the thread's last error, as the Windows calls do.
 DWORD Result(DWORD nError)
@@ -141,7 +141,7 @@ DWORD CreateStoreFile(const QString& strPath)
                                  QString::number(QRandomGenerator::global()->generate64(), 16) +
                                  QStringLiteral(".new");
     QFile::remove(strTemporary);
-    if (const DWORD nError = SharedFiles::CreateFile(strTemporary, FileScope::Machine, true))
+    if (const DWORD nError = SharedFiles::CreateFile(strTemporary, STORE_SCOPE, true))
         return nError;
     const QByteArray temporary = QFile::encodeName(strTemporary);
     DWORD nResult = ERROR_SUCCESS;
@@ -206,6 +206,8 @@ struct CEventLog::CStore
     QString strPath;
     sqlite3* pDb = nullptr;
     bool bWritable = false;
+    // Released after the connection is closed.
+    SharedFiles::CStoreHold hold;
 
     ~CStore()
     {
@@ -225,6 +227,7 @@ struct CEventLog::CStore
                 // The file went away under an open connection: start over with a new one.
                 sqlite3_close_v2(pDb);
                 pDb = nullptr;
+                hold = {};
             }
             if (!bCreate)
                 return ERROR_FILE_NOT_FOUND;
@@ -241,16 +244,26 @@ struct CEventLog::CStore
         }
         if (pDb)
             return ERROR_SUCCESS;
-        if (!SharedFiles::Grants(st, false))
+        // The store's files are narrowed first, and looked at again after that.
+        return SharedFiles::CStoreHold::Connect(
+            strPath, STORE_SCOPE, [&] { return Open(path); }, hold);
+    }
+
+    DWORD Open(const QByteArray& path)
+    {
+        struct stat st;
+        if (::stat(path.constData(), &st) != 0)
+            return Win32ErrorFromErrno(errno);
+        if (!SharedFiles::StoreGrants(st, false))
             return ERROR_ACCESS_DENIED;
-        bWritable = SharedFiles::Grants(st, true);
+        bWritable = SharedFiles::StoreGrants(st, true);
         const int nResult = sqlite3_open_v2(path.constData(), &pDb,
                                             (bWritable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
                                                 SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                                             nullptr);
         try {
             Sqlite::Check(pDb, nResult);
-            sqlite3_busy_timeout(pDb, BUSY_TIMEOUT_MS);
+            sqlite3_busy_timeout(pDb, SharedFiles::STORE_BUSY_TIMEOUT_MS);
             // The write-ahead log stays when the last writer closes, so that readers who may not
             // write can still open the store; it is cut back whenever it has been written back.
             int nPersist = 1;
@@ -621,7 +634,7 @@ DWORD CEventLog::Backup(const QString& strBackupFile)
     if (!QFileInfo(QFileInfo(strTarget).absolutePath()).isDir())
         return Result(ERROR_PATH_NOT_FOUND);
     // Made exclusively first, so that an existing file is never overwritten.
-    if (const DWORD nError = SharedFiles::CreateFile(strTarget, FileScope::Machine, true))
+    if (const DWORD nError = SharedFiles::CreateFile(strTarget, STORE_SCOPE, true))
         return Result(nError);
     const QByteArray target = QFile::encodeName(strTarget);
     try {
@@ -701,6 +714,18 @@ DWORD CreateLog(const QString& strComputer, const QString& strLog)
         nError = key.SetValue(u"File", REG_EXPAND_SZ,
                               RegData::FromString(QStringLiteral("eventlog\\") + StoreFileName(strLog)));
     return Result(nError);
+}
+
+QString Refusal(const QString& strComputer, const QString& strLog, bool bWrite)
+{
+    QString strCanonical;
+    QString strPath;
+    if (LocateStore(strComputer, strLog, strCanonical, strPath) != ERROR_SUCCESS)
+        return {};
+    const QString strWhat = Hosts::IsLocalComputer(strCanonical)
+                                ? QStringLiteral("the %1 event log").arg(strLog)
+                                : QStringLiteral("the %1 event log of computer %2").arg(strLog, strCanonical);
+    return SharedFiles::StoreRefusal(strWhat, strPath, STORE_SCOPE, bWrite);
 }
 
 LogSettings ReadLogSettings(const QString& strComputer, const QString& strLog)

@@ -158,6 +158,11 @@ DWORD GetLogNames(const QString& strComputer, QStringList& astrLogs);
 // Retention 0, File "eventlog\<LOG>.evtdb", where its store lies); an existing log is left as it is.
 DWORD CreateLog(const QString& strComputer, const QString& strLog);
 
+// Why this process may not read the log's store (or, with bWrite, write it), as a sentence that
+// names the file and says how to be let in (the words the registry's refusal uses); empty when the
+// files allow it, or the log has no store yet.
+QString Refusal(const QString& strComputer, const QString& strLog, bool bWrite);
+
 struct LogSettings
 {
     DWORD nMaxSize = 0;

@@ -20,8 +20,10 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -199,8 +201,19 @@ DWORD OpenPlainFile(const QString& strPath, FileScope scope, bool bAppend, QFile
 
 } // namespace
 
+namespace {
+
+// What stands in for the admin group in tests: NO_STAND_IN, NO_GROUP or a group id.
+constexpr long long NO_STAND_IN = -2;
+constexpr long long NO_GROUP = -1;
+std::atomic<long long> g_nAdminGroupForTests{NO_STAND_IN};
+
+} // namespace
+
 std::optional<gid_t> AdminGroupId()
 {
+    if (const long long nStandIn = g_nAdminGroupForTests.load(); nStandIn != NO_STAND_IN)
+        return nStandIn == NO_GROUP ? std::nullopt : std::optional<gid_t>(static_cast<gid_t>(nStandIn));
     if (const struct group* pGroup = ::getgrnam(TARVEX_ADMIN_GROUP))
         return pGroup->gr_gid;
     return std::nullopt;
@@ -743,6 +756,13 @@ CNewFolder::LOCATION CNewFolder::Locate() const
     return where;
 }
 
+void SetAdminGroupForTests(std::optional<ADMIN_GROUP_STAND_IN> standIn)
+{
+    g_nAdminGroupForTests = !standIn         ? NO_STAND_IN
+                            : standIn->group ? static_cast<long long>(*standIn->group)
+                                             : NO_GROUP;
+}
+
 void SetOwnAccountForTests(std::optional<uid_t> account)
 {
     g_nOwnAccountForTests = account.value_or(static_cast<uid_t>(-1));
@@ -815,6 +835,188 @@ std::optional<QByteArray> ReadAtMost(QIODevice& file, qint64 nMaxBytes)
         return std::nullopt;
     bytes.resize(nRead);
     return bytes;
+}
+
+} // namespace SharedFiles
+
+// ---- SQLite stores --------------------------------------------------------------------------------
+
+namespace {
+
+// The byte of a -shm that every SQLite connection of the unix VFS holds a read lock on while it
+// uses the file (its "DMS" lock, after the eight WAL locks from byte 120).
+constexpr off_t SHM_IN_USE_BYTE = 128;
+
+bool MayChange(const struct stat& st)
+{
+    const uid_t nSelf = ::geteuid();
+    return nSelf == 0 || st.st_uid == nSelf;
+}
+
+// Removes a -shm that no SQLite connection uses: nobody holds its in-use byte, and while this
+// process holds it for writing, a connection that opens the file now is told to try again (and
+// then opens the new one). SQLite makes the new -shm with the store's mode.
+void RemoveUnusedShm(const QByteArray& file)
+{
+    const int fd = ::open(file.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = SHM_IN_USE_BYTE;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_SETLK, &lock) == 0)
+        ::unlink(file.constData());
+    ::close(fd);
+}
+
+// How an account is let in to a store that the file (st, when it could be looked at) keeps from it.
+QString HowToBeLetIn(FileScope scope, const QString& strPath, const struct stat* pStat, bool bWrite)
+{
+    const char* const pGroup = TARVEX_ADMIN_GROUP;
+    std::optional<gid_t> adminGroup;
+    if (scope != FileScope::User)
+        adminGroup = AdminGroupId();
+    // Root has the owner's rights: a file that refuses its owner refuses everybody.
+    if (pStat && (pStat->st_mode & (bWrite ? S_IWUSR : S_IRUSR)) == 0)
+        return QStringLiteral(
+                   "its permission bits refuse that to everybody, root too (an administrator allows it "
+                   "with chmod %1 '%2'*)")
+            .arg(QLatin1String(adminGroup ? "ug+rw" : "u+rw"), strPath);
+    if (scope == FileScope::User)
+        return QStringLiteral("the file belongs to another account");
+    if (!adminGroup)
+        return QStringLiteral(
+                   "ask an administrator to create the group %1 and add your account to it (or run as root)")
+            .arg(QLatin1String(pGroup));
+    const mode_t nGroupRights = bWrite ? S_IRGRP | S_IWGRP : S_IRGRP;
+    if (pStat && (pStat->st_gid != *adminGroup || (pStat->st_mode & nGroupRights) != nGroupRights))
+        return QStringLiteral(
+                   "ask an administrator to give the files to the group %1 (chgrp %1 '%2'* && chmod g+rw "
+                   "'%2'*) and add your account to it (or run as root)")
+            .arg(QLatin1String(pGroup), strPath);
+    return QStringLiteral(
+               "ask an administrator to add your account to the group %1 and log in again (or run as root)")
+        .arg(QLatin1String(pGroup));
+}
+
+} // namespace
+
+namespace SharedFiles {
+
+bool StoreGrants(const struct stat& st, bool bWrite)
+{
+    if (::geteuid() == 0)
+        return (st.st_mode & (bWrite ? S_IWUSR : S_IRUSR)) != 0;
+    return Grants(st, bWrite);
+}
+
+bool NarrowStore(const QByteArray& path, FileScope scope, bool bReplaceOpenShm)
+{
+    const std::optional<gid_t> adminGroup = scope == FileScope::User ? std::nullopt : AdminGroupId();
+    bool bChanged = false;
+    for (const char* pSuffix : {"", "-wal", "-shm", "-journal"}) {
+        const QByteArray file = path + pSuffix;
+        struct stat st;
+        if (::lstat(file.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !MayChange(st))
+            continue;
+        gid_t nGroup = st.st_gid;
+        if (adminGroup && nGroup != *adminGroup &&
+            ::lchown(file.constData(), static_cast<uid_t>(-1), *adminGroup) == 0) {
+            nGroup = *adminGroup;
+            bChanged = true;
+        }
+        // The admin group has the owner's rights, whatever the group had before: a file that
+        // came to the group with 0644 (an older build, a folder that passes its group on) would
+        // otherwise keep its members from writing, and from reading through its -shm.
+        mode_t nMode = st.st_mode & 07777 & ~(S_IRWXG | S_IRWXO);
+        if (adminGroup && nGroup == *adminGroup)
+            nMode |= (nMode & S_IRWXU) >> 3;
+        // Who could open the file until now: others, or a group other than the admin group.
+        const bool bOthersCouldOpen =
+            (st.st_mode & S_IRWXO) != 0 ||
+            ((st.st_mode & S_IRWXG) != 0 && (!adminGroup || st.st_gid != *adminGroup));
+        if (nMode != (st.st_mode & 07777)) {
+            // Never through a link put at the name since it was looked at: a link fails here
+            // (EOPNOTSUPP) and stays as it is. Not through a handle of our own either, whose close
+            // would drop the locks that this process's SQLite connections hold on the file.
+            ::fchmodat(AT_FDCWD, file.constData(), nMode, AT_SYMLINK_NOFOLLOW);
+            bChanged = true;
+        }
+        if (bOthersCouldOpen && bReplaceOpenShm && QByteArrayView(pSuffix) == "-shm")
+            RemoveUnusedShm(file);
+    }
+    return bChanged;
+}
+
+QString StoreRefusal(const QString& strWhat, const QString& strPath, FileScope scope, bool bWrite)
+{
+    struct stat st;
+    const bool bFound = ::stat(QFile::encodeName(strPath).constData(), &st) == 0;
+    // A folder on the way that may not be entered keeps the account out as well.
+    if (!bFound && errno != EACCES)
+        return {};
+    if (!bFound || !StoreGrants(st, false))
+        return QStringLiteral("You may not read %1 in %2: %3.")
+            .arg(strWhat, strPath, HowToBeLetIn(scope, strPath, bFound ? &st : nullptr, false));
+    if (bWrite && !StoreGrants(st, true))
+        return QStringLiteral("You may not change %1 in %2: %3.")
+            .arg(strWhat, strPath, HowToBeLetIn(scope, strPath, &st, true));
+    return {};
+}
+
+struct CStoreHold::STORE
+{
+    // Held while a connection of this process to the store is made.
+    std::mutex opening;
+    // The connections of this process to the store that are open.
+    int nConnections = 0;
+};
+
+CStoreHold::~CStoreHold()
+{
+    if (m_pStore) {
+        const std::lock_guard lock(m_pStore->opening);
+        --m_pStore->nConnections;
+    }
+}
+
+CStoreHold& CStoreHold::operator=(CStoreHold&& other) noexcept
+{
+    if (this != &other) {
+        CStoreHold released(std::move(*this));
+        m_pStore = std::move(other.m_pStore);
+    }
+    return *this;
+}
+
+DWORD CStoreHold::Connect(const QString& strPath, FileScope scope, const std::function<DWORD()>& connect,
+                          CStoreHold& hold)
+{
+    hold = CStoreHold();
+    std::shared_ptr<STORE> pStore;
+    {
+        static std::mutex s_mutex;
+        static std::unordered_map<QString, std::weak_ptr<STORE>> s_stores;
+        const std::lock_guard lock(s_mutex);
+        // The stores that no connection holds any more are forgotten now and then.
+        if (s_stores.size() > 256)
+            std::erase_if(s_stores, [](const auto& entry) { return entry.second.expired(); });
+        std::weak_ptr<STORE>& pKnown = s_stores[strPath];
+        pStore = pKnown.lock();
+        if (!pStore) {
+            pStore = std::make_shared<STORE>();
+            pKnown = pStore;
+        }
+    }
+    const std::lock_guard opening(pStore->opening);
+    NarrowStore(QFile::encodeName(strPath), scope, pStore->nConnections == 0);
+    if (const DWORD nError = connect())
+        return nError;
+    ++pStore->nConnections;
+    hold.m_pStore = std::move(pStore);
+    return ERROR_SUCCESS;
 }
 
 } // namespace SharedFiles

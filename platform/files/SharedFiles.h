@@ -14,6 +14,8 @@
 
 #include <QByteArrayView>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -184,8 +186,69 @@ DWORD OpenForReading(const QString& strPath, QFile& file, QString* pstrProblem =
 // bound at once, so a large bound costs a small file nothing.
 std::optional<QByteArray> ReadAtMost(QIODevice& file, qint64 nMaxBytes);
 
+// ---- SQLite stores ----------------------------------------------------------------------------
+// Every SQLite file the programs keep (registry hives, event logs, the embedded databases) is a
+// store. Any account that may open a store's file, its -wal, -shm or -journal can hold a lock there
+// that every other process then waits on: SQLite gives up a read after some ten seconds and a
+// write after STORE_BUSY_TIMEOUT_MS. So a store is open to its owner and the admin group alone
+// (FileScope::AdminReadWrite: 0660 group tarvex, else 0600), or to its user (FileScope::User).
+
+// How long a store's user waits for a lock that another connection holds: a write holds its lock
+// for well under a millisecond, so the wait ends only when a process hangs inside a transaction.
+inline constexpr int STORE_BUSY_TIMEOUT_MS = 10000;
+
+// Whether this process may read (or write) a store file with this status. The permission bits are
+// the store's access list, for root too: root has the owner's rights, so that it reaches a store
+// of another account and a store made read-only stays read-only for everybody.
+bool StoreGrants(const struct stat& st, bool bWrite);
+
+// Takes from the store's files (path, -wal, -shm, -journal) what the scope does not allow, where
+// this process owns them or is root: every right of others, and the group's unless the file
+// belongs to the admin group, which then has its owner's rights (whatever the file's group and
+// group bits were). A name that is a link is left as it is (an administrator's). With
+// bReplaceOpenShm (this process has no connection to the store), a -shm that others could open is
+// removed when no SQLite connection of any process uses it: those who opened it before keep it
+// open, and their locks with it. True when something was changed.
+bool NarrowStore(const QByteArray& path, FileScope scope, bool bReplaceOpenShm);
+
+// Why this process may not read the store (or, with bWrite, change it), as a sentence that names
+// what it holds (strWhat: "the machine settings"), the file, and how to be let in; empty when the
+// files allow it (a store not made yet too).
+QString StoreRefusal(const QString& strWhat, const QString& strPath, FileScope scope, bool bWrite);
+
+// This process's hold on a store for one connection, for as long as the connection is open.
+class CStoreHold
+{
+public:
+    CStoreHold() = default;
+    ~CStoreHold();
+    CStoreHold(CStoreHold&&) noexcept = default;
+    CStoreHold& operator=(CStoreHold&& other) noexcept;
+    CStoreHold(const CStoreHold&) = delete;
+    CStoreHold& operator=(const CStoreHold&) = delete;
+
+    // Narrows the store's files (NarrowStore) and then makes a connection with connect (which gives
+    // ERROR_SUCCESS when it made one), holding the store for it. The process makes its connections
+    // to one store one at a time, and replaces a -shm only while none of them is open: the close of
+    // a handle of its own would drop the locks that its SQLite connections hold on the file.
+    static DWORD Connect(const QString& strPath, FileScope scope, const std::function<DWORD()>& connect,
+                         CStoreHold& hold);
+
+private:
+    struct STORE;
+    std::shared_ptr<STORE> m_pStore;
+};
+
 // Tests that run as an ordinary user cannot give a folder to somebody else: they may make
 // SecureFolder take another account for this process's own. Nothing while empty.
 void SetOwnAccountForTests(std::optional<uid_t> account);
+
+// What tests put in place of the system's admin group, so that both branches of the rules run on
+// any machine: a group (one the test runs in, or not), or none. The system's group while empty.
+struct ADMIN_GROUP_STAND_IN
+{
+    std::optional<gid_t> group;
+};
+void SetAdminGroupForTests(std::optional<ADMIN_GROUP_STAND_IN> standIn);
 
 } // namespace SharedFiles

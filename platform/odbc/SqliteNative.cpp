@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 #include <charconv>
@@ -508,6 +509,14 @@ bool ParseTimestamp(const char* p, int nLength, TIMESTAMP_STRUCT& ts)
     return ParseCommonTimestamp(p, nLength, ts) || ParseOtherTimestamp(p, nLength, ts);
 }
 
+// Whether the database file lies below the machine root, where the programs keep their files.
+bool IsInMachineRoot(const QString& strDatabase)
+{
+    const QString strRoot = QDir::cleanPath(QFileInfo(Locations::MachineRoot()).absoluteFilePath());
+    const QString strFile = QDir::cleanPath(QFileInfo(strDatabase).absoluteFilePath());
+    return strFile.startsWith(strRoot + u'/');
+}
+
 } // namespace
 
 // ---- CSqliteConnection ----------------------------------------------------------------------------
@@ -520,8 +529,21 @@ std::unique_ptr<CSqliteConnection> CSqliteConnection::Open(const SqliteNative::T
     // step and every column read would lock and unlock the connection's mutex.
     const int nFlags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (target.bNoCreate ? 0 : SQLITE_OPEN_CREATE);
-    const int rc =
-        sqlite3_open_v2(target.strDatabase.toUtf8().constData(), &pConnection->m_pDb, nFlags, nullptr);
+    int rc = SQLITE_OK;
+    const auto open = [&] {
+        rc = sqlite3_open_v2(target.strDatabase.toUtf8().constData(), &pConnection->m_pDb, nFlags, nullptr);
+        return rc == SQLITE_OK ? ERROR_SUCCESS : ERROR_CANTOPEN;
+    };
+    // The programs' own databases lie in the machine root: narrowed at first use, as every store.
+    if (IsInMachineRoot(target.strDatabase)) {
+        // Made with the store's mode, not SQLite's (0644 less the umask).
+        if (!target.bNoCreate)
+            SharedFiles::CreateFile(target.strDatabase, FileScope::AdminReadWrite);
+        SharedFiles::CStoreHold::Connect(target.strDatabase, FileScope::AdminReadWrite, open,
+                                         pConnection->m_storeHold);
+    } else {
+        open();
+    }
     if (rc != SQLITE_OK)
         throw SqliteNative::Error(rc & 0xFF, QStringLiteral("connect failed"));
     sqlite3* pDb = pConnection->m_pDb;

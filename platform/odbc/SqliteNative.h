@@ -3,6 +3,7 @@
 // driver, so that files written here and through the driver are the same to every reader.
 #pragma once
 
+#include "platform/files/SharedFiles.h"
 #include "platform/odbc/Backend.h"
 #include "platform/odbc/DBException.h"
 
@@ -152,6 +153,9 @@ private:
     static int BusyHandler(void* pConnection, int nCount);
 
     SqliteNative::TARGET m_target;
+    // A database of the machine root is a store of the programs (SharedFiles.h); released after
+    // the connection is closed.
+    SharedFiles::CStoreHold m_storeHold;
     sqlite3* m_pDb = nullptr;
     bool m_bAutoCommit = true;
     std::chrono::steady_clock::time_point m_busySince;

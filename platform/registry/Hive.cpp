@@ -5,12 +5,6 @@
 #include "platform/hosts/HostModel.h"
 #include "platform/registry/HiveFiles.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
-#include <cerrno>
-
 namespace {
 
 // Characters that Windows refuses in a computer name; a path separator among them keeps the
@@ -34,36 +28,6 @@ QString Settings(RegHive hive, const QString& strComputer)
             .arg(Hive::ComputerFolderName(strComputer).value_or(strComputer));
     }
     return {};
-}
-
-// How an account is let in to a hive that the file (st, when it could be looked at) keeps from it.
-QString HowToBeLetIn(RegHive hive, const QString& strPath, const struct stat* pStat, bool bWrite)
-{
-    const char* const pGroup = TARVEX_ADMIN_GROUP;
-    std::optional<gid_t> adminGroup;
-    if (hive != RegHive::User)
-        adminGroup = AdminGroupId();
-    // Root has the owner's rights: a file that refuses its owner refuses everybody.
-    if (pStat && (pStat->st_mode & (bWrite ? S_IWUSR : S_IRUSR)) == 0)
-        return QStringLiteral(
-                   "its permission bits refuse that to everybody, root too (an administrator allows it "
-                   "with chmod %1 '%2'*)")
-            .arg(QLatin1String(adminGroup ? "ug+rw" : "u+rw"), strPath);
-    if (hive == RegHive::User)
-        return QStringLiteral("the file belongs to another account");
-    if (!adminGroup)
-        return QStringLiteral(
-                   "ask an administrator to create the group %1 and add your account to it (or run as root)")
-            .arg(QLatin1String(pGroup));
-    const mode_t nGroupRights = bWrite ? S_IRGRP | S_IWGRP : S_IRGRP;
-    if (pStat && (pStat->st_gid != *adminGroup || (pStat->st_mode & nGroupRights) != nGroupRights))
-        return QStringLiteral(
-                   "ask an administrator to give the files to the group %1 (chgrp %1 '%2'* && chmod g+rw "
-                   "'%2'*) and add your account to it (or run as root)")
-            .arg(QLatin1String(pGroup), strPath);
-    return QStringLiteral(
-               "ask an administrator to add your account to the group %1 and log in again (or run as root)")
-        .arg(QLatin1String(pGroup));
 }
 
 } // namespace
@@ -117,20 +81,8 @@ QString Refusal(RegHive hive, const QString& strComputer, bool bWrite)
     const QString strPath = Path(hive, strComputer);
     if (strPath.isEmpty())
         return {};
-    struct stat st;
-    const bool bFound = ::stat(QFile::encodeName(strPath).constData(), &st) == 0;
-    // A folder on the way that may not be entered keeps the account out as well.
-    if (!bFound && errno != EACCES)
-        return {};
-    const RegHive resolved = Resolve(hive, strComputer);
-    const QString strSettings = Settings(hive, strComputer);
-    if (!bFound || !HiveFiles::Grants(st, false))
-        return QStringLiteral("You may not read %1 in %2: %3.")
-            .arg(strSettings, strPath, HowToBeLetIn(resolved, strPath, bFound ? &st : nullptr, false));
-    if (bWrite && !HiveFiles::Grants(st, true))
-        return QStringLiteral("You may not change %1 in %2: %3.")
-            .arg(strSettings, strPath, HowToBeLetIn(resolved, strPath, &st, true));
-    return {};
+    return SharedFiles::StoreRefusal(Settings(hive, strComputer), strPath,
+                                     HiveFiles::ScopeOf(Resolve(hive, strComputer)), bWrite);
 }
 
 QString Describe(RegHive hive, const QString& strComputer, DWORD nError, bool bWrite)

@@ -25,9 +25,8 @@
 
 namespace {
 
-// Writers wait for each other; a registry write holds its lock for well under a millisecond, so
-// the wait only ends early when a process hangs inside a transaction.
-constexpr int BUSY_TIMEOUT_MS = 30000;
+// Writers wait for each other as long as for every other store.
+constexpr int BUSY_TIMEOUT_MS = SharedFiles::STORE_BUSY_TIMEOUT_MS;
 // Tries of the switch to the write-ahead log, 20 ms apart.
 constexpr int JOURNAL_MODE_TRIES = 500;
 constexpr int SCHEMA_VERSION = 1;

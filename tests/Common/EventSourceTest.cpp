@@ -6,6 +6,7 @@
 #include "platform/hosts/HostModel.h"
 #include "platform/registry/RegKey.h"
 
+#include "tests/support/CapturedLog.h"
 #include "tests/support/EventLogs.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/QtPrinters.h"
@@ -119,8 +120,10 @@ TEST_F(EventSourceTest, AMissingRegistrationThatCannotBeWrittenFailsEveryWrite)
     ASSERT_EQ(key.Create(CRegKey::LocalMachine(), u"SOFTWARE\\Tarvex AG\\Corvane"), ERROR_SUCCESS);
     MakeMachineHiveReadOnly();
     CEventSource source("TestSourceMissing");
+    // The registry's own refusal: the hive's bits refuse everybody.
     const QString strExpected =
-        "Could not create the registry key(s): " + CWin32Error(ERROR_ACCESS_DENIED).GetText();
+        "Could not create the registry key(s): " + Hive::Refusal(RegHive::Machine, {}, true);
+    ASSERT_TRUE(strExpected.contains("refuse that to everybody"));
     for (int nTry = 0; nTry < 2; ++nTry) {
         QString strError;
         EXPECT_FALSE(source.Report(EVENTLOG_ERROR_TYPE, 1, 7, "lost", strError));
@@ -131,6 +134,29 @@ TEST_F(EventSourceTest, AMissingRegistrationThatCannotBeWrittenFailsEveryWrite)
     EXPECT_EQ(strError, strExpected);
     CEventLog log;
     EXPECT_EQ(log.Open(".", "Application"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(EventSourceTest, AnEntryTheLogRefusesIsToldOnceInTheLogfileWithHowToBeLetIn)
+{
+    CEventSource source("TestSourceRefused");
+    QString strError;
+    ASSERT_TRUE(source.Report(EVENTLOG_INFORMATION_TYPE, 1, 10, "first", strError)) << strError.toStdString();
+    const QString strStore = Hive::HostFolder(".") + "/eventlog/APPLICATION.evtdb";
+    ASSERT_EQ(::chmod(QFile::encodeName(strStore).constData(), 0440), 0);
+
+    const CCapturedLog log;
+    EXPECT_FALSE(source.ReportOrLog(EVENTLOG_INFORMATION_TYPE, 1, 10, "Startup at ..."));
+    EXPECT_FALSE(source.ReportOrLog(EVENTLOG_INFORMATION_TYPE, 1, 13, "logged on"));
+    const QString strRefusal = EventLogs::Refusal(".", "Application", true);
+    ASSERT_TRUE(strRefusal.startsWith("You may not change the Application event log in " + strStore + ": "))
+        << strRefusal.toStdString();
+    EXPECT_EQ(log.Lines(),
+              (QList<LoggedLine>{
+                  {LOG_WARNING, "An entry could not be written to the Application event log: " + strRefusal},
+              }));
+    EXPECT_FALSE(source.Report(EVENTLOG_INFORMATION_TYPE, 1, 10, "again", strError));
+    EXPECT_EQ(strError, strRefusal);
+    EXPECT_EQ(ReadEventLog(".", "Application").size(), 1u);
 }
 
 TEST_F(EventSourceTest, RawDataAndInsertionStrings)

@@ -3,6 +3,7 @@
 #include "platform/Locations.h"
 #include "platform/files/SharedFiles.h"
 
+#include "tests/support/StoreAccess.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/Tools.h"
 
@@ -211,8 +212,8 @@ TEST_F(RegKeyTest, HiveFilesAreCreatedForTheirWriters)
     EXPECT_EQ(Hive::Path(RegHive::User), Locations::UserConfigRoot() + "/user.hive");
 
     // Only the admin group (or, without one, the owner) may open the machine-wide hives; their
-    // folders may be listed.
-    const bool bGroup = AdminGroupId().has_value();
+    // folders may be listed. A runner outside the group cannot give them to it.
+    const bool bGroup = AdminStoreMode() == 0660;
     for (const QString& strPath : {strMachine, Hive::Path(RegHive::Volatile)}) {
         EXPECT_EQ(Mode(strPath), bGroup ? 0660u : 0600u) << strPath.toStdString();
         EXPECT_EQ(Mode(QFileInfo(strPath).absolutePath()), bGroup ? 02775u : 0755u);

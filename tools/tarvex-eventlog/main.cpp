@@ -22,7 +22,8 @@
 // "audit" prints the computer's audit policy (platform/hosts/AuditPolicy.h) as its file writes
 // it; "audit set" sets the auditing mode and gives categories option words: 0 leaves one as it
 // is, 4 clears it, 5 success, 6 failure, 7 both (1 and 2 add to it). A category not named stays.
-// A failure of the event log ends with exit code 1 and the Win32 error text; a wrong command
+// A failure of the event log ends with exit code 1 and the Win32 error text (for a log or registry
+// that the account may not use, a sentence that says how to be let in); a wrong command
 // line with exit code 2, after a line that names the wrong argument when one is.
 #include "Common/StringEx.h"
 #include "Common/Win32Error.h"
@@ -31,6 +32,7 @@
 #include "platform/hosts/AuditPolicy.h"
 #include "platform/hosts/HostModel.h"
 #include "platform/messages/MessageFile.h"
+#include "platform/registry/Hive.h"
 #include "platform/registry/RegKey.h"
 #include "tools/common/ToolOutput.h"
 
@@ -104,6 +106,18 @@ std::optional<WORD> ParseType(const QString& strType)
     return static_cast<WORD>(nType);
 }
 
+// A refusal says which file keeps the account out and how to be let in: the log's store, else the
+// computer's registry, which holds the log's settings.
+void ExplainRefusals(const QString& strComputer, const QString& strLog, bool bWrite)
+{
+    SetFailureCause([=](DWORD nError) {
+        if (nError != ERROR_ACCESS_DENIED)
+            return QString();
+        const QString strRefusal = EventLogs::Refusal(strComputer, strLog, bWrite);
+        return strRefusal.isEmpty() ? Hive::Describe(RegHive::Host, strComputer, nError, bWrite) : strRefusal;
+    });
+}
+
 int List(const QString& strComputer)
 {
     QStringList astrLogs;
@@ -121,6 +135,7 @@ int List(const QString& strComputer)
 
 int Dump(const QString& strComputer, const QString& strLog)
 {
+    ExplainRefusals(strComputer, strLog, false);
     CEventLog log;
     if (const DWORD nError = log.Open(strComputer, strLog))
         return PrintFailure(nError);
@@ -171,6 +186,7 @@ int Write(const QString& strComputer, const QString& strLog, const QString& strS
     const std::optional<QString> strName = Hosts::CanonicalName(strComputer);
     if (!strName)
         return PrintFailure(ERROR_INVALID_COMPUTERNAME);
+    ExplainRefusals(strComputer, strLog, true);
     CEventLog log;
     DWORD nError = log.Open(strComputer, strLog);
     if (nError == ERROR_FILE_NOT_FOUND) {

@@ -5,6 +5,7 @@
 #include "platform/files/SharedFiles.h"
 #include "platform/registry/RegKey.h"
 
+#include "tests/support/StoreAccess.h"
 #include "tests/support/TempRoot.h"
 #include "tests/support/Tools.h"
 
@@ -26,9 +27,6 @@
 namespace {
 
 const QString PRODUCT = QStringLiteral("SOFTWARE\\Tarvex AG\\Corvane");
-constexpr uid_t NOBODY = 65534;
-// The WAL write lock of SQLite's -shm (the byte a lock holder took in the report).
-constexpr off_t SHM_WRITE_LOCK_BYTE = 120;
 
 struct stat Stat(const QString& strPath)
 {
@@ -40,7 +38,7 @@ struct stat Stat(const QString& strPath)
 // What a machine-wide hive file should be: the admin group's, else its owner's alone.
 mode_t MachineMode()
 {
-    return AdminGroupId() ? 0660 : 0600;
+    return AdminStoreMode();
 }
 
 void SetModes(const QString& strHive, mode_t nMode)
@@ -69,63 +67,6 @@ DWORD Read(const CRegKey& root, QString& strValue)
     return ERROR_SUCCESS;
 }
 
-// A child process that opens a file and holds a read lock on one of its bytes, as any program can
-// with a file it may open: as another account (nUid), or as this one. It makes system calls only.
-class CLockHolder
-{
-public:
-    CLockHolder(const QString& strFile, off_t nByte, std::optional<uid_t> nUid)
-    {
-        const QByteArray file = QFile::encodeName(strFile);
-        if (::pipe(m_report) != 0 || ::pipe(m_release) != 0)
-            return;
-        m_child = ::fork();
-        if (m_child == 0) {
-            if (nUid && (::setgroups(0, nullptr) != 0 || ::setgid(*nUid) != 0 || ::setuid(*nUid) != 0))
-                ::_exit(3);
-            const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
-            int nResult = fd < 0 ? errno : 0;
-            if (fd >= 0) {
-                struct flock lock = {};
-                lock.l_type = F_RDLCK;
-                lock.l_whence = SEEK_SET;
-                lock.l_start = nByte;
-                lock.l_len = 1;
-                if (::fcntl(fd, F_SETLK, &lock) != 0)
-                    nResult = -errno;
-            }
-            (void)!::write(m_report[1], &nResult, sizeof nResult);
-            char byte = 0;
-            (void)!::read(m_release[0], &byte, 1);
-            ::_exit(0);
-        }
-        if (m_child > 0 && ::read(m_report[0], &m_nResult, sizeof m_nResult) != sizeof m_nResult)
-            m_nResult = -1;
-    }
-    ~CLockHolder()
-    {
-        if (m_child > 0) {
-            (void)!::write(m_release[1], "x", 1);
-            ::waitpid(m_child, nullptr, 0);
-        }
-        for (const int fd : {m_report[0], m_report[1], m_release[0], m_release[1]}) {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-    CLockHolder(const CLockHolder&) = delete;
-    CLockHolder& operator=(const CLockHolder&) = delete;
-
-    // 0 while it holds the lock; the errno of its open; minus the errno of its lock.
-    int Result() const { return m_nResult; }
-
-private:
-    int m_report[2] = {-1, -1};
-    int m_release[2] = {-1, -1};
-    pid_t m_child = -1;
-    int m_nResult = -1;
-};
-
 class HiveFilesTest : public ::testing::Test
 {
 protected:
@@ -133,11 +74,7 @@ protected:
     // folders on the way are opened to it; only the hive's files keep it out.
     void OpenTheWayToTheRoot()
     {
-        for (QString strFolder = m_root.Path(); strFolder.contains(u"/tarvex-test-");
-             strFolder = QFileInfo(strFolder).absolutePath()) {
-            const struct stat st = Stat(strFolder);
-            ASSERT_EQ(::chmod(QFile::encodeName(strFolder).constData(), (st.st_mode & 07777) | 0055), 0);
-        }
+        ::OpenTheWayToTheRoot(m_root.Path());
         const CLockHolder folder(QFileInfo(Hive::Path(RegHive::Machine)).absolutePath(), 0, NOBODY);
         ASSERT_NE(folder.Result(), EACCES);
     }
