@@ -6,6 +6,7 @@
 #include <QAbstractItemDelegate>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -14,24 +15,27 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <memory>
 #include <numeric>
 
 namespace {
 
 // Up to this many rows, the delegate measures them all.
 constexpr int FEW_ROWS = 64;
-// Texts whose characters' advances add up to this close to the widest are measured by the delegate;
-// kerning moves a Latin-1 text's width by far less.
+// Beyond Latin-1, shaping, combining marks and fallback fonts move a text's width away from the
+// sum of its characters' advances, either way: those texts are measured by the delegate within this
+// share of their widest sum, at most MEASURED_MAX of them, widest first.
 constexpr qreal NEAR_WIDEST_PIXELS = 4;
-constexpr qreal NEAR_WIDEST_SHARE = 0.03;
-// Beyond Latin-1, shaping, combining marks and fallback fonts move a text's width further from the
-// sum of its characters' advances: those texts are measured within a wider margin of their widest.
 constexpr qreal NEAR_WIDEST_SHARE_BEYOND_LATIN1 = 0.25;
-// At most this many of each kind, widest first: texts of equal width (dates, keys) need only a few.
 constexpr size_t MEASURED_MAX = 32;
+// Latin-1 texts are laid out widest estimate first until no text left may be wider than the widest
+// laid out; at most this many, and a column whose candidates run past it gets the room they may take.
+constexpr size_t LAID_OUT_MAX = 128;
 // The fit after a load measures this many rows around the view at once, and the rest from the
 // event loop in slices of about this many milliseconds, checked every so many rows.
 constexpr int QUICK_ROWS = 1000;
@@ -44,8 +48,8 @@ struct CANDIDATE
     int nRow;
 };
 
-// The texts that may be the widest of a column, by the sum of their characters' advances: the
-// widest sum so far and the texts near it, at most MEASURED_MAX once pruned.
+// The texts beyond Latin-1 that may be the widest of a column, by the sum of their characters'
+// advances: the widest sum so far and the texts near it, at most MEASURED_MAX once pruned.
 class CWidestTexts
 {
 public:
@@ -102,50 +106,239 @@ private:
     std::vector<CANDIDATE> m_candidates;
 };
 
+// What a Latin-1 text's characters say of its laid-out width, in 64ths of a pixel: at most nUpper
+// and at least nLower (equal for a text without ligatures, see CTextAdvances).
+struct BOUNDS
+{
+    qint64 nUpper;
+    qint64 nLower;
+};
+
+// The Latin-1 texts that may be the widest of a column. A text whose upper bound is below the
+// widest lower bound met cannot be the widest and is dropped at once; the rest are laid out, highest
+// upper bound first, until the next one's upper bound is no more than the widest width laid out.
+class CWidestLatin1Texts
+{
+public:
+    CWidestLatin1Texts() { m_candidates.reserve(4 * LAID_OUT_MAX); }
+
+    void Add(BOUNDS bounds, int nRow)
+    {
+        const bool bWidestLower = bounds.nLower > m_nWidestLower;
+        m_nWidestLower = std::max(m_nWidestLower, bounds.nLower);
+        // A text whose upper bound only equals the widest lower bound is no wider than the text
+        // that set it: equal dates and keys leave one candidate.
+        if (!bWidestLower && bounds.nUpper <= m_nWidestLower)
+            return;
+        m_candidates.push_back({bounds.nUpper, nRow});
+        if (m_candidates.size() >= 4 * LAID_OUT_MAX)
+            Prune();
+    }
+
+    void ShiftRows(int nFirst, int nCount)
+    {
+        for (CANDIDATE64& candidate : m_candidates) {
+            if (candidate.nRow >= nFirst)
+                candidate.nRow += nCount;
+        }
+    }
+
+    struct WIDEST
+    {
+        // The rows laid out as wide as the widest, for the delegate.
+        std::vector<int> anRows;
+        // 64ths of a pixel that texts not laid out may still add to the widest laid out.
+        qint64 nMore = 0;
+    };
+
+    // nLaidOut gives a row's laid-out width in 64ths.
+    template <class LAY_OUT> WIDEST Widest(LAY_OUT nLaidOut)
+    {
+        Prune();
+        std::sort(m_candidates.begin(), m_candidates.end(),
+                  [](const CANDIDATE64& a, const CANDIDATE64& b) { return a.nUpper > b.nUpper; });
+        std::vector<std::pair<qint64, int>> aLaidOut;
+        qint64 nWidest = -1;
+        size_t i = 0;
+        for (; i < m_candidates.size() && m_candidates[i].nUpper > nWidest; ++i) {
+            const qint64 nWidth = nLaidOut(m_candidates[i].nRow);
+            aLaidOut.emplace_back(nWidth, m_candidates[i].nRow);
+            nWidest = std::max(nWidest, nWidth);
+        }
+        WIDEST widest;
+        // The delegate rounds up to whole pixels: texts within a pixel of the widest may round higher.
+        for (const auto& [nWidth, nRow] : aLaidOut) {
+            if (nWidth > nWidest - 64)
+                widest.anRows.push_back(nRow);
+        }
+        qint64 nUpperLeft = m_nDroppedUpper;
+        if (i < m_candidates.size())
+            nUpperLeft = std::max(nUpperLeft, m_candidates[i].nUpper);
+        widest.nMore = std::max<qint64>(0, nUpperLeft - nWidest);
+        return widest;
+    }
+
+private:
+    struct CANDIDATE64
+    {
+        qint64 nUpper;
+        int nRow;
+    };
+
+    void Prune()
+    {
+        std::erase_if(m_candidates, [&](const CANDIDATE64& c) { return c.nUpper < m_nWidestLower; });
+        if (m_candidates.size() <= LAID_OUT_MAX)
+            return;
+        const auto wider = [](const CANDIDATE64& a, const CANDIDATE64& b) { return a.nUpper > b.nUpper; };
+        std::nth_element(m_candidates.begin(), m_candidates.begin() + LAID_OUT_MAX, m_candidates.end(),
+                         wider);
+        for (auto it = m_candidates.begin() + LAID_OUT_MAX; it != m_candidates.end(); ++it)
+            m_nDroppedUpper = std::max(m_nDroppedUpper, it->nUpper);
+        m_candidates.resize(LAID_OUT_MAX);
+    }
+
+    qint64 m_nWidestLower = -1;
+    qint64 m_nDroppedUpper = -1;
+    std::vector<CANDIDATE64> m_candidates;
+};
+
+// What a font makes of each pair of Latin-1 characters against their two advances, in 64ths of a
+// pixel (kerning, a ligature's own width), and whether the pair is one glyph or none (a ligature, a
+// soft hyphen): met pairs are asked of the font once for the font's life in this program.
+class CPairTable
+{
+public:
+    static constexpr qint32 UNKNOWN = std::numeric_limits<qint32>::min();
+
+    static std::shared_ptr<CPairTable> ForFont(const QFont& font)
+    {
+        // One font at a time serves every list of the window; GUI thread only.
+        static QString s_strKey;
+        static std::shared_ptr<CPairTable> s_pTable;
+        const QString strKey = font.key();
+        if (!s_pTable || s_strKey != strKey) {
+            s_pTable = std::make_shared<CPairTable>(font);
+            s_strKey = strKey;
+        }
+        return s_pTable;
+    }
+
+    explicit CPairTable(const QFont& font)
+        : m_font(font), m_metrics(font), m_anEntries(size_t(0x10000), UNKNOWN)
+    {
+    }
+
+    // An entry is the pair's adjustment times two, plus one when the pair joins, or UNKNOWN: one
+    // load a character in the sums' loop. Index: first character * 256 + second.
+    const qint32* Entries() const { return m_anEntries.data(); }
+
+    // Asks the font for the pair (first, second), both Latin-1, whose advances are given.
+    qint32 Measure(char16_t chFirst, char16_t chSecond, qint64 nFirst, qint64 nSecond)
+    {
+        const QChar achPair[] = {QChar(chFirst), QChar(chSecond)};
+        const QString strPair(achPair, 2);
+        const qint64 nAdjust = Fixed(m_metrics.horizontalAdvance(strPair)) - nFirst - nSecond;
+        const qint32 nEntry = qint32(nAdjust * 2 + (GlyphCount(strPair) != 2 ? 1 : 0));
+        m_anEntries[size_t(chFirst) << 8 | chSecond] = nEntry;
+        return nEntry;
+    }
+
+    static qint64 Fixed(qreal dAdvance) { return qint64(dAdvance * 64 + 0.5); }
+
+private:
+    int GlyphCount(const QString& str) const
+    {
+        QTextLayout layout(str, m_font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int nGlyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            nGlyphs += int(run.glyphIndexes().size());
+        return nGlyphs;
+    }
+
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    std::vector<qint32> m_anEntries;
+};
+
 // Sums of characters' advances, in 64ths of a pixel: Latin-1 from a table made at once, so that a
 // text of it costs an addition a character; the rest asked of the font when first met.
+//
+// A Latin-1 text's sum takes in what the font does to each pair of neighbours (kerning can make
+// "AVAV..." a tenth narrower than its advances); with kerning by pairs, as Latin fonts kern, that
+// is its laid-out width exactly. A ligature also changes how its neighbours kern, which the pairs
+// do not see: a text with one is given a margin of half an average character each way for each
+// (measured here: up to 1.5 pixels each at 9 to 20 points, under half the margin).
 class CTextAdvances
 {
 public:
-    explicit CTextAdvances(const QFont& font) : m_metrics(font)
+    explicit CTextAdvances(const QFont& font) : m_metrics(font), m_pPairs(CPairTable::ForFont(font))
     {
         for (size_t ch = 0; ch < m_anLatin1.size(); ++ch)
-            m_anLatin1[ch] = Fixed(m_metrics.horizontalAdvance(QChar(char16_t(ch))));
+            m_anLatin1[ch] = qint32(CPairTable::Fixed(m_metrics.horizontalAdvance(QChar(char16_t(ch)))));
+        m_nJoinedMargin = CPairTable::Fixed(m_metrics.averageCharWidth() / 2);
     }
 
-    // The sum in pixels, and whether a character lies beyond Latin-1.
-    std::pair<qreal, bool> Sum(QStringView str)
+    struct SUM
+    {
+        BOUNDS bounds;
+        // Beyond Latin-1, bounds.nUpper is the plain sum of the advances, no bound.
+        bool bBeyondLatin1;
+    };
+
+    SUM Sum(QStringView str)
     {
         const char16_t* p = str.utf16();
         const qsizetype n = str.size();
         qint64 nSum = 0;
+        int nJoined = 0;
         qsizetype i = 0;
-        for (; i < n && p[i] <= 0xFF; ++i)
-            nSum += m_anLatin1[p[i]];
-        const bool bBeyondLatin1 = i < n;
-        for (; i < n; ++i)
-            nSum += Advance(p[i]);
-        return {qreal(nSum) / 64, bBeyondLatin1};
+        const qint32* const pPairs = m_pPairs->Entries();
+        for (; i < n && p[i] <= 0xFF; ++i) {
+            const char16_t ch = p[i];
+            nSum += m_anLatin1[ch];
+            if (i == 0)
+                continue;
+            const char16_t chBefore = p[i - 1];
+            qint32 nEntry = pPairs[size_t(chBefore) << 8 | ch];
+            if (nEntry == CPairTable::UNKNOWN) [[unlikely]]
+                nEntry = m_pPairs->Measure(chBefore, ch, m_anLatin1[chBefore], m_anLatin1[ch]);
+            nSum += nEntry >> 1;
+            nJoined += nEntry & 1;
+        }
+        if (i < n) {
+            for (; i < n; ++i)
+                nSum += Advance(p[i]);
+            return {{nSum, nSum}, true};
+        }
+        const qint64 nMargin = qint64(nJoined) * m_nJoinedMargin;
+        return {{nSum + nMargin, nSum - nMargin}, false};
     }
 
-private:
-    static int Fixed(qreal dAdvance) { return int(dAdvance * 64 + 0.5); }
+    // The text's width as the delegate lays it out, in 64ths.
+    qint64 LaidOut(const QString& str) const { return CPairTable::Fixed(m_metrics.horizontalAdvance(str)); }
 
-    int Advance(char16_t ch)
+private:
+    qint32 Advance(char16_t ch)
     {
         if (ch <= 0xFF)
             return m_anLatin1[ch];
         if (m_anOther.empty())
             m_anOther.assign(size_t(0x10000), -1);
-        int& nAdvance = m_anOther[ch];
+        qint32& nAdvance = m_anOther[ch];
         if (nAdvance < 0)
-            nAdvance = Fixed(m_metrics.horizontalAdvance(QChar(ch)));
+            nAdvance = qint32(CPairTable::Fixed(m_metrics.horizontalAdvance(QChar(ch))));
         return nAdvance;
     }
 
     QFontMetricsF m_metrics;
-    std::array<int, 256> m_anLatin1{};
-    std::vector<int> m_anOther;
+    std::shared_ptr<CPairTable> m_pPairs;
+    std::array<qint32, 256> m_anLatin1{};
+    qint64 m_nJoinedMargin = 0;
+    std::vector<qint32> m_anOther;
 };
 
 } // namespace
@@ -161,7 +354,7 @@ struct COwnListCtrl::FIT_PASS
 
     struct COLUMN
     {
-        CWidestTexts latin1{NEAR_WIDEST_SHARE};
+        CWidestLatin1Texts latin1;
         CWidestTexts beyondLatin1{NEAR_WIDEST_SHARE_BEYOND_LATIN1};
     };
     CTextAdvances advances;
@@ -323,18 +516,22 @@ bool COwnListCtrl::CanMeasure(std::span<const int> anColumns) const
 void COwnListCtrl::MeasureRows(FIT_PASS& pass, int nFirst, int nEnd) const
 {
     const bool bImages = !m_pModel->Images().isEmpty();
-    const qreal dImageWidth = iconSize().isValid() ? iconSize().width() + 4 : 20;
+    const qint64 nImageWidth = 64 * (iconSize().isValid() ? iconSize().width() + 4 : 20);
     const bool bHiddenRows = verticalHeader()->hiddenSectionCount() > 0;
     for (int nRow = nFirst; nRow < nEnd; ++nRow) {
         if (bHiddenRows && isRowHidden(nRow))
             continue;
         for (size_t i = 0; i < pass.anColumns.size(); ++i) {
-            const auto [dSum, bBeyondLatin1] = pass.advances.Sum(m_pModel->CellText(nRow, pass.anColumns[i]));
-            qreal dEstimate = dSum;
-            if (bImages && m_pModel->CellImage(nRow, pass.anColumns[i]) >= 0)
-                dEstimate += dImageWidth;
+            auto [bounds, bBeyondLatin1] = pass.advances.Sum(m_pModel->CellText(nRow, pass.anColumns[i]));
+            if (bImages && m_pModel->CellImage(nRow, pass.anColumns[i]) >= 0) {
+                bounds.nUpper += nImageWidth;
+                bounds.nLower += nImageWidth;
+            }
             FIT_PASS::COLUMN& measure = pass.measures[i];
-            (bBeyondLatin1 ? measure.beyondLatin1 : measure.latin1).Add(dEstimate, nRow);
+            if (bBeyondLatin1)
+                measure.beyondLatin1.Add(qreal(bounds.nUpper) / 64, nRow);
+            else
+                measure.latin1.Add(bounds, nRow);
         }
     }
 }
@@ -343,16 +540,25 @@ std::vector<int> COwnListCtrl::MeasuredWidths(FIT_PASS& pass) const
 {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
+    const bool bImages = !m_pModel->Images().isEmpty();
+    const qint64 nImageWidth = 64 * (iconSize().isValid() ? iconSize().width() + 4 : 20);
     std::vector<int> anWidths;
     anWidths.reserve(pass.anColumns.size());
     for (size_t i = 0; i < pass.anColumns.size(); ++i) {
+        const int nColumn = pass.anColumns[i];
+        const auto delegateWidth = [&](int nRow) {
+            const QModelIndex index = m_pModel->index(nRow, nColumn);
+            return itemDelegateForIndex(index)->sizeHint(option, index).width();
+        };
+        const CWidestLatin1Texts::WIDEST latin1 = pass.measures[i].latin1.Widest([&](int nRow) {
+            const qint64 nWidth = pass.advances.LaidOut(m_pModel->CellText(nRow, nColumn));
+            return bImages && m_pModel->CellImage(nRow, nColumn) >= 0 ? nWidth + nImageWidth : nWidth;
+        });
         int nHint = 0;
-        for (CWidestTexts* pTexts : {&pass.measures[i].latin1, &pass.measures[i].beyondLatin1}) {
-            for (const int nRow : pTexts->Rows()) {
-                const QModelIndex index = m_pModel->index(nRow, pass.anColumns[i]);
-                nHint = std::max(nHint, itemDelegateForIndex(index)->sizeHint(option, index).width());
-            }
-        }
+        for (const int nRow : latin1.anRows)
+            nHint = std::max(nHint, delegateWidth(nRow) + int((latin1.nMore + 63) / 64));
+        for (const int nRow : pass.measures[i].beyondLatin1.Rows())
+            nHint = std::max(nHint, delegateWidth(nRow));
         anWidths.push_back(showGrid() ? nHint + 1 : nHint);
     }
     return anWidths;
@@ -365,8 +571,8 @@ std::optional<std::vector<int>> COwnListCtrl::ContentWidths(std::span<const int>
     ensurePolished();
     // Every row counts, wherever the view stands: the widest text of a sorted report may lie a
     // million rows away. Laying out a cell's text, as the delegate does, costs many times what
-    // adding up its characters' advances does, so the delegate measures only the texts whose sum
-    // comes near the widest.
+    // adding up its characters' advances does, so only the texts whose sums leave them a chance of
+    // being the widest are laid out.
     FIT_PASS pass(font(), anColumns);
     MeasureRows(pass, 0, m_pModel->rowCount());
     return MeasuredWidths(pass);

@@ -553,6 +553,21 @@ CNewFolder::PASSED_OVER Taken(int nParent, const QByteArray& name, const QString
             !bOwn};
 }
 
+// Why accounts other than the trusted ones could rename or remove what this process makes in the
+// open folder, in SecureFolder's words, or nothing. The sticky bit keeps others to their own
+// entries, so a shared folder such as /tmp is no danger as long as its owner is trusted (the owner
+// may rename anything in it).
+std::optional<QString> OthersMayMoveEntries(int fd, const QString& strFolder)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0)
+        return WithErrno(QStringLiteral("%1 cannot be examined").arg(strFolder), errno);
+    const std::optional<gid_t> adminGroup = AdminGroupId();
+    if ((st.st_mode & S_ISVTX) != 0 && TrustedAccount(st.st_uid, adminGroup))
+        return std::nullopt;
+    return OthersMayWrite(strFolder, st, adminGroup);
+}
+
 // Eight letters or digits from the system's random source: 36^8 names nobody can guess.
 QString RandomEnding()
 {
@@ -654,6 +669,8 @@ CNewFolder CNewFolder::Make(const QString& strParent, const QString& strName, Fi
     const FolderCheck opened = OpenChosenFolder(strParent, std::nullopt, parent);
     if (opened.nError != ERROR_SUCCESS)
         return fail(opened.nError, opened.strProblem);
+    if (const std::optional<QString> problem = OthersMayMoveEntries(parent.m_fd, strParent))
+        return fail(ERROR_ACCESS_DENIED, *problem);
     const CreateMode mode = ModeFor(scope);
     for (int nTry = 1; nTry <= NUMBERED_NAMES + RANDOM_NAMES; ++nTry) {
         const QString strTry = nTry == 1                ? strName

@@ -131,9 +131,12 @@ public:
     // Makes the folder strName in the folder strParent. When the name is taken, by anything,
     // "strName (2)" up to "strName (9)" are tried, then the name with a random ending that nobody
     // can make in advance, a bounded number of times. What stands at a taken name is never
-    // entered, followed or removed. The parent is the user's choice and may be shared with other
-    // accounts; it is opened as SecureFolderChain opens its root (a link of another account is
-    // refused) but not checked further, as the new folder is this process's alone.
+    // entered, followed or removed. The parent is the user's choice; it is opened as
+    // SecureFolderChain opens its root (a link of another account is refused). It may be shared
+    // with other accounts only where they cannot move the new folder: a parent that others may
+    // write without the sticky bit, or that belongs to another account, is refused
+    // (ERROR_ACCESS_DENIED, "... may be written by everybody" in SecureFolder's words) and never
+    // changed, as the user may share it on purpose.
     static CNewFolder Make(const QString& strParent, const QString& strName, FileScope scope);
 
     // ERROR_SUCCESS when the folder was made, else why not in GetProblem.

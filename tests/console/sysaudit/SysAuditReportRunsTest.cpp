@@ -361,6 +361,60 @@ TEST_P(CSysAuditRunTest, TheRunFolderFallsBackToTheUserDataFolder)
     QDir(strFallback).removeRecursively();
 }
 
+// A destination where other accounts could rename the run's folder and put a link in its place
+// (writable by them without the sticky bit, or theirs): refused with the reason, left as it is, and
+// the run goes to the user data folder. Other accounts need root to set up; as another user, the
+// folder that everybody may write is still refused.
+TEST_P(CSysAuditRunTest, ADestinationOthersCouldMoveTheRunsFolderInIsRefusedAndSaysWhy)
+{
+    CFakeClock clock(NOW);
+    const bool bRoot = ::geteuid() == 0;
+    const struct
+    {
+        const char* pszName;
+        mode_t nMode;
+        uid_t nOwner; // -1: the test's own
+        gid_t nGroup;
+        const char* pszWhy;
+    } CASES[] = {
+        {"everybody", 0777, uid_t(-1), gid_t(-1), " may be written by everybody"},
+        {"group", 0770, uid_t(-1), 65534, " may be written by the group 65534"},
+        {"theirs", 0755, 65534, gid_t(-1),
+         " belongs to user 65534, who is neither root nor in the group tarvex"},
+        {"theirs, sticky", 01777, 65534, gid_t(-1),
+         " may be written by everybody and belongs to user 65534, who is neither root nor in the group "
+         "tarvex"},
+    };
+    const QString strFallbackRoot = QDir::cleanPath(CAppPaths::GetInstance().GetUserDataFolder());
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.pszName);
+        if (!bRoot && (c.nOwner != uid_t(-1) || c.nGroup != gid_t(-1)))
+            continue;
+        const QString strDestination = m_destination.filePath(QString::fromLatin1(c.pszName));
+        ASSERT_TRUE(QDir().mkpath(strDestination));
+        const QByteArray path = QFile::encodeName(strDestination);
+        ASSERT_EQ(::chown(path.constData(), c.nOwner, c.nGroup), 0);
+        ASSERT_EQ(::chmod(path.constData(), c.nMode), 0);
+        CSysAuditReport report;
+        QString strCatalog;
+        const SYSAUDIT_RUN run = report.CreateReports(nullptr, m_strDsn, strDestination, TRUE, strCatalog);
+        EXPECT_EQ(Listing(strDestination), QStringList());
+        struct stat st = {};
+        ASSERT_EQ(::stat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.nMode);
+        EXPECT_TRUE(run.strFolder.startsWith(strFallbackRoot + u'/')) << run.strFolder.toStdString();
+        EXPECT_EQ(strCatalog, run.strFolder + "/index.html");
+        EXPECT_EQ(run.astrFolderNotes, QStringList{strDestination + QString::fromLatin1(c.pszWhy)});
+        EXPECT_EQ(report.GetLog()
+                      .filter(QRegularExpression(" Error creating the folder: " +
+                                                 QRegularExpression::escape(strDestination + c.pszWhy) + "$"))
+                      .size(),
+                  1)
+            << report.GetLog().join('\n').toStdString();
+        QDir(run.strFolder).removeRecursively();
+    }
+}
+
 // A shared destination where another account made this minute's folder and the numbered names
 // after it first, with a link at every file name the run writes and a link at one of the names.
 // The run makes a folder of its own, writes nothing anywhere else and says why it passed each name

@@ -8,6 +8,7 @@
 #include "console/sysaudit/ui/SysAuditFrame.h"
 #include "console/sysaudit/ui/SysAuditView.h"
 
+#include "Common/AppPaths.h"
 #include "Common/ClientSettings.h"
 #include "Common/ProductKeys.h"
 #include "Common/Registry.h"
@@ -499,44 +500,51 @@ TEST_P(CSysAuditWindowGuiTest, ARunThatPassesOverAnotherAccountsFolderAndLinkSay
     EXPECT_EQ(Prompter().Opened().front(), strRun + "/index.html");
 }
 
-// Another account, where the test runs as root (else the test's own): moves the folder strName of
-// strShared to strNewName and puts a link to strLinkTo at its name, through the shared folder's
-// handle (the account need not reach the shared folder by its path).
+// Moves the folder strName of strShared to strNewName and puts a link to strLinkTo at its name,
+// through the shared folder's handle, as the destination's owner may while a run's message stands.
 bool MoveAndPutLink(const QString& strShared, const QString& strName, const QString& strNewName,
                     const QString& strLinkTo)
 {
-    constexpr uid_t NOBODY = 65534;
-    const QByteArray name = QFile::encodeName(strName);
-    const QByteArray newName = QFile::encodeName(strNewName);
-    const QByteArray linkTo = QFile::encodeName(strLinkTo);
     const int nShared = ::open(QFile::encodeName(strShared).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (nShared < 0)
         return false;
-    const auto move = [&] {
-        return ::renameat(nShared, name.constData(), nShared, newName.constData()) == 0 &&
-               ::symlinkat(linkTo.constData(), nShared, name.constData()) == 0;
-    };
-    bool bMoved = false;
-    if (::geteuid() != 0) {
-        bMoved = move();
-    } else if (const pid_t pid = ::fork(); pid == 0) {
-        // System calls alone in the child: the program's other threads did not come along.
-        ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0 && move() ? 0
-                                                                                                         : 1);
-    } else {
-        int nStatus = 0;
-        bMoved =
-            pid > 0 && ::waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
-    }
+    const bool bMoved = ::renameat(nShared, QFile::encodeName(strName).constData(), nShared,
+                                   QFile::encodeName(strNewName).constData()) == 0 &&
+                        ::symlinkat(QFile::encodeName(strLinkTo).constData(), nShared,
+                                    QFile::encodeName(strName).constData()) == 0;
     ::close(nShared);
     return bMoved;
 }
 
-// A destination that others may write, without the sticky bit: once the run has written its
-// catalog, another account moves the run's folder and puts a link to a folder of its own at the
-// folder's name. The rest of the run still goes into the folder; the window shows and opens it
-// where it now is, never through the link, and where the new name could mislead, opens nothing.
-TEST_P(CSysAuditWindowGuiTest, ARunFolderMovedByAnotherAccountIsShownWhereItIsNeverThroughTheLink)
+// A destination that everybody may write, without the sticky bit: anybody could move the run's
+// folder and put a link in its place, so the run does not go there; the window says why and opens
+// the catalog of the run in the user data folder.
+TEST_P(CSysAuditWindowGuiTest, ADestinationEverybodyMayWriteIsRefusedAndTheWindowSaysWhy)
+{
+    CSysAuditView* pView = OpenWindow();
+    ASSERT_NE(pView, nullptr);
+    const QString strShared = QDir(Root().Path()).filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(strShared));
+    ASSERT_EQ(::chmod(QFile::encodeName(strShared).constData(), 0777), 0);
+    Prompter().AnswerFile(strShared);
+    pView->OnSelectFolder();
+
+    pView->OnCreateAllReports();
+    const QString strRun = QDir::cleanPath(CAppPaths::GetInstance().GetUserDataFolder() + u'/' +
+                                           CSysAuditReport::RunFolderName(NOW));
+    ASSERT_FALSE(Prompter().Prompts().isEmpty());
+    EXPECT_EQ(Prompter().Prompts().back().strText, "The reports were written to " + strRun +
+                                                       ", a folder of their own, because:\n" + strShared +
+                                                       " may be written by everybody");
+    EXPECT_TRUE(QDir(strShared).isEmpty());
+    EXPECT_EQ(Prompter().Opened(), QStringList{strRun + QStringLiteral("/index.html")});
+}
+
+// Once the run has written its catalog, the destination's owner moves the run's folder and puts a
+// link to another folder at the folder's name. The rest of the run still goes into the folder; the
+// window shows and opens it where it now is, never through the link, and where the new name could
+// mislead, opens nothing.
+TEST_P(CSysAuditWindowGuiTest, AMovedRunFolderIsShownWhereItIsNeverThroughTheLink)
 {
     CSysAuditView* pView = OpenWindow();
     ASSERT_NE(pView, nullptr);
@@ -559,7 +567,6 @@ TEST_P(CSysAuditWindowGuiTest, ARunFolderMovedByAnotherAccountIsShownWhereItIsNe
         const qsizetype nOpened = Prompter().Opened().size();
         const QString strShared = QDir(Root().Path()).filePath(QString::fromLatin1(c.pszDestination));
         ASSERT_TRUE(QDir().mkpath(strShared));
-        ASSERT_EQ(::chmod(QFile::encodeName(strShared).constData(), 0777), 0);
         const QString strName = CSysAuditReport::RunFolderName(NOW);
         const QString strRun = QDir(strShared).filePath(strName);
         const QString strMoved = QDir(strShared).filePath(QString::fromUtf16(c.pszNewName));

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QScreen>
@@ -381,6 +382,43 @@ TEST(COwnListCtrlWidthGuiTest, ColumnWidthsMatchQtsMeasureOfEveryRow)
         list.scrollTo(list.Model()->index(1500, 0), QAbstractItemView::PositionAtTop);
         EXPECT_EQ(list.Ours(0), nAtTop);
     }
+}
+
+// Kerning makes "AVAV..." a tenth narrower than its characters' advances add up to: 200 such texts,
+// more than any number of candidates that sums alone would pick, cannot keep a plainer text far
+// below that is really wider from fitting its column.
+TEST(COwnListCtrlWidthGuiTest, KernedTextsCannotHideAWiderPlainerOne)
+{
+    CMeasuredList list;
+    const LIST_COLUMN columns[] = {{QStringLiteral("Message"), LVCFMT_LEFT}};
+    list.InsertColumns(columns, 1);
+    list.resize(400, 300);
+    list.horizontalHeader()->setResizeContentsPrecision(-1);
+    list.show();
+    const QFontMetricsF metrics(list.font());
+    const auto sum = [&](const QString& str) {
+        qreal dSum = 0;
+        for (const QChar ch : str)
+            dSum += metrics.horizontalAdvance(ch);
+        return dSum;
+    };
+    const auto kerned = [](int i) {
+        return QString(QStringLiteral("AV")).repeated(40) + QString::number(1000 + i);
+    };
+    QString strPlain = QStringLiteral("Message ");
+    while (metrics.horizontalAdvance(strPlain) < metrics.horizontalAdvance(kerned(0)) + 8)
+        strPlain += u'n';
+    ASSERT_LT(sum(strPlain), sum(kerned(0)) - 8) << "the plain text's advances add up to less";
+    constexpr int nPlainRow = 1900;
+    for (int i = 0; i < 2000; ++i)
+        list.InsertItem(i, i < 200          ? kerned(i)
+                           : i == nPlainRow ? strPlain
+                                            : QStringLiteral("short %1").arg(i));
+
+    EXPECT_EQ(list.Ours(0), list.Qts(0));
+    list.AutoSizeColumnsToHeader();
+    EXPECT_GE(list.GetColumnWidth(0), list.CellWidth(nPlainRow, 0));
+    EXPECT_EQ(list.GetColumnWidth(0), list.Qts(0));
 }
 
 // The widest text counts wherever it lies, however the column is fitted: a report of 100,000 rows
