@@ -28,6 +28,7 @@
 #include "console/webreports/WebReportDefns.h"
 #include "console/webreports/ui/WebReportSaveDlg.h"
 #include "console/webreports/ui/WebReportsSheet.h"
+#include "platform/crypto/ProtectedData.h"
 #include "platform/hosts/HostModel.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
@@ -690,6 +691,26 @@ TEST_F(CStartupGuiTest, BothRunsReadTheTimeFramesOfTheWebReportsQueries)
     ASSERT_EQ(console.GetWebReportDefns()->GetCount(), 1);
     EXPECT_EQ(console.GetWebReportDefns()->GetAt(0)->GetTimeFrame(), QStringLiteral("Last 24 hours"));
     console.DeleteMainFrame();
+}
+
+// No FTP password was ever set: an empty one is no secret, so a start after the machine key has
+// gone says nothing about it.
+TEST_F(CStartupGuiTest, AStartWithoutAnFtpPasswordSaysNothingOfItWhenTheMachineKeyIsGone)
+{
+    // The first start saves the web-report settings, the empty password among them.
+    ASSERT_TRUE(m_app.InitInstance());
+    m_app.DeleteMainFrame();
+    QFile::remove(ProtectedData::KeyPath());
+    ASSERT_FALSE(QFile::exists(ProtectedData::KeyPath()));
+
+    CVantrelConsoleApp second;
+    ASSERT_TRUE(second.InitInstance());
+    const QStringList astrLines = second.GetMainFrame()->GetLogfileForm()->Lines();
+    EXPECT_EQ(astrLines.filter(QStringLiteral("FTP password")), QStringList())
+        << astrLines.join(u'\n').toStdString();
+    EXPECT_TRUE(second.GetWebReportDefns()->GetFTPPassword().isEmpty());
+    EXPECT_TRUE(Prompter().Prompts().isEmpty());
+    second.DeleteMainFrame();
 }
 
 // An account that may not read the machine hive starts on the defaults, and both runs say which
