@@ -697,9 +697,14 @@ TEST_F(CStartupGuiTest, BothRunsReadTheTimeFramesOfTheWebReportsQueries)
 // gone says nothing about it.
 TEST_F(CStartupGuiTest, AStartWithoutAnFtpPasswordSaysNothingOfItWhenTheMachineKeyIsGone)
 {
-    // The first start saves the web-report settings, the empty password among them.
+    // The first start saves the web-report settings, the empty password among them, as it is.
     ASSERT_TRUE(m_app.InitInstance());
     m_app.DeleteMainFrame();
+    RegValue stored;
+    ASSERT_EQ(CClientSettings::GetInstance()->QueryValue(QStringLiteral("CWebReportDefns::m_strFTPPassword"),
+                                                         stored),
+              DWORD{ERROR_SUCCESS});
+    EXPECT_FALSE(stored.bProtected);
     QFile::remove(ProtectedData::KeyPath());
     ASSERT_FALSE(QFile::exists(ProtectedData::KeyPath()));
 
