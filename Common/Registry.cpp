@@ -41,6 +41,8 @@ void CRegistry::Open(const CRegKey& root, const QString& strPath, const QString&
     m_hMain.Close();
     m_hVolatile.Close();
     m_nOpenError = ERROR_INVALID_HANDLE;
+    m_bOpenTried = true;
+    m_bVolatileTried = !strVolatileName.isEmpty();
     m_hRoot = root;
     m_strPath = strPath;
 
@@ -85,6 +87,25 @@ void CRegistry::Open(const CRegKey& root, const QString& strPath, const QString&
     }
 }
 
+bool CRegistry::IsReported(const CRegKey& key, DWORD nError) const
+{
+    if (nError == ERROR_FILE_NOT_FOUND)
+        return false;
+    // A key that Open could not open stays shut for the run: the console's timers read their
+    // values several times a second, and a line each would bury the one that says why.
+    if (nError == ERROR_INVALID_HANDLE && !key.IsOpen() && m_bOpenTried)
+        return &key == &m_hVolatile && !m_bVolatileTried;
+    return true;
+}
+
+DWORD CRegistry::WriteError(const CRegKey& key, DWORD nError) const
+{
+    // The handle of a main key that Open could not open says nothing; why Open failed does.
+    if (nError == ERROR_INVALID_HANDLE && &key == &m_hMain && !key.IsOpen() && m_bOpenTried)
+        return m_nOpenError;
+    return nError;
+}
+
 // ---- Numbers ------------------------------------------------------------------------------
 
 DWORD CRegistry::ReadDWORD(const CRegKey& key, const QString& strName, DWORD nDefault, bool bVolatile)
@@ -95,7 +116,7 @@ DWORD CRegistry::ReadDWORD(const CRegKey& key, const QString& strName, DWORD nDe
     const DWORD nError = key.QueryValue(strName, nullptr, &nValue, &cbValue);
     if (nError == ERROR_SUCCESS)
         return nValue;
-    if (nError != ERROR_FILE_NOT_FOUND) {
+    if (IsReported(key, nError)) {
         if (bVolatile)
             ReportError("Error reading volatile registry value %s  - %s", strName, ErrorText(nError));
         else
@@ -106,7 +127,7 @@ DWORD CRegistry::ReadDWORD(const CRegKey& key, const QString& strName, DWORD nDe
 
 BOOL CRegistry::WriteDWORD(CRegKey& key, const QString& strName, DWORD nValue, BOOL bQuiet, bool bVolatile)
 {
-    const DWORD nError = key.SetValue(strName, REG_DWORD, RegData::FromDword(nValue));
+    const DWORD nError = WriteError(key, key.SetValue(strName, REG_DWORD, RegData::FromDword(nValue)));
     if (nError != ERROR_SUCCESS) {
         if (bVolatile)
             ReportError("Error setting volatile registry value %s to %u (%08X) - %s", strName, nValue, nValue,
@@ -163,14 +184,14 @@ QString CRegistry::ReadString(const CRegKey& key, const QString& strName, const 
     const DWORD nError = key.QueryValue(strName, value);
     if (nError == ERROR_SUCCESS)
         return RegData::ToString(value.data); // up to the first NUL, never past the stored bytes
-    if (nError != ERROR_FILE_NOT_FOUND)
+    if (IsReported(key, nError))
         ReportError("Error reading registry value %s  - %s", strName, ErrorText(nError));
     return strDefault;
 }
 
 BOOL CRegistry::WriteString(CRegKey& key, const QString& strName, const QString& strValue, BOOL bQuiet)
 {
-    const DWORD nError = key.SetValue(strName, REG_SZ, RegData::FromString(strValue));
+    const DWORD nError = WriteError(key, key.SetValue(strName, REG_SZ, RegData::FromString(strValue)));
     // A secret is named, never shown.
     const bool bSecret = IsSecretValueName(strName);
     if (nError != ERROR_SUCCESS) {
@@ -236,14 +257,14 @@ DWORD CRegistry::QueryValue(const QString& strName, RegValue& value)
     // A secret that the machine key cannot open is the key's failure, not the registry's.
     if (value.nOpenError != ERROR_SUCCESS)
         ReportError("%s", SecretErrorText(strName, value.nOpenError));
-    else if (nError != ERROR_SUCCESS && nError != ERROR_FILE_NOT_FOUND)
+    else if (nError != ERROR_SUCCESS && IsReported(m_hMain, nError))
         ReportError("Error reading registry value %s  - %s", strName, ErrorText(nError));
     return nError;
 }
 
 BOOL CRegistry::SetBinary(const QString& strName, QByteArrayView data, BOOL bQuiet)
 {
-    const DWORD nError = m_hMain.SetValue(strName, REG_BINARY, data);
+    const DWORD nError = WriteError(m_hMain, m_hMain.SetValue(strName, REG_BINARY, data));
     if (nError != ERROR_SUCCESS) {
         ReportError("Error setting registry value %s - %s", strName, ErrorText(nError));
         return FALSE;
@@ -303,17 +324,24 @@ bool CRegistry::IsSecretValueName(const QString& strName)
     return CRegKey::IsSecretValueName(strName);
 }
 
-QString CRegistry::SecretErrorText(const QString& strName, DWORD nError)
+QString CRegistry::SecretOpenReason(DWORD nError)
 {
     const QString strReason = ErrorText(nError).trimmed();
     const QString strKey = ProtectedData::KeyPath();
     if (nError == ERROR_ACCESS_DENIED)
-        return Format("%s cannot be opened: this account may not read the machine key %s (%s)", strName,
-                      strKey, strReason);
+        return Format("this account may not read the machine key %s (%s)", strKey, strReason);
     // The registry gives ERROR_INVALID_DATA for a key that is gone as well as for another one.
     if (!QFileInfo::exists(strKey))
-        return Format("%s cannot be opened: the machine key %s is missing", strName, strKey);
-    return Format("%s is not a protected value of this machine (%s)", strName, strReason);
+        return Format("the machine key %s is missing", strKey);
+    return Format("not a protected value of this machine (%s)", strReason);
+}
+
+QString CRegistry::SecretErrorText(const QString& strName, DWORD nError)
+{
+    // A key that is there and readable but does not open the value: the value is the odd one out.
+    if (nError != ERROR_ACCESS_DENIED && QFileInfo::exists(ProtectedData::KeyPath()))
+        return Format("%s is %s", strName, SecretOpenReason(nError));
+    return Format("%s cannot be opened: %s", strName, SecretOpenReason(nError));
 }
 
 QString CRegistry::ReadErrorText(const QString& strName, DWORD nError, const RegValue& value)

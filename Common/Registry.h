@@ -115,6 +115,9 @@ public:
     // Why a protected value (a secret of the registry, or bytes protected by their owner) cannot be
     // opened, naming it: nError is the failure of the registry read or of CryptUnprotectData.
     static QString SecretErrorText(const QString& strName, DWORD nError);
+    // The same reason without the name: "the machine key ... is missing", "this account may not
+    // read the machine key ...", or "not a protected value of this machine (...)".
+    static QString SecretOpenReason(DWORD nError);
     // What a reader says of a value it could not read (nError from QueryValue, not
     // ERROR_FILE_NOT_FOUND): a secret that cannot be opened as SecretErrorText, else the name and
     // the system's text.
@@ -127,6 +130,11 @@ private:
 
     DWORD ReadDWORD(const CRegKey& key, const QString& strName, DWORD nDefault, bool bVolatile);
     QString ReadString(const CRegKey& key, const QString& strName, const QString& strDefault);
+    // Whether a read failure of the key is worth a line: not when Open already said why the key
+    // is not open.
+    bool IsReported(const CRegKey& key, DWORD nError) const;
+    // The error a write of the key reports: why Open failed, for a main key it could not open.
+    DWORD WriteError(const CRegKey& key, DWORD nError) const;
     BOOL WriteDWORD(CRegKey& key, const QString& strName, DWORD nValue, BOOL bQuiet, bool bVolatile);
     BOOL WriteString(CRegKey& key, const QString& strName, const QString& strValue, BOOL bQuiet);
     // After a secret value was set: drops its earlier copies from the hive's files, with a warning
@@ -142,6 +150,10 @@ private:
     QString m_strPath;
     DWORD m_nOpenError = ERROR_INVALID_HANDLE;
     QString m_strOpenProblem;
+    // Open was called: a key it could not open was reported then, and reading it again cannot
+    // change that, so its reads give their defaults without a line each.
+    bool m_bOpenTried = false;
+    bool m_bVolatileTried = false;
     QStringList m_astrMessages;
     QStringList m_astrWarnings;
     QStringList m_astrErrors;

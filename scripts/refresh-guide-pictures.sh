@@ -18,6 +18,7 @@ screenshots="$build/screenshots"
 # name in docs/pictures | the test (as ctest names it) | the picture it writes in screenshots/
 GUIDE_PICTURES=(
     "console-first-start.png|CStartupGuiTest.FirstStartShowsTheHeldLinesInOrderAndAReportOverNewDatabases|CStartupGuiTest.FirstStartShowsTheHeldLinesInOrderAndAReportOverNewDatabases.png"
+    "settings-refused.png|CStartupGuiTest.BothRunsSayThatTheMachineSettingsMayNotBeRead|CStartupGuiTest.BothRunsSayThatTheMachineSettingsMayNotBeRead.png"
     "console-report.png|CStartupGuiTest.FirstReportWindowShowsTheRowsOfThePrimary|CStartupGuiTest.FirstReportWindowShowsTheRowsOfThePrimary.png"
     "main-window.png|CMainFrameGuiTest.StatusPanesShowTheCollectorServiceAndItsVolatileValues|CMainFrameGuiTest.StatusPanesShowTheCollectorServiceAndItsVolatileValues.png"
     "customize.png|CMainFrameAppearanceGuiTest.CustomizeSavesTheLayoutAtOnce|CMainFrameAppearanceGuiTest.CustomizeSavesTheLayoutAtOnce.png"

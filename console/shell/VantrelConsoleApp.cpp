@@ -337,6 +337,7 @@ bool CVantrelConsoleApp::InitInstance()
     m_pMainFrame->LoadBarState();
 
     m_pMainFrame->ShowLogfile();
+    ReportClosedSettings();
     m_pMainFrame->ShowSplash();
     CheckDatabasesOnStartup(m_pMainFrame.get());
     LoadQueryDefinitions();
@@ -354,6 +355,20 @@ bool CVantrelConsoleApp::InitInstance()
     CUserActivity::Get().Install();
     m_pMainFrame->FinishSplash();
     return true;
+}
+
+void CVantrelConsoleApp::ReportClosedSettings()
+{
+    const CRegistry& registry = *CRegistry::GetInstance();
+    if (registry.GetOpenError() == ERROR_SUCCESS)
+        return;
+    // The Logfile has the sentence already, from the store's own lines. The settings are read
+    // once, at the start: what the sentence asks for takes effect at the next start.
+    const QString strText = registry.GetOpenProblem() +
+                            QStringLiteral("\n\nThis run of the console uses the default settings and cannot "
+                                           "change them; start it again once they may be read.");
+    CPrompter::Get().MessageBox(m_pMainFrame.get(), strText, QStringLiteral("Machine Settings"),
+                                MB_OK | MB_ICONWARNING);
 }
 
 void CVantrelConsoleApp::DeleteMainFrame()

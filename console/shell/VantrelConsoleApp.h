@@ -130,6 +130,9 @@ private:
     void CreateTemplates();
     // The start-up's log-on when "Authentication" is set; false ends the start.
     bool LogOnAtStartup();
+    // A box over the frame when the machine settings could not be opened: the run goes on with
+    // their defaults, which the user would otherwise take for the settings of the machine.
+    void ReportClosedSettings();
 
     BOOL m_bDatabasesChecked = FALSE;
     BOOL m_bRestart = FALSE;

@@ -133,6 +133,13 @@ bool IsProtectedForm(QByteArrayView data)
     return data.size() >= MAGIC.size() + NONCE_BYTES + TAG_BYTES && data.startsWith(MAGIC);
 }
 
+std::optional<qsizetype> PlainSize(QByteArrayView data)
+{
+    if (!IsProtectedForm(data))
+        return std::nullopt;
+    return data.size() - (MAGIC.size() + NONCE_BYTES + TAG_BYTES);
+}
+
 } // namespace ProtectedData
 
 BOOL CryptProtectData(QByteArrayView plain, DWORD dwFlags, QByteArray& protectedOut)

@@ -15,6 +15,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 // Flags of the Windows interface. Only machine scope is offered: without
 // CRYPTPROTECT_LOCAL_MACHINE the call fails with ERROR_NOT_SUPPORTED. There is never a prompt.
 enum : DWORD
@@ -38,5 +40,8 @@ QString KeyPath();
 // Whether the bytes have the form CryptProtectData gives (whichever machine's key made them): a
 // reader that also takes plain text tells with it a protected value it cannot open from a text.
 bool IsProtectedForm(QByteArrayView data);
+// How many bytes the protected form holds once opened (the cipher keeps the length), without the
+// key; nothing for bytes not of that form.
+std::optional<qsizetype> PlainSize(QByteArrayView data);
 
 } // namespace ProtectedData

@@ -5,6 +5,7 @@
 #include "platform/sqlite/SqliteDb.h"
 #include "platform/win32/LastError.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -92,12 +93,33 @@ struct StoredValue
     QByteArray data;
 };
 
+// Nothing but zeros (an empty text is its terminating NUL) tells nothing: an empty secret is
+// stored as it is, so that a machine key lost later does not make it unreadable.
+bool IsEmptyData(QByteArrayView data)
+{
+    return std::all_of(data.begin(), data.end(), [](char ch) { return ch == '\0'; });
+}
+
+// Whether a protected row that cannot be opened held an empty value: the cipher keeps the length,
+// and the registry writes every text with its NUL, so two bytes of a text are the empty text.
+// Rows like that were written before empty secrets were stored as they are.
+std::optional<QByteArray> EmptyPlain(DWORD nType, QByteArrayView storedData)
+{
+    const std::optional<qsizetype> nSize = ProtectedData::PlainSize(storedData);
+    if (!nSize)
+        return std::nullopt;
+    const bool bText = nType == REG_SZ || nType == REG_EXPAND_SZ;
+    if (*nSize == 0 || (bText && *nSize == qsizetype(sizeof(char16_t))))
+        return QByteArray(*nSize, '\0');
+    return std::nullopt;
+}
+
 // The row of a value; never the plain bytes of a secret. The machine key's error when it cannot
 // be read or made.
 DWORD ToStored(QStringView strName, DWORD nType, QByteArrayView data, StoredValue& stored)
 {
     stored = {nType, data.toByteArray()};
-    if (!CRegKey::IsSecretValueName(strName))
+    if (!CRegKey::IsSecretValueName(strName) || IsEmptyData(data))
         return ERROR_SUCCESS;
     if (nType == REG_BINARY) {
         QByteArray plain;
@@ -129,6 +151,10 @@ DWORD FromStored(qint64 nStoredType, QByteArray storedData, RegValue& value)
     if (CryptUnprotectData(storedData, PROTECT_FLAGS, value.data))
         return ERROR_SUCCESS;
     const DWORD nError = GetLastError();
+    if (std::optional<QByteArray> empty = EmptyPlain(value.nType, storedData)) {
+        value.data = std::move(*empty);
+        return ERROR_SUCCESS;
+    }
     value.data.clear();
     value.nOpenError = nError == ERROR_ACCESS_DENIED ? nError : DWORD(ERROR_INVALID_DATA);
     return value.nOpenError;

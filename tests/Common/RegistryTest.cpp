@@ -332,7 +332,36 @@ TEST_F(RegistryTest, AVolatileSubkeyThatExistsAsAnOrdinaryKeyIsUsedAsItIs)
     EXPECT_EQ(ordinary.QueryValue(u"Count", value), ERROR_SUCCESS);
 }
 
-TEST_F(RegistryTest, OpenFailuresLeaveEveryAccessFailing)
+// The volatile subkey that Open could not make, below a main key that it opened: its reads give
+// their defaults without a line each as well, and the main key works.
+TEST_F(RegistryTest, AVolatileSubkeyThatCouldNotBeMadeIsToldOnceAndReadsGiveTheirDefaults)
+{
+    const QString strVolatile = Hive::Path(RegHive::Volatile);
+    ASSERT_TRUE(QFile::exists(strVolatile));
+    CRegKey::CloseThreadHives();
+    ASSERT_EQ(::chmod(QFile::encodeName(strVolatile).constData(), 0), 0);
+    CRegistry r;
+    r.Open(CRegKey::LocalMachine(), PRODUCT, "Volatile");
+    QStringList astrErrors;
+    r.GetErrors(astrErrors);
+    ASSERT_EQ(astrErrors.size(), 2) << astrErrors.join(u'\n').toStdString();
+    EXPECT_TRUE(astrErrors[0].startsWith("Error initialising volatile registry path to "))
+        << astrErrors[0].toStdString();
+    EXPECT_TRUE(astrErrors[1].startsWith("You may not ")) << astrErrors[1].toStdString();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.GetVolatileDWORD("ServiceMessageCount", 3), 3u);
+        EXPECT_EQ(r.GetVolatileString("ServiceLastMessage", "d"), "d");
+    }
+    EXPECT_TRUE(r.SetDWORD("Hours", 5, TRUE));
+    EXPECT_EQ(r.GetDWORD("Hours", 24), 5u);
+    r.GetErrors(astrErrors);
+    EXPECT_EQ(astrErrors, QStringList());
+}
+
+// A key that Open could not open stays shut: its failure is told once, by Open; reads give their
+// defaults without a line each (the console's timers read several values a second), and a write
+// says why the key is shut.
+TEST_F(RegistryTest, OpenFailuresAreToldOnceAndReadsGiveTheirDefaultsSilently)
 {
     struct Case
     {
@@ -370,10 +399,19 @@ TEST_F(RegistryTest, OpenFailuresLeaveEveryAccessFailing)
         EXPECT_EQ(r.GetOpenProblem(), c.strCause.isEmpty() ? Text(c.nError).trimmed() : c.strCause)
             << c.pWhat;
         EXPECT_TRUE(astrMessages.isEmpty()) << c.pWhat;
-        EXPECT_EQ(r.GetDWORD("Hours", 24), 24u) << c.pWhat;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(r.GetDWORD("Hours", 24), 24u) << c.pWhat;
+            EXPECT_EQ(r.GetVolatileDWORD("Count", 3), 3u) << c.pWhat;
+            EXPECT_EQ(r.GetString(QStringLiteral("Name"), "d"), "d") << c.pWhat;
+            EXPECT_EQ(r.GetVolatileString("Name", "d"), "d") << c.pWhat;
+            EXPECT_FALSE(r.GetBinary(QStringLiteral("Blob"))) << c.pWhat;
+        }
+        r.GetErrors(astrErrors);
+        EXPECT_EQ(astrErrors, QStringList()) << c.pWhat;
+        EXPECT_FALSE(r.SetDWORD("Hours", 255)) << c.pWhat;
         r.GetErrors(astrErrors);
         EXPECT_EQ(astrErrors,
-                  QStringList{"Error reading registry value Hours  - " + Text(ERROR_INVALID_HANDLE)})
+                  QStringList{"Error setting registry value Hours to 255 (000000FF) - " + Text(c.nError)})
             << c.pWhat;
     }
 }

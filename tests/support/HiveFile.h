@@ -72,6 +72,16 @@ inline void PlantPlainValue(const QString& strHive, const QString& strKey, const
     EXPECT_EQ(result.nExitCode, 0) << result.strErr.toStdString();
 }
 
+// Stores a row as an older build wrote it: its type as stored (flags included) and its data.
+inline void PlantRow(const QString& strHive, const QString& strKey, const QString& strName,
+                     qint64 nStoredType, const QByteArray& data)
+{
+    const ToolResult result =
+        RunProgram(HiveFileTool(), {strHive, QStringLiteral("plant-row"), strKey.toUpper(), strName,
+                                    QString::number(nStoredType), QString::fromLatin1(data.toHex())});
+    EXPECT_EQ(result.nExitCode, 0) << result.strErr.toStdString();
+}
+
 // The forms in which a text's plain bytes could land in a file: UTF-16LE (as REG_SZ keeps it) and
 // UTF-8.
 inline QList<QByteArray> PlainForms(const QString& strText)

@@ -311,10 +311,11 @@ TEST_F(TarvexRegTest, AProtectedValueComesFromStandardInputAndIsStoredProtected)
     EXPECT_TRUE(result.strErr.startsWith("usage: tarvex-reg"));
 }
 
-// A key with a secret that cannot be opened here, beside two ordinary values, as the tester met it:
-// the secret set with "sz", then the machine key gone or replaced, or the list run by an account
-// that may not read the key. Both values are shown, the secret is named with the reason in its
-// place, and the exit code says that something could not be shown; get names it too.
+// A key with secrets that cannot be opened here, beside two ordinary values, as the tester met it:
+// one secret set with "sz", one with "protected -", then the machine key gone or replaced, or the
+// list run by an account that may not read the key. Every value is shown, each secret is named with
+// the reason in its place, and the exit code says that something could not be shown; get names
+// them too.
 TEST_F(TarvexRegTest, ASecretThatCannotBeOpenedIsNamedAndEveryOtherValueListed)
 {
     struct Case
@@ -322,16 +323,25 @@ TEST_F(TarvexRegTest, ASecretThatCannotBeOpenedIsNamedAndEveryOtherValueListed)
         const char* pWhat;
         void (*lose)();
         bool bOtherAccount;
-        const char* pReason; // in the list's line
-        const char* pSaid;   // on standard error
+        QString strReason; // in the list's line
+        const char* pSaid; // on standard error
     };
+    const QString strKeyPath = ProtectedData::KeyPath();
     const Case cases[] = {
-        {MACHINE_KEY_LOSSES[0].pWhat, MACHINE_KEY_LOSSES[0].lose, false, "The data is invalid.",
-         MACHINE_KEY_LOSSES[0].pSaid},
-        {MACHINE_KEY_LOSSES[1].pWhat, MACHINE_KEY_LOSSES[1].lose, false, "The data is invalid.",
-         MACHINE_KEY_LOSSES[1].pSaid},
-        {"another account", [] {}, true, "Access is denied.",
+        {MACHINE_KEY_LOSSES[0].pWhat, MACHINE_KEY_LOSSES[0].lose, false,
+         "the machine key " + strKeyPath + " is missing", MACHINE_KEY_LOSSES[0].pSaid},
+        {MACHINE_KEY_LOSSES[1].pWhat, MACHINE_KEY_LOSSES[1].lose, false,
+         "not a protected value of this machine (The data is invalid.)", MACHINE_KEY_LOSSES[1].pSaid},
+        {"another account", [] {}, true,
+         "this account may not read the machine key " + strKeyPath + " (Access is denied.)",
          "cannot be opened: this account may not read the machine key"},
+    };
+    const auto setProtected = [](const QString& strKey, const QString& strName, const QByteArray& secret) {
+        QProcess process;
+        process.start(ToolPath("tarvex-reg"), {"machine", "set", strKey, strName, "protected", "-"});
+        process.write(secret + "\n");
+        process.closeWriteChannel();
+        return process.waitForFinished(60000) && process.exitCode() == 0;
     };
     const QString SECRET = QStringLiteral("Tool-Secret-4711");
     int nCase = 0;
@@ -345,6 +355,7 @@ TEST_F(TarvexRegTest, ASecretThatCannotBeOpenedIsNamedAndEveryOtherValueListed)
         ASSERT_EQ(
             Reg({"machine", "set", strKey, "COptions::SMTP_Server", "sz", "mail.example.org"}).nExitCode, 0);
         ASSERT_EQ(Reg({"machine", "set", strKey, "COptions::SMTP_Password", "sz", SECRET}).nExitCode, 0);
+        ASSERT_TRUE(setProtected(strKey, "Upload_Password", SECRET.toUtf8()));
         ASSERT_EQ(Reg({"machine", "set", strKey, "SMTP_Port", "dword", "25"}).nExitCode, 0);
         ASSERT_EQ(Reg({"machine", "get", strKey, "COptions::SMTP_Password"}).strOut, SECRET + "\n");
         c.lose();
@@ -356,15 +367,26 @@ TEST_F(TarvexRegTest, ASecretThatCannotBeOpenedIsNamedAndEveryOtherValueListed)
         EXPECT_EQ(list.nExitCode, 1) << list.strErr.toStdString();
         EXPECT_EQ(list.strOut, "COptions::SMTP_Server\tsz\tmail.example.org\n"
                                "COptions::SMTP_Password\tsz\t(secret, cannot be opened: " +
-                                   QString::fromLatin1(c.pReason) + ")\nSMTP_Port\tdword\t25\n");
-        EXPECT_TRUE(list.strErr.startsWith("tarvex-reg: COptions::SMTP_Password "))
+                                   c.strReason +
+                                   ")\n"
+                                   "Upload_Password\tbinary\t(secret, cannot be opened: " +
+                                   c.strReason + ")\nSMTP_Port\tdword\t25\n");
+        const QStringList astrSaid = list.strErr.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(astrSaid.size(), 2) << list.strErr.toStdString();
+        EXPECT_TRUE(astrSaid[0].startsWith("tarvex-reg: COptions::SMTP_Password "))
             << list.strErr.toStdString();
-        EXPECT_TRUE(list.strErr.contains(QString::fromLatin1(c.pSaid))) << list.strErr.toStdString();
+        EXPECT_TRUE(astrSaid[1].startsWith("tarvex-reg: Upload_Password ")) << list.strErr.toStdString();
+        for (const QString& strSaid : astrSaid)
+            EXPECT_TRUE(strSaid.contains(QString::fromLatin1(c.pSaid))) << strSaid.toStdString();
 
-        const ToolResult get = run({"machine", "get", strKey, "COptions::SMTP_Password"});
-        EXPECT_EQ(get.nExitCode, 1);
-        EXPECT_EQ(get.strOut, QString());
-        EXPECT_EQ(get.strErr, list.strErr);
-        EXPECT_FALSE((list.strOut + list.strErr + get.strErr).contains(SECRET));
+        for (int i = 0; i < 2; ++i) {
+            const QString strName = i == 0 ? "COptions::SMTP_Password" : "Upload_Password";
+            const ToolResult get = run({"machine", "get", strKey, strName});
+            EXPECT_EQ(get.nExitCode, 1);
+            EXPECT_EQ(get.strOut, QString());
+            EXPECT_EQ(get.strErr, astrSaid[i] + "\n");
+            EXPECT_FALSE(get.strErr.contains(SECRET));
+        }
+        EXPECT_FALSE((list.strOut + list.strErr).contains(SECRET));
     }
 }

@@ -17,8 +17,9 @@
 // Older copies of a secret that was set or deleted are dropped from the hive's files; while another
 // process keeps a read of the hive open, that is left to the hive's next writer, with a note on
 // standard error, and the change still exits 0. A secret that cannot be opened here (the machine
-// key gone, replaced, or not readable by this account) is named with the reason by get (exit 1)
-// and by list, which still shows every other value and then exits 1.
+// key gone, replaced, or not readable by this account), whether the registry protected it or its
+// writer did (a binary of the protected form), is named with the reason by get (exit 1) and by
+// list, which shows the reason in its place, every other value, and then exits 1.
 #include "Common/Registry.h"
 #include "Common/Win32Error.h"
 #include "platform/crypto/ProtectedData.h"
@@ -160,6 +161,24 @@ void PrintUnopened(const RegValue& value)
                  CRegistry::SecretErrorText(value.strName, value.nOpenError).toUtf8().constData());
 }
 
+// A value stored protected by its writer (`set ... protected -`) is a binary of the protected form
+// to the registry, which shows it as it is; one that the machine key here cannot open is a secret
+// that cannot be opened all the same, and gets nOpenError as the registry's own secrets do.
+void CheckProtectedBinary(RegValue& value)
+{
+    if (value.nOpenError != ERROR_SUCCESS || value.nType != REG_BINARY ||
+        !ProtectedData::IsProtectedForm(value.data))
+        return;
+    QByteArray plain;
+    if (CryptUnprotectData(value.data, CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, plain)) {
+        plain.fill('\0');
+        return;
+    }
+    const DWORD nError = GetLastError();
+    value.nOpenError = nError == ERROR_ACCESS_DENIED ? nError : DWORD(ERROR_INVALID_DATA);
+    value.data.clear();
+}
+
 // Every value it can read, and each secret it cannot open named in its place with the reason; exit
 // code 1 when one could not be shown, so that a script never takes the list for whole.
 int List(const CRegKey& root, const QString& strKey)
@@ -176,14 +195,15 @@ int List(const CRegKey& root, const QString& strKey)
     for (const QString& strName : astrSubKeys)
         PrintLine(strName + u'\\');
     int nExitCode = 0;
-    for (const RegValue& value : values) {
+    for (RegValue& value : values) {
+        CheckProtectedBinary(value);
         if (value.nOpenError == ERROR_SUCCESS) {
             PrintLine(value.strName + u'\t' + TypeText(value.nType) + u'\t' + DataText(value));
             continue;
         }
         PrintLine(value.strName + u'\t' + TypeText(value.nType) +
                   QStringLiteral("\t(secret, cannot be opened: ") +
-                  CWin32Error(value.nOpenError).GetText().trimmed() + u')');
+                  CRegistry::SecretOpenReason(value.nOpenError) + u')');
         PrintUnopened(value);
         nExitCode = 1;
     }
@@ -199,6 +219,11 @@ int Get(const CRegKey& root, const QString& strKey, const QString& strName)
     if (const DWORD nError = key.QueryValue(strName, value)) {
         if (value.nOpenError == ERROR_SUCCESS)
             return PrintFailure(nError);
+        PrintUnopened(value);
+        return 1;
+    }
+    CheckProtectedBinary(value);
+    if (value.nOpenError != ERROR_SUCCESS) {
         PrintUnopened(value);
         return 1;
     }

@@ -21,11 +21,14 @@
 #include "console/shell/LogfileForm.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/UserAccounts.h"
+#include "console/ui/CommandRegistry.h"
 #include "console/ui/ReportListCtrl.h"
 #include "console/ui/WebEngineSandbox.h"
+#include "console/ui/WidgetPrompter.h"
 #include "console/webreports/WebReportDefns.h"
 #include "console/webreports/ui/WebReportSaveDlg.h"
 #include "console/webreports/ui/WebReportsSheet.h"
+#include "platform/crypto/ProtectedData.h"
 #include "platform/hosts/HostModel.h"
 #include "platform/odbc/Database.h"
 #include "tests/support/CapturedLog.h"
@@ -45,6 +48,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
 #include <QToolBar>
@@ -689,8 +693,35 @@ TEST_F(CStartupGuiTest, BothRunsReadTheTimeFramesOfTheWebReportsQueries)
     console.DeleteMainFrame();
 }
 
+// No FTP password was ever set: an empty one is no secret, so a start after the machine key has
+// gone says nothing about it.
+TEST_F(CStartupGuiTest, AStartWithoutAnFtpPasswordSaysNothingOfItWhenTheMachineKeyIsGone)
+{
+    // The first start saves the web-report settings, the empty password among them, as it is.
+    ASSERT_TRUE(m_app.InitInstance());
+    m_app.DeleteMainFrame();
+    RegValue stored;
+    ASSERT_EQ(CClientSettings::GetInstance()->QueryValue(QStringLiteral("CWebReportDefns::m_strFTPPassword"),
+                                                         stored),
+              DWORD{ERROR_SUCCESS});
+    EXPECT_FALSE(stored.bProtected);
+    QFile::remove(ProtectedData::KeyPath());
+    ASSERT_FALSE(QFile::exists(ProtectedData::KeyPath()));
+
+    CVantrelConsoleApp second;
+    ASSERT_TRUE(second.InitInstance());
+    const QStringList astrLines = second.GetMainFrame()->GetLogfileForm()->Lines();
+    EXPECT_EQ(astrLines.filter(QStringLiteral("FTP password")), QStringList())
+        << astrLines.join(u'\n').toStdString();
+    EXPECT_TRUE(second.GetWebReportDefns()->GetFTPPassword().isEmpty());
+    EXPECT_TRUE(Prompter().Prompts().isEmpty());
+    second.DeleteMainFrame();
+}
+
 // An account that may not read the machine hive starts on the defaults, and both runs say which
-// file keeps it out and how to be let in: the window in its Logfile, the web batch in its log.
+// file keeps it out and how to be let in: the window once in a box at the start and once in its
+// Logfile, the web batch in its log. The window's timers read settings several times a second; the
+// Logfile gets no line more from them.
 TEST_F(CStartupGuiTest, BothRunsSayThatTheMachineSettingsMayNotBeRead)
 {
     const QString strHive = Hive::Path(RegHive::Machine);
@@ -699,8 +730,33 @@ TEST_F(CStartupGuiTest, BothRunsSayThatTheMachineSettingsMayNotBeRead)
     const QString strRefusal = "You may not read the machine settings in " + strHive + ": ";
 
     ASSERT_TRUE(m_app.InitInstance());
-    const QStringList astrLines = m_app.GetMainFrame()->GetLogfileForm()->Lines();
+    CMainFrame* pFrame = m_app.GetMainFrame();
+    const QStringList astrLines = pFrame->GetLogfileForm()->Lines();
     EXPECT_EQ(astrLines.filter(strRefusal).size(), 1) << astrLines.join(u'\n').toStdString();
+    const QList<PromptRecord> prompts = Prompter().Prompts();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].strText.startsWith(strRefusal)) << prompts[0].strText.toStdString();
+    EXPECT_EQ(prompts[0].strCaption, "Machine Settings");
+
+    QTimer* pTick = nullptr;
+    for (QTimer* pTimer : pFrame->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (pTimer->isActive() && pTimer->interval() == CCommandRegistry::TICK_MS)
+            pTick = pTimer;
+    }
+    ASSERT_NE(pTick, nullptr) << "the frame's command-update timer";
+    QSignalSpy ticks(pTick, &QTimer::timeout);
+    ASSERT_TRUE(WaitForEvents([&] { return ticks.count() >= 8; }));
+    const QStringList astrAfter = pFrame->GetLogfileForm()->Lines();
+    EXPECT_EQ(astrAfter.mid(astrLines.size()), QStringList());
+
+    // The box as the console draws it, over the started window.
+    QTimer::singleShot(0, [&] {
+        if (QWidget* pBox = QApplication::activeModalWidget()) {
+            Screenshot(pFrame, pBox, {});
+            pBox->close();
+        }
+    });
+    CWidgetPrompter().MessageBox(pFrame, prompts[0].strText, prompts[0].strCaption, prompts[0].nType);
     m_app.DeleteMainFrame();
 
     // The batch runs in a process of its own, where no window has sent the store's lines on.

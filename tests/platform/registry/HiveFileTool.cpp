@@ -7,11 +7,17 @@
 //                                                  stores TEXT (UTF-8) as a plain REG_SZ under KEY (upper
 //                                                  case path), as hives were written before secrets were
 //                                                  protected
+//     tarvex-test-hive-file FILE plant-row KEY NAME TYPE HEX
+//                                                  stores a row as it is: its type (with the flags the
+//                                                  registry adds) and its data in hex, as an older build
+//                                                  wrote it
+#include <QByteArray>
 #include <QString>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -49,6 +55,24 @@ int Rows(sqlite3* pDb)
     return 0;
 }
 
+int PlantRow(sqlite3* pDb, const char* pKey, const char* pName, sqlite3_int64 nType, const std::string& data)
+{
+    sqlite3_busy_timeout(pDb, 10000);
+    sqlite3_stmt* pStatement = nullptr;
+    const char* const SQL = "INSERT OR REPLACE INTO vals(key, fold, name, type, data)"
+                            " SELECT id, upper(?2), ?2, ?4, ?3 FROM keys WHERE path = ?1";
+    if (sqlite3_prepare_v2(pDb, SQL, -1, &pStatement, nullptr) != SQLITE_OK)
+        return Fail(pDb, "plant");
+    sqlite3_bind_text(pStatement, 1, pKey, -1, SQLITE_STATIC);
+    sqlite3_bind_text(pStatement, 2, pName, -1, SQLITE_STATIC);
+    sqlite3_bind_blob(pStatement, 3, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(pStatement, 4, nType);
+    const int nResult = sqlite3_step(pStatement);
+    const bool bPlanted = nResult == SQLITE_DONE && sqlite3_changes(pDb) == 1;
+    sqlite3_finalize(pStatement);
+    return bPlanted ? 0 : Fail(pDb, "plant: no such key");
+}
+
 int Plant(sqlite3* pDb, const char* pKey, const char* pName, const char* pText)
 {
     // REG_SZ as the registry keeps it: UTF-16LE with its terminator (the argument is UTF-8).
@@ -59,19 +83,7 @@ int Plant(sqlite3* pDb, const char* pKey, const char* pName, const char* pText)
         data += static_cast<char>(ch.unicode() >> 8);
     }
     data.append(2, '\0');
-    sqlite3_busy_timeout(pDb, 10000);
-    sqlite3_stmt* pStatement = nullptr;
-    const char* const SQL = "INSERT OR REPLACE INTO vals(key, fold, name, type, data)"
-                            " SELECT id, upper(?2), ?2, 1, ?3 FROM keys WHERE path = ?1";
-    if (sqlite3_prepare_v2(pDb, SQL, -1, &pStatement, nullptr) != SQLITE_OK)
-        return Fail(pDb, "plant");
-    sqlite3_bind_text(pStatement, 1, pKey, -1, SQLITE_STATIC);
-    sqlite3_bind_text(pStatement, 2, pName, -1, SQLITE_STATIC);
-    sqlite3_bind_blob(pStatement, 3, data.data(), static_cast<int>(data.size()), SQLITE_STATIC);
-    const int nResult = sqlite3_step(pStatement);
-    const bool bPlanted = nResult == SQLITE_DONE && sqlite3_changes(pDb) == 1;
-    sqlite3_finalize(pStatement);
-    return bPlanted ? 0 : Fail(pDb, "plant: no such key");
+    return PlantRow(pDb, pKey, pName, 1, data);
 }
 
 } // namespace
@@ -80,7 +92,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
-    const bool bWrite = std::strcmp(argv[2], "plant") == 0;
+    const bool bWrite = std::strcmp(argv[2], "plant") == 0 || std::strcmp(argv[2], "plant-row") == 0;
     sqlite3* pDb = nullptr;
     if (sqlite3_open_v2(argv[1], &pDb, bWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK)
@@ -90,8 +102,11 @@ int main(int argc, char** argv)
         nResult = Hold(pDb);
     else if (std::strcmp(argv[2], "rows") == 0)
         nResult = Rows(pDb);
-    else if (bWrite && argc == 6)
+    else if (std::strcmp(argv[2], "plant") == 0 && argc == 6)
         nResult = Plant(pDb, argv[3], argv[4], argv[5]);
+    else if (bWrite && argc == 7)
+        nResult = PlantRow(pDb, argv[3], argv[4], std::strtoll(argv[5], nullptr, 10),
+                           QByteArray::fromHex(argv[6]).toStdString());
     sqlite3_close(pDb);
     return nResult;
 }

@@ -281,3 +281,39 @@ TEST_F(SecretValueTest, ASecretThatCannotBeOpenedIsToldFromNoValueAndHidesNoOthe
             EXPECT_EQ(listed.bProtected, listed.strName == NAME) << listed.strName.toStdString();
     }
 }
+
+// An empty secret tells nothing: it is stored as it is, so a machine key lost later leaves it
+// readable. One that an older build stored protected reads as empty too, since the protected form
+// keeps the length and a text is never shorter than its NUL; a one-character secret still cannot
+// be opened without the key.
+TEST_F(SecretValueTest, AnEmptySecretIsReadAsEmptyWithoutTheMachineKey)
+{
+    constexpr qint64 PROTECTED_ROW = qint64{1} << 32;
+    const QString strHive = Hive::Path(RegHive::Machine);
+    int nCase = 0;
+    for (const MACHINE_KEY_LOSS& loss : MACHINE_KEY_LOSSES) {
+        SCOPED_TRACE(loss.pWhat);
+        const QString strPath = PARENT + QStringLiteral("\\Empty%1").arg(nCase++);
+        CRegKey key;
+        ASSERT_EQ(key.Create(CRegKey::LocalMachine(), strPath), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetValue(u"FTP_Password", REG_SZ, RegData::FromString(u"")), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetValue(u"One_Password", REG_SZ, RegData::FromString(u"x")), ERROR_SUCCESS);
+        QByteArray oldEmpty;
+        ASSERT_TRUE(CryptProtectData(RegData::FromString(u""),
+                                     CRYPTPROTECT_UI_FORBIDDEN | CRYPTPROTECT_LOCAL_MACHINE, oldEmpty));
+        PlantRow(strHive, strPath, QStringLiteral("Old_Password"), REG_SZ | PROTECTED_ROW, oldEmpty);
+        EXPECT_EQ(HiveRows(strHive).value(QStringLiteral("FTP_PASSWORD")), RegData::FromString(u""));
+        loss.lose();
+
+        for (const char16_t* pName : {u"FTP_Password", u"Old_Password"}) {
+            RegValue value;
+            EXPECT_EQ(key.QueryValue(pName, value), ERROR_SUCCESS) << QString::fromUtf16(pName).toStdString();
+            EXPECT_EQ(value.nOpenError, DWORD{ERROR_SUCCESS});
+            EXPECT_EQ(value.nType, DWORD{REG_SZ});
+            EXPECT_EQ(value.data, RegData::FromString(u""));
+        }
+        RegValue one;
+        EXPECT_EQ(key.QueryValue(u"One_Password", one), ERROR_INVALID_DATA);
+        EXPECT_EQ(one.nOpenError, DWORD{ERROR_INVALID_DATA});
+    }
+}
