@@ -218,6 +218,12 @@ BOOL CEventSource::ReportOrLog(WORD nType, WORD nCategory, DWORD nEventId, const
     QString strError;
     if (Report(nType, nCategory, nEventId, strText, strError))
         return TRUE;
+    // An account that may not even read the machine settings has been told so, with how to be let
+    // in, by the registry's own line at the start: the entry's line points to it.
+    const QString strSettingsRefusal = Hive::Refusal(RegHive::Machine, {}, false);
+    if (!strSettingsRefusal.isEmpty() && strError.contains(strSettingsRefusal))
+        strError.replace(strSettingsRefusal,
+                         QStringLiteral("the machine settings may not be read (see above)."));
     {
         QMutexLocker lock(&g_mutex);
         if (g_loggedFailures.contains(strError))

@@ -91,9 +91,11 @@ bool CRegistry::IsReported(const CRegKey& key, DWORD nError) const
 {
     if (nError == ERROR_FILE_NOT_FOUND)
         return false;
-    // A key that Open could not open stays shut for the run: the console's timers read their
-    // values several times a second, and a line each would bury the one that says why.
-    if (nError == ERROR_INVALID_HANDLE && !key.IsOpen() && m_bOpenTried)
+    // A key that the store refused to Open stays shut for the run: the console's timers read their
+    // values several times a second, and a line each would bury the one that says why. A root that
+    // was no key at all is a caller's fault, reported at each use.
+    if (nError == ERROR_INVALID_HANDLE && !key.IsOpen() && m_bOpenTried &&
+        m_nOpenError != ERROR_INVALID_HANDLE)
         return &key == &m_hVolatile && !m_bVolatileTried;
     return true;
 }
