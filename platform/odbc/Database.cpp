@@ -36,8 +36,20 @@ BOOL CDatabase::OpenEx(const QString& strConnect, DWORD /*dwOptions*/)
         SetUpSession();
         return TRUE;
     }
-    std::unique_ptr<COdbcConnection> pConnection =
-        COdbcConnection::Connect(pgChoice.strOdbcConnect, m_dwLoginTimeout, *this);
+    std::unique_ptr<COdbcConnection> pConnection;
+    const auto connect = [&] {
+        pConnection = COdbcConnection::Connect(pgChoice.strOdbcConnect, m_dwLoginTimeout, *this);
+        return pConnection ? ERROR_SUCCESS : ERROR_CANTOPEN;
+    };
+    if (choice.driverStore) {
+        // The driver's database file is kept as every store is.
+        SharedFiles::CStoreHold hold;
+        SqliteNative::ConnectToDatabaseFile(*choice.driverStore, connect, hold);
+        if (pConnection)
+            pConnection->KeepStoreHold(std::move(hold));
+    } else {
+        connect();
+    }
     if (!pConnection)
         return FALSE;
     m_pConnection = std::move(pConnection);

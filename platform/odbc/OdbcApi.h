@@ -17,6 +17,7 @@
 #undef tagTIMESTAMP_STRUCT
 #undef BOOL
 
+#include "platform/files/SharedFiles.h"
 #include "platform/odbc/Backend.h"
 #include "platform/odbc/DBException.h"
 #include "platform/odbc/FieldValue.h"
@@ -62,6 +63,8 @@ public:
 
     SQLHDBC Handle() const { return m_hDbc; }
     const CDatabase& Database() const { return m_database; }
+    // Keeps the hold on the store that the connection was made to until it is closed.
+    void KeepStoreHold(SharedFiles::CStoreHold hold) { m_storeHold = std::move(hold); }
 
     std::unique_ptr<CBackendStatement> NewStatement() override;
     QString GetInfoText(unsigned short nInfoType) const override;
@@ -79,6 +82,8 @@ private:
     SQLHENV m_hEnv = SQL_NULL_HENV;
     SQLHDBC m_hDbc = SQL_NULL_HDBC;
     bool m_bConnected = false;
+    // Given up after the connection is closed (a member outlives the destructor's body).
+    SharedFiles::CStoreHold m_storeHold;
 };
 
 // A statement handle on an open connection, freed with the object.

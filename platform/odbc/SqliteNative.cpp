@@ -61,6 +61,14 @@ bool IsSqliteDriver(const QString& strDriver)
     return QFileInfo(strLibrary).fileName().startsWith(QStringLiteral("libsqlite3odbc"));
 }
 
+// Whether the database file lies below the machine root, where the programs keep their files.
+bool IsInMachineRoot(const QString& strDatabase)
+{
+    const QString strRoot = QDir::cleanPath(QFileInfo(Locations::MachineRoot()).absoluteFilePath());
+    const QString strFile = QDir::cleanPath(QFileInfo(strDatabase).absoluteFilePath());
+    return strFile.startsWith(strRoot + u'/');
+}
+
 } // namespace
 
 CHOICE Choose(const QString& strConnect)
@@ -96,6 +104,16 @@ CHOICE Choose(const QString& strConnect)
             return strValue;
         return Profile(strDsn, strKey, "odbc.ini");
     };
+    TARGET target;
+    target.strDataSource = strDsn;
+    target.strDatabase = value(u"Database");
+    target.bNoCreate = IsSet(value(u"NoCreat"));
+    // The driver opens a file named after the connect string when there is no database: only it
+    // does that.
+    if (target.strDatabase.isEmpty())
+        return choice;
+    choice.driverStore = STORE_FILE{target.strDatabase, target.bNoCreate};
+
     QString strNative = value(KEY_NATIVE);
     if (strNative.isEmpty())
         strNative = qEnvironmentVariable(ENV_PATH).compare(u"odbc", Qt::CaseInsensitive) == 0
@@ -104,13 +122,6 @@ CHOICE Choose(const QString& strConnect)
     if (!IsSet(strNative))
         return choice;
 
-    TARGET target;
-    target.strDataSource = strDsn;
-    target.strDatabase = value(u"Database");
-    // The driver opens a file named after the connect string when there is no database: only it
-    // does that.
-    if (target.strDatabase.isEmpty())
-        return choice;
     for (QStringView strKey : DRIVER_ONLY) {
         const QString strValue = value(strKey);
         const bool bText = strKey == u"LoadExt" || strKey == u"Tracefile";
@@ -123,10 +134,22 @@ CHOICE Choose(const QString& strConnect)
         target.nTimeoutMs = nTimeout;
     target.strSyncPragma = value(u"SyncPragma");
     target.strJournalMode = value(u"JournalMode");
-    target.bNoCreate = IsSet(value(u"NoCreat"));
     target.bForeignKeys = IsSet(value(u"FKSupport"));
     choice.target = target;
+    choice.driverStore.reset();
     return choice;
+}
+
+DWORD ConnectToDatabaseFile(const STORE_FILE& file, const std::function<DWORD()>& connect,
+                            SharedFiles::CStoreHold& hold)
+{
+    // The programs' own databases lie in the machine root: narrowed at first use, as every store.
+    if (!IsInMachineRoot(file.strDatabase))
+        return connect();
+    // Made with the store's mode, not SQLite's (0644 less the umask).
+    if (!file.bNoCreate)
+        SharedFiles::CreateFile(file.strDatabase, FileScope::AdminReadWrite);
+    return SharedFiles::CStoreHold::Connect(file.strDatabase, FileScope::AdminReadWrite, connect, hold);
 }
 
 QString TranslateEscapes(const QString& strSQL)
@@ -509,14 +532,6 @@ bool ParseTimestamp(const char* p, int nLength, TIMESTAMP_STRUCT& ts)
     return ParseCommonTimestamp(p, nLength, ts) || ParseOtherTimestamp(p, nLength, ts);
 }
 
-// Whether the database file lies below the machine root, where the programs keep their files.
-bool IsInMachineRoot(const QString& strDatabase)
-{
-    const QString strRoot = QDir::cleanPath(QFileInfo(Locations::MachineRoot()).absoluteFilePath());
-    const QString strFile = QDir::cleanPath(QFileInfo(strDatabase).absoluteFilePath());
-    return strFile.startsWith(strRoot + u'/');
-}
-
 } // namespace
 
 // ---- CSqliteConnection ----------------------------------------------------------------------------
@@ -534,16 +549,8 @@ std::unique_ptr<CSqliteConnection> CSqliteConnection::Open(const SqliteNative::T
         rc = sqlite3_open_v2(target.strDatabase.toUtf8().constData(), &pConnection->m_pDb, nFlags, nullptr);
         return rc == SQLITE_OK ? ERROR_SUCCESS : ERROR_CANTOPEN;
     };
-    // The programs' own databases lie in the machine root: narrowed at first use, as every store.
-    if (IsInMachineRoot(target.strDatabase)) {
-        // Made with the store's mode, not SQLite's (0644 less the umask).
-        if (!target.bNoCreate)
-            SharedFiles::CreateFile(target.strDatabase, FileScope::AdminReadWrite);
-        SharedFiles::CStoreHold::Connect(target.strDatabase, FileScope::AdminReadWrite, open,
-                                         pConnection->m_storeHold);
-    } else {
-        open();
-    }
+    SqliteNative::ConnectToDatabaseFile({target.strDatabase, target.bNoCreate}, open,
+                                        pConnection->m_storeHold);
     if (rc != SQLITE_OK)
         throw SqliteNative::Error(rc & 0xFF, QStringLiteral("connect failed"));
     sqlite3* pDb = pConnection->m_pDb;

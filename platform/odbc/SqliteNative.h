@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,17 +34,32 @@ struct TARGET
     bool bForeignKeys = false;
 };
 
+// The database file of a data source on the SQLite3 driver.
+struct STORE_FILE
+{
+    QString strDatabase;
+    bool bNoCreate = false;
+};
+
 struct CHOICE
 {
     // Set when the connection goes through SQLite's API.
     std::optional<TARGET> target;
     // Otherwise the connect string for the driver manager (without our own keyword).
     QString strOdbcConnect;
+    // The file the SQLite3 driver opens, when the connection goes through it to a named database.
+    std::optional<STORE_FILE> driverStore;
 };
 
 // Reads the connect string ("DSN=x;..." or "Driver=y;...") and the data source's attributes in
 // odbc.ini.
 CHOICE Choose(const QString& strConnect);
+
+// Makes the connection (connect gives ERROR_SUCCESS when it made one) to a database file, on SQLite's
+// API or through the driver alike. A database in the machine root is one of the programs' stores:
+// made with the store's mode and narrowed at first use, and held for the connection by hold.
+DWORD ConnectToDatabaseFile(const STORE_FILE& file, const std::function<DWORD()>& connect,
+                            SharedFiles::CStoreHold& hold);
 
 // The statement as SQLite takes it: the ODBC escapes that the driver understands ({ ts '...' },
 // { d '...' }, { t '...' }, { fn ... }, { oj ... }) are replaced by their contents.

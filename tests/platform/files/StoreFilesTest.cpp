@@ -91,13 +91,17 @@ std::vector<STORE_KIND> StoreKinds()
     const auto logPath = [](const QString& strComputer, const QString& strLog) {
         return [=] { return Hive::HostFolder(strComputer) + "/eventlog/" + strLog.toUpper() + ".evtdb"; };
     };
-    const auto database = [] {
-        CDatabase db;
-        ASSERT_TRUE(db.OpenEx("Driver=SQLite3;Database=" + Locations::MachineRoot() +
-                              "/data/Store.sqlite;NativeSqlite=1;"));
-        db.ExecuteSQL("CREATE TABLE IF NOT EXISTS t(x)");
-        db.ExecuteSQL("INSERT INTO t VALUES(1)");
+    // On SQLite's own API, or through the driver as a data source that sets NativeSqlite=0 is.
+    const auto database = [](const char* pNative) {
+        return [=] {
+            CDatabase db;
+            ASSERT_TRUE(db.OpenEx("Driver=SQLite3;Database=" + Locations::MachineRoot() +
+                                  "/data/Store.sqlite;NativeSqlite=" + pNative + ";"));
+            db.ExecuteSQL("CREATE TABLE IF NOT EXISTS t(x)");
+            db.ExecuteSQL("INSERT INTO t VALUES(1)");
+        };
     };
+    const auto databasePath = [] { return Locations::MachineRoot() + "/data/Store.sqlite"; };
     return {
         {"machine hive", [] { return Hive::Path(RegHive::Machine); }, hive(RegHive::Machine, {}), true},
         {"volatile hive", [] { return Hive::Path(RegHive::Volatile); }, hive(RegHive::Volatile, {}), true},
@@ -105,7 +109,8 @@ std::vector<STORE_KIND> StoreKinds()
         {"user hive", [] { return Hive::Path(RegHive::User); }, hive(RegHive::User, {}), false},
         {"Application log", logPath(".", "Application"), log(".", "Application"), true},
         {"log of another computer", logPath("PC1", "System"), log("PC1", "System"), true},
-        {"database", [] { return Locations::MachineRoot() + "/data/Store.sqlite"; }, database, true},
+        {"database", databasePath, database("1"), true},
+        {"database through the driver", databasePath, database("0"), true},
     };
 }
 
