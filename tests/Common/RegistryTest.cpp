@@ -512,7 +512,8 @@ TEST_F(RegistryTest, ASecretSetWhileAnotherProcessReadsTheHiveIsSetAtOnceNeverIn
             QElapsedTimer timer;
             timer.start();
             EXPECT_TRUE(c.set(m_registry, strSecret));
-            EXPECT_LT(timer.elapsed(), 5000);
+            // A set that waited for the reader would take the whole busy time-out.
+            EXPECT_LT(timer.elapsed(), SharedFiles::STORE_BUSY_TIMEOUT_MS);
             EXPECT_EQ(c.get(m_registry), strSecret);
             const QStringList astrLines = Take();
             EXPECT_EQ(astrLines

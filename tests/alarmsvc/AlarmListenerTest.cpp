@@ -723,6 +723,12 @@ TEST_F(AlarmListenerTest, LinksThatChangeWhileNewConnectionsMakeRoomLeaveTheList
     for (int i = 0; i < 1000; ++i) {
         // Nobody analyses the records here: the queue is emptied, so that it never fills.
         m_pQueue->TakeAll();
+        // The busy link closed for the newcomer before has connected again: this one finds the
+        // places full too, however slowly the machine lets the busy threads run.
+        if (!WaitFor([&] { return m_pListener->GetActiveLinks() >= BUSY; })) {
+            stopBusy();
+            FAIL() << "the busy links did not take their places again";
+        }
         CAlarmTestClient newcomer;
         if (Connect(newcomer) && newcomer.Send(record) && newcomer.ReadAck())
             ++nServed;

@@ -25,12 +25,14 @@ TEST_F(SerialPort, CommandAndAnswerWithinTheTimeouts)
     CSerialPort port;
     ASSERT_TRUE(port.Open(m_modem.PortPath())) << GetLastError();
     ASSERT_TRUE(port.Configure(QStringLiteral("9600,n,8,1"), 17, 19)) << GetLastError();
+    // The answer has all the time a busy machine may take to bring it: a read ends as soon as its
+    // bytes are there.
     SERIAL_TIMEOUTS timeouts;
-    timeouts.nReadInterval = 200;
+    timeouts.nReadInterval = 30000;
     timeouts.nReadTotalMultiplier = 10;
-    timeouts.nReadTotalConstant = 300;
+    timeouts.nReadTotalConstant = 30000;
     timeouts.nWriteTotalMultiplier = 10;
-    timeouts.nWriteTotalConstant = 300;
+    timeouts.nWriteTotalConstant = 30000;
     ASSERT_TRUE(port.SetTimeouts(timeouts));
     EXPECT_TRUE(port.SetQueueSizes(512, 512));
     EXPECT_TRUE(port.Purge());
@@ -45,6 +47,9 @@ TEST_F(SerialPort, CommandAndAnswerWithinTheTimeouts)
     EXPECT_EQ(m_modem.Commands(), QList<QByteArray>{"ATZ"});
 
     // Nothing more comes: the read ends with no bytes when its time-outs run out.
+    timeouts.nReadInterval = 200;
+    timeouts.nReadTotalConstant = 300;
+    ASSERT_TRUE(port.SetTimeouts(timeouts));
     ASSERT_TRUE(port.Read(answer, 1, nDone));
     EXPECT_EQ(nDone, 0u);
 }

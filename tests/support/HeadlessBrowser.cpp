@@ -4,12 +4,17 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace HeadlessBrowser {
 
@@ -34,18 +39,28 @@ QStringList Arguments(const QTemporaryDir& profile)
 
 // One browser at a time across the test processes: the database tests run once per driver in
 // parallel and write the same pictures, and a browser started beside another under load may
-// fail to start.
+// fail to start. The lock lies in the build tree, which every test process shares (each has a
+// temporary folder of its own), and goes with its holder should that end without letting go.
 class CBrowserTurn
 {
 public:
-    CBrowserTurn() : m_lock(QDir::temp().filePath(QStringLiteral("tarvex-test-chromium.lock")))
+    CBrowserTurn()
     {
-        m_lock.setStaleLockTime(0);
-        m_lock.lock();
+        QDir().mkpath(TARVEX_SCREENSHOT_DIR);
+        m_fd = ::open(TARVEX_SCREENSHOT_DIR "/.chromium.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
     }
+    ~CBrowserTurn()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CBrowserTurn(const CBrowserTurn&) = delete;
+    CBrowserTurn& operator=(const CBrowserTurn&) = delete;
 
 private:
-    QLockFile m_lock;
+    int m_fd = -1;
 };
 
 // Chromium now and then exits without its output under load (a renderer that does not start in
@@ -70,7 +85,6 @@ QString Chromium()
 QString Screenshot(const QString& strHtmlPath, const QString& strName)
 {
     const CBrowserTurn turn;
-    QDir().mkpath(TARVEX_SCREENSHOT_DIR);
     const QString strPng = QStringLiteral(TARVEX_SCREENSHOT_DIR "/%1.png").arg(strName);
     QString strError;
     for (int nTry = 0; nTry < BROWSER_TRIES; ++nTry) {

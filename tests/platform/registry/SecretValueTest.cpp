@@ -2,6 +2,7 @@
 // included) or in its write-ahead log, also while another connection keeps the hive open, as the
 // alarm service does. A secret never reaches a hive file in plain, and its changes are made at once
 // while another account holds a read of the hive.
+#include "platform/files/SharedFiles.h"
 #include "platform/registry/RegKey.h"
 
 #include "tests/support/HiveFile.h"
@@ -190,7 +191,8 @@ TEST_F(SecretValueTest, ASecretChangedWhileAnotherAccountReadsTheHiveIsMadeAtOnc
         QElapsedTimer timer;
         timer.start();
         const DWORD nResult = change();
-        EXPECT_LT(timer.elapsed(), 5000);
+        // A change that waited for the reader would take the whole busy time-out.
+        EXPECT_LT(timer.elapsed(), SharedFiles::STORE_BUSY_TIMEOUT_MS);
         return nResult;
     };
     for (const Writer& writer : writers) {

@@ -329,7 +329,8 @@ TEST_F(CAgentsWindowGuiTest, EachRowShowsTheArrowWhileItIsAskedThenTheTickOrTheC
     CFakeAgent silent;
     ASSERT_TRUE(silent.Start());
     silent.SetBehaviour(CFakeAgent::Behaviour::Silent);
-    CAgentsView::SetReplyTimeout(300ms);
+    // The silent agent is given up after the fixture's reply time-out: one time-out holds for every
+    // row, and the agent that answers must have the time a busy machine takes.
     CAgentsView* pView = OpenAgentsWindow();
     ASSERT_NE(pView, nullptr);
     AddAgents(pView, QStringLiteral("127.0.0.1"));
