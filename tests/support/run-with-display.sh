@@ -9,9 +9,10 @@ FD_FILE=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$FD_FILE" 2>/dev/null &
 XVFB_PID=$!
 trap 'kill "$XVFB_PID" 2>/dev/null; rm -f "$FD_FILE"' EXIT
+# Up to a minute: a loaded machine may take that long to start it; one that failed ends the wait.
 n=0
 while [ ! -s "$FD_FILE" ]; do
-    if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$n" -ge 200 ]; then
+    if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$n" -ge 1200 ]; then
         echo "run-with-display: Xvfb did not start" >&2
         exit 1
     fi

@@ -23,10 +23,11 @@ fi
 "$LAUNCHER" >/dev/null 2>&1 &
 LAUNCHER_PID=$!
 trap 'kill "$LAUNCHER_PID" 2>/dev/null' EXIT
+# Up to a minute: a loaded machine may take that long to start it; one that failed ends the wait.
 n=0
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
     string:org.a11y.Bus 2>/dev/null | grep -q true; do
-    if ! kill -0 "$LAUNCHER_PID" 2>/dev/null || [ "$n" -ge 200 ]; then
+    if ! kill -0 "$LAUNCHER_PID" 2>/dev/null || [ "$n" -ge 1200 ]; then
         echo "run-with-screen-reader-bus: the accessibility bus did not start" >&2
         exit 1
     fi
