@@ -252,7 +252,7 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
         // closed, so it is not asked; what is left of a frame can never arrive, and goes with the
         // connection.
         m_nPeer = PeerOf(m_nAddress, std::nullopt);
-        const TAKEN taken = TakeWholeFrames(false);
+        const TAKEN taken = TakeFramesOfEndedPeer();
         if (taken.rest != Rest::More && taken.rest != Rest::NoRoom) {
             Refuse();
             return Accepted::Gone;
@@ -409,11 +409,30 @@ CAlarmLink::TAKEN CAlarmLink::TakeWholeFrames(bool bServed)
         taken.bAcked = false;
         return taken;
     }
+    taken.bRemoved = bServed || taken.rest == Rest::More || taken.rest == Rest::NoRoom;
     // All in one call: a fresh connection has room for them.
     static const QByteArray ACK = MessageFrame::BuildAck();
     const QByteArray acks = ACK.repeated(taken.nFrames);
-    taken.bAcked = SendSocketNow(m_socket, acks.constData(), static_cast<int>(acks.size())) == acks.size();
+    const int nSent = SendSocketNow(m_socket, acks.constData(), static_cast<int>(acks.size()));
+    taken.bAcked = nSent == acks.size();
+    taken.bAckHadNoRoom = !taken.bAcked && (nSent >= 0 || WSAGetLastError() == WSAEWOULDBLOCK_CODE);
     return taken;
+}
+
+CAlarmLink::TAKEN CAlarmLink::TakeFramesOfEndedPeer()
+{
+    TAKEN all;
+    for (;;) {
+        const TAKEN taken = TakeWholeFrames(false);
+        all.nFrames += taken.nFrames;
+        all.rest = taken.rest;
+        all.bInHeader = taken.bInHeader;
+        all.bAcked = all.bAcked && taken.bAcked;
+        // More that this turn took none of is a frame larger than the buffer, and a peer that takes
+        // its answers slowly has them sent as it reads them: a thread does either.
+        if (taken.rest != Rest::More || !taken.bRemoved || taken.nFrames == 0 || taken.bAckHadNoRoom)
+            return all;
+    }
 }
 
 void CAlarmLink::BecomeIdleUnread()
@@ -1249,7 +1268,7 @@ void CAlarmListener::ServeWaiting()
         }
         // So is one whose peer sent something and went meanwhile: what came whole is taken first.
         if (peek == SocketPeek::Bytes && !link.HasTakenInline() && link.HasPeerEnded()) {
-            const CAlarmLink::TAKEN taken = link.TakeWholeFrames(false);
+            const CAlarmLink::TAKEN taken = link.TakeFramesOfEndedPeer();
             if (taken.rest != CAlarmLink::Rest::More && taken.rest != CAlarmLink::Rest::NoRoom) {
                 CountGone(link.GetAddress());
                 it = m_waiting.erase(it);

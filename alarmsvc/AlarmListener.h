@@ -181,6 +181,11 @@ public:
         bool bInHeader = false;
         // The acknowledgements of the frames taken were sent whole.
         bool bAcked = true;
+        // The frames taken have left the connection.
+        bool bRemoved = false;
+        // Not acknowledged whole because the connection had no room for the answers: the peer is
+        // still there and reads them slowly.
+        bool bAckHadNoRoom = false;
     };
 
     explicit CAlarmLink(CAlarmListener& listener);
@@ -212,6 +217,10 @@ public:
     // all. The frames taken leave the connection when it is bServed, or when what is left goes to a
     // thread (More, NoRoom); otherwise the connection is about to be closed. Once per link.
     TAKEN TakeWholeFrames(bool bServed);
+    // As TakeWholeFrames, for a connection whose peer has ended its side: all it sent is here and no
+    // more can come, so its whole frames are taken a buffer at a time until none is left that fits
+    // one (the kernel holds a bounded amount for it), and no thread has to read them.
+    TAKEN TakeFramesOfEndedPeer();
     // Whether the listener has taken frames of it already (or tried).
     bool HasTakenInline() const { return m_bTakenInline; }
     // Ends a served link without a thread whose peer went in the middle of a frame (taken tells

@@ -1265,6 +1265,8 @@ struct GONE_CASE
 {
     const char* pName;
     ConnectLoopKind kind;
+    // Of the whole frame, one after the other.
+    int nRecords = 1;
 };
 
 class AlarmListenerGoneTest : public AlarmListenerTest, public ::testing::WithParamInterface<GONE_CASE>
@@ -1276,7 +1278,10 @@ class AlarmListenerGoneTest : public AlarmListenerTest, public ::testing::WithPa
 INSTANTIATE_TEST_SUITE_P(Kinds, AlarmListenerGoneTest,
                          ::testing::Values(GONE_CASE{"Empty", ConnectLoopKind::Empty},
                                            GONE_CASE{"WholeRecord", ConnectLoopKind::Frame},
-                                           GONE_CASE{"HalfRecord", ConnectLoopKind::HalfFrame}),
+                                           GONE_CASE{"HalfRecord", ConnectLoopKind::HalfFrame},
+                                           // More than the listener takes at one look.
+                                           GONE_CASE{"ManyRecords", ConnectLoopKind::Frame,
+                                                     3 * CAlarmListener::INLINE_FRAMES + 2}),
                          [](const auto& info) { return std::string(info.param.pName); });
 
 TEST_P(AlarmListenerGoneTest, AConnectionWhosePeerHasEndedBeforeItIsAcceptedCostsNoAccountAndNoThread)
@@ -1304,7 +1309,7 @@ TEST_P(AlarmListenerGoneTest, AConnectionWhosePeerHasEndedBeforeItIsAcceptedCost
     for (CAlarmTestClient& client : gone) {
         ASSERT_TRUE(Connect(client));
         if (kind == ConnectLoopKind::Frame) {
-            ASSERT_TRUE(client.Send(record));
+            ASSERT_TRUE(client.Send(record.repeated(GetParam().nRecords)));
         } else if (kind == ConnectLoopKind::HalfFrame) {
             ASSERT_TRUE(client.Send(QByteArrayView(record).first(record.size() / 2)));
         }
@@ -1316,10 +1321,12 @@ TEST_P(AlarmListenerGoneTest, AConnectionWhosePeerHasEndedBeforeItIsAcceptedCost
     // What came whole is queued and answered (a program that only ended its sending side reads the
     // answer); none of them was looked up, given a place or a thread.
     if (kind == ConnectLoopKind::Frame) {
-        for (CAlarmTestClient& client : gone)
-            EXPECT_TRUE(client.ReadAck());
+        for (CAlarmTestClient& client : gone) {
+            for (int i = 0; i < GetParam().nRecords; ++i)
+                EXPECT_TRUE(client.ReadAck());
+        }
     }
-    EXPECT_EQ(m_pQueue->GetLength(), kind == ConnectLoopKind::Frame ? CONNECTIONS : 0);
+    EXPECT_EQ(m_pQueue->GetLength(), kind == ConnectLoopKind::Frame ? CONNECTIONS * GetParam().nRecords : 0);
     EXPECT_EQ(nLookups.load(), 1);
     EXPECT_EQ(m_pListener->GetGoneConnections(), static_cast<std::uint64_t>(CONNECTIONS));
     EXPECT_EQ(m_pListener->GetLinkThreadsStarted(), 0u);
