@@ -505,22 +505,32 @@ int ReceiveSocket(SOCKET socket, void* pBuffer, int nLength)
     return static_cast<int>(nReceived);
 }
 
-int ReceiveSocketNow(SOCKET socket, void* pBuffer, int nLength)
+namespace {
+
+// One recv or send that never waits (call gets the length): retried when a signal cuts it short;
+// nothing there, or no room, is 10035 (not the time-out of a blocking socket).
+template <typename Call> int CallNow(int nLength, Call call)
 {
     if (nLength < 0) {
         t_nLastSocketError = 10022;
         return SOCKET_ERROR;
     }
-    ssize_t nReceived;
+    ssize_t nDone;
     do {
-        nReceived = ::recv(socket, pBuffer, static_cast<size_t>(nLength), MSG_DONTWAIT);
-    } while (nReceived < 0 && errno == EINTR);
-    if (nReceived < 0) {
-        // Not the time-out of a blocking socket: nothing had come yet.
+        nDone = call(static_cast<size_t>(nLength));
+    } while (nDone < 0 && errno == EINTR);
+    if (nDone < 0) {
         t_nLastSocketError = errno == EAGAIN || errno == EWOULDBLOCK ? 10035 : WsaErrorFromErrno(errno);
         return SOCKET_ERROR;
     }
-    return static_cast<int>(nReceived);
+    return static_cast<int>(nDone);
+}
+
+} // namespace
+
+int ReceiveSocketNow(SOCKET socket, void* pBuffer, int nLength)
+{
+    return CallNow(nLength, [&](size_t nSize) { return ::recv(socket, pBuffer, nSize, MSG_DONTWAIT); });
 }
 
 int ShutdownSocket(SOCKET socket, SocketShutdown how)
@@ -591,36 +601,14 @@ SocketPeek PeekSocket(SOCKET socket)
 
 int PeekSocketBytes(SOCKET socket, void* pBuffer, int nLength)
 {
-    if (nLength < 0) {
-        t_nLastSocketError = 10022;
-        return SOCKET_ERROR;
-    }
-    ssize_t nPeeked;
-    do {
-        nPeeked = ::recv(socket, pBuffer, static_cast<size_t>(nLength), MSG_PEEK | MSG_DONTWAIT);
-    } while (nPeeked < 0 && errno == EINTR);
-    if (nPeeked < 0) {
-        t_nLastSocketError = errno == EAGAIN || errno == EWOULDBLOCK ? 10035 : WsaErrorFromErrno(errno);
-        return SOCKET_ERROR;
-    }
-    return static_cast<int>(nPeeked);
+    return CallNow(nLength,
+                   [&](size_t nSize) { return ::recv(socket, pBuffer, nSize, MSG_PEEK | MSG_DONTWAIT); });
 }
 
 int SendSocketNow(SOCKET socket, const void* pData, int nLength)
 {
-    if (nLength < 0) {
-        t_nLastSocketError = 10022;
-        return SOCKET_ERROR;
-    }
-    ssize_t nSent;
-    do {
-        nSent = ::send(socket, pData, static_cast<size_t>(nLength), MSG_DONTWAIT | MSG_NOSIGNAL);
-    } while (nSent < 0 && errno == EINTR);
-    if (nSent < 0) {
-        t_nLastSocketError = errno == EAGAIN || errno == EWOULDBLOCK ? 10035 : WsaErrorFromErrno(errno);
-        return SOCKET_ERROR;
-    }
-    return static_cast<int>(nSent);
+    return CallNow(nLength,
+                   [&](size_t nSize) { return ::send(socket, pData, nSize, MSG_DONTWAIT | MSG_NOSIGNAL); });
 }
 
 bool HasPeerEndedSending(SOCKET socket)
