@@ -38,6 +38,16 @@ constexpr int HEADER_ATTEMPTS = 5;
 constexpr int READ_CHUNK = 32768;
 // Sending the acknowledgement: at most this many calls.
 constexpr int ACK_SEND_CALLS = 5;
+
+// The shortest frame of a type: an alarm record carries at least its text-form and result words.
+// With MessageFrame::MAX_FRAME_LENGTH, which keeps a peer from making the service allocate without
+// limit, the bounds of a frame's length.
+std::uint32_t MinimumFrameLength(std::uint32_t nType)
+{
+    return nType == MSG_ALARM_RECORD ? static_cast<std::uint32_t>(MessageFrame::TEXT_OFFSET)
+                                     : static_cast<std::uint32_t>(MESSAGE_HEADER::SIZE);
+}
+
 // How long an acknowledgement waits for room in the connection. A sender that reads its
 // acknowledgements never leaves more than a few of them unread, far below what the connection
 // holds; one whose acknowledgements cannot go has stopped reading them, and its link ends.
@@ -253,7 +263,7 @@ CAlarmLink::Accepted CAlarmLink::Accept(SOCKET listening)
         // connection.
         m_nPeer = PeerOf(m_nAddress, std::nullopt);
         const TAKEN taken = TakeFramesOfEndedPeer();
-        if (taken.rest != Rest::More && taken.rest != Rest::NoRoom) {
+        if (!taken.LeavesWorkForAThread()) {
             Refuse();
             return Accepted::Gone;
         }
@@ -375,11 +385,8 @@ CAlarmLink::TAKEN CAlarmLink::TakeWholeFrames(bool bServed)
         const QByteArrayView header = bytes.sliced(nPos, nHeaderSize);
         const std::uint32_t nLength = MessageFrame::ReadUInt32(header, 8);
         const std::uint32_t nType = MessageFrame::ReadUInt32(header, 16);
-        // The bounds of ReadMessages; a link's thread says why it refuses the frame, where that is
-        // logged.
-        const std::uint32_t nMinimum = nType == MSG_ALARM_RECORD
-                                           ? static_cast<std::uint32_t>(MessageFrame::TEXT_OFFSET)
-                                           : static_cast<std::uint32_t>(MESSAGE_HEADER::SIZE);
+        // A link's thread says why it refuses the frame, where that is logged.
+        const std::uint32_t nMinimum = MinimumFrameLength(nType);
         if (nLength < nMinimum || nLength > MessageFrame::MAX_FRAME_LENGTH) {
             taken.rest = Rest::Invalid;
             break;
@@ -404,12 +411,12 @@ CAlarmLink::TAKEN CAlarmLink::TakeWholeFrames(bool bServed)
     if (taken.nFrames == 0)
         return taken;
     // The frames taken leave the connection, so that whoever reads it next begins after them.
-    if ((bServed || taken.rest == Rest::More || taken.rest == Rest::NoRoom) &&
-        ReceiveSocketNow(m_socket, buffer.data(), static_cast<int>(nPos)) != nPos) {
+    const bool bRemove = bServed || taken.LeavesWorkForAThread();
+    if (bRemove && ReceiveSocketNow(m_socket, buffer.data(), static_cast<int>(nPos)) != nPos) {
         taken.bAcked = false;
         return taken;
     }
-    taken.bRemoved = bServed || taken.rest == Rest::More || taken.rest == Rest::NoRoom;
+    taken.bRemoved = bRemove;
     // All in one call: a fresh connection has room for them.
     static const QByteArray ACK = MessageFrame::BuildAck();
     const QByteArray acks = ACK.repeated(taken.nFrames);
@@ -761,11 +768,7 @@ void CAlarmLink::ReadMessages()
         const QByteArrayView headerBytes(header, sizeof(header));
         const std::uint32_t nLength = MessageFrame::ReadUInt32(headerBytes, 8);
         const std::uint32_t nType = MessageFrame::ReadUInt32(headerBytes, 16);
-        // An alarm record carries at least its text-form and result words; the bound on the length
-        // keeps a peer from making the service allocate without limit.
-        const std::uint32_t nMinimum = nType == MSG_ALARM_RECORD
-                                           ? static_cast<std::uint32_t>(MessageFrame::TEXT_OFFSET)
-                                           : static_cast<std::uint32_t>(MESSAGE_HEADER::SIZE);
+        const std::uint32_t nMinimum = MinimumFrameLength(nType);
         if (nLength < nMinimum || nLength > MessageFrame::MAX_FRAME_LENGTH) {
             // A peer can have this, and a cut-off frame, for the asking on every connection: they
             // are left to the connections whose lines are written.
@@ -1269,7 +1272,7 @@ void CAlarmListener::ServeWaiting()
         // So is one whose peer sent something and went meanwhile: what came whole is taken first.
         if (peek == SocketPeek::Bytes && !link.HasTakenInline() && link.HasPeerEnded()) {
             const CAlarmLink::TAKEN taken = link.TakeFramesOfEndedPeer();
-            if (taken.rest != CAlarmLink::Rest::More && taken.rest != CAlarmLink::Rest::NoRoom) {
+            if (!taken.LeavesWorkForAThread()) {
                 CountGone(link.GetAddress());
                 it = m_waiting.erase(it);
                 continue;

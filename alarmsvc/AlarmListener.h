@@ -51,9 +51,10 @@
 // whole frames that have come when it is first looked at in the same way, and gets its thread only
 // when more comes, a frame comes in pieces or the queue has no room; it ends without one when its
 // peer goes first. The listener watches such links with the listening socket, never waits for a
-// thread to start or to end, and takes at most INLINE_FRAMES frames of INLINE_BYTES from one
-// connection at once, so that no connection holds the others up. The owner of a connection is
-// asked over one netlink socket that stays open.
+// thread to start or to end, and takes at most INLINE_FRAMES frames of INLINE_BYTES from a served
+// connection at once, so that no connection holds the others up; of one whose peer has gone it takes
+// all, a look at a time, since no more can come and no thread need wait for it. The owner of a
+// connection is asked over one netlink socket that stays open.
 //
 // Threads: the listener thread accepts and watches the links that have brought nothing yet; each
 // link thread reads its connection. The lists of links are guarded by the link lock of
@@ -186,6 +187,9 @@ public:
         // Not acknowledged whole because the connection had no room for the answers: the peer is
         // still there and reads them slowly.
         bool bAckHadNoRoom = false;
+
+        // Whether what is left needs a link's thread, which reads and waits for room.
+        bool LeavesWorkForAThread() const { return rest == Rest::More || rest == Rest::NoRoom; }
     };
 
     explicit CAlarmLink(CAlarmListener& listener);
@@ -215,7 +219,8 @@ public:
     // Queues and answers the whole frames that have come, without waiting for anything (the
     // listener's thread), as ReadMessages would: at most INLINE_FRAMES of them and INLINE_BYTES in
     // all. The frames taken leave the connection when it is bServed, or when what is left goes to a
-    // thread (More, NoRoom); otherwise the connection is about to be closed. Once per link.
+    // thread (More, NoRoom); otherwise the connection is about to be closed. Once per link, but for
+    // TakeFramesOfEndedPeer.
     TAKEN TakeWholeFrames(bool bServed);
     // As TakeWholeFrames, for a connection whose peer has ended its side: all it sent is here and no
     // more can come, so its whole frames are taken a buffer at a time until none is left that fits
