@@ -479,8 +479,8 @@ void CHiveConnection::ReleaseWriterTurn()
 DWORD CHiveConnection::CheckFile(const struct stat& st)
 {
     if (!m_bChecked || st.st_mode != m_nMode || st.st_uid != m_nOwner || st.st_gid != m_nGroup) {
-        m_bReadable = HiveFiles::Grants(st, false);
-        m_bWritable = HiveFiles::Grants(st, true);
+        m_bReadable = SharedFiles::StoreGrants(st, false);
+        m_bWritable = SharedFiles::StoreGrants(st, true);
         m_nMode = st.st_mode;
         m_nOwner = st.st_uid;
         m_nGroup = st.st_gid;

@@ -7,11 +7,6 @@ FileScope ScopeOf(RegHive hive)
     return hive == RegHive::User ? FileScope::User : FileScope::AdminReadWrite;
 }
 
-bool Grants(const struct stat& st, bool bWrite)
-{
-    return SharedFiles::StoreGrants(st, bWrite);
-}
-
 bool Narrow(RegHive hive, const QByteArray& path, bool bReplaceOpenShm)
 {
     return SharedFiles::NarrowStore(path, ScopeOf(hive), bReplaceOpenShm);

@@ -10,14 +10,9 @@
 
 #include <QByteArray>
 
-#include <sys/stat.h>
-
 namespace HiveFiles {
 
 FileScope ScopeOf(RegHive hive);
-
-// SharedFiles::StoreGrants.
-bool Grants(const struct stat& st, bool bWrite);
 
 // SharedFiles::NarrowStore with the hive's scope.
 bool Narrow(RegHive hive, const QByteArray& path, bool bReplaceOpenShm);
