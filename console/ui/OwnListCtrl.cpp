@@ -48,12 +48,27 @@ struct CANDIDATE
     int nRow;
 };
 
+// The room a cell's image takes beside its text, in 64ths of a pixel, as the delegate lays it out.
+qint64 ImageWidth64(const QSize& iconSize)
+{
+    return 64 * (iconSize.isValid() ? iconSize.width() + 4 : 20);
+}
+
+// Rows inserted before nFirst's row move the candidates' rows from there on down by nCount.
+template <class C> void ShiftCandidateRows(std::vector<C>& candidates, int nFirst, int nCount)
+{
+    for (C& candidate : candidates) {
+        if (candidate.nRow >= nFirst)
+            candidate.nRow += nCount;
+    }
+}
+
 // The texts beyond Latin-1 that may be the widest of a column, by the sum of their characters'
 // advances: the widest sum so far and the texts near it, at most MEASURED_MAX once pruned.
 class CWidestTexts
 {
 public:
-    explicit CWidestTexts(qreal dShare) : m_dShare(dShare) { m_candidates.reserve(4 * MEASURED_MAX); }
+    CWidestTexts() { m_candidates.reserve(4 * MEASURED_MAX); }
 
     void Add(qreal dEstimate, int nRow)
     {
@@ -65,14 +80,7 @@ public:
             Prune();
     }
 
-    // Rows inserted before nFirst's row move the rows from there on down by nCount.
-    void ShiftRows(int nFirst, int nCount)
-    {
-        for (CANDIDATE& candidate : m_candidates) {
-            if (candidate.nRow >= nFirst)
-                candidate.nRow += nCount;
-        }
-    }
+    void ShiftRows(int nFirst, int nCount) { ShiftCandidateRows(m_candidates, nFirst, nCount); }
 
     // The rows to measure, widest first.
     std::vector<int> Rows()
@@ -88,7 +96,10 @@ public:
     }
 
 private:
-    qreal Threshold() const { return m_dWidest - std::max(NEAR_WIDEST_PIXELS, m_dWidest * m_dShare); }
+    qreal Threshold() const
+    {
+        return m_dWidest - std::max(NEAR_WIDEST_PIXELS, m_dWidest * NEAR_WIDEST_SHARE_BEYOND_LATIN1);
+    }
 
     void Prune()
     {
@@ -101,7 +112,6 @@ private:
         m_candidates.resize(MEASURED_MAX);
     }
 
-    qreal m_dShare;
     qreal m_dWidest = 0;
     std::vector<CANDIDATE> m_candidates;
 };
@@ -135,13 +145,7 @@ public:
             Prune();
     }
 
-    void ShiftRows(int nFirst, int nCount)
-    {
-        for (CANDIDATE64& candidate : m_candidates) {
-            if (candidate.nRow >= nFirst)
-                candidate.nRow += nCount;
-        }
-    }
+    void ShiftRows(int nFirst, int nCount) { ShiftCandidateRows(m_candidates, nFirst, nCount); }
 
     struct WIDEST
     {
@@ -355,7 +359,7 @@ struct COwnListCtrl::FIT_PASS
     struct COLUMN
     {
         CWidestLatin1Texts latin1;
-        CWidestTexts beyondLatin1{NEAR_WIDEST_SHARE_BEYOND_LATIN1};
+        CWidestTexts beyondLatin1;
     };
     CTextAdvances advances;
     std::vector<int> anColumns;
@@ -516,7 +520,7 @@ bool COwnListCtrl::CanMeasure(std::span<const int> anColumns) const
 void COwnListCtrl::MeasureRows(FIT_PASS& pass, int nFirst, int nEnd) const
 {
     const bool bImages = !m_pModel->Images().isEmpty();
-    const qint64 nImageWidth = 64 * (iconSize().isValid() ? iconSize().width() + 4 : 20);
+    const qint64 nImageWidth = ImageWidth64(iconSize());
     const bool bHiddenRows = verticalHeader()->hiddenSectionCount() > 0;
     for (int nRow = nFirst; nRow < nEnd; ++nRow) {
         if (bHiddenRows && isRowHidden(nRow))
@@ -541,7 +545,7 @@ std::vector<int> COwnListCtrl::MeasuredWidths(FIT_PASS& pass) const
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const bool bImages = !m_pModel->Images().isEmpty();
-    const qint64 nImageWidth = 64 * (iconSize().isValid() ? iconSize().width() + 4 : 20);
+    const qint64 nImageWidth = ImageWidth64(iconSize());
     std::vector<int> anWidths;
     anWidths.reserve(pass.anColumns.size());
     for (size_t i = 0; i < pass.anColumns.size(); ++i) {
