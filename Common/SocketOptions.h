@@ -39,5 +39,9 @@ private:
 // for %s - %s", "Error creating socket - %s" or "Error connecting to %s port %d - %s". A port
 // outside 1 to 65535 is refused instead of being cut to 16 bits, which would reach another
 // service.
+// With nRepeatMs, a request that has had no answer for that long is repeated over a fresh socket
+// (up to five on their way), and the first to be answered decides. A service whose accept queue is
+// full drops a request unanswered, and the system repeats it only after a second: a program that
+// floods the queue would hold each connection up for that long.
 SOCKET ConnectTcpClient(const QString& strAddress, int nPort, unsigned nTransferTimeoutSeconds,
-                        unsigned nConnectTimeoutSeconds, QString& strError);
+                        unsigned nConnectTimeoutSeconds, QString& strError, int nRepeatMs = 0);

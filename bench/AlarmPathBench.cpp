@@ -12,10 +12,11 @@
 // record is not acknowledged stops, and the line says how many records were not delivered.
 // Then beside another account's program that connects and closes again from 10 and from 48
 // threads (nobody's, in a session of its own, when run as root), of each kind: empty, a whole
-// record, half a record, one byte and then silence: how long a console's new connection takes until
-// its record is acknowledged (50 connections, median and worst), how many of those records were
-// stored as alarms, how many connections a second the loop got through the service's accept queue,
-// and whether the records the loop sent whole were all analysed.
+// record, half a record, one byte and then silence: how long a console's new connection (made by
+// the console's own sender) takes until its record is acknowledged (50 connections, median and
+// worst), how many of those records were stored as alarms, how many connections a second the loop
+// got through the service's accept queue, and whether the records the loop sent whole were all
+// analysed.
 //
 // Run: build/bin/bench_alarm_path [records per connection] [--connect-loop] [--kind=empty,record,half,byte]
 //      [--threads=10,48] [--loops=1] [--console=50]
@@ -26,8 +27,10 @@
 #include "Common/Registry.h"
 #include "alarmsvc/AlarmDefinitions.h"
 #include "alarmsvc/ServiceFolders.h"
+#include "console/admin/alarms/AlarmSender.h"
 
 #include "tests/support/AlarmTestClient.h"
+#include "tests/support/CapturedLog.h"
 #include "tests/support/ConnectLoop.h"
 #include "tests/support/FakeAlarmListener.h"
 #include "tests/support/ProcessMemory.h"
@@ -94,59 +97,65 @@ bool WriteDefinitions()
                                      QStringLiteral("Alarm definitions"));
 }
 
+// The fields of a Security record as the console sends them, numbered nRecord; bMatch gives it the
+// event id that the matching definition looks for.
+std::vector<std::pair<QString, QString>> RecordFields(int nRecord, bool bMatch)
+{
+    return {{"FLD_PRIME_KEY", QString::number(nRecord)},
+            {"FLD_RECEIVED_ADDRESS", "10.0.0.5"},
+            {"FLD_RECEIVED_NAME", "WEB01"},
+            {"FLD_FLAGS", "0"},
+            {"FLD_READ", "0"},
+            {"FLD_HOST_COMPUTER_NAME", "COLLECTOR1"},
+            {"FLD_HOST_DESCRIPTION", "Collector on the first floor"},
+            {"FLD_LOGFILE", "Security"},
+            {"FLD_MACHINE_NAME", "WEB01.example.net"},
+            {"FLD_ARCHIVED", "15.01.2026 12:00:00"},
+            {"FLD_TIME_GENERATED", "15.01.2026 12:00:00"},
+            {"FLD_TIME_WRITTEN", "15.01.2026 12:00:01"},
+            {"FLD_RECORD_NUMBER", QString::number(100000 + nRecord - 1)},
+            {"FLD_EVENT_ID", QString::number(bMatch ? MATCHING_EVENT_ID : OTHER_EVENT_ID)},
+            {"FLD_EVENT_TYPE", "Audit Failure"},
+            {"FLD_EVENT_CATEGORY", "Logon"},
+            {"FLD_SOURCE_NAME", "Microsoft-Windows-Security-Auditing"},
+            {"FLD_USERNAME", "SYSTEM"},
+            {"FLD_DATA", ""},
+            {"FLD_TEXT", "An account failed to log on. Subject: Security ID: S-1-5-18 Account Name: "
+                         "WEB01$ Logon Type: 3 Failure Reason: Unknown user name or bad password."}};
+}
+
 // The frames of the records, one in nMatchEvery carrying the matching event id (0: none).
 std::vector<QByteArray> MakeFrames(int nRecords, int nMatchEvery)
 {
-    const QStringList astrFields{"FLD_PRIME_KEY",
-                                 "FLD_RECEIVED_ADDRESS",
-                                 "FLD_RECEIVED_NAME",
-                                 "FLD_FLAGS",
-                                 "FLD_READ",
-                                 "FLD_HOST_COMPUTER_NAME",
-                                 "FLD_HOST_DESCRIPTION",
-                                 "FLD_LOGFILE",
-                                 "FLD_MACHINE_NAME",
-                                 "FLD_ARCHIVED",
-                                 "FLD_TIME_GENERATED",
-                                 "FLD_TIME_WRITTEN",
-                                 "FLD_RECORD_NUMBER",
-                                 "FLD_EVENT_ID",
-                                 "FLD_EVENT_TYPE",
-                                 "FLD_EVENT_CATEGORY",
-                                 "FLD_SOURCE_NAME",
-                                 "FLD_USERNAME",
-                                 "FLD_DATA",
-                                 "FLD_TEXT"};
     std::vector<QByteArray> frames;
     frames.reserve(static_cast<size_t>(nRecords));
     for (int i = 0; i < nRecords; ++i) {
-        const bool bMatch = nMatchEvery > 0 && i % nMatchEvery == 0;
-        const QStringList astrValues{
-            QString::number(i + 1),
-            "10.0.0.5",
-            "WEB01",
-            "0",
-            "0",
-            "COLLECTOR1",
-            "Collector on the first floor",
-            "Security",
-            "WEB01.example.net",
-            "15.01.2026 12:00:00",
-            "15.01.2026 12:00:00",
-            "15.01.2026 12:00:01",
-            QString::number(100000 + i),
-            QString::number(bMatch ? MATCHING_EVENT_ID : OTHER_EVENT_ID),
-            "Audit Failure",
-            "Logon",
-            "Microsoft-Windows-Security-Auditing",
-            "SYSTEM",
-            "",
-            "An account failed to log on. Subject: Security ID: S-1-5-18 Account Name: "
-            "WEB01$ Logon Type: 3 Failure Reason: Unknown user name or bad password."};
+        QStringList astrFields;
+        QStringList astrValues;
+        for (const auto& [strField, strValue] :
+             RecordFields(i + 1, nMatchEvery > 0 && i % nMatchEvery == 0)) {
+            astrFields.append(strField);
+            astrValues.append(strValue);
+        }
         frames.push_back(CAlarmTestClient::RecordFrame(CAlarmTestClient::RecordLines(
             ALARM_CLASS_WINDOWS, QStringLiteral("VantrelConsole 1.0.0 build 1"), astrFields, astrValues)));
     }
     return frames;
+}
+
+// A console's record over a new connection of the console's own sender, one that raises an alarm:
+// whether it was acknowledged.
+bool SendConsoleRecord(int nRecord)
+{
+    CAlarmSender::ResetConnection();
+    CCapturedLog log;
+    CAlarmSender sender(ALARM_CLASS_WINDOWS);
+    for (const auto& [strField, strValue] : RecordFields(nRecord, true))
+        sender.AddField(strField, strValue);
+    sender.Send();
+    // Only the new connection is reported when the record went through.
+    return CAlarmSender::IsConnected() && log.Texts().filter(QStringLiteral("Error")).isEmpty() &&
+           log.Texts().filter(QStringLiteral("dropped")).isEmpty();
 }
 
 double PerSecond(int nRecords, Clock::duration elapsed)
@@ -264,8 +273,9 @@ std::optional<SCENARIO_RATES> RunScenario(const char* pName, std::uint16_t nPort
     return SCENARIO_RATES{PerSecond(nAcknowledged, acknowledged), PerSecond(nAcknowledged, analysed)};
 }
 
-// Connections of a console, one every 100 ms, beside the loop: each connects anew, sends one record
-// (one that raises an alarm, so that what is stored can be counted) and reads its acknowledgement.
+// Connections of a console, one every 100 ms, beside the loop: each connects anew through the
+// console's sender, sends one record (one that raises an alarm, so that what is stored can be
+// counted) and reads its acknowledgement.
 constexpr int CONSOLE_CONNECTIONS = 50;
 // The thread counts of the connect loops.
 constexpr int LOOP_THREADS[] = {10, 48};
@@ -303,18 +313,17 @@ bool RunConnectLoop(LOOP_CASE& run, std::uint16_t nPort, int nConsoleConnections
             return false;
         }
     }
-    const QByteArray record = MakeFrames(1, 1).front();
     std::vector<double> adMs;
     int nFailed = 0;
     for (int i = 0; i < nConsoleConnections; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const Clock::time_point connecting = Clock::now();
-        CAlarmTestClient console;
-        if (console.Connect(nPort) && console.Send(record) && console.ReadAck())
+        if (SendConsoleRecord(i + 1))
             adMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - connecting).count());
         else
             ++nFailed;
     }
+    CAlarmSender::ResetConnection();
     std::uint64_t nLoopConnections = 0;
     std::uint64_t nLoopSent = 0;
     bool bLoopsOk = true;
@@ -330,8 +339,13 @@ bool RunConnectLoop(LOOP_CASE& run, std::uint16_t nPort, int nConsoleConnections
     // The records the service took: the console's (each an alarm) and those of the loop's that were
     // sent whole before their connections closed.
     const std::uint64_t nRecords = adMs.size() + (run.pKind->kind == ConnectLoopKind::Frame ? nLoopSent : 0);
-    WaitFor([&] { return Volatile("AlarmAnalysed") - nAnalysedBefore >= nRecords; },
-            std::chrono::seconds(30));
+    // Records are counted as analysed before their alarms are stored.
+    WaitFor(
+        [&] {
+            return Volatile("AlarmAnalysed") - nAnalysedBefore >= nRecords &&
+                   Volatile("AlarmMessageCount") - nAlarmsBefore >= adMs.size();
+        },
+        std::chrono::seconds(30));
     double dLoad = 0;
     if (FILE* pFile = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(pFile, "%lf", &dLoad) != 1)
@@ -436,6 +450,9 @@ int main(int argc, char** argv)
         std::printf("Sentrova did not start listening:\n%s\n", qPrintable(SentrovaLogTexts().join(u'\n')));
         return 1;
     }
+    // Where the console's sender finds the service.
+    AlarmsKey().SetString(QStringLiteral("AlarmAddress"), QStringLiteral("127.0.0.1"), TRUE);
+    AlarmsKey().SetString(QStringLiteral("AlarmPort"), QString::number(nPort), TRUE);
     if (!CConnectLoop::CanBecomeAnotherAccount())
         std::printf("(not root: the connect loops run as this account)\n");
     if (bLoopOnly) {

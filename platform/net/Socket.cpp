@@ -396,31 +396,33 @@ int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort)
     return 0;
 }
 
-int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort, int nTimeoutMs)
+int StartConnect(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort)
 {
     const int nFlags = ::fcntl(socket, F_GETFL);
     if (nFlags < 0 || ::fcntl(socket, F_SETFL, nFlags | O_NONBLOCK) != 0)
         return Fail();
     const sockaddr_in address = MakeAddress(nAddress, nPort);
-    int nError = 0;
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        nError = errno;
-        if (nError == EINPROGRESS) {
-            const int nReady = WaitForSocket(socket, true, nTimeoutMs);
-            socklen_t nSize = sizeof(nError);
-            if (nReady < 0) {
-                ::fcntl(socket, F_SETFL, nFlags);
-                return SOCKET_ERROR; // the code is already set
-            }
-            if (nReady > 0 && t_connectAnswered)
-                t_connectAnswered(socket);
-            if (nReady == 0)
-                nError = ETIMEDOUT;
-            else if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &nError, &nSize) != 0)
-                nError = errno;
-        }
-    }
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+        return FinishConnect(socket);
+    if (errno == EINPROGRESS)
+        return 1;
+    const int nError = errno;
     ::fcntl(socket, F_SETFL, nFlags);
+    t_nLastSocketError = WsaErrorFromErrno(nError);
+    return SOCKET_ERROR;
+}
+
+int FinishConnect(SOCKET socket)
+{
+    if (t_connectAnswered)
+        t_connectAnswered(socket);
+    int nError = 0;
+    socklen_t nSize = sizeof(nError);
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &nError, &nSize) != 0)
+        nError = errno;
+    const int nFlags = ::fcntl(socket, F_GETFL);
+    if (nFlags >= 0)
+        ::fcntl(socket, F_SETFL, nFlags & ~O_NONBLOCK);
     if (nError != 0) {
         t_nLastSocketError = WsaErrorFromErrno(nError);
         return SOCKET_ERROR;

@@ -84,9 +84,12 @@ int SetSocketNonBlocking(SOCKET socket, bool bNonBlocking);
 // datagram to; BindSocket and ReceiveSocket read datagrams (one per call).
 SOCKET CreateUdpSocket();
 int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort);
-// The same with a time limit: the connection is made without blocking and waited for at most
-// nTimeoutMs; when the time runs out the code is 10060 (WSAETIMEDOUT). The socket stays blocking.
-int ConnectSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort, int nTimeoutMs);
+// A connection asked for without waiting: StartConnect gives 0 when it is made at once, 1 when the
+// request is on its way (the socket becomes writable once it is answered: then FinishConnect), or
+// SOCKET_ERROR. FinishConnect gives the answer, 0 or SOCKET_ERROR. Either leaves a socket whose
+// connection is made or failed blocking again.
+int StartConnect(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort);
+int FinishConnect(SOCKET socket);
 int BindSocket(SOCKET socket, std::uint32_t nAddress, std::uint16_t nPort);
 int ListenSocket(SOCKET socket, int nBacklog);
 // The peer's address and port go to the pointers that are given.

@@ -137,10 +137,17 @@ TEST_F(LoopbackSockets, UnacknowledgedBytesFallAsThePeerTakesThem)
     EXPECT_EQ(GetUnacknowledgedBytes(INVALID_SOCKET), SOCKET_ERROR);
 }
 
-TEST_F(LoopbackSockets, ConnectingWithATimeLimit)
+TEST_F(LoopbackSockets, AConnectionAskedForWithoutWaiting)
 {
+    // Started, waited for and finished: 0 once the connection is made.
+    const auto connect = [](SOCKET socket, std::uint16_t nPort) {
+        const int nStarted = StartConnect(socket, IPV4_LOOPBACK, nPort);
+        if (nStarted != 1)
+            return nStarted;
+        return WaitForSocket(socket, true, 5000) == 1 ? FinishConnect(socket) : SOCKET_ERROR;
+    };
     const SOCKET client = CreateTcpSocket();
-    ASSERT_EQ(ConnectSocket(client, IPV4_LOOPBACK, m_nPort, 5000), 0) << WSAGetLastError();
+    ASSERT_EQ(connect(client, m_nPort), 0) << WSAGetLastError();
     // The socket is blocking again: a receive waits for its time-out, not "would block".
     const int nTimeoutMs = 50;
     ASSERT_EQ(SetSocketOption(client, SocketOption::ReceiveTimeout, &nTimeoutMs, sizeof(nTimeoutMs)), 0);
@@ -149,16 +156,16 @@ TEST_F(LoopbackSockets, ConnectingWithATimeLimit)
     EXPECT_EQ(WSAGetLastError(), 10060);
     CloseSocket(client);
 
-    // A listener whose queue is full drops the request: the limit ends the wait.
+    // A listener whose queue is full drops the request: it stays unanswered.
     const SOCKET full = CreateTcpSocket();
     ASSERT_EQ(BindSocket(full, IPV4_LOOPBACK, 0), 0);
     ASSERT_EQ(ListenSocket(full, 0), 0);
     const std::uint16_t nFullPort = GetLocalPort(full).value_or(0);
     const SOCKET queued = CreateTcpSocket();
-    ASSERT_EQ(ConnectSocket(queued, IPV4_LOOPBACK, nFullPort, 5000), 0);
+    ASSERT_EQ(connect(queued, nFullPort), 0);
     const SOCKET waiting = CreateTcpSocket();
-    EXPECT_EQ(ConnectSocket(waiting, IPV4_LOOPBACK, nFullPort, 200), SOCKET_ERROR);
-    EXPECT_EQ(WSAGetLastError(), 10060);
+    EXPECT_EQ(StartConnect(waiting, IPV4_LOOPBACK, nFullPort), 1);
+    EXPECT_EQ(WaitForSocket(waiting, true, 200), 0);
     for (SOCKET socket : {full, queued, waiting})
         CloseSocket(socket);
 
@@ -166,7 +173,7 @@ TEST_F(LoopbackSockets, ConnectingWithATimeLimit)
     CloseSocket(m_listener);
     m_listener = INVALID_SOCKET;
     const SOCKET refused = CreateTcpSocket();
-    EXPECT_EQ(ConnectSocket(refused, IPV4_LOOPBACK, m_nPort, 5000), SOCKET_ERROR);
+    EXPECT_EQ(connect(refused, m_nPort), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), 10061);
     CloseSocket(refused);
 }

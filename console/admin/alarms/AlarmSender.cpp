@@ -369,7 +369,8 @@ Attempt TryConnect(CConnection& c, const QString& strAddress, int nPort, QString
 
     QString strConnectError;
     const unsigned nTimeout = static_cast<unsigned>(c.nTransferTimeoutSeconds);
-    const SOCKET socket = ConnectTcpClient(strAddress, nPort, nTimeout, nTimeout, strConnectError);
+    const SOCKET socket = ConnectTcpClient(strAddress, nPort, nTimeout, nTimeout, strConnectError,
+                                           CAlarmSender::CONNECT_REPEAT_MS);
     if (socket == INVALID_SOCKET) {
         strError = strConnectError;
         // A service that took the connection and reset it is there but had no place for it: that

@@ -94,6 +94,10 @@ public:
     // read) before its oldest record is given up; connecting may take as long. The default of
     // SetTransferTimeout.
     static constexpr int TRANSFER_TIMEOUT_SECONDS = 10;
+    // A connection request that has had no answer for this long is repeated: another program that
+    // floods the service's accept queue makes it drop requests, which the system repeats only
+    // after a second.
+    static constexpr int CONNECT_REPEAT_MS = 200;
     static constexpr int MAX_SEND_CHUNK = 32768;
     // Send calls that may carry one frame.
     static constexpr int MAX_SEND_CALLS = 64;
