@@ -1,8 +1,7 @@
 #include "Common/SocketOptions.h"
 #include "Common/SocketError.h"
+#include "tests/support/FakeAlarmListener.h"
 #include "tests/support/WaitFor.h"
-
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -33,71 +32,28 @@ protected:
     SOCKET m_b = INVALID_SOCKET;
 };
 
-// A loopback listener whose accept queue holds one connection at most, and holds one: every
-// connection request that comes is dropped unanswered until Accept takes that one.
-class FullListener
-{
-public:
-    FullListener()
-    {
-        m_listener = CreateTcpSocket();
-        EXPECT_EQ(BindSocket(m_listener, IPV4_LOOPBACK, 0), 0);
-        EXPECT_EQ(ListenSocket(m_listener, 0), 0);
-        m_nPort = GetLocalPort(m_listener).value_or(0);
-        m_queued = CreateTcpSocket();
-        EXPECT_EQ(ConnectSocket(m_queued, IPV4_LOOPBACK, m_nPort), 0);
-    }
-    ~FullListener()
-    {
-        for (SOCKET socket : {m_listener, m_queued, m_accepted})
-            CloseSocket(socket);
-    }
-    std::uint16_t Port() const { return m_nPort; }
-    // Makes room: the queued connection is taken.
-    void Accept() { m_accepted = AcceptSocket(m_listener); }
-    // This system's connection requests to the listener that have had no answer yet.
-    int UnansweredRequests() const
-    {
-        QFile table(QStringLiteral("/proc/net/tcp"));
-        if (!table.open(QIODevice::ReadOnly))
-            return -1;
-        // The remote end as the table has it (127.0.0.1 in memory order, the port in hex), and
-        // the state SYN_SENT.
-        const QByteArray remote =
-            QStringLiteral("0100007F:%1 02 ").arg(m_nPort, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
-        int nUnanswered = 0;
-        for (const QByteArray& line : table.readAll().split('\n'))
-            nUnanswered += line.contains(remote) ? 1 : 0;
-        return nUnanswered;
-    }
-
-private:
-    SOCKET m_listener = INVALID_SOCKET;
-    SOCKET m_queued = INVALID_SOCKET;
-    SOCKET m_accepted = INVALID_SOCKET;
-    std::uint16_t m_nPort = 0;
-};
-
 } // namespace
 
 TEST(ConnectTcpClient, AnUnansweredRequestIsRepeatedBeforeTheSystemWould)
 {
     // The system repeats a dropped request after a second: the repeats here come first, and one of
     // them gets the connection once there is room.
-    FullListener listener;
+    CFakeAlarmListener listener;
+    listener.SetQueueFull();
+    ASSERT_TRUE(listener.Start());
     auto connecting = std::async(std::launch::async, [&] {
         QString strError;
         const SOCKET socket =
             ConnectTcpClient(QStringLiteral("127.0.0.1"), listener.Port(), 10, 60, strError, 200);
         return std::make_pair(socket, strError);
     });
-    EXPECT_TRUE(WaitFor([&] { return listener.UnansweredRequests() >= 2; })) << listener.UnansweredRequests();
-    listener.Accept();
+    EXPECT_TRUE(WaitFor([&] { return CFakeAlarmListener::UnansweredRequests(listener.Port()) >= 2; }));
+    listener.MakeRoom();
     const auto [socket, strError] = connecting.get();
     EXPECT_NE(socket, INVALID_SOCKET) << strError.toStdString();
     EXPECT_TRUE(strError.isEmpty());
     // The requests that did not become the connection are gone.
-    EXPECT_TRUE(WaitFor([&] { return listener.UnansweredRequests() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return CFakeAlarmListener::UnansweredRequests(listener.Port()) == 0; }));
     // The connection has the transfer time-outs.
     int nTimeout = 0;
     int nLength = sizeof(nTimeout);
@@ -111,20 +67,18 @@ TEST(ConnectTcpClient, TheFirstFailureOrTheTimeLimitEndsTheRepeats)
     QString strError;
     // Requests that stay unanswered, repeated or not, until the time runs out.
     for (const int nRepeatMs : {0, 200}) {
-        FullListener listener;
+        CFakeAlarmListener listener;
+        listener.SetQueueFull();
+        ASSERT_TRUE(listener.Start());
         EXPECT_EQ(ConnectTcpClient(QStringLiteral("127.0.0.1"), listener.Port(), 10, 1, strError, nRepeatMs),
                   INVALID_SOCKET);
         EXPECT_EQ(strError, QStringLiteral("Error connecting to 127.0.0.1 port %1 - Connection timed out.")
                                 .arg(listener.Port()));
         EXPECT_EQ(WSAGetLastError(), 10060);
-        EXPECT_EQ(listener.UnansweredRequests(), 0);
+        EXPECT_EQ(CFakeAlarmListener::UnansweredRequests(listener.Port()), 0);
     }
     // A refusal is final at once: a repeat would only meet it again.
-    std::uint16_t nClosedPort = 0;
-    {
-        FullListener listener;
-        nClosedPort = listener.Port();
-    }
+    const std::uint16_t nClosedPort = CFakeAlarmListener::UnusedPort();
     EXPECT_EQ(ConnectTcpClient(QStringLiteral("127.0.0.1"), nClosedPort, 10, 60, strError, 200),
               INVALID_SOCKET);
     EXPECT_EQ(strError,

@@ -3,6 +3,8 @@
 #include "Common/MessageFrame.h"
 #include "platform/net/Socket.h"
 
+#include <QFile>
+
 #include <chrono>
 
 namespace {
@@ -38,9 +40,16 @@ bool CFakeAlarmListener::Start(std::uint16_t nPort)
         SetSocketOption(m_nListener, SocketOption::ReuseAddress, &nReuse, sizeof(nReuse)) != 0 ||
         (m_nReceiveBuffer > 0 && SetSocketOption(m_nListener, SocketOption::ReceiveBuffer, &m_nReceiveBuffer,
                                                  sizeof(m_nReceiveBuffer)) != 0) ||
-        BindSocket(m_nListener, IPV4_LOOPBACK, nPort) != 0 || ListenSocket(m_nListener, 4) != 0)
+        BindSocket(m_nListener, IPV4_LOOPBACK, nPort) != 0 ||
+        ListenSocket(m_nListener, m_bQueueFull ? 0 : 4) != 0)
         return false;
     m_nPort = GetLocalPort(m_nListener).value_or(0);
+    if (m_bQueueFull) {
+        m_bRoom = false;
+        m_nFiller = CreateTcpSocket();
+        if (m_nFiller == INVALID_SOCKET || ConnectSocket(m_nFiller, IPV4_LOOPBACK, m_nPort) != 0)
+            return false;
+    }
     m_thread = std::thread([this] { Run(); });
     return m_nPort != 0;
 }
@@ -52,11 +61,26 @@ void CFakeAlarmListener::Stop()
         m_thread.join();
     CloseSocket(m_nListener);
     m_nListener = -1;
+    CloseSocket(m_nFiller);
+    m_nFiller = -1;
+}
+
+void CFakeAlarmListener::MakeRoom()
+{
+    // The filler is the oldest connection of the queue: no other could get in behind it.
+    CloseSocket(AcceptSocket(m_nListener));
+    CloseSocket(m_nFiller);
+    m_nFiller = -1;
+    m_bRoom = true;
 }
 
 void CFakeAlarmListener::Run()
 {
     while (!m_bStop) {
+        if (!m_bRoom) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+            continue;
+        }
         if (WaitForSocket(m_nListener, false, POLL_MS) != 1)
             continue;
         const SOCKET socket = AcceptSocket(m_nListener);
@@ -247,6 +271,21 @@ std::uint16_t CFakeAlarmListener::UnusedPort()
         nPort = GetLocalPort(socket).value_or(0);
     CloseSocket(socket);
     return nPort;
+}
+
+int CFakeAlarmListener::UnansweredRequests(std::uint16_t nPort)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    // The remote end as the table has it (127.0.0.1 in memory order, the port in hex), then the
+    // state SYN_SENT.
+    const QByteArray remote =
+        QStringLiteral("0100007F:%1 02 ").arg(nPort, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+    int nUnanswered = 0;
+    for (const QByteArray& line : table.readAll().split('\n'))
+        nUnanswered += line.contains(remote) ? 1 : 0;
+    return nUnanswered;
 }
 
 QStringList CFakeAlarmListener::RecordLines(const QByteArray& frame)

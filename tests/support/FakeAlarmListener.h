@@ -42,6 +42,12 @@ public:
     // the whole of a large frame to the system before the listener answers.
     void SetReceiveBuffer(int nBytes) { m_nReceiveBuffer = nBytes; }
 
+    // Set before Start: the queue of connections not yet accepted holds one, and a connection of
+    // the listener's own fills it, so that the system drops every connection request unanswered
+    // (as when another program floods a service), until MakeRoom.
+    void SetQueueFull() { m_bQueueFull = true; }
+    // Takes the connection that fills the queue, and accepts from then on.
+    void MakeRoom();
     // Listens on 127.0.0.1, on the given port or (0) a free one.
     bool Start(std::uint16_t nPort = 0);
     // Stops listening and drops the connection being served.
@@ -84,6 +90,8 @@ public:
 
     // A loopback port that nobody listens on right now.
     static std::uint16_t UnusedPort();
+    // This system's connection requests to the loopback port that have had no answer yet.
+    static int UnansweredRequests(std::uint16_t nPort);
     // The lines of a text frame's multi-string.
     static QStringList RecordLines(const QByteArray& frame);
 
@@ -95,6 +103,9 @@ private:
     Answer AnswerFor(int nFrame) const;
 
     int m_nReceiveBuffer = 0;
+    bool m_bQueueFull = false;
+    std::atomic<bool> m_bRoom{true};
+    int m_nFiller = -1;
     int m_nListener = -1;
     std::uint16_t m_nPort = 0;
     std::thread m_thread;

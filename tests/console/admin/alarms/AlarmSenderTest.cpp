@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 
 namespace {
 
@@ -611,6 +612,26 @@ TEST_F(AlarmSenderTest, ARecordBehindOneGivenUpHasItsOwnTime)
     ASSERT_EQ(listener.FrameCount(), 2);
     EXPECT_EQ(listener.Records()[1].mid(11, 2), (QStringList{"FIELD=FLD_PRIME_KEY", "VALUE=2"}));
     EXPECT_TRUE(CAlarmSender::IsConnected());
+}
+
+TEST_F(AlarmSenderTest, AConnectionRequestTheServiceDropsIsRepeatedBeforeTheSystemWould)
+{
+    // The service's queue of new connections is full (another program floods it): it drops every
+    // request unanswered, and the system would repeat one only after a second. The console's own
+    // repeats get the connection once there is room, and the record goes through unreported.
+    CFakeAlarmListener listener;
+    listener.SetQueueFull();
+    ASSERT_TRUE(listener.Start());
+    SetPort(listener.Port());
+    auto sending = std::async(std::launch::async, [] { SendOne(QStringLiteral("through")); });
+    EXPECT_TRUE(WaitFor([&] { return CFakeAlarmListener::UnansweredRequests(listener.Port()) >= 2; }));
+    listener.MakeRoom();
+    sending.get();
+    EXPECT_EQ(m_log.Texts(), Established(listener.Port()));
+    ASSERT_EQ(listener.FrameCount(), 1);
+    EXPECT_TRUE(listener.Records()[0].contains("VALUE=through"));
+    // The requests that did not become the connection are given up.
+    EXPECT_TRUE(WaitFor([&] { return CFakeAlarmListener::UnansweredRequests(listener.Port()) == 0; }));
 }
 
 TEST_F(AlarmSenderTest, AConnectionResetBeforeConnectReturnsStartsNoHoldOffAndItsRecordTriesOnceMore)
